@@ -1,0 +1,67 @@
+# Helpers shared by units, plug-ins, tests and the run-time tree.
+
+# gv_add_unit(name SOURCES ... FORMS ... LINKS ... [DIR subfolder])
+# Builds units/<name>/lib<name>.so in the run tree and copies its forms beside it.
+function(gv_add_unit name)
+    cmake_parse_arguments(U "" "" "SOURCES;FORMS;LINKS;FILES" ${ARGN})
+    add_library(${name} SHARED ${U_SOURCES})
+    target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::Sql Qt6::Xml Qt6::UiTools)
+    foreach(_l ${U_LINKS})
+        target_link_libraries(${name} PRIVATE ${_l})
+    endforeach()
+    set(_rpath "$ORIGIN:$ORIGIN/../..")
+    foreach(_l ${U_LINKS})
+        string(APPEND _rpath ":$ORIGIN/../${_l}")
+    endforeach()
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${GV_RUN_DIR}/units/${name}
+        BUILD_RPATH "${_rpath}"
+        INSTALL_RPATH "${_rpath}")
+    foreach(_f ${U_FORMS} ${U_FILES})
+        get_filename_component(_n ${_f} NAME)
+        configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${_f} ${GV_RUN_DIR}/units/${name}/${_n} COPYONLY)
+    endforeach()
+endfunction()
+
+# gv_add_plugin(name SOURCES ...): a Qt Designer plug-in in the run tree's designer/ folder.
+function(gv_add_plugin name)
+    cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} MODULE ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::UiTools ${P_LINKS})
+    if(TARGET Qt6::Designer)
+        target_link_libraries(${name} PRIVATE Qt6::Designer)
+    endif()
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${GV_RUN_DIR}/designer
+        BUILD_RPATH "$ORIGIN/..")
+endfunction()
+
+# Copies runtime/ (forms, XML, HTML, icons, update scripts) into the run tree at build time.
+function(gv_add_runtime_tree)
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/runtime
+         ${CMAKE_SOURCE_DIR}/runtime/*)
+    set(_outs)
+    foreach(_f ${_files})
+        set(_out ${GV_RUN_DIR}/${_f})
+        add_custom_command(OUTPUT ${_out}
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/runtime/${_f} ${_out}
+            DEPENDS ${CMAKE_SOURCE_DIR}/runtime/${_f} VERBATIM)
+        list(APPEND _outs ${_out})
+    endforeach()
+    add_custom_target(gv_runtime ALL DEPENDS ${_outs})
+    foreach(_d backups db adverts units designer)
+        file(MAKE_DIRECTORY ${GV_RUN_DIR}/${_d})
+    endforeach()
+endfunction()
+
+# gv_add_test(name SOURCES ... [LINKS ...]): one QtTest executable run by CTest.
+function(gv_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE gvtestsupport gvappf Qt6::Test Qt6::Widgets Qt6::Sql
+                          Qt6::Xml Qt6::Network Qt6::PrintSupport Qt6::UiTools ${T_LINKS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GV_RUN_DIR=${GV_RUN_DIR};GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        TIMEOUT 300)
+endfunction()

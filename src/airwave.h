@@ -1,0 +1,33 @@
+#ifndef AIRWAVE_H
+#define AIRWAVE_H
+
+#include "gvglobal.h"
+#include <QMap>
+#include <QString>
+
+// Content is left to the units that use the registry.
+class GVAPPF_EXPORT MessageShield
+{
+public:
+    virtual ~MessageShield();
+};
+
+// Registry handing out MessageShield objects by name; owns what is registered.
+class GVAPPF_EXPORT AirWave
+{
+public:
+    AirWave();
+    ~AirWave();
+
+    void record(const QString& name, MessageShield* message);
+    MessageShield* getMessage(const QString& name);
+    void setHaltOnError(bool halt) { m_haltOnError = halt; }
+    bool getHaltOnError() const { return m_haltOnError; }
+    void destruct();
+
+private:
+    bool m_haltOnError = true;
+    QMap<QString, MessageShield*> m_registry;
+};
+
+#endif // AIRWAVE_H

@@ -1,0 +1,85 @@
+#include "gvdbconnection.h"
+
+#include "gvsettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <ibase.h>
+
+namespace {
+QString statusText(const ISC_STATUS* status)
+{
+    QString text;
+    char buf[512];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QString::fromUtf8(buf);
+    }
+    return text;
+}
+
+QString quoted(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+} // namespace
+
+QString GVDbConnection::adminUser()
+{
+    return GVSettings::readEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), QStringLiteral("SYSDBA"));
+}
+
+QString GVDbConnection::adminPassword()
+{
+    return GVSettings::readEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), QStringLiteral("masterkey"));
+}
+
+bool GVDbConnection::createDatabase(const QString& databaseName, QString* error)
+{
+    const QString sql = QStringLiteral("CREATE DATABASE ") + quoted(databaseName)
+                        + QStringLiteral(" USER ") + quoted(adminUser())
+                        + QStringLiteral(" PASSWORD ") + quoted(adminPassword())
+                        + QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8");
+    const QByteArray statement = sql.toUtf8();
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr)) {
+        if (error)
+            *error = statusText(status);
+        return false;
+    }
+    isc_detach_database(status, &db);
+    return true;
+}
+
+bool GVDbConnection::openDefault(const QString& databaseName, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+                          ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"));
+    db.setDatabaseName(databaseName);
+    db.setUserName(adminUser());
+    db.setPassword(adminPassword());
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void GVDbConnection::closeDefault()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}

@@ -1,0 +1,22 @@
+#ifndef GVDBCONNECTION_H
+#define GVDBCONNECTION_H
+
+#include "gvglobal.h"
+#include <QString>
+
+// Creating and opening Firebird databases: embedded on a file path, or "host:path" on a server.
+class GVAPPF_EXPORT GVDbConnection
+{
+public:
+    // Creates an empty database (UTF8, page size 16384). False with the server's text in error.
+    static bool createDatabase(const QString& databaseName, QString* error = nullptr);
+    // Opens Qt's default connection with the QIBASE driver, UTF8 connection character set.
+    static bool openDefault(const QString& databaseName, QString* error = nullptr);
+    // Closes and removes Qt's default connection.
+    static void closeDefault();
+    // Database administrator account from the settings (defaults SYSDBA / masterkey).
+    static QString adminUser();
+    static QString adminPassword();
+};
+
+#endif // GVDBCONNECTION_H

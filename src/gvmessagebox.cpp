@@ -1,0 +1,162 @@
+#include "gvmessagebox.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+struct ScriptState {
+    bool scripted = false;
+    QStringList answers;
+    QList<GVMessageBox::Record> history;
+    std::function<int(const GVMessageBox::Record&)> responder;
+};
+
+ScriptState& state()
+{
+    static ScriptState s;
+    return s;
+}
+
+QString takeAnswer(bool* had)
+{
+    ScriptState& s = state();
+    *had = !s.answers.isEmpty();
+    return *had ? s.answers.takeFirst() : QString();
+}
+} // namespace
+
+int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
+                       const QStringList& buttons, int defaultButton, int escapeButton)
+{
+    if (state().scripted) {
+        Record r;
+        r.icon = icon;
+        r.caption = caption;
+        r.text = text;
+        r.buttons = buttons;
+        state().history.append(r);
+        if (state().responder) {
+            const int answer = state().responder(r);
+            if (answer >= 0)
+                return answer;
+        }
+        bool had = false;
+        const QString answer = takeAnswer(&had);
+        if (had) {
+            const int idx = buttons.indexOf(answer);
+            if (idx >= 0)
+                return idx;
+            qWarning("GVMessageBox: scripted answer \"%s\" is not a button of \"%s\"",
+                     qPrintable(answer), qPrintable(caption));
+        }
+        return defaultButton;
+    }
+
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Information: box.setIcon(QMessageBox::Information); break;
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Critical: box.setIcon(QMessageBox::Critical); break;
+    case Question: box.setIcon(QMessageBox::Question); break;
+    case NoIcon: break;
+    }
+    QList<QPushButton*> pushed;
+    for (const QString& label : buttons)
+        pushed.append(box.addButton(label, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < pushed.size())
+        box.setDefaultButton(pushed.at(defaultButton));
+    if (escapeButton >= 0 && escapeButton < pushed.size())
+        box.setEscapeButton(pushed.at(escapeButton));
+    box.exec();
+    const int idx = pushed.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return idx >= 0 ? idx : escapeButton;
+}
+
+void GVMessageBox::information(QWidget* parent, const QString& caption, const QString& text)
+{
+    show(parent, Information, caption, text);
+}
+
+void GVMessageBox::warning(QWidget* parent, const QString& caption, const QString& text)
+{
+    show(parent, Warning, caption, text);
+}
+
+void GVMessageBox::critical(QWidget* parent, const QString& caption, const QString& text)
+{
+    show(parent, Critical, caption, text);
+}
+
+int GVMessageBox::question(QWidget* parent, const QString& caption, const QString& text,
+                           const QStringList& buttons, int defaultButton, int escapeButton)
+{
+    return show(parent, Question, caption, text, buttons, defaultButton, escapeButton);
+}
+
+bool GVMessageBox::yesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    return question(parent, caption, text) == 0;
+}
+
+static QString scriptedText(GVMessageBox::Icon, const QString& caption, const QString& text, bool* ok)
+{
+    GVMessageBox::Record r;
+    r.caption = caption;
+    r.text = text;
+    state().history.append(r);
+    bool had = false;
+    const QString answer = takeAnswer(&had);
+    if (ok)
+        *ok = had && !answer.isNull();
+    return answer;
+}
+
+QString GVMessageBox::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    if (state().scripted)
+        return scriptedText(NoIcon, caption, dir, nullptr);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString GVMessageBox::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    if (state().scripted)
+        return scriptedText(NoIcon, caption, dir, nullptr);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString GVMessageBox::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (state().scripted)
+        return scriptedText(NoIcon, caption, dir, nullptr);
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QString GVMessageBox::getText(QWidget* parent, const QString& caption, const QString& label,
+                              const QString& text, bool* ok)
+{
+    if (state().scripted)
+        return scriptedText(NoIcon, caption, label, ok);
+    return QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, ok);
+}
+
+void GVMessageBox::setScripted(bool on) { state().scripted = on; }
+bool GVMessageBox::isScripted() { return state().scripted; }
+void GVMessageBox::enqueueAnswer(const QString& answer) { state().answers.append(answer); }
+void GVMessageBox::clearAnswers() { state().answers.clear(); }
+QList<GVMessageBox::Record> GVMessageBox::history() { return state().history; }
+void GVMessageBox::clearHistory() { state().history.clear(); }
+GVMessageBox::Record GVMessageBox::last()
+{
+    return state().history.isEmpty() ? Record() : state().history.constLast();
+}
+void GVMessageBox::setResponder(std::function<int(const Record&)> responder)
+{
+    state().responder = std::move(responder);
+}

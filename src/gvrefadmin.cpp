@@ -1,0 +1,3 @@
+#include "gvrefadmin.h"
+
+GVRefAdmin::~GVRefAdmin() = default;

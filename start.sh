@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the demo database and starts the application.
+set -euo pipefail
+GV_ROOT="$(cd "$(dirname "$0")" && pwd)"
+. "$GV_ROOT/tools.sh"
+gv_install_missing
+BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
+gv_build "$BUILD"
+RUN="$BUILD/run"
+if [ ! -x "$RUN/run" ]; then
+    echo "The application is not built yet: there is nothing to start."
+    exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found. Start it under a virtual display, for example:"
+    echo "  xvfb-run -s '-screen 0 1280x1024x24' $RUN/run"
+    exit 1
+fi
+cd "$RUN"
+exec ./run

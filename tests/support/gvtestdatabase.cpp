@@ -1,0 +1,113 @@
+#include "gvtestdatabase.h"
+
+#include "gvdbconnection.h"
+#include "gvtestenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QtTest>
+
+GVTestDatabase::GVTestDatabase(bool applyUpdates)
+    : m_dir(GVTestEnv::tempPath() + QStringLiteral("/db-XXXXXX"))
+{
+    m_path = m_dir.path() + QStringLiteral("/test.fdb");
+    if (!GVDbConnection::createDatabase(m_path, &m_error))
+        return;
+    if (!GVDbConnection::openDefault(m_path, &m_error))
+        return;
+    if (applyUpdates)
+        applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &m_error);
+    if (!m_error.isEmpty())
+        qWarning("GVTestDatabase: %s", qPrintable(m_error));
+}
+
+GVTestDatabase::~GVTestDatabase()
+{
+    for (const QString& name : m_extraConnections) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    GVDbConnection::closeDefault();
+}
+
+bool GVTestDatabase::exec(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(sql)) {
+        qWarning("GVTestDatabase: %s\n  in: %s", qPrintable(q.lastError().text()), qPrintable(sql));
+        return false;
+    }
+    return true;
+}
+
+bool GVTestDatabase::exec(const QStringList& statements)
+{
+    for (const QString& s : statements)
+        if (!exec(s))
+            return false;
+    return true;
+}
+
+bool GVTestDatabase::applyScripts(const QString& updatesDir, QString* error)
+{
+    QFile order(updatesDir + QStringLiteral("/order.update"));
+    if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot open ") + order.fileName();
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database();
+    QTextStream os(&order);
+    while (!os.atEnd()) {
+        const QString name = os.readLine().trimmed();
+        if (name.isEmpty())
+            continue;
+        QFile f(updatesDir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            *error = QStringLiteral("cannot open ") + f.fileName();
+            return false;
+        }
+        QTextStream fs(&f);
+        int lineNo = 0;
+        while (!fs.atEnd()) {
+            const QString line = fs.readLine();
+            ++lineNo;
+            if (line.isEmpty() || line.startsWith(QLatin1Char('$')) || line.startsWith(QLatin1Char('#')))
+                continue;
+            QSqlQuery q(db);
+            if (!q.exec(line)) {
+                *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNo).arg(q.lastError().text());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QSqlDatabase GVTestDatabase::openSecond(const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    db.setDatabaseName(m_path);
+    db.setUserName(GVDbConnection::adminUser());
+    db.setPassword(GVDbConnection::adminPassword());
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open())
+        qWarning("GVTestDatabase: second connection: %s", qPrintable(db.lastError().text()));
+    m_extraConnections << connectionName;
+    return db;
+}
+
+QVariant GVTestDatabase::scalar(const QString& sql, const QString& connectionName)
+{
+    QSqlQuery q(connectionName.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(connectionName));
+    if (!q.exec(sql) || !q.next()) {
+        qWarning("GVTestDatabase::scalar: %s\n  in: %s", qPrintable(q.lastError().text()), qPrintable(sql));
+        return QVariant();
+    }
+    return q.value(0);
+}

@@ -1,0 +1,56 @@
+#include "gvtestenv.h"
+
+#include "gvmessagebox.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QtMessageHandler g_previous = nullptr;
+int g_connectWarnings = 0;
+QTemporaryDir* g_temp = nullptr;
+
+void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtWarningMsg && msg.contains(QLatin1String("QObject::connect")))
+        ++g_connectWarnings;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+} // namespace
+
+void GVTestEnv::setUp()
+{
+    g_temp = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/gvtest-XXXXXX"));
+    QCoreApplication::setOrganizationName(QStringLiteral("GV"));
+    QCoreApplication::setApplicationName(QStringLiteral("gvcrm-test"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_temp->path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, g_temp->path() + QStringLiteral("/settings-sys"));
+    qputenv("XDG_CONFIG_HOME", (g_temp->path() + QStringLiteral("/config")).toLocal8Bit());
+    QDir::setCurrent(runDir());
+    GVMessageBox::setScripted(true);
+    g_previous = qInstallMessageHandler(handler);
+}
+
+QString GVTestEnv::runDir()
+{
+    const QByteArray env = qgetenv("GV_RUN_DIR");
+    return env.isEmpty() ? QStringLiteral(GV_TEST_RUN_DIR) : QString::fromLocal8Bit(env);
+}
+
+QString GVTestEnv::sourceDir()
+{
+    return QStringLiteral(GV_TEST_SOURCE_DIR);
+}
+
+QString GVTestEnv::tempPath()
+{
+    return g_temp ? g_temp->path() : QDir::tempPath();
+}
+
+int GVTestEnv::connectWarnings()
+{
+    return g_connectWarnings;
+}

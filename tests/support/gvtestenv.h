@@ -1,0 +1,36 @@
+#ifndef GVTESTENV_H
+#define GVTESTENV_H
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Process set-up shared by every test: offscreen widgets, settings in a temporary folder,
+// the run-time tree as working directory, scripted message boxes, and a failing exit code
+// when Qt warned about a broken signal connection.
+namespace GVTestEnv {
+void setUp();
+QString runDir();
+QString sourceDir();
+QString tempPath();          // the per-process temporary folder
+int connectWarnings();       // "QObject::connect" warnings seen so far
+}
+
+#define GV_TEST_MAIN(TestObject)                                              \
+    int main(int argc, char* argv[])                                          \
+    {                                                                         \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                              \
+        QApplication app(argc, argv);                                         \
+        GVTestEnv::setUp();                                                   \
+        TestObject tc;                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                            \
+        int rc = QTest::qExec(&tc, argc, argv);                               \
+        if (GVTestEnv::connectWarnings() > 0) {                               \
+            fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n",         \
+                    GVTestEnv::connectWarnings());                            \
+            rc = rc ? rc : 1;                                                 \
+        }                                                                     \
+        return rc;                                                            \
+    }
+
+#endif // GVTESTENV_H

@@ -1,0 +1,26 @@
+# Shared by start.sh and test.sh: installs the Debian packages that are missing, then builds.
+GV_PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-5compat-dev
+libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev
+libgl1-mesa-dev xvfb xauth"
+
+gv_install_missing() {
+    local missing=""
+    for p in $GV_PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    if [ -n "$missing" ]; then
+        echo "Installing:$missing"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+    fi
+}
+
+gv_build() {
+    local dir="$1"
+    cmake -S "$GV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
