@@ -116,6 +116,8 @@ signals:
     void createEditWindow(GVEditWindow* editWindow);
     void createSettingsWindow(GVSettingsWindow* settingsWindow);
     void initialised();
+    // After stopTransaction: whether the transaction's work was committed or rolled back.
+    void transactionFinished(bool committed);
 
 protected:
     GVAppWindowPrivate* d = nullptr;
