@@ -369,6 +369,7 @@ long GVFiscalPrinter::sendBytes(const QByteArray& bytes)
     return d->port->write(bytes.constData(), static_cast<unsigned long>(bytes.size()));
 }
 
+// A one-byte status answer may well be 0; longer answers are texts that end at a zero byte.
 QByteArray GVFiscalPrinter::readAnswer(int maxBytes)
 {
     QByteArray buffer(maxBytes, '\0');
@@ -377,7 +378,7 @@ QByteArray GVFiscalPrinter::readAnswer(int maxBytes)
         return QByteArray();
     buffer.truncate(n);
     const qsizetype zero = buffer.indexOf('\0');
-    if (zero >= 0)
+    if (maxBytes > 1 && zero >= 0)
         buffer.truncate(zero);
     return buffer;
 }

@@ -77,11 +77,8 @@ void GVPrinterModel::command(const QByteArray& frame)
         cmd = body;
     received.append(cmd);
     const bool wasSilent = silent;
-    if (cmd.contains("$l")) {
-        const int number = cmd.left(cmd.indexOf(';')).toInt();
-        if (number == silentAfterLine)
-            silent = true;
-    }
+    if (!silentAfter.isEmpty() && cmd.startsWith(silentAfter))
+        silent = true;
     if (cmd.contains('$') && !checked) {
         refuse(2);
         return;

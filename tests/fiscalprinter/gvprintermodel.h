@@ -30,7 +30,7 @@ public:
     int receiptNumber = 41;
     QByteArray symbol = "ABC12345678";
     bool silent = false;
-    int silentAfterLine = -1;           // falls silent once this line has come
+    QByteArray silentAfter;             // falls silent once a command beginning so has come
     bool transactionOpen = false;
     bool lastOk = true;
     int lastError = 0;

@@ -34,8 +34,15 @@ GVPtyPrinter::~GVPtyPrinter()
     stop();
     if (m_slave >= 0)
         ::close(m_slave);
+    closeMaster();
+}
+
+void GVPtyPrinter::closeMaster()
+{
+    stop();
     if (m_master >= 0)
         ::close(m_master);
+    m_master = -1;
 }
 
 bool GVPtyPrinter::isValid() const

@@ -31,6 +31,8 @@ public:
     // Raw bytes the master saw, for tests without the printer thread.
     QByteArray readMaster(int timeoutMs);
     void writeMaster(const QByteArray& bytes);
+    // Hangs the line up, as a printer switched off with its cable.
+    void closeMaster();
 
 private:
     void run();
