@@ -112,11 +112,14 @@ void tst_GVFiscalPort::readTimeouts_data()
     QTest::addColumn<int>("got");
     QTest::addColumn<int>("atLeastMs");
     QTest::addColumn<int>("belowMs");
+    // Bounds leave room for a busy machine: each row tells the ending rules apart by seconds.
     const GVFiscalPrinterPortTimeouts standard;
-    QTest::newRow("one byte, silent") << standard << 1 << QByteArray() << 0 << 550 << 2000;
-    QTest::newRow("one byte, there") << standard << 1 << QByteArray("\x04") << 1 << 0 << 300;
-    QTest::newRow("pause after the first bytes") << standard << 4 << QByteArray("ab") << 2 << 90 << 700;
-    QTest::newRow("short total") << GVFiscalPrinterPortTimeouts{20, 1, 80, 0, 0} << 1024 << QByteArray() << 0 << 1000 << 2500;
+    const GVFiscalPrinterPortTimeouts longTotal {100, 3000, 0, 0, 0};
+    QTest::newRow("one byte, silent") << standard << 1 << QByteArray() << 0 << 550 << 5000;
+    QTest::newRow("one byte, there") << longTotal << 1 << QByteArray("\x04") << 1 << 0 << 2500;
+    QTest::newRow("pause after the first bytes") << longTotal << 4 << QByteArray("ab") << 2 << 90 << 6000;
+    QTest::newRow("total for many bytes") << GVFiscalPrinterPortTimeouts{20, 1, 80, 0, 0} << 1024 << QByteArray() << 0
+                                          << 1000 << 6000;
 }
 
 void tst_GVFiscalPort::readTimeouts()

@@ -219,7 +219,8 @@ void tst_GVFiscalPrinter::failures()
     }
     if (!cancel.isEmpty())
         QVERIFY(f.model.received.contains(cancel));
-    QVERIFY(!f.model.received.contains("1;0$eOOO\r32.30/32.30/") || failure.contains(QLatin1String("end")) || failure == QLatin1String("total"));
+    // Only the printer that fell silent after the closing frame ever got it.
+    QCOMPARE(f.model.received.contains("1;0$eOOO\r32.30/32.30/"), failure == QLatin1String("silent end"));
 }
 
 void tst_GVFiscalPrinter::openTransactionIsCancelledFirst()
