@@ -6,7 +6,9 @@
 #include "gvxcheckbox.h"
 #include "gvxcombobox.h"
 #include "gvxcurrencyedit.h"
+#include "gvxcurrentuser.h"
 #include "gvxdateedit.h"
+#include "gvxlabel.h"
 #include "gvxlineedit.h"
 #include "gvxspinbox.h"
 #include "gvxtextedit.h"
@@ -17,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -105,7 +106,7 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
     if (isA(w, "GVXForeignEdit"))
         call(w, "setText", Q_ARG(QString, text));
     else if (isExactly(w, "GVXCurrentUser"))
-        call(w, "setForeignId", Q_ARG(int, value.toInt()));
+        static_cast<GVXCurrentUser*>(w)->setForeignId(value.toInt());
     else if (GVXCurrencyEdit* c = qobject_cast<GVXCurrencyEdit*>(w))
         c->setValue(value.toDouble());
     else if (isA(w, "GVXTextBrowser") || isA(w, "GVXTextEdit"))
@@ -132,8 +133,8 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
         q->setText(text);
     else if (isExactly(w, "QTextEdit") || isExactly(w, "GVTextEdit"))
         setPlain(w, text);
-    else if (isA(w, "GVXLabel"))
-        qobject_cast<QLabel*>(w)->setText(text);
+    else if (GVXLabel* label = qobject_cast<GVXLabel*>(w))
+        label->setText(text);
     else if (isA(w, "GVXDictionaryField"))
         call(w, "setText", Q_ARG(QString, text));
     else if (isA(w, "GVXVatRate"))
@@ -179,12 +180,12 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
         return QVariant(callRet<QString>(w, "getText", QString()));
     if (GVXCurrencyEdit* c = qobject_cast<GVXCurrencyEdit*>(w))
         return QVariant(c->getValue());
-    if (isA(w, "GVXLabel"))
-        return QVariant(qobject_cast<QLabel*>(w)->text());
+    if (GVXLabel* label = qobject_cast<GVXLabel*>(w))
+        return QVariant(label->text());
     if (GVXLineEdit* l = qobject_cast<GVXLineEdit*>(w))
         return QVariant(l->getText());
     if (isExactly(w, "GVXCurrentUser"))
-        return QVariant(callRet<int>(w, "getForeignId", -1));
+        return QVariant(static_cast<GVXCurrentUser*>(w)->getForeignId());
     if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXFind"))
         return QVariant(callRet<int>(w, "foreignId", -1));
     if (isA(w, "GVXFindComboBox"))

@@ -34,3 +34,8 @@ void GVXCheckBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog
     if (GVXBinding::shows(m_field, name))
         setChecked(val.toBool());
 }
+
+GVDbField* GVXCheckBox::dbField() const
+{
+    return m_field;
+}

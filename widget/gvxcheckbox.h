@@ -18,7 +18,7 @@ public:
     explicit GVXCheckBox(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
 
 public slots:
     void valueChanged(bool on);

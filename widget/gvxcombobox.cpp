@@ -39,3 +39,8 @@ void GVXComboBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog
     if (GVXBinding::shows(m_field, name))
         setValue(val.toString());
 }
+
+GVDbField* GVXComboBox::dbField() const
+{
+    return m_field;
+}

@@ -18,7 +18,7 @@ public:
     explicit GVXComboBox(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
     // Makes the first item equal to s (ignoring case, searching on from the current item) current;
     // without one the selection stays.
     void setValue(const QString& s);

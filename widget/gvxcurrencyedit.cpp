@@ -176,3 +176,8 @@ void GVXCurrencyEdit::keyPressEvent(QKeyEvent* e)
     }
     QLineEdit::keyPressEvent(e);
 }
+
+GVDbField* GVXCurrencyEdit::dbField() const
+{
+    return m_field;
+}

@@ -22,7 +22,7 @@ public:
     ~GVXCurrencyEdit() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
     double getValue() const;
     char getDecimalSep() const { return m_sep; }
     void setPrecision(int p);

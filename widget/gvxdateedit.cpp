@@ -136,3 +136,8 @@ void GVXDateEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog
     if (GVXBinding::shows(m_field, name))
         setDate(val.toDate());
 }
+
+GVDbField* GVXDateEdit::dbField() const
+{
+    return m_field;
+}

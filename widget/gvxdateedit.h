@@ -24,7 +24,7 @@ public:
     explicit GVXDateEdit(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
     QDateEdit* dateEdit() const { return m_edit; }
     QPushButton* calendarButton() const { return m_button; }
 

@@ -89,3 +89,8 @@ QString GVXLineEdit::getText() const
         m_filter->filter(&t);
     return t;
 }
+
+GVDbField* GVXLineEdit::dbField() const
+{
+    return m_field;
+}

@@ -22,7 +22,7 @@ public:
     ~GVXLineEdit() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
 
     // The static validator only answers staticValidate(); it never restricts typing.
     void setStaticValidator(QValidator* v, bool own);

@@ -35,3 +35,8 @@ void GVXSpinBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*
     if (GVXBinding::shows(m_field, name))
         setValue(val.toInt());
 }
+
+GVDbField* GVXSpinBox::dbField() const
+{
+    return m_field;
+}

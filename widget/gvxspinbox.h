@@ -19,7 +19,7 @@ public:
     explicit GVXSpinBox(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
 
 public slots:
     void valueChanged(int value);

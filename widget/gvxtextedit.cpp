@@ -59,3 +59,8 @@ void GVXTextEdit::checkLength()
     }
     m_lastText = text();
 }
+
+GVDbField* GVXTextEdit::dbField() const
+{
+    return m_field;
+}

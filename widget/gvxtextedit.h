@@ -19,7 +19,7 @@ public:
     explicit GVXTextEdit(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
     // Plain text in and out.
     void setText(const QString& text);
     QString text() const;

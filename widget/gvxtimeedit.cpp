@@ -51,3 +51,8 @@ void GVXTimeEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog
     if (GVXBinding::shows(m_field, name))
         setTime(val.toString().left(8));
 }
+
+GVDbField* GVXTimeEdit::dbField() const
+{
+    return m_field;
+}

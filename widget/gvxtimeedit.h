@@ -18,7 +18,7 @@ public:
     explicit GVXTimeEdit(QWidget* parent = nullptr, const char* name = nullptr);
 
     void valueChanged();
-    GVDbField* dbField() const { return m_field; }
+    GVDbField* dbField() const;
     // The time as forms read it.
     QString timeText() const;
 
