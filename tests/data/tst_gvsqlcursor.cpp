@@ -96,6 +96,23 @@ private:
     GVDbField* m_join;
 };
 
+// A child unit's table (ID and the column holding the parent's id), registered under a name.
+struct ChildTable
+{
+    GVDbTable table;
+    GVDbFieldId id;
+    GVDbFieldInteger join;
+    TableUnit* unit;
+    ChildTable(GVAppWindow* app, const QString& unitName, const QString& tableName, const QString& joinColumn)
+        : table(tableName, unitName), join(joinColumn, joinColumn)
+    {
+        table.addField(&id);
+        table.addField(&join);
+        unit = new TableUnit(unitName, &table, &join);
+        app->registerUnit(unitName, unit);
+    }
+};
+
 class tst_GVSqlCursor : public QObject
 {
     Q_OBJECT
@@ -493,21 +510,10 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
     GVTestHost host;
-    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
-    GVDbFieldId chId;
-    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
-    childTable.addField(&chId);
-    childTable.addField(&chJoin);
-    GVDbTable grandTable(QStringLiteral("GV_GC"), QStringLiteral("GC"));
-    GVDbFieldId gcId;
-    GVDbFieldInteger gcJoin(QStringLiteral("ID_GV_CHILD"), QStringLiteral("Dziecko"));
-    grandTable.addField(&gcId);
-    grandTable.addField(&gcJoin);
-    auto* childUnit = new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin);
-    childUnit->registerChild(QStringLiteral("GRAND"));
-    childUnit->registerChild(QStringLiteral("NOT_LOADED"));
-    host.app()->registerUnit(QStringLiteral("CHILD"), childUnit);
-    host.app()->registerUnit(QStringLiteral("GRAND"), new TableUnit(QStringLiteral("GRAND"), &grandTable, &gcJoin));
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
+    ChildTable grand(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
+    child.unit->registerChild(QStringLiteral("GRAND"));
+    child.unit->registerChild(QStringLiteral("NOT_LOADED"));
 
     GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
     c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
@@ -532,12 +538,7 @@ void tst_GVSqlCursor::failedDeleteRollsBack()
                                    QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
                                    QStringLiteral("INSERT INTO GV_REF (ID, ID_GV_C) VALUES (1, 1)")}));
     GVTestHost host;
-    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
-    GVDbFieldId chId;
-    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
-    childTable.addField(&chId);
-    childTable.addField(&chJoin);
-    host.app()->registerUnit(QStringLiteral("CHILD"), new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin));
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
 
     GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
     c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
