@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 class GVBackupPrivate
 {
@@ -94,11 +95,13 @@ bool checkRestored(const QString& path, QString* error)
         db.setPassword(GVDbConnection::adminPassword());
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("select count(*) from rdb$relations")) && q.next() && q.value(0).toInt() > 0;
-            if (!ok)
-                *error = q.lastError().text();
-            q.finish();
+            {
+                // The query's transaction must end before the detach, or the file stays attached.
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("select count(*) from rdb$relations")) && q.next() && q.value(0).toInt() > 0;
+                if (!ok)
+                    *error = q.lastError().text();
+            }
             db.close();
         } else {
             *error = db.lastError().text();
@@ -200,9 +203,18 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
     const QString folder = backupFolder(true);
     QString database;
     const QString base = backupBase(defaultDatabase().databaseName(), name, path, &database);
-    const QDateTime now = QDateTime::currentDateTime();
-    QString target = folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
-                     + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString suffix = automatic ? QStringLiteral("_auto") : QString();
+    QString target;
+    // gbak overwrites silently: never let a new backup replace one made in the same second,
+    // which may be the very file about to be restored.
+    for (int tries = 0; tries < 40; ++tries) {
+        const QDateTime now = QDateTime::currentDateTime();
+        target = folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
+                 + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+        if (!QFile::exists(target + suffix + QStringLiteral(".bak")))
+            break;
+        QThread::msleep(50);
+    }
     if (!automatic) {
         const int answer = GVMessageBox::show(
             nullptr, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
@@ -211,10 +223,8 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
             QStringList() << QStringLiteral("Utwórz") << QStringLiteral("Anuluj"), 0, 1);
         if (answer != 0)
             return 0;
-        return doBackup(target, database);
     }
-    target += QStringLiteral("_auto");
-    return doBackup(target, database);
+    return doBackup(target + suffix, database);
 }
 
 int GVBackup::doBackup(const QString& name, const QString& database)

@@ -202,24 +202,25 @@ bool GVDatabaseUpdater::alreadyUpdated(QString& version)
 // the server still refuses to widen (an index key grown too long) is left as it was.
 void GVDatabaseUpdater::alterToUnicode()
 {
-    GVSqlQuery q(QStringLiteral(
-        "select r.rdb$relation_name, a.rdb$field_name, b.rdb$character_length, "
-        "coalesce(c.rdb$bytes_per_character, 1) "
-        "from rdb$relations r join rdb$relation_fields a on a.rdb$relation_name = r.rdb$relation_name "
-        "join rdb$fields b on a.rdb$field_source = b.rdb$field_name "
-        "left join rdb$character_sets c on c.rdb$character_set_id = b.rdb$character_set_id "
-        "where r.rdb$relation_name like 'GV_%' and r.rdb$view_blr is null and b.rdb$field_type = 37"));
     QStringList statements;
-    while (q.next()) {
-        const int wider = 3 * q.value(2).toInt();
-        const int bytesPerChar = qMax(1, q.value(3).toInt());
-        if (wider >= 32000 || wider * bytesPerChar > 32765)
-            continue;
-        statements << QStringLiteral("alter table ") + q.value(0).toString().trimmed() + QStringLiteral(" alter column ")
-                          + q.value(1).toString().trimmed() + QStringLiteral(" type VARCHAR(")
-                          + QString::number(wider) + QStringLiteral(") ;");
+    {
+        GVSqlQuery q(QStringLiteral(
+            "select r.rdb$relation_name, a.rdb$field_name, b.rdb$character_length, "
+            "coalesce(c.rdb$bytes_per_character, 1) "
+            "from rdb$relations r join rdb$relation_fields a on a.rdb$relation_name = r.rdb$relation_name "
+            "join rdb$fields b on a.rdb$field_source = b.rdb$field_name "
+            "left join rdb$character_sets c on c.rdb$character_set_id = b.rdb$character_set_id "
+            "where r.rdb$relation_name like 'GV_%' and r.rdb$view_blr is null and b.rdb$field_type = 37"));
+        while (q.next()) {
+            const int wider = 3 * q.value(2).toInt();
+            const int bytesPerChar = qMax(1, q.value(3).toInt());
+            if (wider >= 32000 || wider * bytesPerChar > 32765)
+                continue;
+            statements << QStringLiteral("alter table ") + q.value(0).toString().trimmed()
+                              + QStringLiteral(" alter column ") + q.value(1).toString().trimmed()
+                              + QStringLiteral(" type VARCHAR(") + QString::number(wider) + QStringLiteral(") ;");
+        }
     }
-    q.finish();
     for (const QString& sql : statements) {
         GVSqlQuery alter(sql);
         if (alter.lastError().isValid())
@@ -231,15 +232,17 @@ void GVDatabaseUpdater::alterVersions()
 {
     if (hasFailed())
         return;
-    GVSqlQuery q(QStringLiteral(
-        "select distinct b.rdb$relation_name from rdb$relation_fields a , rdb$relations b where "
-        "a.rdb$relation_name = b.rdb$relation_name and a.rdb$relation_name not in (select rdb$relation_name "
-        "from rdb$relation_fields where rdb$field_name='VERSION') and a.rdb$relation_name like 'GV_%' and "
-        "a.rdb$base_field is NULL and b.rdb$dbkey_length = 8 ;"));
     QStringList tables;
-    while (q.next())
-        tables << q.value(0).toString();
-    q.finish();
+    {
+        // Ended before a backup closes the connection: an open query would keep the file attached.
+        GVSqlQuery q(QStringLiteral(
+            "select distinct b.rdb$relation_name from rdb$relation_fields a , rdb$relations b where "
+            "a.rdb$relation_name = b.rdb$relation_name and a.rdb$relation_name not in (select rdb$relation_name "
+            "from rdb$relation_fields where rdb$field_name='VERSION') and a.rdb$relation_name like 'GV_%' and "
+            "a.rdb$base_field is NULL and b.rdb$dbkey_length = 8 ;"));
+        while (q.next())
+            tables << q.value(0).toString();
+    }
     for (const QString& table : tables) {
         if (!backupDone) {
             makeBackup();

@@ -170,6 +170,9 @@ void tst_GVBackup::roundTrip()
     QCOMPARE(dump(), before);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (10, 'po przywróceniu')")));
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_BK")).toInt(), 4);
+    // Nothing of the restore keeps the file attached: the next backup works.
+    backup.doBackup(name + QStringLiteral("-after"), db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
 }
@@ -257,7 +260,7 @@ void tst_GVBackup::backupFailure()
     QCOMPARE(user.texts, waits ? QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem")
                                : QStringList());
     QCOMPARE(dump(), before);
-    QVERIFY(!QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak"), QDir::Files).size());
+    QVERIFY(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak"), QDir::Files).isEmpty());
 }
 
 void tst_GVBackup::passwordOnlyInEnvironment()
