@@ -1,13 +1,32 @@
 #include "gvappwindow.h"
 #include "gvappwindow_p.h"
 
+#include "gvadvertiser.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlquery.h"
 #include "gvtimer.h"
+#include "gvunit.h"
+#include "gvunitmanager.h"
+#include "gvxlinklabel.h"
+#include "gvxtextbrowser.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -33,6 +52,8 @@ GVAppWindow::GVAppWindow(QWidget* parent, const char* name) : GVMainWindow(paren
 GVAppWindow::~GVAppWindow()
 {
     GVTimer::destroyTimer();
+    if (d)
+        delete d->windows;
     delete d;
     d = nullptr;
     if (g_app == this)
@@ -281,4 +302,341 @@ QDate GVAppWindow::getActualCirculatingYearDateFromSettings()
     if (q.next())
         date = q.value(0).toDate();
     return date;
+}
+
+// ---- start-up ----
+
+namespace {
+const char* const kNavColumns[] = {"name", "description", "url", "ord", "action_unit", "action"};
+constexpr int kNavColumnCount = 8;
+
+bool settingIs(const char* key, const char* def, const char* value)
+{
+    return GVSettings::readEntry(QLatin1String(key), QLatin1String(def)) == QLatin1String(value);
+}
+} // namespace
+
+void GVAppWindow::init(const QString& uiFname, const QString& jFname)
+{
+    if (!d->windows)
+        d->windows = new QList<GVMainWindow*>;
+    GVMainWindow::init(uiFname, jFname);
+    QMainWindow* mw = getQtMainWindow();
+    mw->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    // Popups the host registered without a place get one in the menu bar, in registration order.
+    for (auto it = d->menus.begin(); it != d->menus.end(); ++it) {
+        QMenu* menu = it.value();
+        if (menu && !menu->parent()) {
+            menu->setParent(mw, menu->windowFlags());
+            mw->menuBar()->addMenu(menu);
+        }
+    }
+
+    d->mainToolBar = new QToolBar(QStringLiteral("Main toolbar"), mw);
+    d->mainToolBar->setObjectName(QStringLiteral("Main toolbar"));
+    mw->addToolBar(Qt::LeftToolBarArea, d->mainToolBar);
+
+    d->textBrowser = mw->findChild<QTextBrowser*>(QStringLiteral("textBrowser"));
+    if (!d->textBrowser) {
+        GV_FATAL(QStringLiteral("main window form has no QTextBrowser \"textBrowser\""));
+        return;
+    }
+    if (GVXTextBrowser* browser = qobject_cast<GVXTextBrowser*>(d->textBrowser.data()))
+        connect(browser, &GVXTextBrowser::customLinkClicked, this, &GVAppWindow::linkClicked);
+    connect(d->textBrowser.data(), &QTextBrowser::sourceChanged, this,
+            qOverload<const QUrl&>(&GVAppWindow::browserSourceChanged));
+    d->textBrowser->setSearchPaths(QStringList() << QStringLiteral("."));
+    d->textBrowser->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    d->listView = mw->findChild<QTreeWidget*>(QStringLiteral("listView"));
+    if (!d->listView) {
+        GV_FATAL(QStringLiteral("main window form has no QTreeWidget \"listView\""));
+        return;
+    }
+
+    const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                           : QRect(0, 0, 1024, 768);
+    mw->resize(780, 540);
+    mw->move(desktop.width() / 2 - 390, desktop.height() / 2 - 270);
+
+    d->unitManager = new GVUnitManager;
+    d->unitManager->loadModules(QStringLiteral("units/crm.xml"), this);
+
+    for (QAction* a : mw->menuBar()->actions()) {
+        if (a->menu() && a->menu()->actions().isEmpty())
+            a->setVisible(false);
+    }
+
+    initListView();
+    d->textBrowser->setSource(QUrl(QStringLiteral("crm.html")));
+
+    QWidget* advertTabs = mw->findChild<QWidget*>(QStringLiteral("advert_tabs"));
+    d->advertiser = new GVAdvertiser(mw, "advertiser");
+    if (GVXLinkLabel* label = qobject_cast<GVXLinkLabel*>(advertTabs)) {
+        label->setHidden(false);
+        d->advertiser->showAdvert(label);
+    }
+    connect(d->advertiser.data(), &GVAdvertiser::advertTimeout, this, &GVAppWindow::doAdvertiseChange);
+
+    if (QTabWidget* tabs = getTabs()) {
+        QPushButton* close = new QPushButton(QIcon(QStringLiteral("icons/fileclose.png")), QString(), tabs);
+        close->setObjectName(QStringLiteral("closeTabButton"));
+        close->setFlat(true);
+        close->setFocusPolicy(Qt::NoFocus);
+        close->setMaximumSize(16, 16);
+        connect(close, &QPushButton::clicked, this, &GVAppWindow::closeTab);
+        tabs->setCornerWidget(close, Qt::TopRightCorner);
+    }
+
+    emit initialised();
+
+    if (settingIs("SETTINGS:MAINTOOLBAR_HIDDEN", "0", "1"))
+        d->mainToolBar->hide();
+}
+
+// ---- units, windows, menus ----
+
+GVUnit* GVAppWindow::getUnit(const QString& name)
+{
+    GVAppWindow* app = g_app;
+    if (!app || !app->d->unitManager)
+        return nullptr;
+    return app->d->unitManager->getUnit(name);
+}
+
+GVUnitManager* GVAppWindow::getUnitManager() const
+{
+    return d->unitManager;
+}
+
+void GVAppWindow::registerChild(QString parent, QString child)
+{
+    if (GVUnit* unit = getUnit(parent))
+        unit->registerChild(child);
+    else
+        GV_TRACE(QStringLiteral("registerChild : no unit ") + parent);
+}
+
+void GVAppWindow::addGVMainWindow(GVMainWindow* window)
+{
+    if (d->windows && window && !d->windows->contains(window))
+        d->windows->append(window);
+}
+
+QList<GVMainWindow*>* GVAppWindow::getMainWindowCollection() const
+{
+    return d ? d->windows : nullptr;
+}
+
+QTabWidget* GVAppWindow::getTabs() const
+{
+    QMainWindow* mw = getQtMainWindow();
+    return mw ? qobject_cast<QTabWidget*>(mw->findChild<QWidget*>(QStringLiteral("MAINTAB"))) : nullptr;
+}
+
+void GVAppWindow::closeTab()
+{
+    QTabWidget* tabs = getTabs();
+    if (tabs && tabs->currentIndex() > 0 && tabs->currentWidget())
+        tabs->currentWidget()->close();
+}
+
+void GVAppWindow::addMenu(QMenu* popup, const QString& name)
+{
+    d->menus.insert(name, popup);
+}
+
+QMenu* GVAppWindow::getMenu(const QString& name) const
+{
+    return d->menus.value(name);
+}
+
+QToolBar* GVAppWindow::getToolBar() const
+{
+    return d->mainToolBar;
+}
+
+QAction* GVAppWindow::getAction(const QString& name, GVMainWindow* window)
+{
+    QMainWindow* mw = window ? window->getQtMainWindow() : nullptr;
+    return mw ? mw->findChild<QAction*>(name) : nullptr;
+}
+
+QTreeWidget* GVAppWindow::listView() const
+{
+    return d->listView;
+}
+
+QTextBrowser* GVAppWindow::textBrowser() const
+{
+    return d->textBrowser;
+}
+
+GVAdvertiser* GVAppWindow::getAdvertiser() const
+{
+    return d->advertiser;
+}
+
+// ---- broadcasts ----
+
+void GVAppWindow::changeData(const QString& tableName)
+{
+    if (g_app)
+        g_app->chData(tableName);
+}
+
+void GVAppWindow::chData(const QString& tableName)
+{
+    emit onChangeData(tableName);
+}
+
+void GVAppWindow::informCreateEditWindow(GVEditWindow* editWindow)
+{
+    if (g_app)
+        g_app->informCreateEditWindowP(editWindow);
+}
+
+void GVAppWindow::informCreateEditWindowP(GVEditWindow* editWindow)
+{
+    emit createEditWindow(editWindow);
+}
+
+void GVAppWindow::informCreateSettingsWindow(GVSettingsWindow* settingsWindow)
+{
+    if (g_app)
+        g_app->informCreateSettingsWindowP(settingsWindow);
+}
+
+void GVAppWindow::informCreateSettingsWindowP(GVSettingsWindow* settingsWindow)
+{
+    emit createSettingsWindow(settingsWindow);
+}
+
+void GVAppWindow::setEditWindowReadOnly(GVEditWindow* editWindow)
+{
+    Q_UNUSED(editWindow);
+}
+
+void GVAppWindow::doAdvertiseChange()
+{
+    if (!d->advertiser)
+        return;
+    QWidget* label = nullptr;
+    if (settingIs("SETTINGS:TABLAYOUT", "0", "1")) {
+        if (QMainWindow* mw = getQtMainWindow())
+            label = mw->findChild<QWidget*>(QStringLiteral("advert_tabs"));
+    } else if (QWidget* active = QApplication::activeWindow()) {
+        label = active->findChild<QWidget*>(QStringLiteral("advert"));
+    }
+    if (GVXLinkLabel* link = qobject_cast<GVXLinkLabel*>(label))
+        d->advertiser->showAdvert(link);
+}
+
+// ---- navigation list and start page ----
+
+void GVAppWindow::initListView()
+{
+    QTreeWidget* tree = d->listView;
+    if (!tree)
+        return;
+    connect(tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { listViewCurrentChanged(current); });
+    tree->installEventFilter(this);
+    tree->setRootIsDecorated(true);
+    // The entries carry eight columns; those the form does not show stay hidden.
+    const int shown = qMax(1, tree->columnCount());
+    if (shown < kNavColumnCount) {
+        tree->setColumnCount(kNavColumnCount);
+        for (int c = shown; c < kNavColumnCount; ++c)
+            tree->setColumnHidden(c, true);
+    }
+
+    QFile f(QStringLiteral("crm_menu.xml"));
+    QDomDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f)) {
+        GV_TRACE(QStringLiteral("can not read navigation menu crm_menu.xml"));
+        return;
+    }
+
+    auto makeItem = [](const QDomElement& e) {
+        QTreeWidgetItem* item = new QTreeWidgetItem;
+        for (int c = 0; c < 6; ++c)
+            item->setText(c, e.attribute(QLatin1String(kNavColumns[c])));
+        const QString icon = e.attribute(QStringLiteral("icon"));
+        if (!icon.isEmpty() && QFileInfo::exists(icon))
+            item->setIcon(0, QIcon(icon));
+        return item;
+    };
+    std::function<void(QTreeWidgetItem*, const QDomElement&)> addEntries =
+        [&](QTreeWidgetItem* parent, const QDomElement& e) {
+            for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+                if (!hasAccess(c.attribute(QStringLiteral("action_unit")), QStringLiteral("BROWSE")))
+                    continue;
+                QTreeWidgetItem* item = makeItem(c);
+                parent->addChild(item);
+                addEntries(item, c);
+            }
+        };
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        QTreeWidgetItem* top = makeItem(e);
+        tree->addTopLevelItem(top);
+        addEntries(top, e);
+    }
+    tree->sortItems(3, Qt::AscendingOrder);
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {
+        if (tree->topLevelItem(i)->childCount() == 0)
+            delete tree->takeTopLevelItem(i);
+    }
+}
+
+bool GVAppWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == d->listView.data() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        activateListView(d->listView->currentItem());
+        return true;
+    }
+    return GVMainWindow::eventFilter(watched, event);
+}
+
+void GVAppWindow::listViewCurrentChanged(QTreeWidgetItem* element)
+{
+    if (!element || !d->textBrowser)
+        return;
+    const QString url = element->text(2);
+    if (d->textBrowser->source().toString() != url)
+        d->textBrowser->setSource(QUrl(url));
+}
+
+void GVAppWindow::activateListView(QTreeWidgetItem* element)
+{
+    if (!element || !d->unitManager)
+        return;
+    d->unitManager->unitMethodByName(element->text(4), element->text(5));
+}
+
+void GVAppWindow::linkClicked(const QString& link)
+{
+    if (!d->unitManager)
+        return;
+    const QStringList parts = link.mid(7).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    d->unitManager->unitMethodByName(parts.value(0), parts.value(1));
+}
+
+void GVAppWindow::browserSourceChanged(const QUrl& name)
+{
+    browserSourceChanged(name.toString());
+}
+
+void GVAppWindow::browserSourceChanged(const QString& name)
+{
+    if (!d->listView)
+        return;
+    for (QTreeWidgetItemIterator it(d->listView); *it; ++it) {
+        if ((*it)->text(2) == name) {
+            d->listView->setCurrentItem(*it);
+            return;
+        }
+    }
 }

@@ -9,7 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+class GVAdvertiser;
 class GVAppWindowPrivate;
+class GVEditWindow;
+class GVSettingsWindow;
+class GVUnit;
+class GVUnitManager;
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
 
 // The one application window of the process: the hub for units, access rights, the logged user,
 // transactions, settings and the shared money and text helpers.
@@ -55,11 +68,54 @@ public:
     static int getActualCirculatingYearIdFromSettings();
     static QDate getActualCirculatingYearDateFromSettings();
 
+    // Units, windows, menus and actions.
+    static GVUnit* getUnit(const QString& name);
+    QList<GVMainWindow*>* getMainWindowCollection() const;
+    QTabWidget* getTabs() const;
+    QMenu* getMenu(const QString& name) const;
+    using GVMainWindow::getToolBar;
+    QToolBar* getToolBar() const;
+    using GVMainWindow::getAction;
+    static QAction* getAction(const QString& name, GVMainWindow* window);
+    QTreeWidget* listView() const;
+    QTextBrowser* textBrowser() const;
+
+    // Synchronous broadcasts to every unit and window.
+    static void changeData(const QString& tableName);
+    static void informCreateEditWindow(GVEditWindow* editWindow);
+    static void informCreateSettingsWindow(GVSettingsWindow* settingsWindow);
+    void chData(const QString& tableName);
+    void informCreateEditWindowP(GVEditWindow* editWindow);
+    void informCreateSettingsWindowP(GVSettingsWindow* settingsWindow);
+
     static void startTransaction();
+    static void registerChild(QString parent, QString child);
+    static void setEditWindowReadOnly(GVEditWindow* editWindow);
+    GVAdvertiser* getAdvertiser() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
-    bool stopTransaction();
+    void init(const QString& uiFname = QString(), const QString& jFname = QString());
     void initPrivate();
+    void initListView();
+    void listViewCurrentChanged(QTreeWidgetItem* element);
+    GVUnitManager* getUnitManager() const;
+    bool stopTransaction();
+    void addGVMainWindow(GVMainWindow* window);
+    void linkClicked(const QString& link);
+    void activateListView(QTreeWidgetItem* element);
+    void browserSourceChanged(const QString& name);
+    void browserSourceChanged(const QUrl& name);
+    void addMenu(QMenu* popup, const QString& name);
+    void closeTab();
+    void doAdvertiseChange();
+
+signals:
+    void onChangeData(const QString& tableName);
+    void createEditWindow(GVEditWindow* editWindow);
+    void createSettingsWindow(GVSettingsWindow* settingsWindow);
+    void initialised();
 
 protected:
     GVAppWindowPrivate* d = nullptr;

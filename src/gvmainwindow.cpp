@@ -1,16 +1,132 @@
 #include "gvmainwindow.h"
 
-#include <QMainWindow>
+#include "closeeventlistener.h"
+#include "gvadvertiser.h"
+#include "gvappwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvuiloader.h"
+#include "gvunit.h"
+#include "gvxlinklabel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QTabWidget>
+#include <QToolBar>
+
+class GVMainWindowPrivate
+{
+public:
+    QString unitName;
+    QString windowType;
+    CloseEventListener* listener = nullptr;
+    bool close = false;
+    bool destroy = false;
+    bool closed = false;
+};
+
+namespace {
+bool tabLayout()
+{
+    return GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1");
+}
+} // namespace
 
 GVMainWindow::GVMainWindow(QWidget* parent, const char* name) : QObject(parent)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
+    p = new GVMainWindowPrivate;
+    p->listener = new CloseEventListener(this);
+
+    // Closed windows wait here for the next window to be built, so that no window object is
+    // deleted while one of its own slots or event handlers is still running.
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app)
+        return;
+    QList<GVMainWindow*>* windows = app->getMainWindowCollection();
+    if (!windows)
+        return;
+    for (int i = 0; i < windows->size();) {
+        GVMainWindow* w = windows->at(i);
+        if (w && w->mustDestroy()) {
+            windows->removeAt(i);
+            delete w;
+        } else {
+            ++i;
+        }
+    }
+    app->addGVMainWindow(this);
 }
 
 GVMainWindow::~GVMainWindow()
 {
-    delete me_qt;
+    delete me_qt.data();
+    me_qt = nullptr;
+
+    GVAppWindow* app = GVAppWindow::get();
+    if (app && app != this) {
+        if (QList<GVMainWindow*>* windows = app->getMainWindowCollection())
+            windows->removeAll(this);
+        if (!p->unitName.isEmpty() && p->windowType == QLatin1String("GVEditWindow")) {
+            if (GVUnit* unit = GVAppWindow::getUnit(p->unitName))
+                unit->setEditWindow(nullptr);
+        }
+    }
+    const bool appWindow = p->windowType == QLatin1String("GVAppWindow");
+    delete p->listener;
+    delete p;
+    p = nullptr;
+    if (appWindow)
+        QApplication::exit(0);
+}
+
+QString GVMainWindow::windowType() const
+{
+    return p->windowType;
+}
+
+void GVMainWindow::setWindowType(const QString& type)
+{
+    p->windowType = type;
+}
+
+bool GVMainWindow::getClosed() const
+{
+    return p->closed;
+}
+
+void GVMainWindow::setDestroy(bool v)
+{
+    p->destroy = v;
+}
+
+bool GVMainWindow::mustDestroy() const
+{
+    return p->destroy;
+}
+
+bool GVMainWindow::mustClose() const
+{
+    return p->close;
+}
+
+bool GVMainWindow::setClose(bool doClose)
+{
+    const bool old = p->close;
+    p->close = doClose;
+    return old;
+}
+
+QString GVMainWindow::unitName() const
+{
+    return p->unitName;
+}
+
+void GVMainWindow::setUnitName(const QString& v)
+{
+    p->unitName = v;
 }
 
 QMainWindow* GVMainWindow::getQtMainWindow() const
@@ -21,4 +137,181 @@ QMainWindow* GVMainWindow::getQtMainWindow() const
 void GVMainWindow::setQtMainWindow(QMainWindow* w)
 {
     me_qt = w;
+}
+
+void GVMainWindow::init(const QString& uiFname, const QString& jFname)
+{
+    Q_UNUSED(jFname);
+    initQt(uiFname);
+}
+
+void GVMainWindow::initQt(const QString& uiFname)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    QMainWindow* appQt = (app && app != this) ? app->getQtMainWindow() : nullptr;
+
+    if (uiFname.isEmpty()) {
+        me_qt = new QMainWindow(appQt);
+        me_qt->setObjectName(objectName());
+        me_qt->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        QTabWidget* tabs = (app && app != this && tabLayout()) ? app->getTabs() : nullptr;
+        QString error;
+        QWidget* form = GVUiLoader::loadForm(uiFname, tabs ? static_cast<QWidget*>(tabs) : appQt, &error);
+        QMainWindow* mw = qobject_cast<QMainWindow*>(form);
+        if (!mw) {
+            delete form;
+            GV_TRACE(error);
+            GV_FATAL(QStringLiteral("if (!me_qt) (Chyba nie ma UI)."));
+            return;
+        }
+        mw->setObjectName(objectName().isEmpty() ? mw->objectName() : objectName());
+        me_qt = mw;
+        if (tabs) {
+            QIcon icon;
+            if (inherits("GVFindWindow"))
+                icon = QIcon(QStringLiteral("icons/filefind.png"));
+            else if (inherits("GVEditWindow"))
+                icon = QIcon(QStringLiteral("icons/edit.png"));
+            tabs->addTab(mw, icon, objectName());
+        }
+
+        if (QWidget* advert = mw->findChild<QWidget*>(QStringLiteral("advert"))) {
+            if (tabLayout())
+                advert->setHidden(true);
+            else if (app && app->getAdvertiser())
+                if (GVXLinkLabel* label = qobject_cast<GVXLinkLabel*>(advert))
+                    app->getAdvertiser()->showAdvert(label);
+        }
+        me_qt->setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+    me_qt->installEventFilter(p->listener);
+    const bool labels = GVSettings::readEntry(QStringLiteral("SETTINGS:ICON_TEXT_LABEL"), QStringLiteral("1"))
+                        == QLatin1String("1");
+    me_qt->setToolButtonStyle(labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+QString GVMainWindow::geometryKey() const
+{
+    return QString::fromLatin1(metaObject()->className()) + QLatin1Char(':') + p->unitName;
+}
+
+void GVMainWindow::show(bool maximized)
+{
+    if (!me_qt) {
+        GV_FATAL(QStringLiteral("GVMainWindow::show(), me_qt is null, have you initialized window?"));
+        return;
+    }
+    // A page of the tab widget is placed by the tab widget; stored geometry is for windows only.
+    if (me_qt->isWindow()) {
+        const QStringList parts = GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(','));
+        if (parts.size() >= 4) {
+            me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
+            me_qt->move(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
+        } else {
+            me_qt->move(me_qt->pos());
+        }
+    }
+    if (maximized)
+        me_qt->showMaximized();
+    else
+        me_qt->show();
+    me_qt->raise();
+}
+
+void GVMainWindow::setCaption(const QString& caption)
+{
+    if (me_qt && tabLayout()) {
+        GVAppWindow* app = GVAppWindow::get();
+        QTabWidget* tabs = app ? app->getTabs() : nullptr;
+        const int index = tabs ? tabs->indexOf(me_qt) : -1;
+        if (index >= 0) {
+            tabs->setTabText(index, caption);
+            return;
+        }
+    }
+    if (me_qt)
+        me_qt->setWindowTitle(caption);
+}
+
+void GVMainWindow::closeNow()
+{
+    if (me_qt)
+        me_qt->close();
+}
+
+void GVMainWindow::onDestroy()
+{
+    p->closed = true;
+    emit closed();
+}
+
+void GVMainWindow::closeCleanup()
+{
+}
+
+QToolBar* GVMainWindow::getToolBar(const QString& name) const
+{
+    if (!me_qt)
+        return nullptr;
+    return qobject_cast<QToolBar*>(me_qt->findChild<QObject*>(name));
+}
+
+QToolBar* GVMainWindow::addToolBar(const QString& name)
+{
+    if (!me_qt)
+        return nullptr;
+    QToolBar* t = me_qt->addToolBar(name);
+    t->setObjectName(name);
+    return t;
+}
+
+QAction* GVMainWindow::getAction(const QString& name) const
+{
+    if (!me_qt)
+        return nullptr;
+    return me_qt->findChild<QAction*>(name);
+}
+
+void GVMainWindow::addAction(const QString& toolBar, const QString& name, const QPixmap& icon, const QString& text,
+                             const QKeySequence& accel, QObject* receiver, const char* slot)
+{
+    QToolBar* t = getToolBar(toolBar);
+    if (!t) {
+        GV_FATAL(QStringLiteral("if (!t), ") + toolBar);
+        return;
+    }
+    QAction* a = new QAction(QIcon(icon), text, me_qt);
+    a->setShortcut(accel);
+    a->setObjectName(name);
+    if (!QObject::connect(a, SIGNAL(triggered()), receiver, slot))
+        GV_FATAL(QStringLiteral("Nie udalo sie podlaczyc sygnalu w addAction"));
+    t->addAction(a);
+}
+
+void GVMainWindow::addAction(const QString& toolBar, const QString& name, const QPixmap& icon, const QString& text,
+                             const QKeySequence& accel)
+{
+    QToolBar* t = getToolBar(toolBar);
+    if (!t) {
+        GV_FATAL(QStringLiteral("if (!t)"));
+        return;
+    }
+    QAction* a = new QAction(QIcon(icon), text, me_qt);
+    a->setShortcut(accel);
+    a->setObjectName(name);
+    t->addAction(a);
+}
+
+int GVMainWindow::getToolBarNum() const
+{
+    return 0;
+}
+
+int GVMainWindow::getActionNum(const QString& name) const
+{
+    Q_UNUSED(name);
+    GV_FATAL(QStringLiteral("not implemented"));
+    return 0;
 }

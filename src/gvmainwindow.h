@@ -2,13 +2,21 @@
 #define GVMAINWINDOW_H
 
 #include "gvglobal.h"
+#include <QKeySequence>
+#include <QMainWindow>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 
-class QMainWindow;
+class QAction;
+class QToolBar;
+class CloseEventListener;
+class GVMainWindowPrivate;
 
-// Base of every window: a QObject that owns one QMainWindow built from a .ui file.
+// Base of every window: a QObject that owns one QMainWindow built from a .ui file, placed either as
+// a page of the main window's "MAINTAB" or as a top-level window. Closed windows are deleted when
+// the next window is constructed.
 class GVAPPF_EXPORT GVMainWindow : public QObject
 {
     Q_OBJECT
@@ -16,39 +24,54 @@ public:
     explicit GVMainWindow(QWidget* parent = nullptr, const char* name = nullptr);
     ~GVMainWindow() override;
 
-    QMainWindow* getQtMainWindow() const;
+    QString windowType() const;
+    void setWindowType(const QString& type);
+    bool getClosed() const;
+    void setDestroy(bool v);
     void setQtMainWindow(QMainWindow* w);
 
-    QString windowType() const { return m_windowType; }
-    void setWindowType(const QString& type) { m_windowType = type; }
+    QToolBar* getToolBar(const QString& name) const;
+    QToolBar* addToolBar(const QString& name);
+    QAction* getAction(const QString& name) const;
+    void addAction(const QString& toolBar, const QString& name, const QPixmap& icon, const QString& text,
+                   const QKeySequence& accel, QObject* receiver, const char* slot);
+    void addAction(const QString& toolBar, const QString& name, const QPixmap& icon, const QString& text,
+                   const QKeySequence& accel);
+    int getToolBarNum() const;
+    int getActionNum(const QString& name) const;
 
-    bool getClosed() const { return m_closed; }
-    void setDestroy(bool v) { m_destroy = v; }
+    // Settings key of this window's geometry: root + class name + ":" + unit name.
+    QString geometryKey() const;
 
 public slots:
-    QString unitName() const { return m_unitName; }
-    void setUnitName(const QString& v) { m_unitName = v; }
-    bool mustClose() const { return m_close; }
-    bool setClose(bool doClose = true)
-    {
-        const bool old = m_close;
-        m_close = doClose;
-        return old;
-    }
-    bool mustDestroy() const { return m_destroy; }
+    void init(const QString& uiFname = QString(), const QString& jFname = QString());
+    virtual void initQt(const QString& uiFname);
+    virtual void onDestroy();
+    virtual void closeNow();
+    void show(bool maximized = false);
+    void setCaption(const QString& caption);
+    QMainWindow* getQtMainWindow() const;
+    QString unitName() const;
+    void setUnitName(const QString& v);
+    bool mustClose() const;
+    bool setClose(bool doClose = true);
+    bool mustDestroy() const;
 
 signals:
     void closed();
 
 protected:
-    QMainWindow* me_qt = nullptr;
+    // Clean-up of a particular kind of window when its QMainWindow is closed; runs after
+    // onDestroy() and before the geometry is written. Window classes override it; the default
+    // does nothing.
+    virtual void closeCleanup();
+
+    // Guarded: the QMainWindow may be deleted by Qt (delete-on-close, or with its parent).
+    QPointer<QMainWindow> me_qt;
 
 private:
-    QString m_unitName;
-    QString m_windowType;
-    bool m_close = false;
-    bool m_destroy = false;
-    bool m_closed = false;
+    friend class CloseEventListener;
+    GVMainWindowPrivate* p = nullptr;
 };
 
 #endif // GVMAINWINDOW_H

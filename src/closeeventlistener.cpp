@@ -1,0 +1,54 @@
+#include "closeeventlistener.h"
+
+#include "gvappwindow.h"
+#include "gvmainwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+CloseEventListener::CloseEventListener(GVMainWindow* window) : QObject(nullptr), m_window(window)
+{
+}
+
+bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || !m_window || watched != m_window->getQtMainWindow())
+        return false;
+
+    GVMainWindow* w = m_window;
+    QMainWindow* qt = w->getQtMainWindow();
+    const bool appWindow = qstrcmp(w->metaObject()->className(), "GVAppWindow") == 0;
+    if (appWindow) {
+        const int answer = GVMessageBox::show(
+            qt, GVMessageBox::Warning, QCoreApplication::translate("GVMainWindow", "Gorvane"),
+            QCoreApplication::translate("GVMainWindow", "Czy chcesz zakończyć program?"),
+            QStringList() << QCoreApplication::translate("GVMainWindow", "Tak")
+                          << QCoreApplication::translate("GVMainWindow", "Nie"),
+            0, -1);
+        if (answer == 1) {
+            event->ignore();
+            return true;
+        }
+    }
+
+    w->onDestroy();
+    w->closeCleanup();
+
+    // Pages of the tab widget are placed by it; only real windows keep a stored geometry.
+    if (qt && qt->isWindow()) {
+        const QRect g = qt->geometry();
+        GVSettings::writeEntry(w->geometryKey(), QStringLiteral("%1,%2,%3,%4")
+                                                     .arg(qt->x()).arg(qt->y()).arg(g.width()).arg(g.height()));
+    }
+    w->setQtMainWindow(nullptr);
+
+    if (appWindow) {
+        // Deleted once this filter has returned: the listener belongs to the window.
+        w->deleteLater();
+    } else {
+        w->setDestroy(true);
+    }
+    return false;
+}

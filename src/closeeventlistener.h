@@ -1,0 +1,24 @@
+#ifndef CLOSEEVENTLISTENER_H
+#define CLOSEEVENTLISTENER_H
+
+#include "gvglobal.h"
+#include <QObject>
+#include <QPointer>
+
+class GVMainWindow;
+
+// Event filter on a window's QMainWindow: asks before the application ends, cleans up after each
+// kind of window, writes the geometry and marks the window object for deferred deletion.
+class GVAPPF_EXPORT CloseEventListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CloseEventListener(GVMainWindow* window);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    GVMainWindow* m_window;
+};
+
+#endif // CLOSEEVENTLISTENER_H

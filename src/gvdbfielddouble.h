@@ -1,0 +1,20 @@
+#ifndef GVDBFIELDDOUBLE_H
+#define GVDBFIELDDOUBLE_H
+
+#include "gvdbfield.h"
+
+// A floating-point column with a number of decimal places for display (2 unless set).
+class GVAPPF_EXPORT GVDbFieldDouble : public GVDbField
+{
+    Q_OBJECT
+public:
+    GVDbFieldDouble(const QString& name, const QString& label, const QString& sqlDefault = QString());
+
+    void setPrecision(int p);
+    int getPrecision();
+
+private:
+    int m_precision = 2;
+};
+
+#endif // GVDBFIELDDOUBLE_H

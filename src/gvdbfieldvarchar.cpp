@@ -1,0 +1,7 @@
+#include "gvdbfieldvarchar.h"
+
+GVDbFieldVarchar::GVDbFieldVarchar(const QString& name, const QString& label, int length, const QString& sqlDefault)
+    : GVDbField(name, label, sqlDefault, QStringLiteral("VARCHAR"))
+{
+    setLength(length);
+}

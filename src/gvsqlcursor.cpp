@@ -1,0 +1,701 @@
+#include "gvsqlcursor.h"
+
+#include "gvdbfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbtable.h"
+#include "gvdbtablelookup.h"
+#include "gvmessagebox.h"
+#include "gvsqlquery.h"
+#include "gvsqlrecord.h"
+#include "gvtransactionguard.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QVector>
+
+struct GVSqlCursorPrivate
+{
+    QString error;
+    int mode = 0;
+    GVDbTable* dbTable = nullptr;
+    QStringList childrenUnits;
+
+    QSqlDatabase db;
+    QString table;
+    QSqlRecord templ;        // the table's fields, named "TABLE.COLUMN"
+    QVector<bool> calculated; // per template field: value comes from calculateField
+    QVector<int> column;     // per template field: result column of the last select, -1 none
+    QSqlIndex primary;
+    QSqlQuery query;
+    QString filter;
+    QSqlIndex sort;
+    QSqlRecord editBuf;
+    QSqlError lastError;
+    QString lastQuery;
+    int insertedId = -1;
+    bool conflict = false;
+    // VERSION of the row the update buffer was primed from, to refuse overwriting a newer one.
+    bool haveOriginalVersion = false;
+    QVariant originalVersion;
+    int cacheRow = -2;
+    QHash<int, QVariant> cache; // calculated values of row cacheRow
+};
+
+namespace {
+QString bareName(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+bool isTextType(const QSqlField& f)
+{
+    const int id = f.metaType().id();
+    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::UnknownType;
+}
+
+// An empty text is no number, date or time: it is written as NULL.
+QVariant bindable(const QSqlField& column, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant(column.metaType());
+    if (!isTextType(column) && v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return QVariant(column.metaType());
+    return v;
+}
+
+bool isConflictError(const QSqlError& e)
+{
+    const QString t = e.text().toLower() + QLatin1Char(' ') + e.nativeErrorCode();
+    return t.contains(QLatin1String("update conflicts with concurrent update"))
+           || t.contains(QLatin1String("deadlock")) || t.contains(QLatin1String("lock conflict"));
+}
+
+const char* const kChangedByOther =
+    "Nie można zapisać tego rekordu ponieważ ktoś w międzyczasie dokonał w nim zmian.";
+} // namespace
+
+GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* db) : QObject(nullptr)
+{
+    initPrivate();
+    d->db = db ? *db : QSqlDatabase::database();
+    d->table = name;
+    d->query = QSqlQuery(d->db);
+    d->query.setForwardOnly(false);
+    if (autopopulate) {
+        const QSqlRecord rec = d->db.record(name);
+        for (int i = 0; i < rec.count(); ++i) {
+            QSqlField f = rec.field(i);
+            f.setName(name + QLatin1Char('.') + f.name());
+            f.setTableName(name);
+            f.setValue(QVariant());
+            d->templ.append(f);
+            d->calculated.append(false);
+        }
+        const QSqlIndex pk = d->db.primaryIndex(name);
+        QSqlIndex primary(pk.cursorName(), pk.name());
+        for (int i = 0; i < pk.count(); ++i) {
+            const int idx = d->templ.indexOf(name + QLatin1Char('.') + pk.fieldName(i));
+            if (idx >= 0)
+                primary.append(d->templ.field(idx));
+        }
+        d->primary = primary;
+    }
+    d->editBuf = d->templ;
+}
+
+GVSqlCursor::~GVSqlCursor()
+{
+    delete d;
+}
+
+void GVSqlCursor::initPrivate()
+{
+    delete d;
+    d = new GVSqlCursorPrivate;
+}
+
+// ---- edit buffer ----
+
+static void fillBuffer(QSqlRecord* buf, const QSqlRecord& templ, const std::function<QVariant(int)>& valueAt)
+{
+    *buf = templ;
+    for (int i = 0; i < buf->count(); ++i) {
+        QSqlField f = buf->field(i);
+        const bool ro = f.isReadOnly();
+        f.setReadOnly(false);
+        f.setValue(valueAt ? valueAt(i) : QVariant());
+        f.setReadOnly(ro);
+        buf->replace(i, f);
+    }
+}
+
+QSqlRecord* GVSqlCursor::primeInsert()
+{
+    fillBuffer(&d->editBuf, d->templ, nullptr);
+    d->haveOriginalVersion = false;
+    return &d->editBuf;
+}
+
+QSqlRecord* GVSqlCursor::primeUpdate()
+{
+    const bool onRow = d->query.isActive() && d->query.isValid();
+    if (onRow)
+        fillBuffer(&d->editBuf, d->templ, [this](int i) { return value(i); });
+    else
+        fillBuffer(&d->editBuf, d->templ, nullptr);
+    const QString versionName = d->table + QStringLiteral(".VERSION");
+    d->haveOriginalVersion = onRow && d->templ.contains(versionName);
+    d->originalVersion = d->haveOriginalVersion ? d->editBuf.value(versionName) : QVariant();
+    return &d->editBuf;
+}
+
+QSqlRecord* GVSqlCursor::primeDelete()
+{
+    primeUpdate();
+    d->haveOriginalVersion = false;
+    return &d->editBuf;
+}
+
+QSqlRecord* GVSqlCursor::editRecord()
+{
+    return &d->editBuf;
+}
+
+GVSqlRecord* GVSqlCursor::editBuffer()
+{
+    return new GVSqlRecord(&d->editBuf);
+}
+
+GVSqlRecord* GVSqlCursor::pUpdate()
+{
+    return new GVSqlRecord(primeUpdate());
+}
+
+GVSqlRecord* GVSqlCursor::pInsert()
+{
+    return new GVSqlRecord(primeInsert());
+}
+
+QSqlRecord GVSqlCursor::record() const
+{
+    QSqlRecord r = d->templ;
+    if (d->query.isActive() && d->query.isValid())
+        for (int i = 0; i < r.count(); ++i)
+            r.setValue(i, const_cast<GVSqlCursor*>(this)->value(i));
+    return r;
+}
+
+// ---- select and navigation ----
+
+bool GVSqlCursor::select(const QString& filter, const QSqlIndex& sort)
+{
+    d->filter = filter;
+    d->sort = sort;
+    return select();
+}
+
+bool GVSqlCursor::select()
+{
+    QStringList columns;
+    d->column.fill(-1, d->templ.count());
+    for (int i = 0; i < d->templ.count(); ++i) {
+        if (d->calculated.value(i))
+            continue;
+        d->column[i] = columns.count();
+        columns << bareName(d->templ.fieldName(i));
+    }
+    d->cacheRow = -2;
+    d->cache.clear();
+    if (columns.isEmpty()) {
+        d->lastError = QSqlError(QString(), QStringLiteral("no columns"), QSqlError::StatementError);
+        return false;
+    }
+    QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + d->table;
+    if (!d->filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + d->filter;
+    if (!d->sort.isEmpty()) {
+        QStringList order;
+        for (int i = 0; i < d->sort.count(); ++i)
+            order << bareName(d->sort.fieldName(i)) + (d->sort.isDescending(i) ? QStringLiteral(" DESC") : QString());
+        sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
+    }
+    d->lastQuery = sql;
+    const bool ok = d->query.exec(sql);
+    d->lastError = d->query.lastError();
+    if (!ok)
+        GV_TRACE(QStringLiteral("select failed : ") + d->lastError.text());
+    return ok;
+}
+
+void GVSqlCursor::setFilter(const QString& filter) { d->filter = filter; }
+QString GVSqlCursor::filter() const { return d->filter; }
+void GVSqlCursor::setSort(const QSqlIndex& sort) { d->sort = sort; }
+QSqlIndex GVSqlCursor::sort() const { return d->sort; }
+bool GVSqlCursor::next() { return d->query.next(); }
+bool GVSqlCursor::prev() { return d->query.previous(); }
+bool GVSqlCursor::first() { return d->query.first(); }
+bool GVSqlCursor::last() { return d->query.last(); }
+bool GVSqlCursor::seek(int i, bool relative) { return d->query.seek(i, relative); }
+int GVSqlCursor::at() const { return d->query.at(); }
+bool GVSqlCursor::isValid() const { return d->query.isValid(); }
+bool GVSqlCursor::isActive() const { return d->query.isActive(); }
+int GVSqlCursor::count() const { return d->templ.count(); }
+
+int GVSqlCursor::size()
+{
+    if (!d->query.isActive())
+        return -1;
+    const int pos = d->query.at();
+    const int n = d->query.last() ? d->query.at() + 1 : 0;
+    if (pos == QSql::AfterLastRow)
+        d->query.next();
+    else
+        d->query.seek(pos);
+    return n;
+}
+
+QVariant GVSqlCursor::value(int i)
+{
+    if (i < 0 || i >= d->templ.count() || !d->query.isValid())
+        return QVariant();
+    if (d->calculated.value(i)) {
+        if (d->cacheRow != d->query.at()) {
+            d->cache.clear();
+            d->cacheRow = d->query.at();
+        }
+        auto it = d->cache.find(i);
+        if (it == d->cache.end())
+            it = d->cache.insert(i, calculateField(d->templ.fieldName(i)));
+        return it.value();
+    }
+    const int c = d->column.value(i, -1);
+    return c < 0 ? QVariant() : d->query.value(c);
+}
+
+QVariant GVSqlCursor::value(const QString& fname)
+{
+    return value(d->templ.indexOf(fname));
+}
+
+bool GVSqlCursor::isNull(const QString& name)
+{
+    return value(name).isNull();
+}
+
+// ---- field flags and indexes ----
+
+QSqlIndex GVSqlCursor::primaryIndex() const { return d->primary; }
+void GVSqlCursor::setPrimaryIndex(const QSqlIndex& idx) { d->primary = idx; }
+
+QSqlIndex GVSqlCursor::index(const QString& fieldName) const
+{
+    QSqlIndex idx(d->table);
+    int i = d->templ.indexOf(fieldName);
+    if (i < 0)
+        i = d->templ.indexOf(d->table + QLatin1Char('.') + fieldName);
+    if (i >= 0)
+        idx.append(d->templ.field(i));
+    return idx;
+}
+
+void GVSqlCursor::setGenerated(const QString& name, bool generated)
+{
+    d->templ.setGenerated(name, generated);
+    d->editBuf.setGenerated(name, generated);
+}
+
+void GVSqlCursor::setCalculated(const QString& name, bool calculated)
+{
+    const int i = d->templ.indexOf(name);
+    if (i < 0)
+        return;
+    d->calculated[i] = calculated;
+    setGenerated(name, !calculated);
+}
+
+bool GVSqlCursor::isCalculated(const QString& name) const
+{
+    const int i = d->templ.indexOf(name);
+    return i >= 0 && d->calculated.value(i);
+}
+
+void GVSqlCursor::setReadOnly(const QString& fname, bool RO)
+{
+    for (QSqlRecord* r : {&d->templ, &d->editBuf}) {
+        const int i = r->indexOf(fname);
+        if (i < 0)
+            continue;
+        QSqlField f = r->field(i);
+        f.setReadOnly(RO);
+        r->replace(i, f);
+    }
+}
+
+QSqlError GVSqlCursor::lastError() const { return d->lastError; }
+QString GVSqlCursor::lastQuery() const { return d->lastQuery; }
+bool GVSqlCursor::changedByAnotherUser() const { return d->conflict; }
+QSqlDatabase GVSqlCursor::database() const { return d->db; }
+int GVSqlCursor::insertedId() const { return d->insertedId; }
+
+// ---- statements ----
+
+int GVSqlCursor::insertRaw()
+{
+    d->insertedId = -1;
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < d->editBuf.count(); ++i) {
+        if (!d->editBuf.isGenerated(i) || d->calculated.value(i))
+            continue;
+        const QVariant v = bindable(d->templ.field(i), d->editBuf.value(i));
+        if (v.isNull())
+            continue; // the column's default or the id trigger applies
+        columns << bareName(d->editBuf.fieldName(i));
+        values << v;
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + d->table;
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+               + QStringList(QList<QString>(columns.count(), QStringLiteral("?"))).join(QLatin1Char(','))
+               + QLatin1Char(')');
+    const bool returning = d->primary.count() == 1;
+    if (returning)
+        sql += QStringLiteral(" RETURNING ") + bareName(d->primary.fieldName(0));
+    QSqlQuery q(d->db);
+    d->lastQuery = sql;
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < values.count(); ++i)
+        q.bindValue(i, values.at(i));
+    ok = ok && q.exec();
+    d->lastError = q.lastError();
+    if (!ok)
+        return 0;
+    if (returning && q.next())
+        d->insertedId = q.value(0).toInt();
+    return 1;
+}
+
+int GVSqlCursor::updateRaw()
+{
+    d->conflict = false;
+    if (d->primary.isEmpty()) {
+        d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+        return 0;
+    }
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < d->editBuf.count(); ++i) {
+        const QString name = d->editBuf.fieldName(i);
+        if (!d->editBuf.isGenerated(i) || d->calculated.value(i) || d->primary.contains(name))
+            continue;
+        sets << bareName(name) + QStringLiteral("=?");
+        values << bindable(d->templ.field(i), d->editBuf.value(i));
+    }
+    if (sets.isEmpty())
+        return 0;
+    QStringList where;
+    for (int i = 0; i < d->primary.count(); ++i) {
+        where << bareName(d->primary.fieldName(i)) + QStringLiteral("=?");
+        values << d->editBuf.value(d->primary.fieldName(i));
+    }
+    const bool guarded = d->haveOriginalVersion;
+    if (guarded) {
+        where << QStringLiteral("VERSION IS NOT DISTINCT FROM ?");
+        values << bindable(d->templ.field(d->table + QStringLiteral(".VERSION")), d->originalVersion);
+    }
+    const QString sql = QStringLiteral("UPDATE ") + d->table + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QSqlQuery q(d->db);
+    d->lastQuery = sql;
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < values.count(); ++i)
+        q.bindValue(i, values.at(i));
+    ok = ok && q.exec();
+    d->lastError = q.lastError();
+    if (!ok) {
+        d->conflict = isConflictError(d->lastError);
+        if (d->conflict)
+            d->lastError = QSqlError(d->lastError.driverText(), tr(kChangedByOther), QSqlError::TransactionError,
+                                     d->lastError.nativeErrorCode());
+        return 0;
+    }
+    const int rows = q.numRowsAffected();
+    if (rows == 0 && guarded) {
+        // The row is there but its VERSION moved on: someone else saved it meanwhile.
+        QSqlQuery exists(d->db);
+        exists.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + d->table + QStringLiteral(" WHERE ")
+                       + QStringList(where.mid(0, d->primary.count())).join(QStringLiteral(" AND ")));
+        for (int i = 0; i < d->primary.count(); ++i)
+            exists.bindValue(i, d->editBuf.value(d->primary.fieldName(i)));
+        if (exists.exec() && exists.next() && exists.value(0).toInt() > 0) {
+            d->conflict = true;
+            d->lastError = QSqlError(QString(), tr(kChangedByOther), QSqlError::TransactionError);
+        }
+    }
+    return rows;
+}
+
+int GVSqlCursor::delRaw()
+{
+    if (d->primary.isEmpty()) {
+        d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+        return 0;
+    }
+    QStringList where;
+    QVariantList values;
+    for (int i = 0; i < d->primary.count(); ++i) {
+        const QString name = d->primary.fieldName(i);
+        const QVariant v = d->editBuf.value(name);
+        if (v.isNull()) {
+            where << bareName(name) + QStringLiteral(" IS NULL");
+            continue;
+        }
+        where << bareName(name) + QStringLiteral("=?");
+        values << v;
+    }
+    const QString sql = QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QSqlQuery q(d->db);
+    d->lastQuery = sql;
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < values.count(); ++i)
+        q.bindValue(i, values.at(i));
+    ok = ok && q.exec();
+    d->lastError = q.lastError();
+    return ok ? q.numRowsAffected() : 0;
+}
+
+// ---- validated writes ----
+
+int GVSqlCursor::validate()
+{
+    d->error.clear();
+    if (!d->dbTable)
+        return 0;
+    if (refCount() <= 0)
+        GV_FATAL(QStringLiteral("GVSqlCursor::validate, cursor not held by a GVRefCounter"));
+    return d->dbTable->validate(GVRefCounter<GVSqlCursor>(this));
+}
+
+int GVSqlCursor::insert(bool)
+{
+    if (d->mode == 1)
+        return -1;
+    emit onInsert(this);
+    const int v = validate();
+    if (v == 1) {
+        askIfSave();
+        return -1;
+    }
+    if (v >= 2) {
+        informNotSave();
+        return -1;
+    }
+    if (insertRaw() <= 0) {
+        informError(d->lastError.text());
+        return -1;
+    }
+    return d->insertedId > 0 ? d->insertedId : getLastId();
+}
+
+int GVSqlCursor::update(bool)
+{
+    if (d->mode == 1)
+        return -1;
+    const int v = validate();
+    if (v == 1) {
+        askIfSave();
+        return -1;
+    }
+    if (v >= 2) {
+        informNotSave();
+        return -1;
+    }
+    return updateRaw();
+}
+
+bool GVSqlCursor::deleteChildren(QString* failure)
+{
+    const QVariant ownId = d->editBuf.value(d->table + QStringLiteral(".ID"));
+    if (ownId.isNull())
+        return true;
+    for (const QString& name : std::as_const(d->childrenUnits)) {
+        if (!GVDbTableLookup::exists(name))
+            continue;
+        GVDbField* j = GVDbTableLookup::joinField(name);
+        if (!j) {
+            qDebug("NO JOIN FIELD %s", qPrintable(GVDbTableLookup::label(name)));
+            continue;
+        }
+        GVRefCounter<GVSqlCursor> c = GVDbTableLookup::createSqlCursor(name);
+        if (!c)
+            continue;
+        const QString joinName = c->tableName() + QLatin1Char('.') + j->fieldName();
+        c->setPrimaryIndex(c->index(joinName));
+        if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong()))) {
+            *failure = c->lastError().text();
+            return false;
+        }
+        // Every child row loses its own children first; then all rows go in one statement.
+        bool any = false;
+        while (c->next()) {
+            any = true;
+            c->primeDelete();
+            if (!c->deleteChildren(failure))
+                return false;
+        }
+        if (any && c->first()) {
+            c->primeDelete();
+            c->delRaw();
+            if (c->lastError().type() != QSqlError::NoError) {
+                *failure = c->lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int GVSqlCursor::del(bool)
+{
+    // The record and its children's rows go together or not at all.
+    GVTransactionGuard tx;
+    QString failure;
+    int rows = 0;
+    if (deleteChildren(&failure)) {
+        rows = delRaw();
+        if (d->lastError.type() != QSqlError::NoError)
+            failure = d->lastError.text();
+    }
+    if (!failure.isEmpty()) {
+        tx.fail(failure);
+        informError(failure);
+        return 0;
+    }
+    if (!tx.commit()) {
+        informError(d->db.lastError().text());
+        return 0;
+    }
+    return rows;
+}
+
+QVariant GVSqlCursor::calculateField(const QString& name)
+{
+    GVDbField* f = d->dbTable ? d->dbTable->findSqlField(name) : nullptr;
+    if (!f)
+        qFatal("GVSqlCursor::calculateField, field: %s not found in dbTable", qPrintable(name));
+    if (f->foreign() == 0)
+        return QVariant(QString());
+    const QString unitName = f->foreignUnitName();
+    if (!GVDbTableLookup::exists(unitName))
+        qFatal("GVSqlCursor::calculateField, field: %s UNIT not found", qPrintable(name));
+    if (!f->joinField())
+        return QVariant(QString());
+    bool ok = false;
+    const qlonglong key = value(f->joinField()->sqlFieldName()).toLongLong(&ok);
+    if (!ok)
+        return QVariant(QString());
+    GVSqlQuery q(QStringLiteral("SELECT ") + f->foreignFieldName() + QStringLiteral(" FROM ")
+                     + GVDbTableLookup::tableName(unitName) + QStringLiteral(" WHERE id=") + QString::number(key),
+                 &d->db);
+    if (q.next())
+        return q.value(0);
+    return QVariant(QString());
+}
+
+// ---- messages ----
+
+int GVSqlCursor::askIfSave()
+{
+    GVMessageBox::warning(nullptr, tr("Złe dane"), d->error);
+    return 1;
+}
+
+int GVSqlCursor::informNotSave()
+{
+    GVMessageBox::critical(nullptr, tr("Złe dane"), d->error);
+    return 0;
+}
+
+int GVSqlCursor::informError(const QString& text)
+{
+    GVMessageBox::critical(nullptr, tr("Błąd"),
+                           tr("Zapytanie nie powiodło się. Proszę skontaktować się z firmą ")
+                               + QStringLiteral("Gorvane (www.gorvane.pl).\n") + tr("Błąd : ") + text);
+    return 0;
+}
+
+// ---- the rest ----
+
+void GVSqlCursor::setMode(int m) { d->mode = m; }
+int GVSqlCursor::mode() const { return d->mode; }
+QString GVSqlCursor::tableName() { return d->table; }
+
+int GVSqlCursor::isUnique(const QString& fname)
+{
+    const QString t = d->editBuf.value(fname).toString();
+    if (t.isEmpty())
+        return -1;
+    const QString idName = d->table + QStringLiteral(".ID");
+    const int own = d->editBuf.value(idName).toInt();
+    if (!select(fname + QLatin1Char('=') + quote(t), QSqlIndex()))
+        return -1;
+    while (next()) {
+        const int id = value(idName).toInt();
+        if (id != own)
+            return id;
+    }
+    return -1;
+}
+
+QString GVSqlCursor::error() { return d->error; }
+void GVSqlCursor::addError(const QString& v) { d->error += v + QLatin1Char('\n'); }
+void GVSqlCursor::setError(const QString& v) { d->error = v; }
+GVDbTable* GVSqlCursor::dbTable() { return d->dbTable; }
+
+void GVSqlCursor::setDbTable(GVDbTable* v)
+{
+    d->dbTable = v;
+    if (!v)
+        return;
+    if (v->tableName() != d->table)
+        qWarning("GVSqlCursor::setDbTable, different tableNames");
+    // Fields shown through keys are read from the referenced tables.
+    for (int i = 0; i < v->fieldCount(); ++i) {
+        GVDbField* f = v->getField(i);
+        if (f->foreign() == 0 || !f->joinField())
+            continue;
+        const QString name = f->sqlFieldName();
+        if (d->templ.contains(name))
+            continue;
+        QSqlField field(name, QMetaType(QMetaType::QString), d->table);
+        field.setGenerated(false);
+        d->templ.append(field);
+        d->calculated.append(true);
+        d->editBuf.append(field);
+    }
+}
+
+int GVSqlCursor::getLastId()
+{
+    GVSqlQuery q(QStringLiteral("SELECT GEN_ID(") + d->table + QStringLiteral("_gen, 0) FROM ")
+                     + QStringLiteral("gv_meta_one"),
+                 &d->db);
+    if (q.first())
+        return q.value(0).toInt();
+    return -1;
+}
+
+void GVSqlCursor::setChildrenUnits(QStringList childrenUnits) { d->childrenUnits = childrenUnits; }
+QStringList GVSqlCursor::getChildrenUnits() { return d->childrenUnits; }
+
+QString GVSqlCursor::quote(const QString& s)
+{
+    return QLatin1Char('\'') + GVSqlQuery::quote(s) + QLatin1Char('\'');
+}
+
+#include "moc_gvsqlcursor.cpp"

@@ -1,0 +1,29 @@
+#include "gvumsqlcursor.h"
+
+#include "gvappwindow.h"
+
+#include <QSqlRecord>
+
+GVUMSqlCursor::GVUMSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* db)
+    : GVSqlCursor(name, autopopulate, db)
+{
+}
+
+int GVUMSqlCursor::insert(bool invalidate)
+{
+    if (m_perUser)
+        editRecord()->setValue(tableName() + QStringLiteral(".ID_GV_USERS"),
+                               QVariant(GVAppWindow::getLoggedUserId()));
+    return GVSqlCursor::insert(invalidate);
+}
+
+bool GVUMSqlCursor::select(const QString& filter, const QSqlIndex& sort)
+{
+    if (!m_perUser)
+        return GVSqlCursor::select(filter, sort);
+    QString f = filter;
+    if (!f.isEmpty())
+        f += QStringLiteral(" AND ");
+    f += tableName() + QStringLiteral(".ID_GV_USERS=") + QString::number(GVAppWindow::getLoggedUserId());
+    return GVSqlCursor::select(f, sort);
+}

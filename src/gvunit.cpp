@@ -1,0 +1,406 @@
+#include "gvunit.h"
+
+#include "gvappwindow.h"
+#include "gvmainwindow.h"
+#include "gvunitmanager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "gvunitcursor_p.h"
+#if __has_include("gvsqlselectcursor.h")
+#include "gvsqlselectcursor.h"
+#define GV_HAVE_SELECTCURSOR 1
+#endif
+#if __has_include("gvdbtable.h")
+#include "gvdbtable.h"
+#define GV_HAVE_DBTABLE 1
+#endif
+#if __has_include("node.h")
+#include "node.h"
+#define GV_HAVE_NODE 1
+#endif
+
+class GVUnitPrivate
+{
+public:
+    QString unitName;
+    QString label;
+    QString tableName;
+    GVDbTable* dbTable = nullptr;
+    GVAppWindow* appWindow = nullptr;
+    QString uiForm;
+    QString propUiForm;
+    QString propUiWindow;
+    QString settingsForm;
+    GVDbTable* settingsTable = nullptr;
+    QStringList permissions{QStringLiteral("BROWSE"), QStringLiteral("EDIT"), QStringLiteral("DELETE"),
+                            QStringLiteral("INSERT")};
+    QStringList children;
+    QStringList aliases;
+    QPointer<QMenu> menu;
+    QPointer<QMenu> popupMenu;
+    bool showPopupMenu = false;
+    Node* searchRoot = nullptr;
+    bool advancedSearch = false;
+    GVUnit::GVDetailsType details = GVUnit::Plain;
+    bool usePageSplit = true;
+    bool multiSelect = false;
+    QString saveChangesMonit;
+    QString additionalInfo;
+    bool formChanged = false;
+    bool isProp = false;
+    GVEditWindow* editWindow = nullptr;
+    GVFindWindow* findWindow = nullptr;
+};
+
+GVUnit::GVUnit() : QObject(nullptr)
+{
+    initPrivate();
+}
+
+GVUnit::~GVUnit()
+{
+    setSearchRoot(nullptr);
+    delete d;
+}
+
+void GVUnit::initPrivate()
+{
+    d = new GVUnitPrivate;
+}
+
+int GVUnit::initUnit(GVAppWindow* app)
+{
+    d->appWindow = app;
+    GVAppWindow::set(app);
+    if (app)
+        connect(app, SIGNAL(createSettingsWindow(GVSettingsWindow*)), this,
+                SLOT(addSettingsForm(GVSettingsWindow*)));
+    return 0;
+}
+
+// ---- plain accessors ----
+
+void GVUnit::setUnitName(const QString& v) { d->unitName = v; }
+QString GVUnit::unitName() const { return d->unitName; }
+void GVUnit::setLabel(const QString& label) { d->label = label; }
+QString GVUnit::label() const { return d->label; }
+void GVUnit::setTableName(const QString& name) { d->tableName = name; }
+QString GVUnit::tableName() const { return d->tableName; }
+void GVUnit::setDbTable(GVDbTable* v) { d->dbTable = v; }
+GVDbTable* GVUnit::dbTable() const { return d->dbTable; }
+GVAppWindow* GVUnit::appWindow() const { return d->appWindow; }
+void GVUnit::setUiForm(const QString& v) { d->uiForm = v; }
+QString GVUnit::uiForm() const { return d->uiForm; }
+void GVUnit::setPropUiForm(const QString& v) { d->propUiForm = v; }
+QString GVUnit::propUiForm() const { return d->propUiForm; }
+void GVUnit::setPropUiWindow(QString file) { d->propUiWindow = file; }
+QString GVUnit::propUiWindow() const { return d->propUiWindow; }
+void GVUnit::setSettingsForm(QString file) { d->settingsForm = file; }
+QString GVUnit::settingsForm() const { return d->settingsForm; }
+void GVUnit::setSettingsTable(GVDbTable* table) { d->settingsTable = table; }
+GVDbTable* GVUnit::settingsTable() const { return d->settingsTable; }
+void GVUnit::addPermission(QString permission) { d->permissions.append(permission); }
+QStringList GVUnit::getPermissions() const { return d->permissions; }
+void GVUnit::registerChild(QString child) { d->children.append(child); }
+QStringList GVUnit::getChildren() const { return d->children; }
+void GVUnit::addAlias(const QString& alias) { d->aliases.append(alias); }
+QStringList GVUnit::getAliases() const { return d->aliases; }
+void GVUnit::setMenu(QMenu* menu) { d->menu = menu; }
+QMenu* GVUnit::getMenu() const { return d->menu; }
+void GVUnit::setShowPopupMenu(bool can) { d->showPopupMenu = can; }
+bool GVUnit::canShowPopupMenu() const { return d->showPopupMenu; }
+void GVUnit::setAdvancedSearch(bool on) { d->advancedSearch = on; }
+bool GVUnit::getAdvancedSearch() const { return d->advancedSearch; }
+void GVUnit::setUsePageSplit(bool on) { d->usePageSplit = on; }
+bool GVUnit::usePageSplit() const { return d->usePageSplit; }
+void GVUnit::setMultiSelect(bool on) { d->multiSelect = on; }
+bool GVUnit::getMultiSelect() const { return d->multiSelect; }
+void GVUnit::setSaveChangesMonit(const QString& text) { d->saveChangesMonit = text; }
+QString GVUnit::getSaveChangesMonit() const { return d->saveChangesMonit; }
+void GVUnit::setAdditionalInfo(const QString& info) { d->additionalInfo = info; }
+QString GVUnit::getAdditionalInfo() const { return d->additionalInfo; }
+void GVUnit::setFormChanged(bool changed) { d->formChanged = changed; }
+bool GVUnit::isFormChanged() const { return d->formChanged; }
+void GVUnit::setIsProp(bool prop) { d->isProp = prop; }
+bool GVUnit::getIsProp() const { return d->isProp; }
+void GVUnit::setEditWindow(GVEditWindow* ew) { d->editWindow = ew; }
+GVEditWindow* GVUnit::editWindow() const { return d->editWindow; }
+GVFindWindow* GVUnit::findWindow() const { return d->findWindow; }
+void GVUnit::setFindWindowDetails(GVUnit::GVDetailsType details) { d->details = details; }
+GVUnit::GVDetailsType GVUnit::getFindWindowDetails() const { return d->details; }
+
+void GVUnit::setPopupMenu(QMenu* menu, bool showStandardPopupMenu)
+{
+    Q_UNUSED(showStandardPopupMenu);
+    d->popupMenu = menu;
+    d->showPopupMenu = true;
+}
+
+QMenu* GVUnit::getPopupMenu() const
+{
+    return d->popupMenu;
+}
+
+void GVUnit::setSearchRoot(Node* root)
+{
+    if (d->searchRoot == root)
+        return;
+#ifdef GV_HAVE_NODE
+    delete d->searchRoot;
+#endif
+    d->searchRoot = root;
+}
+
+Node* GVUnit::getSearchRoot() const
+{
+    return d->searchRoot;
+}
+
+void GVUnit::registerAsChild(QString parent)
+{
+    GVAppWindow::registerChild(parent, unitName());
+}
+
+void GVUnit::setFieldValue(QString name, QVariant value)
+{
+    Q_UNUSED(value);
+    GV_TRACE(QStringLiteral("setFieldValue : no field ") + name);
+}
+
+QVariant GVUnit::getFieldValue(QString name)
+{
+    GV_TRACE(QStringLiteral("getFieldValue : no field ") + name);
+    return QVariant(0);
+}
+
+void GVUnit::propSaved()
+{
+    emit recordSaved();
+}
+
+void GVUnit::gotFormChangedSignal(QVariant value, const QString& text)
+{
+    Q_UNUSED(value);
+    Q_UNUSED(text);
+    d->formChanged = true;
+    emit formChanged();
+}
+
+void GVUnit::methodByName(const QString& name)
+{
+    if (name == QLatin1String("showFindWindow"))
+        showFindWindow(false, QString(), 0);
+    else
+        GV_TRACE(QStringLiteral("Wrong method name: %1").arg(name));
+}
+
+// ---- the unit contract: defaults ----
+
+void GVUnit::addFilters(GVFindWindow*) {}
+void GVUnit::addRecordDetails(GVFindWindow*) {}
+bool GVUnit::canSave() { return true; }
+
+bool GVUnit::insertToProp(GVXPropTable*, int)
+{
+    gotFormChangedSignal(QVariant(0), QString());
+    return false;
+}
+
+QStringList GVUnit::getWhereClauses() const
+{
+    return QStringList();
+}
+
+void GVUnit::addStandardActions()
+{
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app || !app->hasAccess(unitName(), QString()))
+        return;
+    QMainWindow* mw = app->getQtMainWindow();
+    QMenu* popup = new QMenu(label(), mw);
+    popup->setObjectName(label());
+    setMenu(popup);
+    QAction* a = new QAction(QCoreApplication::translate("GVUnit", label().toUtf8().constData()), mw);
+    const QString accel = QCoreApplication::translate("GVUnit", "", label().toUtf8().constData());
+    if (!accel.isEmpty())
+        a->setShortcut(QKeySequence(accel));
+    connect(a, &QAction::triggered, this, [this]() { showFindWindow(); });
+    popup->addAction(a);
+    if (mw)
+        mw->menuBar()->addMenu(popup);
+    if (!app->hasAccess(unitName(), QStringLiteral("BROWSE")))
+        a->setEnabled(false);
+}
+
+bool GVUnit::canDelete(GVFindWindow*) { return true; }
+
+void GVUnit::onSearch(GVFindWindow* fw)
+{
+    showSearchWindow(fw);
+}
+
+void GVUnit::onEditWindowClosed() {}
+
+void GVUnit::initSearch()
+{
+    setSearchRoot(nullptr);
+}
+
+void GVUnit::addSumToolBar(GVFindWindow*) {}
+
+bool GVUnit::findWindowPostSetCursor(GVFindWindow*, GVSqlSelectCursor*)
+{
+    return false;
+}
+
+GVRefCounter<GVSqlCursor> GVUnit::createSqlCursor()
+{
+#ifdef GV_HAVE_SQLCURSOR
+    return GVRefCounter<GVSqlCursor>();
+#else
+    return GVRefCounter<GVSqlCursor>();
+#endif
+}
+
+GVSqlSelectCursor* GVUnit::createSqlSelectCursor()
+{
+    return nullptr;
+}
+
+GVRefCounter<GVSqlCursor> GVUnit::createSqlPropCursor()
+{
+    return createSqlCursor();
+}
+
+void GVUnit::addSettingsForm(GVSettingsWindow* window)
+{
+    Q_UNUSED(window);
+}
+
+void GVUnit::execPopupMenu(int row, int col, const QPoint& pos)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(col);
+    Q_UNUSED(pos);
+    if (d->showPopupMenu && d->popupMenu && checkWindowAlreadyOpened(QStringLiteral("GVFindWindow")))
+        d->popupMenu->exec(QCursor::pos());
+}
+
+// ---- window flows ----
+
+GVMainWindow* GVUnit::checkWindowAlreadyOpened(QString winType)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    QList<GVMainWindow*>* windows = app ? app->getMainWindowCollection() : nullptr;
+    if (!windows)
+        return nullptr;
+    for (GVMainWindow* w : *windows)
+        if (w && w->windowType() == winType && w->unitName() == unitName() && !w->mustDestroy())
+            return w;
+    return nullptr;
+}
+
+GVMainWindow* GVUnit::checkSelectFindWindowOpened(QString calledBy)
+{
+    Q_UNUSED(calledBy);
+    return nullptr;
+}
+
+void GVUnit::bringWindowToFront(GVMainWindow* window)
+{
+    QMainWindow* mw = window ? window->getQtMainWindow() : nullptr;
+    if (!mw)
+        return;
+    mw->activateWindow();
+    mw->hide();
+    mw->showNormal();
+    mw->raise();
+}
+
+void GVUnit::onFindWindowCreated(GVFindWindow* fw)
+{
+    d->findWindow = fw;
+    emit findWindowCreated(fw);
+}
+
+void GVUnit::onFindWindowClosed()
+{
+    d->findWindow = nullptr;
+}
+
+GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int mode)
+{
+    Q_UNUSED(select);
+    Q_UNUSED(calledBy);
+    Q_UNUSED(mode);
+    return nullptr;
+}
+
+void GVUnit::showEditWindow(GVFindWindow* fw, int id)
+{
+    Q_UNUSED(fw);
+    Q_UNUSED(id);
+}
+
+void GVUnit::showSearchWindow(GVFindWindow* fw)
+{
+    Q_UNUSED(fw);
+}
+
+void GVUnit::showSettingsWindow()
+{
+}
+
+GVPropWindow* GVUnit::showPropWindow(GVXPropTable* table, int row)
+{
+    Q_UNUSED(table);
+    Q_UNUSED(row);
+    return nullptr;
+}
+
+void GVUnit::showFindWindowAndSelect(QObject* obj, const char* slot, int mode)
+{
+    Q_UNUSED(obj);
+    Q_UNUSED(slot);
+    Q_UNUSED(mode);
+}
+
+GVEditWindow* GVUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
+                                                const char* name)
+{
+    Q_UNUSED(unit);
+    Q_UNUSED(fw);
+    Q_UNUSED(id);
+    Q_UNUSED(parent);
+    Q_UNUSED(name);
+    return nullptr;
+}
+
+GVFindWindow* GVUnit::findWindowConstructorCall(QWidget* parent, const char* name, int mode)
+{
+    Q_UNUSED(parent);
+    Q_UNUSED(name);
+    Q_UNUSED(mode);
+    return nullptr;
+}
+
+void GVUnit::findWindowInitCall(GVFindWindow* fw)
+{
+    Q_UNUSED(fw);
+}
+
+void GVUnit::emitRecordSaved()
+{
+    emit recordSaved();
+}
+
+void GVUnit::updateVersion()
+{
+}

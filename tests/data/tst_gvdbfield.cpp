@@ -1,0 +1,181 @@
+#include "gvdbfield.h"
+#include "gvdbfielddouble.h"
+#include "gvdbfieldforeignfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvsqlcursor.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+
+#include <QSignalSpy>
+#include <QSqlRecord>
+
+class tst_GVDbField : public QObject
+{
+    Q_OBJECT
+private slots:
+    void varcharDefaults();
+    void kinds_data();
+    void kinds();
+    void foreignFieldNaming();
+    void valueWithoutWidget();
+    void setValueOnlyEmits();
+    void validate_data();
+    void validate();
+};
+
+void tst_GVDbField::varcharDefaults()
+{
+    GVDbFieldVarchar f(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 40);
+    QCOMPARE(f.showFind(), 0);
+    QCOMPARE(f.unique(), 0);
+    QCOMPARE(f.length(), 40);
+    QCOMPARE(f.getColWidth(), 80);
+    QCOMPARE(f.sqlType(), QStringLiteral("VARCHAR"));
+    QVERIFY(!f.getShowSearch() && !f.getShowCombo() && !f.getSearchComboValues() && !f.getShowReport());
+    QVERIFY(!f.getDoubleCompare() && !f.getDoubleShow() && !f.getCompression() && !f.getReadOnly());
+    QVERIFY(!f.isHidden() && !f.getUnvisible() && !f.isDoubleVarchar());
+    QCOMPARE(f.foreign(), 0);
+    QCOMPARE(f.join(), 0);
+    QVERIFY(!f.dbTable());
+    QVERIFY(!f.widget());
+    QVERIFY(!f.joinField());
+}
+
+void tst_GVDbField::kinds_data()
+{
+    QTest::addColumn<QObject*>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("sqlDefault");
+    QTest::newRow("id") << static_cast<QObject*>(new GVDbFieldId) << "ID" << "INTEGER NOT NULL PRIMARY KEY" << -1 << "-1";
+    QTest::newRow("integer") << static_cast<QObject*>(new GVDbFieldInteger("QTY", "Ilość", "0")) << "QTY" << "INTEGER" << -1 << "0";
+    QTest::newRow("double") << static_cast<QObject*>(new GVDbFieldDouble("PRICE", "Cena")) << "PRICE" << "DOUBLE" << -1 << "";
+    QTest::newRow("foreign id") << static_cast<QObject*>(new GVDbFieldForeignId("MAIL_ITEMS", "MMS", "Wiadomość"))
+                                << "ID_GV_MAIL_ITEMS" << "INTEGER" << -1 << "";
+}
+
+void tst_GVDbField::kinds()
+{
+    QFETCH(QObject*, field);
+    QFETCH(QString, name);
+    QFETCH(QString, sqlType);
+    QFETCH(int, length);
+    QFETCH(QString, sqlDefault);
+    QScopedPointer<GVDbField> f(qobject_cast<GVDbField*>(field));
+    QVERIFY(f);
+    QCOMPARE(f->fieldName(), name);
+    QCOMPARE(f->sqlType(), sqlType);
+    QCOMPARE(f->length(), length);
+    QCOMPARE(f->sqlDefault(), sqlDefault);
+}
+
+void tst_GVDbField::foreignFieldNaming()
+{
+    GVDbTable table(QStringLiteral("GV_MAIL_BULK"), QStringLiteral("Wysyłki"));
+    GVDbFieldForeignId key(QStringLiteral("MAIL_ITEMS"), QStringLiteral("MMS"), QStringLiteral("Wiadomość"));
+    table.addField(&key);
+    QCOMPARE(key.foreignFieldsCount(), 0);
+    GVDbFieldForeignField subject(&key, QStringLiteral("SUBJECT"));
+    table.addField(&subject);
+    QCOMPARE(subject.fieldName(), QStringLiteral("MAIL_ITEMS_SUBJECT"));
+    QCOMPARE(subject.sqlFieldName(), QStringLiteral("MMS.SUBJECT"));
+    QCOMPARE(subject.formFieldName(), QStringLiteral("MMS:SUBJECT"));
+    QCOMPARE(subject.foreignUnitName(), QStringLiteral("MAIL_ITEMS"));
+    QCOMPARE(subject.joinFieldName(), QStringLiteral("ID_GV_MAIL_ITEMS"));
+    QCOMPARE(subject.foreign(), 1);
+    QCOMPARE(subject.joinField(), &key);
+    QCOMPARE(key.foreignFieldsCount(), 1);
+    QCOMPARE(key.foreignField(0), static_cast<GVDbField*>(&subject));
+    QVERIFY(!key.foreignField(1));
+    QCOMPARE(key.sqlFieldName(), QStringLiteral("GV_MAIL_BULK.ID_GV_MAIL_ITEMS"));
+    QCOMPARE(key.formFieldName(), QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"));
+}
+
+void tst_GVDbField::valueWithoutWidget()
+{
+    GVDbFieldInteger f(QStringLiteral("QTY"), QStringLiteral("Ilość"));
+    const QVariant v = f.getValue();
+    QVERIFY(v.isValid());
+    QCOMPARE(v.metaType().id(), int(QMetaType::QString));
+    QVERIFY(v.toString().isEmpty());
+}
+
+void tst_GVDbField::setValueOnlyEmits()
+{
+    GVDbFieldVarchar f(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 40);
+    f.setValue(QVariant(5), QStringLiteral("x"), nullptr); // no listeners: nothing happens
+    QSignalSpy spy(&f, &GVDbField::changeValue);
+    f.setValue(QVariant(QStringLiteral("abc")), QStringLiteral("NAME"), nullptr);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("abc"));
+    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("NAME"));
+    QVERIFY(!f.widget());
+}
+
+void tst_GVDbField::validate_data()
+{
+    QTest::addColumn<int>("uniqueLevel");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("messages");
+    const QString dup = QStringLiteral("Jest już wpis z tą samą wartością w polu Nazwa");
+    const QString tooLong = QStringLiteral("Pole: Nazwa jest za długie, dopuszczalne: 10");
+    QTest::newRow("no check") << 0 << "Kowalski" << 0 << QStringList();
+    QTest::newRow("duplicate warns") << 1 << "Kowalski" << 1 << QStringList{dup};
+    QTest::newRow("duplicate errs") << 2 << "Kowalski" << 2 << QStringList{dup};
+    QTest::newRow("no duplicate") << 2 << "Nowak" << 0 << QStringList();
+    QTest::newRow("apostrophe duplicate") << 1 << "O'Brien" << 1 << QStringList{dup};
+    QTest::newRow("empty never duplicate") << 2 << "" << 0 << QStringList();
+    QTest::newRow("exactly 10") << 0 << "0123456789" << 0 << QStringList();
+    QTest::newRow("11 characters") << 0 << "0123456789A" << 2 << QStringList{tooLong};
+    QTest::newRow("polish letters count as one") << 0 << "ŁÓDŹŻĘĄŚĆŃ" << 0 << QStringList();
+    QTest::newRow("both fail, unique first") << 1 << "Przydługi 11" << 2 << QStringList{dup, tooLong};
+}
+
+void tst_GVDbField::validate()
+{
+    QFETCH(int, uniqueLevel);
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    QFETCH(QStringList, messages);
+
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_DT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), "
+                                   "VERSION NUMERIC(15,2) DEFAULT 0)")));
+    QVERIFY(db.exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
+                                QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
+                                QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
+
+    GVDbTable table(QStringLiteral("GV_DT"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 10);
+    name.setUnique(uniqueLevel);
+    table.addField(&id);
+    table.addField(&name);
+
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DT")));
+    cursor->setDbTable(&table);
+    QSqlRecord* buf = cursor->primeInsert();
+    buf->setValue(QStringLiteral("GV_DT.NAME"), value);
+    QCOMPARE(name.validate(cursor), expected);
+    QStringList got = cursor->error().split(QLatin1Char('\n'));
+    QCOMPARE(got.takeLast(), QString()); // every message ends with a line feed
+    QCOMPARE(got, messages);
+    // The record's own value is no duplicate of itself.
+    if (!messages.isEmpty() && messages.first().startsWith(QStringLiteral("Jest już"))) {
+        QVERIFY(cursor->select(QStringLiteral("GV_DT.NAME=") + GVSqlCursor::quote(value)));
+        QVERIFY(cursor->next());
+        cursor->primeUpdate();
+        cursor->setError(QString());
+        QCOMPARE(cursor->isUnique(QStringLiteral("GV_DT.NAME")), -1);
+    }
+}
+
+GV_TEST_MAIN(tst_GVDbField)
+#include "tst_gvdbfield.moc"

@@ -1,0 +1,23 @@
+#ifndef GVXLISTVIEW_H
+#define GVXLISTVIEW_H
+
+#include "gvglobal.h"
+#include <QTreeWidget>
+
+class GVXListViewPrivate;
+
+// Tree list base of the attribute view.
+class GVAPPF_EXPORT GVXListView : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit GVXListView(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXListView() override;
+
+    void init();
+
+private:
+    GVXListViewPrivate* d = nullptr;
+};
+
+#endif // GVXLISTVIEW_H

@@ -1,0 +1,69 @@
+#include "gvxtabledelegate.h"
+
+#include "gvxtablebase.h"
+#include "gvxtableitem.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+GVXTableDelegate::GVXTableDelegate(GVXTableBase* table) : QStyledItemDelegate(table), m_table(table)
+{
+}
+
+QWidget* GVXTableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    if (GVXTableItem* it = m_table->gvItem(index.row(), index.column())) {
+        QWidget* w = it->createEditor();
+        if (w && w->parentWidget() != parent)
+            w->setParent(parent);
+        return w;
+    }
+    auto* e = new QLineEdit(parent);
+    e->setFrame(false);
+    Q_UNUSED(option);
+    return e;
+}
+
+void GVXTableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // A framework cell fills its own editor when it makes it; refilling would undo that
+    // (an amount cell leaves its editor empty for a zero amount).
+    if (m_table->gvItem(index.row(), index.column()))
+        return;
+    if (auto* le = qobject_cast<QLineEdit*>(editor))
+        le->setText(m_table->text(index.row(), index.column()));
+}
+
+void GVXTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const
+{
+    Q_UNUSED(model);
+    const int row = index.row();
+    const int col = index.column();
+    if (GVXTableItem* it = m_table->gvItem(row, col))
+        it->setContentFromEditor(editor);
+    else if (auto* le = qobject_cast<QLineEdit*>(editor))
+        m_table->setText(row, col, le->text());
+    else
+        return;
+    m_table->emitValueChanged(row, col);
+}
+
+void GVXTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    GVXTableItem* it = m_table->gvItem(index.row(), index.column());
+    if (!it) {
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, opt, index);
+        return;
+    }
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->translate(option.rect.topLeft());
+    it->paint(painter, option.palette, QRect(0, 0, option.rect.width(), option.rect.height()),
+              option.state & QStyle::State_Selected);
+    painter->restore();
+}

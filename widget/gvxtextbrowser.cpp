@@ -1,0 +1,67 @@
+#include "gvxtextbrowser.h"
+
+#include "gvurlopener.h"
+#include "gvwidgetregistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+GV_REGISTER_WIDGET(GVXTextBrowser)
+
+GVXTextBrowser::GVXTextBrowser(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(true);
+    setOpenExternalLinks(false);
+}
+
+QString GVXTextBrowser::unitLinkPrefix()
+{
+    return QStringLiteral("unit://");
+}
+
+bool GVXTextBrowser::semiTransparent() const
+{
+    return m_semiTransparent;
+}
+
+void GVXTextBrowser::setSemiTransparent(bool on)
+{
+    m_semiTransparent = on;
+}
+
+QVariant GVXTextBrowser::loadResource(int type, const QUrl& name)
+{
+    // Pages of the program are written in ISO-8859-2.
+    if (type == QTextDocument::HtmlResource && name.path().endsWith(QLatin1String("html"))) {
+        QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
+        for (const QString& dir : searchPaths()) {
+            const QString candidate = dir + QLatin1Char('/') + path;
+            if (!QFileInfo(path).isAbsolute() && QFile::exists(candidate)) {
+                path = candidate;
+                break;
+            }
+        }
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (QTextCodec* codec = QTextCodec::codecForName("ISO-8859-2"))
+                return codec->toUnicode(f.readAll());
+        }
+    }
+    return QTextBrowser::loadResource(type, name);
+}
+
+void GVXTextBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type)
+{
+    const QString text = name.toString();
+    if (text.startsWith(unitLinkPrefix(), Qt::CaseInsensitive)) {
+        emit customLinkClicked(text);
+        return;
+    }
+    const QString scheme = name.scheme().toLower();
+    if (!scheme.isEmpty() && scheme != QLatin1String("file") && scheme != QLatin1String("qrc")) {
+        GVUrlOpener::openUrl(text);
+        return;
+    }
+    QTextBrowser::doSetSource(name, type);
+}

@@ -1,0 +1,34 @@
+#ifndef GVXTEXTBROWSER_H
+#define GVXTEXTBROWSER_H
+
+#include "gvglobal.h"
+#include <QTextBrowser>
+
+// The start-page browser: HTML pages are read as ISO-8859-2, links of the "unit://" scheme are
+// reported through customLinkClicked instead of being followed, and outside links open through
+// the link wrapper.
+class GVAPPF_EXPORT GVXTextBrowser : public QTextBrowser
+{
+    Q_OBJECT
+    Q_PROPERTY(bool semiTransparent READ semiTransparent WRITE setSemiTransparent)
+public:
+    explicit GVXTextBrowser(QWidget* parent = nullptr);
+
+    static QString unitLinkPrefix(); // "unit://", 7 characters
+
+    bool semiTransparent() const;
+    void setSemiTransparent(bool on);
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    void customLinkClicked(const QString& link);
+
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type = QTextDocument::UnknownResource) override;
+
+private:
+    bool m_semiTransparent = false;
+};
+
+#endif // GVXTEXTBROWSER_H
