@@ -202,7 +202,11 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
 {
     const QString folder = backupFolder(true);
     QString database;
-    const QString base = backupBase(defaultDatabase().databaseName(), name, path, &database);
+    const QString open = defaultDatabase().databaseName();
+    const QString base = backupBase(open, name, path, &database);
+    // The caller's file stands in for the default one only where it exists; gbak could only fail.
+    if (database != open && isLocalDatabase(database) && !QFileInfo::exists(database))
+        database = open;
     const QString suffix = automatic ? QStringLiteral("_auto") : QString();
     QString target;
     // gbak overwrites silently: never let a new backup replace one made in the same second,

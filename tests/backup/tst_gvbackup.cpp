@@ -1,5 +1,6 @@
 #include "gvbackup.h"
 #include "gvbackupwaitdialog.h"
+#include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
@@ -63,6 +64,8 @@ private slots:
     void roundTrip();
     void automaticBackupName();
     void declinedBackupDoesNothing();
+    void defaultFileStandsForCallers_data();
+    void defaultFileStandsForCallers();
     void backupFailure_data();
     void backupFailure();
     void passwordOnlyInEnvironment();
@@ -212,6 +215,41 @@ void tst_GVBackup::declinedBackupDoesNothing()
     QCOMPARE(GVMessageBox::last().buttons, QStringList() << QStringLiteral("Utwórz") << QStringLiteral("Anuluj"));
     QVERIFY(QDir(m_folder->path()).isEmpty());
     QVERIFY(QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen());
+}
+
+void tst_GVBackup::defaultFileStandsForCallers_data()
+{
+    QTest::addColumn<bool>("callerFileExists");
+    QTest::newRow("caller's file backed up") << true;
+    QTest::newRow("missing caller's file: the open one") << false;
+}
+
+void tst_GVBackup::defaultFileStandsForCallers()
+{
+    QFETCH(bool, callerFileExists);
+    const QString gv = m_folder->path() + QStringLiteral("/gv.gdb");
+    const QString caller = m_folder->path() + QStringLiteral("/data.gdb");
+    QString error;
+    QVERIFY2(GVDbConnection::createDatabase(gv, &error), qPrintable(error));
+    if (callerFileExists)
+        QVERIFY2(GVDbConnection::createDatabase(caller, &error), qPrintable(error));
+    QVERIFY2(GVDbConnection::openDefault(gv, &error), qPrintable(error));
+    const QString log = m_folder->path() + QStringLiteral("/gbak.log");
+    qputenv("GV_FAKE_GBAK_LOG", log.toLocal8Bit());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
+    {
+        WaitDialogAnswerer user;
+        GVBackup backup;
+        backup.createBackup(true, QStringLiteral("data"), caller);
+    }
+    GVDbConnection::closeDefault();
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString args = QString::fromUtf8(f.readLine()).trimmed();
+    const QString prefix = QStringLiteral("ARGS:-B ") + (callerFileExists ? caller : gv) + QLatin1Char(' ')
+                           + m_folder->path() + QStringLiteral("/data_");
+    QVERIFY2(args.startsWith(prefix), qPrintable(args));
+    QVERIFY2(args.endsWith(QStringLiteral("_auto.bak")), qPrintable(args));
 }
 
 void tst_GVBackup::backupFailure_data()
