@@ -91,13 +91,19 @@ void backups::refreshView(const QString& symbol)
         list->addItem(f.fileName());
 }
 
+bool backups::checkChosen()
+{
+    if (list->currentItem())
+        return true;
+    GVMessageBox::warning(this, QStringLiteral("Kopie zapasowe"),
+                          QStringLiteral("Musisz wybrać pozycję, którą chcesz usunąć."));
+    return false;
+}
+
 void backups::delBackup()
 {
-    if (!list->currentItem()) {
-        GVMessageBox::warning(this, QStringLiteral("Kopie zapasowe"),
-                              QStringLiteral("Musisz wybrać pozycję, którą chcesz usunąć."));
+    if (!checkChosen())
         return;
-    }
     const int answer = GVMessageBox::show(
         this, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
         QStringLiteral("Czy napewno chcesz usunąć wybraną kopię zapasową?\nPóźniejsze jej odzyskanie nie będzie możliwe"),
@@ -110,11 +116,8 @@ void backups::delBackup()
 
 void backups::restoreBackup()
 {
-    if (!list->currentItem()) {
-        GVMessageBox::warning(this, QStringLiteral("Kopie zapasowe"),
-                              QStringLiteral("Musisz wybrać pozycję, którą chcesz usunąć."));
+    if (!checkChosen())
         return;
-    }
     const int answer = GVMessageBox::show(
         this, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
         QStringLiteral("Czy napewno chcesz przywrócić wybraną kopię zapasową?\n"

@@ -38,6 +38,8 @@ protected:
 
 private:
     void init();
+    // Warns when no backup is chosen.
+    bool checkChosen();
 
     QString m_symbol;
     QString m_target;

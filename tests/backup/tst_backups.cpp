@@ -51,6 +51,8 @@ private slots:
 
 private:
     void touch(const QString& name, const QDateTime& time);
+    // A user "Anna Kowalska" in the backup, renamed "Jan Nowak" in the database.
+    void backUpThenChange(GVTestDatabase& db, const QString& name);
     QTemporaryDir* m_folder = nullptr;
 };
 
@@ -77,6 +79,16 @@ void tst_backups::touch(const QString& name, const QDateTime& time)
     f.write("x");
     f.flush();
     QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+void tst_backups::backUpThenChange(GVTestDatabase& db, const QString& name)
+{
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_USER (NAME) VALUES ('Anna Kowalska')")));
+    GVBackup backup;
+    backup.doBackup(m_folder->path() + QLatin1Char('/') + name, db.path());
+    QVERIFY(backup.succeeded());
+    QVERIFY(db.exec(QStringLiteral("UPDATE GV_USER SET NAME = 'Jan Nowak'")));
 }
 
 void tst_backups::layout()
@@ -179,15 +191,10 @@ void tst_backups::deleteChosen()
 void tst_backups::restoreChosen()
 {
     GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_USER (NAME) VALUES ('Anna Kowalska')")));
     WaitDialogAnswerer user;
-    {
-        GVBackup backup;
-        backup.doBackup(m_folder->path() + QStringLiteral("/test_2005-04-04_13-05-59"), db.path());
-        QVERIFY(backup.succeeded());
-    }
-    QVERIFY(db.exec(QStringLiteral("UPDATE GV_USER SET NAME = 'Jan Nowak'")));
+    backUpThenChange(db, QStringLiteral("test_2005-04-04_13-05-59"));
+    if (QTest::currentTestFailed())
+        return;
 
     backups dialog;
     dialog.setFilter(QStringLiteral("test"), db.path());
@@ -230,15 +237,10 @@ void tst_backups::restoreDeclined()
 void tst_backups::restoreRefusedWithoutSafetyBackup()
 {
     GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_USER (NAME) VALUES ('Anna Kowalska')")));
     WaitDialogAnswerer user;
-    {
-        GVBackup backup;
-        backup.doBackup(m_folder->path() + QStringLiteral("/test_1"), db.path());
-        QVERIFY(backup.succeeded());
-    }
-    QVERIFY(db.exec(QStringLiteral("UPDATE GV_USER SET NAME = 'Jan Nowak'")));
+    backUpThenChange(db, QStringLiteral("test_1"));
+    if (QTest::currentTestFailed())
+        return;
     GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"),
                            GVTestEnv::sourceDir() + QStringLiteral("/tests/backup/fakegbak.sh"));
     backups dialog;
