@@ -397,6 +397,7 @@ void GVXPropTable::refresh()
     d->rows = 0;
     setNumRows(0);
     m_states.clear();
+    m_loaded.clear();
 
     // Fields once per load, not per cell.
     QList<GVDbField*> colFields;
@@ -404,20 +405,34 @@ void GVXPropTable::refresh()
         colFields.append(columnField(unit, c));
     const QString prefix = unit->dbTable() ? unit->dbTable()->tableName() + QLatin1Char('.') : QString();
     const QString keyName = table + QStringLiteral(".ID");
-    int row = 0;
+    // Read the result first: the grid then grows once instead of once per record.
+    QList<QVariantList> records;
     while (d->cursor->next()) {
-        setNumRows(row + 1);
-        m_states[d->cursor->value(keyName).toInt()] = 1;
+        QVariantList values;
+        values.reserve(d->columns.size() + 1);
+        values << d->cursor->value(keyName);
+        for (int c = 0; c < d->columns.size(); ++c)
+            values << (colFields.at(c) ? d->cursor->value(d->columns.at(c)) : QVariant());
+        records << values;
+    }
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    setNumRows(records.size());
+    int row = 0;
+    for (const QVariantList& values : std::as_const(records)) {
+        m_states[values.at(0).toInt()] = 1;
         for (int c = 0; c < d->columns.size(); ++c) {
             GVDbField* f = colFields.at(c);
             if (!f)
                 continue; // a column the unit's table does not know stays empty
             if (GVXTableItem* it = createCellItem(f))
                 setItem(row, c, it);
-            setCellValue(row, prefix + f->fieldName(), d->cursor->value(d->columns.at(c)));
+            setCellValue(row, prefix + f->fieldName(), values.at(c + 1));
         }
+        m_loaded.insert(rowKey(row), rowSignature(row, colFields));
         ++row;
     }
+    setUpdatesEnabled(updates);
     d->rows = row;
     emit refreshed();
 }
@@ -531,6 +546,23 @@ void GVXPropTable::clearProp()
     setNumRows(0);
     d->rows = 0;
     m_states.clear();
+    m_loaded.clear();
+}
+
+QStringList GVXPropTable::rowSignature(int row, const QList<GVDbField*>& colFields) const
+{
+    QStringList sig;
+    for (int c = 0; c < colFields.size(); ++c) {
+        GVDbField* f = colFields.at(c);
+        if (!f) {
+            sig << QString();
+        } else if (auto* di = dynamic_cast<GVDateTableItem*>(gvItem(row, c))) {
+            sig << di->getValue().toString(Qt::ISODate);
+        } else {
+            sig << cellValueText(row, c, f);
+        }
+    }
+    return sig;
 }
 
 void GVXPropTable::doGetFromList()
@@ -571,6 +603,8 @@ bool GVXPropTable::saveData()
 
     GVTransactionGuard tx;
     QString error;
+    bool positioned = false;
+    QHash<int, int> positions;
     for (auto it = m_states.cbegin(); error.isEmpty() && it != m_states.cend(); ++it) {
         if (it.value() != -2)
             continue;
@@ -582,11 +616,25 @@ bool GVXPropTable::saveData()
     for (int row = 0; error.isEmpty() && row < d->rows && row < numRows(); ++row) {
         const int key = rowKey(row);
         const bool isNew = m_states.value(key, 0) != 1;
+        if (!isNew && m_loaded.value(key) == rowSignature(row, colFields))
+            continue;
         QSqlRecord* buf = nullptr;
         if (isNew) {
             buf = cur->primeInsert();
         } else {
-            if (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->first()) {
+            if (!positioned) {
+                // One select of the parent's rows serves every edited row.
+                positioned = true;
+                if (cur->select(d->foreignField + QLatin1Char('=') + d->foreignSid + QStringLiteral(" ORDER BY ")
+                                    + table + QStringLiteral(".ID"),
+                                QSqlIndex()))
+                    for (int pos = 0; cur->next(); ++pos)
+                        positions.insert(cur->value(keyName).toInt(), pos);
+            }
+            const int pos = positions.value(key, -1);
+            const bool found = pos >= 0 && cur->seek(pos) && cur->value(keyName).toInt() == key;
+            if (!found
+                && (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->first())) {
                 error = tr("Pozycja została usunięta przez innego użytkownika.");
                 break;
             }

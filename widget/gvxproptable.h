@@ -6,6 +6,7 @@
 #include "gvsqlcursor.h"
 #include "gvxtablebase.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QMap>
 #include <QPointer>
@@ -124,9 +125,13 @@ protected:
     GVXTableItem* createCellItem(GVDbField* field);
 
     QMap<int, int> m_states;
+    // Loaded rows as they came from the database: untouched rows are not written again.
+    QHash<int, QStringList> m_loaded;
 
 private:
     QString cellValueText(int row, int col, GVDbField* field) const;
+    // The values a row would be written with, to tell edited rows from untouched ones.
+    QStringList rowSignature(int row, const QList<GVDbField*>& colFields) const;
     void applyAfterSave(bool joined);
 
     GVXPropTablePrivate* d = nullptr;
