@@ -643,3 +643,10 @@ void GVAppWindow::browserSourceChanged(const QString& name)
         }
     }
 }
+
+void GVAppWindow::registerUnit(const QString& name, GVUnit* unit)
+{
+    if (!d->unitManager)
+        d->unitManager = new GVUnitManager;
+    d->unitManager->registerUnit(name, unit);
+}

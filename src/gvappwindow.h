@@ -92,6 +92,8 @@ public:
     static void registerChild(QString parent, QString child);
     static void setEditWindowReadOnly(GVEditWindow* editWindow);
     GVAdvertiser* getAdvertiser() const;
+    // Registers a unit object under a name without loading a library (linked-in units, tests).
+    void registerUnit(const QString& name, GVUnit* unit);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
