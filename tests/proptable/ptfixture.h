@@ -9,6 +9,7 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvpropunit.h"
 #include "gvunit.h"
 #include "gvsqlcursor.h"
 #include "gvtestdatabase.h"
@@ -35,8 +36,8 @@ inline QStringList schema()
     };
 }
 
-// The line unit: the child rows of PTDOC, joined by ID_GV_PTDOC.
-class LineUnit : public GVUnit
+// The line unit: a property unit of PTDOC whose join field is ID_GV_PTDOC.
+class LineUnit : public GVPropUnit
 {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ public:
         qty->setShowFind(1);
         table->addField(qty);
         setDbTable(table);
+        setJoinField(join);
+        setParentUnitName(QStringLiteral("PTDOC"));
     }
 
     GVRefCounter<GVSqlCursor> createSqlCursor() override
@@ -76,6 +79,42 @@ public:
     GVDbFieldForeignId* join = nullptr;
     int cursorsMade = 0;
 };
+
+// The parent unit: documents with a name, edited in the form ptdoc.ui.
+class DocUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    explicit DocUnit(const QString& form)
+    {
+        setUnitName(QStringLiteral("PTDOC"));
+        setTableName(QStringLiteral("GV_PTDOC"));
+        setLabel(QStringLiteral("Dokument"));
+        table = new GVDbTable(QStringLiteral("GV_PTDOC"), QStringLiteral("Dokument"));
+        table->addField(new GVDbFieldId());
+        table->addField(new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 40));
+        setDbTable(table);
+        setUiForm(form);
+    }
+
+    GVRefCounter<GVSqlCursor> createSqlCursor() override
+    {
+        auto* c = new GVSqlCursor(QStringLiteral("GV_PTDOC"));
+        c->setDbTable(dbTable());
+        return GVRefCounter<GVSqlCursor>(c);
+    }
+
+    GVDbTable* table = nullptr;
+};
+
+inline QString docName(int id)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT NAME FROM GV_PTDOC WHERE ID=?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+}
 
 inline int insertDoc(const QString& name)
 {
