@@ -17,15 +17,10 @@
 #include <QPointer>
 #include <QTabWidget>
 
-#include "gvunitcursor_p.h"
-#if __has_include("gvsqlselectcursor.h")
-#include "gvsqlselectcursor.h"
-#define GV_HAVE_SELECTCURSOR 1
-#endif
-#if __has_include("gvdbtable.h")
+#include "gvdbfield.h"
 #include "gvdbtable.h"
-#define GV_HAVE_DBTABLE 1
-#endif
+#include "gvsqlcursor.h"
+#include "gvsqlselectcursor.h"
 #if __has_include("node.h")
 #include "node.h"
 #define GV_HAVE_NODE 1
@@ -180,14 +175,22 @@ void GVUnit::registerAsChild(QString parent)
 
 void GVUnit::setFieldValue(QString name, QVariant value)
 {
-    Q_UNUSED(value);
-    GV_TRACE(QStringLiteral("setFieldValue : no field ") + name);
+    GVDbField* field = d->dbTable ? d->dbTable->getField(name) : nullptr;
+    if (!field) {
+        GV_TRACE(QStringLiteral("setFieldValue : no field ") + name);
+        return;
+    }
+    field->setValue(value, QString(), nullptr);
 }
 
 QVariant GVUnit::getFieldValue(QString name)
 {
-    GV_TRACE(QStringLiteral("getFieldValue : no field ") + name);
-    return QVariant(0);
+    GVDbField* field = d->dbTable ? d->dbTable->getField(name) : nullptr;
+    if (!field) {
+        GV_TRACE(QStringLiteral("getFieldValue : no field ") + name);
+        return QVariant(0);
+    }
+    return field->getValue();
 }
 
 void GVUnit::propSaved()
@@ -272,16 +275,16 @@ bool GVUnit::findWindowPostSetCursor(GVFindWindow*, GVSqlSelectCursor*)
 
 GVRefCounter<GVSqlCursor> GVUnit::createSqlCursor()
 {
-#ifdef GV_HAVE_SQLCURSOR
-    return GVRefCounter<GVSqlCursor>();
-#else
-    return GVRefCounter<GVSqlCursor>();
-#endif
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(tableName(), true));
+    cursor->setDbTable(dbTable());
+    if (!getChildren().isEmpty())
+        cursor->setChildrenUnits(getChildren());
+    return cursor;
 }
 
 GVSqlSelectCursor* GVUnit::createSqlSelectCursor()
 {
-    return nullptr;
+    return new GVSqlSelectCursor(dbTable());
 }
 
 GVRefCounter<GVSqlCursor> GVUnit::createSqlPropCursor()
