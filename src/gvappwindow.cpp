@@ -171,6 +171,8 @@ void GVAppWindow::rollbackTransaction()
         GV_TRACE(QStringLiteral("rollbackTransaction : ") + db.lastError().text());
     g_transactionActive = false;
     clearDbErrorList();
+    if (GVAppWindow* app = get())
+        emit app->transactionFinished(false);
 }
 
 bool GVAppWindow::stopTransaction()

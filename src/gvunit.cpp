@@ -3,6 +3,10 @@
 #include "gvappwindow.h"
 #include "gvmainwindow.h"
 #include "gvunitmanager.h"
+#include "gvform.h"
+#include "gvpropwindow.h"
+#include "gvsettings.h"
+#include "gvsettingswindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 
 #include "gvdbfield.h"
 #include "gvdbtable.h"
@@ -289,8 +294,33 @@ GVRefCounter<GVSqlCursor> GVUnit::createSqlPropCursor()
 
 void GVUnit::addSettingsForm(GVSettingsWindow* window)
 {
-    Q_UNUSED(window);
+    // The opening unit's page is already there; no unit gets a second page.
+    if (!window || window->unitName() == unitName() || settingsForm().isEmpty() || window->containsUnit(unitName()))
+        return;
+    auto* form = new GVForm(nullptr, nullptr, false);
+    form->setParent(window);
+    form->init(settingsForm());
+    form->setUnit(this);
+    form->setSettingsWindow(window);
+    form->loadSettings();
+    window->addDialog(form->dialog(), label());
+    window->addUnitName(unitName());
 }
+
+namespace {
+// In the tab layout a window is a page of the main tab widget: make it the current one.
+void showWindowTab(GVMainWindow* window)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    QTabWidget* tabs = app ? app->getTabs() : nullptr;
+    if (!tabs || !window || !window->getQtMainWindow()
+        || GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) != QLatin1String("1"))
+        return;
+    const int index = tabs->indexOf(window->getQtMainWindow());
+    if (index >= 0)
+        tabs->setCurrentIndex(index);
+}
+} // namespace
 
 void GVUnit::execPopupMenu(int row, int col, const QPoint& pos)
 {
@@ -399,13 +429,29 @@ void GVUnit::showSearchWindow(GVFindWindow* fw)
 
 void GVUnit::showSettingsWindow()
 {
+    if (GVMainWindow* open = checkWindowAlreadyOpened(QStringLiteral("GVSettingsWindow"))) {
+        bringWindowToFront(open);
+        showWindowTab(open);
+        return;
+    }
+    auto* window = new GVSettingsWindow(this, nullptr, nullptr);
+    GVAppWindow::informCreateSettingsWindow(window);
+    showWindowTab(window);
 }
 
 GVPropWindow* GVUnit::showPropWindow(GVXPropTable* table, int row)
 {
-    Q_UNUSED(table);
-    Q_UNUSED(row);
-    return nullptr;
+    if (GVMainWindow* open = checkWindowAlreadyOpened(QStringLiteral("GVPropWindow"))) {
+        bringWindowToFront(open);
+        showWindowTab(open);
+        return qobject_cast<GVPropWindow*>(open);
+    }
+    if (!table)
+        GV_TRACE(QStringLiteral("showPropWindow without a property table"));
+    setFormChanged(false);
+    auto* window = new GVPropWindow(this, table, row, nullptr, nullptr);
+    showWindowTab(window);
+    return window;
 }
 
 void GVUnit::showFindWindowAndSelect(QObject* obj, const char* slot, int mode)
