@@ -1,6 +1,7 @@
 #include "ledgerhost.h"
 
 #include "gvappwindow.h"
+#include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -24,36 +25,18 @@
 
 namespace LedgerHost {
 
-bool applyUpdates(const QString& updatesDir, QString* error)
+bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
 {
-    QFile order(updatesDir + QStringLiteral("/order.update"));
-    if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = QStringLiteral("cannot open ") + order.fileName();
+    // A database the host has just created holds nothing worth a backup.
+    GVDatabaseUpdater::BackupFunction previous;
+    if (!backupFirst)
+        previous = GVDatabaseUpdater::setBackupFunction([] { return true; });
+    const GVDatabaseUpdater updater(updatesDir);
+    if (!backupFirst)
+        GVDatabaseUpdater::setBackupFunction(previous);
+    if (updater.hasFailed()) {
+        *error = updater.failureText();
         return false;
-    }
-    QTextStream os(&order);
-    while (!os.atEnd()) {
-        const QString name = os.readLine().trimmed();
-        if (name.isEmpty())
-            continue;
-        QFile f(updatesDir + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            *error = QStringLiteral("cannot open ") + f.fileName();
-            return false;
-        }
-        QTextStream fs(&f);
-        int lineNo = 0;
-        while (!fs.atEnd()) {
-            const QString line = fs.readLine();
-            ++lineNo;
-            if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('$')) || line.startsWith(QLatin1Char('#')))
-                continue;
-            QSqlQuery q;
-            if (!q.exec(line)) {
-                *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNo).arg(q.lastError().text());
-                return false;
-            }
-        }
     }
     return true;
 }
@@ -71,7 +54,7 @@ bool openDatabase(const QString& login, const QStringList& units, QString* error
         return false;
     if (!create)
         return true;
-    if (!applyUpdates(QStringLiteral("updates"), error) || createUser(login, units, error) < 0) {
+    if (!applyUpdates(QStringLiteral("updates"), error, false) || createUser(login, units, error) < 0) {
         // A half-built database would be taken as complete on the next start.
         GVDbConnection::closeDefault();
         QFile::remove(path);
@@ -194,7 +177,7 @@ static int createDemoDatabase(const QString& login)
     }
     QString error;
     if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)
-        || !applyUpdates(QStringLiteral("demo"), &error)) {
+        || !applyUpdates(QStringLiteral("demo"), &error, false)) {
         qWarning("ledger: demo database %s: %s", qPrintable(path), qPrintable(error));
         GVDbConnection::closeDefault();
         QFile::remove(path);
@@ -236,6 +219,12 @@ int run(int argc, char* argv[])
     }
 
     GVAppWindow* app = new GVAppWindow(nullptr, "GVAppWindow");
+    // Bring an existing database up to the schema of this version; the updater reports a failure itself.
+    if (!applyUpdates(QStringLiteral("updates"), &error)) {
+        qWarning("ledger: database update: %s", qPrintable(error));
+        delete app;
+        return 1;
+    }
     app->setRole(readRoles(userId));
     app->setLoggedUserId(userId);
     registerMenus(app);

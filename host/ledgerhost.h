@@ -14,7 +14,9 @@ namespace LedgerHost {
 // Opens the default connection; with no server host and no database file, creates the database
 // from the update scripts and gives its first user (the given login) every listed unit.
 bool openDatabase(const QString& login, const QStringList& units, QString* error);
-bool applyUpdates(const QString& updatesDir, QString* error);
+// Applies the update files of a folder through the schema updater; backupFirst makes the automatic
+// backup before the first change.
+bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst = true);
 
 // The login of the person at the keyboard: the setting SETTINGS:LOGIN, else the system account.
 QString loginName();
