@@ -2,6 +2,7 @@
 #include "gvappwindow_p.h"
 
 #include "gvadvertiser.h"
+#include "gveditwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlquery.h"
@@ -527,7 +528,18 @@ void GVAppWindow::informCreateSettingsWindowP(GVSettingsWindow* settingsWindow)
 
 void GVAppWindow::setEditWindowReadOnly(GVEditWindow* editWindow)
 {
-    Q_UNUSED(editWindow);
+    if (!editWindow)
+        return;
+    if (QTabWidget* tabs = editWindow->tabDialog()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            GVEditWindow::makeReadOnly(tabs->widget(i));
+    }
+    if (QMainWindow* mw = editWindow->getQtMainWindow()) {
+        for (QAction* a : mw->findChildren<QAction*>()) {
+            if (a->objectName() != QLatin1String("exitAct"))
+                a->setEnabled(false);
+        }
+    }
 }
 
 void GVAppWindow::doAdvertiseChange()
