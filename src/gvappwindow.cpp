@@ -171,6 +171,8 @@ void GVAppWindow::rollbackTransaction()
         GV_TRACE(QStringLiteral("rollbackTransaction : ") + db.lastError().text());
     g_transactionActive = false;
     clearDbErrorList();
+    if (GVAppWindow* app = get())
+        emit app->transactionFinished(false);
 }
 
 bool GVAppWindow::stopTransaction()
@@ -530,16 +532,14 @@ void GVAppWindow::setEditWindowReadOnly(GVEditWindow* editWindow)
 {
     if (!editWindow)
         return;
-    if (QTabWidget* tabs = editWindow->tabDialog()) {
-        for (int i = 0; i < tabs->count(); ++i)
-            GVEditWindow::makeReadOnly(tabs->widget(i));
-    }
+    GVEditWindow::makeReadOnly(editWindow->tabDialog());
+    // Only closing stays possible.
     if (QMainWindow* mw = editWindow->getQtMainWindow()) {
-        for (QAction* a : mw->findChildren<QAction*>()) {
+        for (QAction* a : mw->findChildren<QAction*>())
             if (a->objectName() != QLatin1String("exitAct"))
                 a->setEnabled(false);
-        }
     }
+    editWindow->setReadOnly(true);
 }
 
 void GVAppWindow::doAdvertiseChange()
