@@ -66,6 +66,8 @@ void GVAppWindow::initPrivate()
         return;
     d = new GVAppWindowPrivate;
     d->systemDate = QDate::currentDate();
+    // Windows may be built before init (hosts that link their units in, tests).
+    d->windows = new QList<GVMainWindow*>;
 }
 
 GVAppWindow* GVAppWindow::get()
@@ -360,7 +362,8 @@ void GVAppWindow::init(const QString& uiFname, const QString& jFname)
     mw->resize(780, 540);
     mw->move(desktop.width() / 2 - 390, desktop.height() / 2 - 270);
 
-    d->unitManager = new GVUnitManager;
+    if (!d->unitManager)
+        d->unitManager = new GVUnitManager;
     d->unitManager->loadModules(QStringLiteral("units/crm.xml"), this);
 
     for (QAction* a : mw->menuBar()->actions()) {
@@ -403,6 +406,13 @@ GVUnit* GVAppWindow::getUnit(const QString& name)
     if (!app || !app->d->unitManager)
         return nullptr;
     return app->d->unitManager->getUnit(name);
+}
+
+void GVAppWindow::registerUnit(const QString& name, GVUnit* unit)
+{
+    if (!d->unitManager)
+        d->unitManager = new GVUnitManager;
+    d->unitManager->registerUnit(name, unit);
 }
 
 GVUnitManager* GVAppWindow::getUnitManager() const
