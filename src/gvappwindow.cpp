@@ -172,8 +172,10 @@ bool GVAppWindow::stopTransaction()
     QString text;
     if (errors->isEmpty()) {
         g_transactionActive = false;
-        if (db.commit())
+        if (db.commit()) {
+            emit transactionFinished(true);
             return true;
+        }
         // A commit the server refused leaves nothing written; say so instead of reporting success.
         text = db.lastError().text() + QStringLiteral("<br>");
     } else {
@@ -183,6 +185,7 @@ bool GVAppWindow::stopTransaction()
     GVMessageBox::critical(getQtMainWindow(), QStringLiteral("Blad bazy danych"), text);
     db.rollback();
     g_transactionActive = false;
+    emit transactionFinished(false);
     return false;
 }
 
@@ -649,4 +652,11 @@ void GVAppWindow::browserSourceChanged(const QString& name)
             return;
         }
     }
+}
+
+void GVAppWindow::registerUnit(const QString& name, GVUnit* unit)
+{
+    if (!d->unitManager)
+        d->unitManager = new GVUnitManager;
+    d->unitManager->registerUnit(name, unit);
 }

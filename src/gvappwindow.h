@@ -94,6 +94,8 @@ public:
     static void registerChild(QString parent, QString child);
     static void setEditWindowReadOnly(GVEditWindow* editWindow);
     GVAdvertiser* getAdvertiser() const;
+    // Registers a unit object under a name without loading a library (linked-in units, tests).
+    void registerUnit(const QString& name, GVUnit* unit);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +120,8 @@ signals:
     void createEditWindow(GVEditWindow* editWindow);
     void createSettingsWindow(GVSettingsWindow* settingsWindow);
     void initialised();
+    // After stopTransaction: whether the transaction's work was committed or rolled back.
+    void transactionFinished(bool committed);
 
 protected:
     GVAppWindowPrivate* d = nullptr;

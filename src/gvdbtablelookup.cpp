@@ -1,5 +1,6 @@
 #include "gvdbtablelookup.h"
 
+#include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvsqlcursor.h"
 
@@ -8,10 +9,6 @@
 #include "gvappwindow.h"
 #include "gvunit.h"
 #define GV_HAVE_UNITS 1
-#endif
-#if __has_include("gvpropunit.h")
-#include "gvpropunit.h"
-#define GV_HAVE_PROPUNITS 1
 #endif
 #if __has_include("gvfindwindow.h")
 #include "gvfindwindow.h"
@@ -82,9 +79,13 @@ GVRefCounter<GVSqlCursor> GVDbTableLookup::createSqlCursor(const QString& unitNa
 
 GVDbField* GVDbTableLookup::joinField(const QString& unitName)
 {
-#if defined(GV_HAVE_UNITS) && defined(GV_HAVE_PROPUNITS)
-    if (auto* pu = qobject_cast<GVPropUnit*>(unitByName(unitName)))
-        return pu->joinField();
+#ifdef GV_HAVE_UNITS
+    // Property units offer their join field as a slot; other units have none.
+    GVUnit* u = unitByName(unitName);
+    GVDbField* field = nullptr;
+    if (u && u->metaObject()->indexOfMethod("joinField()") >= 0)
+        QMetaObject::invokeMethod(u, "joinField", Qt::DirectConnection, Q_RETURN_ARG(GVDbField*, field));
+    return field;
 #else
     Q_UNUSED(unitName);
 #endif

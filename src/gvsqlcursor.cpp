@@ -73,6 +73,17 @@ bool isConflictError(const QSqlError& e)
            || t.contains(QLatin1String("deadlock")) || t.contains(QLatin1String("lock conflict"));
 }
 
+// quote() turns line feeds into blanks; a comparison must keep them, or "a b" would count as
+// a duplicate of "a<LF>b" and a real duplicate with a line feed would pass.
+QString exactLiteral(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList parts;
+    for (const QString& line : lines)
+        parts << GVSqlCursor::quote(line);
+    return parts.join(QStringLiteral(" || ASCII_CHAR(10) || "));
+}
+
 const char* const kChangedByOther =
     "Nie można zapisać tego rekordu ponieważ ktoś w międzyczasie dokonał w nim zmian.";
 } // namespace
@@ -642,7 +653,7 @@ int GVSqlCursor::isUnique(const QString& fname)
         return -1;
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
-    if (!select(fname + QLatin1Char('=') + quote(t), QSqlIndex()))
+    if (!select(fname + QLatin1Char('=') + exactLiteral(t), QSqlIndex()))
         return -1;
     while (next()) {
         const int id = value(idName).toInt();

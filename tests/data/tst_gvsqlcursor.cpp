@@ -1,0 +1,532 @@
+#include "gvappwindow.h"
+#include "gvdbfieldforeignfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvmessagebox.h"
+#include "gvsqlcursor.h"
+#include "gvsqlrecord.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvumsqlcursor.h"
+#include "gvunit.h"
+
+#include <QSignalSpy>
+#include <QSqlRecord>
+
+namespace {
+QStringList tableDdl(const QString& name, const QString& columns)
+{
+    return {QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, %2, VERSION NUMERIC(15,2) DEFAULT 0)")
+                .arg(name, columns),
+            QStringLiteral("CREATE GENERATOR %1_gen").arg(name),
+            // Rows the tests insert with their own ids stay below the generated ones.
+            QStringLiteral("SET GENERATOR %1_gen TO 1000").arg(name),
+            QStringLiteral("CREATE TRIGGER %1_BI FOR %1 BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) "
+                           "THEN NEW.ID = GEN_ID(%1_gen, 1); END")
+                .arg(name)};
+}
+
+int count(const QString& sql)
+{
+    return GVTestDatabase::scalar(sql).toInt();
+}
+} // namespace
+
+// A unit over one table whose records may own child rows of other units.
+class TableUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    TableUnit(const QString& name, GVDbTable* table, GVDbField* join = nullptr) : m_join(join)
+    {
+        setUnitName(name);
+        setTableName(table->tableName());
+        setDbTable(table);
+    }
+    GVRefCounter<GVSqlCursor> createSqlCursor() override
+    {
+        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(tableName()));
+        c->setDbTable(dbTable());
+        if (!getChildren().isEmpty())
+            c->setChildrenUnits(getChildren());
+        return c;
+    }
+
+public slots:
+    GVDbField* joinField() { return m_join; }
+
+private:
+    GVDbField* m_join;
+};
+
+class tst_GVSqlCursor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void readOnlyModeWritesNothing();
+    void insertReturnsTheRowsId();
+    void validationRefuses_data();
+    void validationRefuses();
+    void noTableNoValidation();
+    void databaseErrorIsShown();
+    void textsStayExact_data();
+    void textsStayExact();
+    void emptyTextIsNullForNumbersAndDates();
+    void updateAndVersion();
+    void secondConnectionIsRefused();
+    void perUserCursor();
+    void foreignFieldValue();
+    void cascadeDeletesEveryChild();
+    void failedDeleteRollsBack();
+    void quoteAndErrors();
+
+private:
+    QScopedPointer<GVTestDatabase> m_db;
+};
+
+void tst_GVSqlCursor::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+    m_db.reset(); // one file at a time
+    m_db.reset(new GVTestDatabase);
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_C"), QStringLiteral("NAME VARCHAR(40), CODE VARCHAR(5), "
+                                                                       "QTY INTEGER, DUE DATE, ID_GV_USERS INTEGER"))));
+}
+
+void tst_GVSqlCursor::readOnlyModeWritesNothing()
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QSignalSpy spy(c.get(), &GVSqlCursor::onInsert);
+    c->setMode(1);
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("x"));
+    QCOMPARE(c->insert(), -1);
+    QCOMPARE(c->update(), -1);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 0);
+}
+
+void tst_GVSqlCursor::insertReturnsTheRowsId()
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QSignalSpy spy(c.get(), &GVSqlCursor::onInsert);
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("pierwszy"));
+    const int first = c->insert();
+    QVERIFY(first > 0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(c->getLastId(), first);
+
+    // Another connection draws from the generator meanwhile: the insert still returns its own row.
+    QSqlDatabase second = m_db->openSecond(QStringLiteral("second"));
+    QVERIFY(GVTestDatabase::scalar(QStringLiteral("SELECT GEN_ID(GV_C_gen, 5) FROM RDB$DATABASE"),
+                                   QStringLiteral("second")).isValid());
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("drugi"));
+    const int second_id = c->insert();
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=%1").arg(second_id)).toString(),
+             QStringLiteral("drugi"));
+
+    // An explicit id is the id of the row.
+    QSqlRecord* buf = c->primeInsert();
+    buf->setValue(QStringLiteral("GV_C.ID"), 500);
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("jawny"));
+    QCOMPARE(c->insert(), 500);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    // The version column keeps its default when the buffer leaves it empty.
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT VERSION FROM GV_C WHERE ID=500")).toDouble(), 0.0);
+}
+
+void tst_GVSqlCursor::validationRefuses_data()
+{
+    QTest::addColumn<int>("uniqueLevel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    const QString dup = QStringLiteral("Jest już wpis z tą samą wartością w polu Nazwa\n");
+    const QString codeLong = QStringLiteral("Pole: Kod jest za długie, dopuszczalne: 5\n");
+    QTest::newRow("duplicate as warning") << 1 << "Kowalski" << "K" << int(GVMessageBox::Warning) << dup;
+    QTest::newRow("duplicate as error") << 2 << "Kowalski" << "K" << int(GVMessageBox::Critical) << dup;
+    QTest::newRow("too long") << 0 << "Nowy" << "KODZIK" << int(GVMessageBox::Critical) << codeLong;
+    QTest::newRow("two fields in order") << 1 << "Kowalski" << "KODZIK" << int(GVMessageBox::Critical) << dup + codeLong;
+}
+
+void tst_GVSqlCursor::validationRefuses()
+{
+    QFETCH(int, uniqueLevel);
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME, CODE) VALUES (1, 'Kowalski', 'A')")));
+    GVDbTable t(QStringLiteral("GV_C"), QStringLiteral("C"));
+    GVDbFieldId id;
+    GVDbFieldVarchar nameField(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
+    nameField.setUnique(uniqueLevel);
+    GVDbFieldVarchar codeField(QStringLiteral("CODE"), QStringLiteral("Kod"), 5);
+    t.addField(&id);
+    t.addField(&nameField);
+    t.addField(&codeField);
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setDbTable(&t);
+
+    QSqlRecord* buf = c->primeInsert();
+    buf->setValue(QStringLiteral("GV_C.NAME"), name);
+    buf->setValue(QStringLiteral("GV_C.CODE"), code);
+    QCOMPARE(c->insert(), -1);
+    QCOMPARE(GVMessageBox::history().count(), 1);
+    QCOMPARE(int(GVMessageBox::last().icon), icon);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QCOMPARE(GVMessageBox::last().text, text);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 1);
+    // The refused buffer is kept for the next try.
+    QCOMPARE(c->editRecord()->value(QStringLiteral("GV_C.CODE")).toString(), code);
+
+    // The same values as an update of another record are refused the same way.
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME, CODE) VALUES (2, 'Inny', 'B')")));
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=2")));
+    QVERIFY(c->next());
+    buf = c->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.NAME"), name);
+    buf->setValue(QStringLiteral("GV_C.CODE"), code);
+    QCOMPARE(c->update(), -1);
+    QCOMPARE(GVMessageBox::history().count(), 2);
+    QCOMPARE(GVMessageBox::last().text, text);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=2")).toString(), QStringLiteral("Inny"));
+
+    // Corrected, it saves; the record is no duplicate of itself.
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("Inny"));
+    buf->setValue(QStringLiteral("GV_C.CODE"), QStringLiteral("C"));
+    QCOMPARE(c->update(), 1);
+    QCOMPARE(GVMessageBox::history().count(), 2);
+}
+
+void tst_GVSqlCursor::noTableNoValidation()
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QVERIFY(!c->dbTable());
+    c->primeInsert()->setValue(QStringLiteral("GV_C.CODE"), QStringLiteral("ABCDE"));
+    QVERIFY(c->insert() > 0);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVSqlCursor::databaseErrorIsShown()
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    // No table definition, so the database itself refuses the too long text.
+    c->primeInsert()->setValue(QStringLiteral("GV_C.CODE"), QStringLiteral("ZA DŁUGI KOD"));
+    QCOMPARE(c->insert(), -1);
+    QCOMPARE(GVMessageBox::history().count(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QVERIFY(GVMessageBox::last().text.startsWith(
+        QStringLiteral("Zapytanie nie powiodło się. Proszę skontaktować się z firmą Gorvane")));
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("\nBłąd : ")));
+    QCOMPARE(c->editRecord()->value(QStringLiteral("GV_C.CODE")).toString(), QStringLiteral("ZA DŁUGI KOD"));
+}
+
+void tst_GVSqlCursor::textsStayExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
+    QTest::newRow("quotes and polish") << QStringLiteral("Zakład \"Pod Lipą\"");
+    QTest::newRow("capitals") << QStringLiteral("ŁÓDŹ");
+    QTest::newRow("injection") << QStringLiteral("'; DELETE FROM GV_C; --");
+    QTest::newRow("percent") << QStringLiteral("100% _pewne");
+    QTest::newRow("line break") << QStringLiteral("dwie\nlinie");
+}
+
+void tst_GVSqlCursor::textsStayExact()
+{
+    QFETCH(QString, text);
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'stały')")));
+    GVDbTable t(QStringLiteral("GV_C"), QStringLiteral("C"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 40);
+    name.setUnique(2);
+    t.addField(&id);
+    t.addField(&name);
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setDbTable(&t);
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), text);
+    const int newId = c->insert();
+    QVERIFY(newId > 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=%1").arg(newId)).toString(), text);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 2);
+
+    // A second insert of it is a duplicate; the same text with a blank for a line break is not.
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), text);
+    QCOMPARE(c->insert(), -1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Jest już wpis z tą samą wartością w polu Nazwa\n"));
+    if (text.contains(QLatin1Char('\n'))) {
+        c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        QVERIFY(c->insert() > 0);
+    } else {
+        QVERIFY(c->select(QStringLiteral("GV_C.NAME=") + GVSqlCursor::quote(text)));
+        QVERIFY(c->next());
+        QCOMPARE(c->value(QStringLiteral("GV_C.ID")).toInt(), newId);
+    }
+
+    // Update keeps it exact too.
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(c->next());
+    c->primeUpdate()->setValue(QStringLiteral("GV_C.NAME"), text + QStringLiteral("!"));
+    QCOMPARE(c->update(), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=1")).toString(), text + "!");
+}
+
+void tst_GVSqlCursor::emptyTextIsNullForNumbersAndDates()
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QSqlRecord* buf = c->primeInsert();
+    buf->setValue(QStringLiteral("GV_C.NAME"), QString());
+    buf->setValue(QStringLiteral("GV_C.QTY"), QStringLiteral(""));
+    buf->setValue(QStringLiteral("GV_C.DUE"), QStringLiteral(""));
+    const int id = c->insert();
+    QVERIFY(id > 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C WHERE QTY IS NULL AND DUE IS NULL AND ID=%1").arg(id)), 1);
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=%1").arg(id)));
+    QVERIFY(c->next());
+    buf = c->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.QTY"), 7);
+    buf->setValue(QStringLiteral("GV_C.DUE"), QDate(2024, 2, 29));
+    QCOMPARE(c->update(), 1);
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=%1").arg(id)));
+    QVERIFY(c->next());
+    QCOMPARE(c->value(QStringLiteral("GV_C.QTY")).toInt(), 7);
+    QCOMPARE(c->value(QStringLiteral("GV_C.DUE")).toDate(), QDate(2024, 2, 29));
+    buf = c->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.QTY"), QStringLiteral(" "));
+    QCOMPARE(c->update(), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C WHERE QTY IS NULL AND DUE IS NOT NULL")), 1);
+}
+
+void tst_GVSqlCursor::updateAndVersion()
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'a')")));
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    double version = 0.0;
+    for (int save = 1; save <= 3; ++save) {
+        QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+        QVERIFY(c->next());
+        QCOMPARE(c->value(QStringLiteral("GV_C.VERSION")).toDouble(), version);
+        QSqlRecord* buf = c->primeUpdate();
+        buf->setValue(QStringLiteral("GV_C.VERSION"), version + 0.1);
+        buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("zapis %1").arg(save));
+        QVERIFY(c->select(QString())); // the record form clears the filter before writing
+        QCOMPARE(c->update(), 1);
+        QVERIFY(!c->changedByAnotherUser());
+        version = GVTestDatabase::scalar(QStringLiteral("SELECT VERSION FROM GV_C WHERE ID=1")).toDouble();
+        QCOMPARE(version, save / 10.0);
+    }
+    // Nothing matched: 0, and no box from the cursor.
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(c->next());
+    c->primeUpdate()->setValue(QStringLiteral("GV_C.ID"), 999);
+    QCOMPARE(c->update(), 0);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVSqlCursor::secondConnectionIsRefused()
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'wspólny')")));
+    QSqlDatabase second = m_db->openSecond(QStringLiteral("second"));
+    GVRefCounter<GVSqlCursor> mine(new GVSqlCursor(QStringLiteral("GV_C")));
+    GVRefCounter<GVSqlCursor> theirs(new GVSqlCursor(QStringLiteral("GV_C"), true, &second));
+    for (GVSqlCursor* c : {mine.get(), theirs.get()}) {
+        QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+        QVERIFY(c->next());
+        c->primeUpdate()->setValue(QStringLiteral("GV_C.VERSION"), 0.1);
+    }
+    theirs->editRecord()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("ich zmiana"));
+    QVERIFY(second.transaction());
+    QCOMPARE(theirs->update(), 1);
+    QVERIFY(second.commit()); // a writer blocks a writer: commit before the other one writes
+
+    mine->editRecord()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja zmiana"));
+    QCOMPARE(mine->update(), 0);
+    QVERIFY(mine->changedByAnotherUser());
+    QVERIFY(mine->lastError().text().contains(QStringLiteral("ktoś w międzyczasie dokonał w nim zmian")));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=1")).toString(),
+             QStringLiteral("ich zmiana"));
+
+    // Read again, the save goes through.
+    QVERIFY(mine->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(mine->next());
+    QSqlRecord* buf = mine->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja zmiana"));
+    buf->setValue(QStringLiteral("GV_C.VERSION"), 0.2);
+    QCOMPARE(mine->update(), 1);
+    QVERIFY(!mine->changedByAnotherUser());
+}
+
+void tst_GVSqlCursor::perUserCursor()
+{
+    GVTestHost host;
+    const int other = host.loginNewUser(QStringLiteral("Inny"));
+    const int me = host.loginNewUser(QStringLiteral("Ja"));
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_C (ID, NAME, ID_GV_USERS) VALUES (1, 'wspólny', -2)"),
+        QStringLiteral("INSERT INTO GV_C (ID, NAME, ID_GV_USERS) VALUES (2, 'cudzy', %1)").arg(other)}));
+    GVRefCounter<GVSqlCursor> c(new GVUMSqlCursor(QStringLiteral("GV_C")));
+    QCOMPARE(QString::fromLatin1(c->metaObject()->className()), QStringLiteral("GVSqlCursor"));
+    c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("mój"));
+    const int mine = c->insert();
+    QVERIFY(mine > 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT ID_GV_USERS FROM GV_C WHERE ID=%1").arg(mine)).toInt(), me);
+
+    QVERIFY(c->select(QString()));
+    QVERIFY(c->lastQuery().endsWith(QStringLiteral(" WHERE GV_C.ID_GV_USERS=%1").arg(me)));
+    QList<int> ids;
+    while (c->next())
+        ids << c->value(QStringLiteral("GV_C.ID")).toInt();
+    QCOMPARE(ids, QList<int>{mine}); // shared rows are not the user's own
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=2")));
+    QVERIFY(c->lastQuery().endsWith(QStringLiteral(" WHERE GV_C.ID=2 AND GV_C.ID_GV_USERS=%1").arg(me)));
+    QVERIFY(!c->next());
+}
+
+void tst_GVSqlCursor::foreignFieldValue()
+{
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_P"), QStringLiteral("TITLE VARCHAR(30)"))));
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_K"), QStringLiteral("ID_GV_PARENT INTEGER"))));
+    QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_P (ID, TITLE) VALUES (4, 'Zakład \"Pod Lipą\"')"),
+                                   QStringLiteral("INSERT INTO GV_K (ID, ID_GV_PARENT) VALUES (1, 4)"),
+                                   QStringLiteral("INSERT INTO GV_K (ID, ID_GV_PARENT) VALUES (2, NULL)")}));
+    GVTestHost host;
+    GVDbTable parent(QStringLiteral("GV_P"), QStringLiteral("P"));
+    GVDbFieldId pid;
+    GVDbFieldVarchar title(QStringLiteral("TITLE"), QStringLiteral("Tytuł"), 30);
+    parent.addField(&pid);
+    parent.addField(&title);
+    host.app()->registerUnit(QStringLiteral("PARENT"), new TableUnit(QStringLiteral("PARENT"), &parent));
+    GVDbTable child(QStringLiteral("GV_K"), QStringLiteral("K"));
+    GVDbFieldId kid;
+    GVDbFieldForeignId key(QStringLiteral("PARENT"), QStringLiteral("PP"), QStringLiteral("Rodzic"));
+    GVDbFieldForeignField keyTitle(&key, QStringLiteral("TITLE"));
+    child.addField(&kid);
+    child.addField(&key);
+    child.addField(&keyTitle);
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_K")));
+    c->setDbTable(&child);
+    QVERIFY(c->select(QString(), c->index(QStringLiteral("GV_K.ID"))));
+    QVERIFY(c->next());
+    QCOMPARE(c->value(QStringLiteral("PP.TITLE")).toString(), QStringLiteral("Zakład \"Pod Lipą\""));
+    QVERIFY(c->next());
+    QCOMPARE(c->value(QStringLiteral("PP.TITLE")), QVariant(QString()));
+    // Foreign values are read, never written.
+    QSqlRecord* buf = c->primeInsert();
+    buf->setValue(QStringLiteral("GV_K.ID_GV_PARENT"), 4);
+    buf->setValue(QStringLiteral("PP.TITLE"), QStringLiteral("x"));
+    QVERIFY(c->insert() > 0);
+    QVERIFY(!c->value(QStringLiteral("GV_K.NOSUCH")).isValid());
+}
+
+void tst_GVSqlCursor::cascadeDeletesEveryChild()
+{
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP INTEGER"))));
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD INTEGER"))));
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'zostaje')"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (12, 2)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (100, 10)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
+    GVTestHost host;
+    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
+    GVDbFieldId chId;
+    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
+    childTable.addField(&chId);
+    childTable.addField(&chJoin);
+    GVDbTable grandTable(QStringLiteral("GV_GC"), QStringLiteral("GC"));
+    GVDbFieldId gcId;
+    GVDbFieldInteger gcJoin(QStringLiteral("ID_GV_CHILD"), QStringLiteral("Dziecko"));
+    grandTable.addField(&gcId);
+    grandTable.addField(&gcJoin);
+    auto* childUnit = new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin);
+    childUnit->registerChild(QStringLiteral("GRAND"));
+    childUnit->registerChild(QStringLiteral("NOT_LOADED"));
+    host.app()->registerUnit(QStringLiteral("CHILD"), childUnit);
+    host.app()->registerUnit(QStringLiteral("GRAND"), new TableUnit(QStringLiteral("GRAND"), &grandTable, &gcJoin));
+
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+    QVERIFY(c->select(QStringLiteral("id=1")));
+    QVERIFY(c->next());
+    c->primeDelete();
+    QCOMPARE(c->del(true), 1);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_CH")), 12);
+    QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_GC")), 102);
+}
+
+void tst_GVSqlCursor::failedDeleteRollsBack()
+{
+    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP INTEGER"))));
+    // Something outside the cascade still refers to the record: the database refuses its delete.
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_REF (ID INTEGER NOT NULL PRIMARY KEY, "
+                                      "ID_GV_C INTEGER REFERENCES GV_C(ID))")));
+    QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'związany')"),
+                                   QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
+                                   QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
+                                   QStringLiteral("INSERT INTO GV_REF (ID, ID_GV_C) VALUES (1, 1)")}));
+    GVTestHost host;
+    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
+    GVDbFieldId chId;
+    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
+    childTable.addField(&chId);
+    childTable.addField(&chJoin);
+    host.app()->registerUnit(QStringLiteral("CHILD"), new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin));
+
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(c->next());
+    c->primeDelete();
+    QCOMPARE(c->del(), 0);
+    QCOMPARE(GVMessageBox::history().count(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CH")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 1);
+
+    // Inside an open transaction the failure is left to it: the error list makes it roll back.
+    GVAppWindow::clearDbErrorList();
+    GVAppWindow::startTransaction();
+    QVERIFY(GVAppWindow::isTransactionActive());
+    QCOMPARE(c->del(), 0);
+    QCOMPARE(GVAppWindow::getDbErrorList()->count(), 1);
+    QVERIFY(!host.app()->stopTransaction());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CH")), 2);
+    GVAppWindow::clearDbErrorList();
+}
+
+void tst_GVSqlCursor::quoteAndErrors()
+{
+    QCOMPARE(GVSqlCursor::quote(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    QCOMPARE(GVSqlCursor::quote(QStringLiteral("a\nb")), QStringLiteral("'a b'"));
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->addError(QStringLiteral("jeden"));
+    c->addError(QStringLiteral("dwa"));
+    QCOMPARE(c->error(), QStringLiteral("jeden\ndwa\n"));
+    QCOMPARE(c->validate(), 0);
+    QCOMPARE(c->error(), QString());
+    QScopedPointer<GVSqlRecord> wrapped(c->pInsert());
+    wrapped->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("przez slot"));
+    QCOMPARE(c->editRecord()->value(QStringLiteral("GV_C.NAME")).toString(), QStringLiteral("przez slot"));
+    GVDbTable other(QStringLiteral("GV_OTHER"), QStringLiteral("O"));
+    QTest::ignoreMessage(QtWarningMsg, "GVSqlCursor::setDbTable, different tableNames");
+    c->setDbTable(&other);
+    QCOMPARE(c->dbTable(), &other);
+}
+
+GV_TEST_MAIN(tst_GVSqlCursor)
+#include "tst_gvsqlcursor.moc"
