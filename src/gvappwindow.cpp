@@ -411,13 +411,6 @@ GVUnit* GVAppWindow::getUnit(const QString& name)
     return app->d->unitManager->getUnit(name);
 }
 
-void GVAppWindow::registerUnit(const QString& name, GVUnit* unit)
-{
-    if (!d->unitManager)
-        d->unitManager = new GVUnitManager;
-    d->unitManager->registerUnit(name, unit);
-}
-
 GVUnitManager* GVAppWindow::getUnitManager() const
 {
     return d->unitManager;

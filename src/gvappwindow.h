@@ -70,8 +70,6 @@ public:
 
     // Units, windows, menus and actions.
     static GVUnit* getUnit(const QString& name);
-    // Registers a unit linked into the program rather than loaded from the module list.
-    void registerUnit(const QString& name, GVUnit* unit);
     QList<GVMainWindow*>* getMainWindowCollection() const;
     QTabWidget* getTabs() const;
     QMenu* getMenu(const QString& name) const;
