@@ -1,0 +1,28 @@
+#ifndef GVFISCALPRINTER_P_H
+#define GVFISCALPRINTER_P_H
+
+#include "gvfiscalprinter.h"
+#include <QByteArray>
+#include <QMap>
+
+struct GVFiscalPrinter::Private
+{
+    // A frame never grows beyond this, terminator included.
+    static constexpr int CommandBufferSize = 32000;
+
+    int portNumber = 0;
+    _GVFiscalPrinterType printerType = FP_POSNET;
+    _GVFiscalPrinterErrorHandling errorHandling = FP_ERRORS_DEFAULT;
+    GVFiscalPrinterPort* port = nullptr;
+    QByteArray commandBuffer;
+    bool commandOverflow = false;
+    bool online = true;
+    bool paperOk = true;
+    bool mechanismOk = true;
+    bool answered = true;
+    // Whether the printer answered the last error query at all.
+    bool errorQueryAnswered = true;
+    QMap<QString, QString> vatMap;
+};
+
+#endif // GVFISCALPRINTER_P_H
