@@ -32,6 +32,19 @@ QString word(const char* const table[], int index)
 {
     return QString::fromUtf8(table[index]);
 }
+
+// Tens digit t and units digit u in words, then the unit word. A tens character that is no digit
+// gives nothing; with silentZero so does "00".
+QString tensAndUnits(int t, int u, const QString& unit, bool silentZero)
+{
+    if (t >= 2)
+        return word(kTens, t - 2) + QLatin1Char(' ') + (nonZero(u) ? word(kUnits, u - 1) : QString()) + unit;
+    if (t == 1)
+        return (u >= 0 ? word(kTeens, u) : QString()) + unit;
+    if (t == 0 && !(silentZero && u == 0))
+        return (nonZero(u) ? word(kUnits, u - 1) : QString()) + unit;
+    return QString();
+}
 } // namespace
 
 QString GVReport::moneyToWords(QString amount)
@@ -52,39 +65,13 @@ QString GVReport::moneyToWords(QString amount)
         const int u = digitAt(integer, g * 3 + 2);
         if (nonZero(h))
             result += word(kHundreds, h - 1) + QLatin1Char(' ');
-        if (t >= 2) {
-            result += word(kTens, t - 2) + QLatin1Char(' ');
-            if (nonZero(u))
-                result += word(kUnits, u - 1);
-            result += groupWord;
-        } else if (t == 1) {
-            if (u >= 0)
-                result += word(kTeens, u);
-            result += groupWord;
-        } else if (t == 0) {
-            if (nonZero(u))
-                result += word(kUnits, u - 1);
-            result += groupWord;
-        }
+        result += tensAndUnits(t, u, groupWord, false);
     }
 
     const QString grosze = QCoreApplication::translate("GVReport", " gr.");
     const int a = digitAt(fraction, 0);
     const int b = digitAt(fraction, 1);
-    if (a >= 2) {
-        result += word(kTens, a - 2) + QLatin1Char(' ');
-        if (nonZero(b))
-            result += word(kUnits, b - 1);
-        result += grosze;
-    } else if (a == 1) {
-        if (b >= 0)
-            result += word(kTeens, b);
-        result += grosze;
-    } else if (a == 0 && b != 0) {
-        if (nonZero(b))
-            result += word(kUnits, b - 1);
-        result += grosze;
-    }
+    result += tensAndUnits(a, b, grosze, true);
     return result;
 }
 

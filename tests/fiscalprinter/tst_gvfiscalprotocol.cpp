@@ -18,6 +18,8 @@ class tst_GVFiscalProtocol : public QObject
 private slots:
     void frames_data();
     void frames();
+    void builders_data();
+    void builders();
     void statusByte_data();
     void statusByte();
     void silenceStopsTransactions();
@@ -145,6 +147,46 @@ void tst_GVFiscalProtocol::frames()
     exchange(f.printer);
     QVERIFY(f.port->writes.size() > write);
     QCOMPARE(f.port->writes.at(write).toHex(' '), expected.toHex(' '));
+}
+
+void tst_GVFiscalProtocol::builders_data()
+{
+    QTest::addColumn<bool>("optimus");
+    QTest::newRow("POSNET") << false;
+    QTest::newRow("OPTIMUS") << true;
+}
+
+void tst_GVFiscalProtocol::builders()
+{
+    QFETCH(bool, optimus);
+    GVScriptedPort* port = new GVScriptedPort;
+    GVFiscalPrinter p(port);
+    if (optimus) {
+        p.addCmdName_OPTIMUS("stale");
+        p.addCmdBegining_OPTIMUS();
+        p.addCmdInt_OPTIMUS(12);
+        p.addCmdName_OPTIMUS(";0$l");
+        p.addCmdString_OPTIMUS("Chleb\r");
+        p.addCmdDouble_OPTIMUS(-0.001);
+        p.addCmdCheckSum_OPTIMUS();
+        p.addCmdEnd_OPTIMUS();
+    } else {
+        p.addCmdName_POSNET("stale");
+        p.addCmdBegining_POSNET();
+        p.addCmdInt_POSNET(12);
+        p.addCmdName_POSNET(";0$l");
+        p.addCmdString_POSNET("Chleb\r");
+        p.addCmdDouble_POSNET(-0.001);
+        p.addCmdCheckSum_POSNET();
+        p.addCmdEnd_POSNET();
+    }
+    QCOMPARE(p.commandBuffer(), frame("12;0$lChleb\r0.00ec"));
+    QVERIFY(port->writes.isEmpty());
+    optimus ? p.getCmdString_OPTIMUS() : p.getCmdString_POSNET();
+    QVERIFY(p.commandBuffer().isEmpty());
+    QCOMPARE(int(optimus ? p.charXor_OPTIMUS(0xFF, 0x24) : p.charXor_POSNET(0xFF, 0x24)), 0xDB);
+    QCOMPARE(optimus ? p.getBitFromChar_OPTIMUS('\x84', 7) : p.getBitFromChar_POSNET('\x84', 7), 1);
+    QCOMPARE(optimus ? p.getBitFromChar_OPTIMUS('\x84', 1) : p.getBitFromChar_POSNET('\x84', 1), 0);
 }
 
 void tst_GVFiscalProtocol::statusByte_data()
@@ -370,6 +412,8 @@ void tst_GVFiscalProtocol::errorTableSize()
         }
         if (printer.translateError_OPTIMUS(n) != unknown)
             ++optimus;
+        // Every text is one the printers' Windows-1250 code page can carry.
+        QVERIFY(QTextCodec::codecForName("Windows-1250")->canEncode(printer.translateError_OPTIMUS(n)));
     }
     QCOMPARE(posnet, 52);
     QCOMPARE(optimus, 53);

@@ -2,6 +2,7 @@
 #include "gvmessagebox.h"
 #include "gvreporttable.h"
 #include "gvtestenv.h"
+#include "reporttesthelpers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,10 +14,7 @@
 #include <memory>
 
 namespace {
-QString fixture(const QString& name)
-{
-    return GVTestEnv::sourceDir() + QStringLiteral("/tests/report/fixtures/") + name;
-}
+using ReportTest::fixture;
 
 QDomElement element(const QString& xml)
 {
@@ -95,6 +93,7 @@ private slots:
     void emptyHeaderPage();
     void itemsReport();
     void withoutParams();
+    void emptyDescription();
     void descriptionFaults_data();
     void descriptionFaults();
     void params_data();
@@ -191,11 +190,7 @@ void tst_GVCharReport::itemsReport()
 
 void tst_GVCharReport::withoutParams()
 {
-    const QString path = GVTestEnv::tempPath() + QStringLiteral("/noparams.xml");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<report><header/></report>");
-    f.close();
+    const QString path = ReportTest::writeFile(QStringLiteral("noparams.xml"), "<report><header/></report>");
     GVCharReport report;
     report.start(path);
     QCOMPARE(report.rows, 20);
@@ -207,6 +202,19 @@ void tst_GVCharReport::withoutParams()
     QCOMPARE(page.at(0), QString(68, QLatin1Char(' ')) + QStringLiteral("Strona 1 z 1"));
     QCOMPARE(page.at(1), QStringLiteral(" "));
     QCOMPARE(page.at(2), QString(80, QLatin1Char('-')));
+}
+
+void tst_GVCharReport::emptyDescription()
+{
+    GVCharReport report;
+    report.start(ReportTest::writeFile(QStringLiteral("bare.xml"), "<report/>"));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(report.pages.size(), 1);
+    QStringList expected{QString(68, QLatin1Char(' ')) + QStringLiteral("Strona 1 z 1")};
+    while (expected.size() < 20)
+        expected << QStringLiteral(" ");
+    QCOMPARE(report.pages.first(), expected);
+    QCOMPARE(readReportTxt(), expected.join(QLatin1Char('\n')) + QStringLiteral("\n\n"));
 }
 
 void tst_GVCharReport::descriptionFaults_data()

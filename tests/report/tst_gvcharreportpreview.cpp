@@ -1,6 +1,7 @@
 #include "gvcharreport.h"
 #include "gvreportprinter.h"
 #include "gvtestenv.h"
+#include "reporttesthelpers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,14 +38,7 @@ private:
     int m_count;
 };
 
-int pdfPageCount(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    return int(QString::fromLatin1(f.readAll()).count(page));
-}
+using ReportTest::pdfPageCount;
 
 template <typename T>
 T* child(QObject* parent, const char* name)

@@ -3,6 +3,7 @@
 #include "gvreportprinter.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "reporttesthelpers.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -12,19 +13,12 @@
 #include <memory>
 
 namespace {
-QString fixture(const QString& name)
-{
-    return GVTestEnv::sourceDir() + QStringLiteral("/tests/report/fixtures/") + name;
-}
+using ReportTest::fixture;
+using ReportTest::pdfPageCount;
 
 QString writeFile(const QString& name, const QString& content)
 {
-    const QString path = GVTestEnv::tempPath() + QLatin1Char('/') + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(content.toUtf8());
-    return path;
+    return ReportTest::writeFile(name, content.toUtf8());
 }
 
 // A report of one or two invoice parts: numbered body lines, a page sum and a foot per page.
@@ -35,16 +29,6 @@ QString invoiceReportFile(int parts)
         text += (i == 0 ? fixture("invoice-head.html") : fixture("copy-head.html")) + "|"
                 + fixture("invoice-foot.html") + "||" + fixture("invoice-lines.tpl") + "\n";
     return writeFile(QStringLiteral("invoice%1.rep").arg(parts), text);
-}
-
-int pdfPageCount(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QString data = QString::fromLatin1(f.readAll());
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    return int(data.count(page));
 }
 
 class InvoiceReport : public GVReport

@@ -2,10 +2,12 @@
 #include "gvreportpart.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "reporttesthelpers.h"
 
 #include <QFile>
 #include <QTextCodec>
 
+using ReportTest::writeFile;
 using StringMap = QMap<QString, QString>;
 
 class tst_GVReportPart : public QObject
@@ -24,20 +26,7 @@ private slots:
     void pageOperationsWithoutPage();
     void legacyEncodings_data();
     void legacyEncodings();
-
-private:
-    QString writeFile(const QString& name, const QByteArray& content);
 };
-
-QString tst_GVReportPart::writeFile(const QString& name, const QByteArray& content)
-{
-    const QString path = GVTestEnv::tempPath() + QLatin1Char('/') + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(content);
-    return path;
-}
 
 void tst_GVReportPart::cleanup()
 {
