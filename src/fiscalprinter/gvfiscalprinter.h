@@ -5,7 +5,6 @@
 #include "gvfiscalprintertypes.h"
 #include "gvfiscalprinterport.h"
 #include "gvfiscalreceipt.h"
-#include <QMap>
 #include <QString>
 
 // Driver of POSNET and OPTIMUS fiscal receipt printers on a serial line: port, printer status,

@@ -6,6 +6,7 @@
 #include "gvtestenv.h"
 
 #include <QElapsedTimer>
+#include <poll.h>
 #include <termios.h>
 #include <memory>
 
@@ -96,7 +97,9 @@ void tst_GVFiscalPort::bytesPassUnchanged()
     QCOMPARE(got.toHex(), all.toHex());
 
     pty.writeMaster("stale");
-    QTest::qWait(50);
+    // The line shares its input queue with the fixture's descriptor: wait until the bytes are in.
+    pollfd p {pty.slaveFd(), POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 5000), 1);
     QVERIFY(port->purge());
     char c = 0;
     const GVFiscalPrinterPortTimeouts quick {20, 0, 100, 0, 0};
