@@ -165,6 +165,15 @@ void GVAppWindow::startTransaction()
     clearDbErrorList();
 }
 
+void GVAppWindow::rollbackTransaction()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.rollback())
+        GV_TRACE(QStringLiteral("rollbackTransaction : ") + db.lastError().text());
+    g_transactionActive = false;
+    clearDbErrorList();
+}
+
 bool GVAppWindow::stopTransaction()
 {
     QSqlDatabase db = QSqlDatabase::database();

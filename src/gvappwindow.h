@@ -89,6 +89,8 @@ public:
     void informCreateSettingsWindowP(GVSettingsWindow* settingsWindow);
 
     static void startTransaction();
+    // Ends the open transaction without writing anything of it.
+    static void rollbackTransaction();
     static void registerChild(QString parent, QString child);
     static void setEditWindowReadOnly(GVEditWindow* editWindow);
     GVAdvertiser* getAdvertiser() const;

@@ -8,9 +8,8 @@
 class GVAPPF_EXPORT GVStringFilter
 {
 public:
+    virtual ~GVStringFilter() = default;
     virtual void filter(QString* text) = 0;
-protected:
-    ~GVStringFilter() = default;
 };
 
 // Trims both ends and turns line feeds and tabs into blanks.

@@ -1,0 +1,225 @@
+#include "ledgerhost.h"
+
+#include "gvappwindow.h"
+#include "gvdbconnection.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtransactionguard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace LedgerHost {
+
+bool applyUpdates(const QString& updatesDir, QString* error)
+{
+    QFile order(updatesDir + QStringLiteral("/order.update"));
+    if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot open ") + order.fileName();
+        return false;
+    }
+    QTextStream os(&order);
+    while (!os.atEnd()) {
+        const QString name = os.readLine().trimmed();
+        if (name.isEmpty())
+            continue;
+        QFile f(updatesDir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            *error = QStringLiteral("cannot open ") + f.fileName();
+            return false;
+        }
+        QTextStream fs(&f);
+        int lineNo = 0;
+        while (!fs.atEnd()) {
+            const QString line = fs.readLine();
+            ++lineNo;
+            if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('$')) || line.startsWith(QLatin1Char('#')))
+                continue;
+            QSqlQuery q;
+            if (!q.exec(line)) {
+                *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNo).arg(q.lastError().text());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool openDatabase(const QString& login, const QStringList& units, QString* error)
+{
+    const QString path = GVAppWindow::getDBPath();
+    const bool create = GVAppWindow::getDBHost().isEmpty() && !QFileInfo::exists(path);
+    if (create) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!GVDbConnection::createDatabase(path, error))
+            return false;
+    }
+    if (!GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error))
+        return false;
+    if (!create)
+        return true;
+    if (!applyUpdates(QStringLiteral("updates"), error) || createUser(login, units, error) < 0) {
+        // A half-built database would be taken as complete on the next start.
+        GVDbConnection::closeDefault();
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+QString loginName()
+{
+    QString login = GVSettings::readEntry(QStringLiteral("SETTINGS:LOGIN"), QString()).trimmed();
+    if (login.isEmpty()) {
+        // The account the system logged in, not an environment variable anyone can set.
+        if (const passwd* pw = getpwuid(getuid()))
+            login = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return login;
+}
+
+int findUser(const QString& login)
+{
+    if (login.isEmpty())
+        return -1;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT GV_USER.ID FROM GV_USER WHERE GV_USER.LOGIN = ?"));
+    q.addBindValue(login);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+int createUser(const QString& login, const QStringList& units, QString* error)
+{
+    if (login.isEmpty()) {
+        *error = QStringLiteral("no login name");
+        return -1;
+    }
+    GVTransactionGuard tx;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_USER (NAME, LOGIN) VALUES (?, ?) RETURNING ID"));
+    q.addBindValue(login);
+    q.addBindValue(login);
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return -1;
+    }
+    const int id = q.value(0).toInt();
+    QSqlQuery grant;
+    grant.prepare(QStringLiteral("INSERT INTO GV_USER_ACCESS (ID_GV_USER, UNIT_NAME, PERMISSION) VALUES (?, ?, ?)"));
+    const QStringList permissions{QStringLiteral("BROWSE"), QStringLiteral("EDIT"), QStringLiteral("DELETE"),
+                                  QStringLiteral("INSERT")};
+    for (const QString& unit : units) {
+        for (const QString& permission : permissions) {
+            grant.bindValue(0, id);
+            grant.bindValue(1, unit.toUpper());
+            grant.bindValue(2, permission);
+            if (!grant.exec()) {
+                *error = grant.lastError().text();
+                return -1;
+            }
+        }
+    }
+    if (!tx.commit()) {
+        *error = QStringLiteral("commit failed");
+        return -1;
+    }
+    return id;
+}
+
+QMap<QString, QStringList> readRoles(int userId)
+{
+    QMap<QString, QStringList> roles;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT GV_USER_ACCESS.UNIT_NAME, GV_USER_ACCESS.PERMISSION FROM GV_USER_ACCESS "
+                             "WHERE GV_USER_ACCESS.ID_GV_USER = ?"));
+    q.addBindValue(userId);
+    if (!q.exec())
+        return roles;
+    while (q.next()) {
+        QStringList& actions = roles[q.value(0).toString().trimmed()];
+        const QString permission = q.value(1).toString().trimmed();
+        if (!permission.isEmpty() && !actions.contains(permission))
+            actions.append(permission);
+    }
+    return roles;
+}
+
+QStringList listedUnits(const QString& file)
+{
+    QStringList names;
+    QFile f(file);
+    QDomDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
+        return names;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names.append(e.attribute(QStringLiteral("name")));
+    return names;
+}
+
+void registerMenus(GVAppWindow* app)
+{
+    const QList<QPair<QString, QString>> menus{{QStringLiteral("DEFINITIONS"), QStringLiteral("Definicje")},
+                                               {QStringLiteral("REGISTERS"), QStringLiteral("Rejestry")},
+                                               {QStringLiteral("MAIL"), QStringLiteral("Poczta")},
+                                               {QStringLiteral("SYSTEM"), QStringLiteral("System")}};
+    for (const auto& m : menus) {
+        QMenu* menu = new QMenu(m.second);
+        menu->setObjectName(m.first);
+        app->addMenu(menu, m.first);
+    }
+}
+
+int run(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Gorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("GVCRM"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // The shell ends the event loop itself when the main window is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString login = loginName();
+    QString error;
+    if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
+        qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
+        GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
+                               QStringLiteral("Nie można otworzyć bazy danych %1:\n%2")
+                                   .arg(GVAppWindow::getFullDBPath(), error));
+        return 1;
+    }
+    const int userId = findUser(login);
+    if (userId < 0) {
+        qWarning("ledger: no user with the login \"%s\"", qPrintable(login));
+        GVMessageBox::critical(nullptr, QStringLiteral("Użytkownik"),
+                               QStringLiteral("Użytkownik \"%1\" nie istnieje w bazie danych. "
+                                              "Program zakończy działanie.").arg(login));
+        return 1;
+    }
+
+    GVAppWindow* app = new GVAppWindow(nullptr, "GVAppWindow");
+    app->setRole(readRoles(userId));
+    app->setLoggedUserId(userId);
+    registerMenus(app);
+    app->init(QStringLiteral("ui/mainwindow.ui"));
+    app->getQtMainWindow()->setWindowTitle(QStringLiteral("Gorvane"));
+    app->getQtMainWindow()->show();
+    return application.exec();
+}
+
+} // namespace LedgerHost

@@ -1,0 +1,36 @@
+#ifndef LEDGERHOST_H
+#define LEDGERHOST_H
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class GVAppWindow;
+
+// What the host does before the shell starts: the database, the logged user, the rights and the
+// named menus. Each step reports failure with a reason instead of stopping the program.
+namespace LedgerHost {
+
+// Opens the default connection; with no server host and no database file, creates the database
+// from the update scripts and gives its first user (the given login) every listed unit.
+bool openDatabase(const QString& login, const QStringList& units, QString* error);
+bool applyUpdates(const QString& updatesDir, QString* error);
+
+// The login of the person at the keyboard: the setting SETTINGS:LOGIN, else the system account.
+QString loginName();
+int findUser(const QString& login);
+int createUser(const QString& login, const QStringList& units, QString* error);
+QMap<QString, QStringList> readRoles(int userId);
+
+// Unit names of the module list, in document order.
+QStringList listedUnits(const QString& file);
+
+// "DEFINITIONS", "SYSTEM", "MAIL" and "REGISTERS", for the units to fill.
+void registerMenus(GVAppWindow* app);
+
+// The whole start-up; returns the process exit code.
+int run(int argc, char* argv[]);
+
+} // namespace LedgerHost
+
+#endif // LEDGERHOST_H

@@ -1,0 +1,33 @@
+// run: starts ledger with the unit folders on the library search path.
+#include "runlauncher.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+int main()
+{
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        std::fprintf(stderr, "run: cannot read the working folder\n");
+        return 1;
+    }
+    const char* current = std::getenv("LD_LIBRARY_PATH");
+    const std::string path = RunLauncher::searchPath(current ? current : "", cwd);
+    if (setenv("LD_LIBRARY_PATH", path.c_str(), 1) != 0) {
+        std::fprintf(stderr, "run: cannot set LD_LIBRARY_PATH\n");
+        return 1;
+    }
+    const std::string folder = RunLauncher::ownFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "run: cannot find its own folder\n");
+        return 1;
+    }
+    // ledger is taken from the launcher's own folder, never from a search of PATH.
+    const std::string program = folder == "/" ? "/ledger" : folder + "/ledger";
+    const std::string reason = RunLauncher::exec(program);
+    std::fprintf(stderr, "run: cannot start %s: %s\n", program.c_str(), reason.c_str());
+    return 1;
+}

@@ -1,0 +1,473 @@
+#include "gveditwindow.h"
+
+#include "gvappwindow.h"
+#include "gvform.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvsqlcursor.h"
+#include "gvunit.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include "gvxdateedit.h"
+
+// The find window and the property forms live in their own parts of the framework; until their
+// headers are part of the build the edit window neither refreshes a list nor keeps property forms.
+#if __has_include("gvfindwindow.h")
+#include "gvfindwindow.h"
+#define GV_EDIT_FINDWINDOW 1
+#endif
+#if __has_include("gvpropform.h")
+#include "gvpropform.h"
+#define GV_EDIT_PROPFORM 1
+#endif
+
+struct GVEditWindow::Private
+{
+    QPointer<QTabWidget> tabs;
+#ifdef GV_EDIT_FINDWINDOW
+    QPointer<GVFindWindow> findWindow;
+#else
+    GVFindWindow* findWindow = nullptr;
+#endif
+    QStringList unitNames;
+    int currentId = -1;
+    int placeholderPending = 1;
+    QList<GVForm*> forms;
+#ifdef GV_EDIT_PROPFORM
+    QList<GVRefCounter<GVPropForm>> propForms;
+#endif
+    bool readOnly = false;
+    bool closeOnSave = true;
+    QString saveChangesMonit;
+    QPointer<GVUnit> unit;
+
+    // Save state: a close asked for while a save runs waits for the commit.
+    bool saving = false;
+    bool saveFailed = false;
+    bool closePending = false;
+    bool closingAfterQuestion = false;
+    bool questionAnswered = false;
+};
+
+GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent, const char* name)
+    : GVMainWindow(parent, name)
+{
+    initPrivate(findWindow, id);
+    setWindowType(QStringLiteral("GVEditWindow"));
+    d->unit = unit;
+    d->saveChangesMonit = tr("Dane zostały zmienione. Czy chcesz je zapisać?");
+    if (!unit)
+        return;
+
+    GVRefCounter<GVSqlCursor> cursor = unit->createSqlCursor();
+    connect(unit, &GVUnit::formChanged, this, &GVEditWindow::formChanged, Qt::UniqueConnection);
+    setUnitName(unit->unitName());
+    init(QStringLiteral("ui/editwindow.ui"), QString());
+    addStandardActions();
+    const bool tabLayout = GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"))
+                           == QLatin1String("1");
+    setCaption(tabLayout ? unit->label() : unit->label() + QStringLiteral(" - edycja"));
+    show(false);
+
+    GVForm* form = new GVForm(nullptr, nullptr, false);
+    form->init(unit->uiForm(), QString());
+    form->setEditWindow(this);
+    form->setUnit(unit);
+    addForm(form, unit->label());
+    form->setSqlCursor(cursor, true);
+}
+
+GVEditWindow::~GVEditWindow()
+{
+#ifdef GV_EDIT_PROPFORM
+    d->propForms.clear();
+#endif
+    qDeleteAll(d->forms);
+    delete d;
+}
+
+void GVEditWindow::initPrivate(GVFindWindow* fwindow, int id)
+{
+    if (!d)
+        d = new Private;
+    d->findWindow = fwindow;
+    d->currentId = id;
+}
+
+void GVEditWindow::init()
+{
+    init(QString(), QString());
+}
+
+void GVEditWindow::init(const QString& uiFname)
+{
+    init(uiFname, QString());
+}
+
+void GVEditWindow::init(const QString& uiFname, const QString& jFname)
+{
+    GVMainWindow::init(uiFname, jFname);
+    if (!me_qt)
+        return;
+    d->tabs = me_qt->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+    // Installed after the window's close listener, so it sees a close first.
+    me_qt->installEventFilter(this);
+}
+
+QTabWidget* GVEditWindow::tabDialog() const { return d->tabs; }
+QList<GVForm*> GVEditWindow::getForms() const { return d->forms; }
+void GVEditWindow::addUnitName(QString name) { d->unitNames.append(name); }
+bool GVEditWindow::containsUnit(QString name) const { return d->unitNames.contains(name); }
+#ifdef GV_EDIT_PROPFORM
+void GVEditWindow::addPropForm(GVRefCounter<GVPropForm> form) { d->propForms.append(form); }
+#endif
+void GVEditWindow::setReadOnly(bool on) { d->readOnly = on; }
+bool GVEditWindow::readOnly() const { return d->readOnly; }
+void GVEditWindow::setCloseOnSave(bool on) { d->closeOnSave = on; }
+bool GVEditWindow::getCloseOnSave() const { return d->closeOnSave; }
+void GVEditWindow::setSaveChangesMonit(const QString& text) { d->saveChangesMonit = text; }
+QString GVEditWindow::getSaveChangesMonit() const { return d->saveChangesMonit; }
+GVUnit* GVEditWindow::getUnit() const { return d->unit; }
+int GVEditWindow::currentId() const { return d->currentId; }
+GVFindWindow* GVEditWindow::findWindow() const { return d->findWindow; }
+void GVEditWindow::setFindWindow(GVFindWindow* fw) { d->findWindow = fw; }
+bool GVEditWindow::saveFailed() const { return d->saveFailed; }
+
+void GVEditWindow::formSaveFailed()
+{
+    if (d->saving)
+        d->saveFailed = true;
+}
+
+int GVEditWindow::addForm(GVForm* form)
+{
+    return addForm(form, QString());
+}
+
+int GVEditWindow::addForm(GVForm* form, const QString& label)
+{
+    if (!form)
+        return 0;
+    d->forms.append(form);
+    if (form->getUnit())
+        addUnitName(form->getUnit()->unitName());
+    return addDialog(form->dialog(), label);
+}
+
+int GVEditWindow::addDialog(QDialog* dialog)
+{
+    return addDialog(dialog, QString());
+}
+
+int GVEditWindow::addDialog(QDialog* dialog, const QString& label)
+{
+    if (!d->tabs || !dialog)
+        return 0;
+    if (d->placeholderPending) {
+        QWidget* placeholder = d->tabs->currentWidget();
+        d->tabs->removeTab(d->tabs->currentIndex());
+        delete placeholder;
+        d->placeholderPending = 0;
+    }
+    d->tabs->addTab(dialog, label);
+    d->tabs->setCurrentIndex(0);
+    return 0;
+}
+
+int GVEditWindow::setCurrentId(int id)
+{
+    d->currentId = id;
+    emit onChangeCurrentId(id);
+    return id;
+}
+
+int GVEditWindow::setCurrentIdNew(int id)
+{
+    d->currentId = id;
+    emit onSetCurrentIdNew(id);
+    return id;
+}
+
+void GVEditWindow::setTabEnabled(QWidget* page, bool enable)
+{
+    if (d->tabs)
+        d->tabs->setTabEnabled(d->tabs->indexOf(page), enable);
+}
+
+void GVEditWindow::newObject()
+{
+    emit onNewObject();
+}
+
+void GVEditWindow::addStandardActions()
+{
+    if (!me_qt)
+        return;
+    QToolBar* bar = addToolBar(QStringLiteral("Edycja"));
+    QAction* save = new QAction(QIcon(QStringLiteral("icons/filesave.png")), tr("Zapisz"), me_qt);
+    save->setObjectName(QStringLiteral("saveAct"));
+    save->setShortcut(QKeySequence(tr("Ctrl+S", "zapisz")));
+    connect(save, &QAction::triggered, this, [this] { saveObject(); });
+    save->setEnabled(false);
+    bar->addAction(save);
+    QAction* exit = new QAction(QIcon(QStringLiteral("icons/exit.png")), tr("Zamknij"), me_qt);
+    exit->setObjectName(QStringLiteral("exitAct"));
+    exit->setShortcut(QKeySequence(tr("Escape", "Zamknij")));
+    connect(exit, &QAction::triggered, this, &GVEditWindow::closeNow);
+    bar->addAction(exit);
+}
+
+void GVEditWindow::enableSaveAction(bool on)
+{
+    if (!me_qt)
+        return;
+    const QList<QAction*> actions = me_qt->findChildren<QAction*>(QStringLiteral("saveAct"));
+    for (QAction* a : actions)
+        a->setEnabled(on);
+}
+
+bool GVEditWindow::saveActionEnabled() const
+{
+    if (!me_qt)
+        return false;
+    const QList<QAction*> actions = me_qt->findChildren<QAction*>(QStringLiteral("saveAct"));
+    for (QAction* a : actions) {
+        if (a->isEnabled())
+            return true;
+    }
+    return false;
+}
+
+void GVEditWindow::formChanged()
+{
+    enableSaveAction(true);
+}
+
+void GVEditWindow::rollbackSave(int idBefore)
+{
+    GVAppWindow::rollbackTransaction();
+    // A record inserted in the rolled-back transaction does not exist: the next save inserts again.
+    if (d->currentId != idBefore) {
+        d->currentId = idBefore;
+        for (GVForm* f : qAsConst(d->forms))
+            f->setId(idBefore);
+    }
+    d->saving = false;
+    d->closePending = false;
+    enableSaveAction(true);
+}
+
+bool GVEditWindow::saveObject()
+{
+    if (d->saving)
+        return false;
+    const int idBefore = d->currentId;
+    GVAppWindow::startTransaction();
+    d->saving = true;
+    d->saveFailed = false;
+    d->closePending = false;
+
+    if (me_qt) {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        me_qt->setFocus();
+    }
+    emit beforeSave();
+
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    if (!unit)
+        unit = d->unit;
+    if (unit && !unit->canSave()) {
+        rollbackSave(idBefore);
+        return false;
+    }
+    if (d->currentId < 0)
+        emit onSaveObjectNew();
+    else
+        emit onSaveObject();
+    if (d->saveFailed) {
+        rollbackSave(idBefore);
+        return false;
+    }
+
+    emit saveObjectSignal(d->currentId);
+    if (unit)
+        unit->emitRecordSaved();
+
+    GVAppWindow* app = GVAppWindow::get();
+    const bool committed = app ? app->stopTransaction() : true;
+    d->saving = false;
+    if (!committed) {
+        if (d->currentId != idBefore) {
+            d->currentId = idBefore;
+            for (GVForm* f : qAsConst(d->forms))
+                f->setId(idBefore);
+        }
+        d->closePending = false;
+        enableSaveAction(true);
+#ifdef GV_EDIT_FINDWINDOW
+        if (d->findWindow)
+            d->findWindow->refresh();
+#endif
+        return false;
+    }
+#ifdef GV_EDIT_FINDWINDOW
+    if (d->findWindow)
+        d->findWindow->setSelection(d->currentId);
+#endif
+    if (d->closePending && !d->closingAfterQuestion) {
+        d->closePending = false;
+        closeNow();
+    }
+    return true;
+}
+
+bool GVEditWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != me_qt || event->type() != QEvent::Close)
+        return GVMainWindow::eventFilter(watched, event);
+    if (d->saving) {
+        // Closing on save waits until the transaction has been committed.
+        d->closePending = true;
+        event->ignore();
+        return true;
+    }
+    d->questionAnswered = false;
+    if (!saveActionEnabled())
+        return false;
+    const int answer = GVMessageBox::question(me_qt, tr("Zapisywanie"), d->saveChangesMonit,
+                                              QStringList() << tr("&Tak") << tr("&Nie"), 1, 1);
+    d->questionAnswered = true;
+    if (answer != 0) {
+        emit closeWithoutSave();
+        return false;
+    }
+    emit closeWithSave();
+    d->closingAfterQuestion = true;
+    const bool saved = saveObject();
+    d->closingAfterQuestion = false;
+    if (!saved) {
+        // The user asked to keep the data: a failed save keeps the window and the edits.
+        d->questionAnswered = false;
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+void GVEditWindow::closeWindow()
+{
+    if (d->questionAnswered) {
+        d->questionAnswered = false;
+        return;
+    }
+    if (!saveActionEnabled())
+        return;
+    QWidget* parent = me_qt;
+    const int answer = GVMessageBox::question(parent, tr("Zapisywanie"), d->saveChangesMonit,
+                                              QStringList() << tr("&Tak") << tr("&Nie"), 1, 1);
+    if (answer != 0) {
+        emit closeWithoutSave();
+        return;
+    }
+    emit closeWithSave();
+    saveObject();
+}
+
+void GVEditWindow::closeCleanup()
+{
+    GVMainWindow::closeCleanup();
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    if (unit && unit->editWindow()) {
+        unit->editWindow()->closeWindow();
+        unit->setEditWindow(nullptr);
+    }
+    if (unit) {
+        const QStringList children = unit->getChildren();
+        for (const QString& child : children) {
+            if (GVUnit* c = GVAppWindow::getUnit(child))
+                QMetaObject::invokeMethod(c, "setProp", Qt::DirectConnection, Q_ARG(GVXPropTable*, nullptr));
+        }
+    }
+}
+
+namespace {
+void disableBlack(QWidget* w)
+{
+    if (GVXDateEdit* de = qobject_cast<GVXDateEdit*>(w))
+        de->setEnabled(false);
+    else
+        w->setEnabled(false);
+    QPalette pal = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::WindowText, Qt::black);
+        pal.setColor(g, QPalette::Text, Qt::black);
+        pal.setColor(g, QPalette::ButtonText, Qt::black);
+    }
+    w->setPalette(pal);
+}
+
+void tableReadOnly(QWidget* w, bool flags)
+{
+    if (QAbstractItemView* v = qobject_cast<QAbstractItemView*>(w))
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>())
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (flags) {
+        QMetaObject::invokeMethod(w, "setAllowEdit", Qt::DirectConnection, Q_ARG(bool, false));
+        QMetaObject::invokeMethod(w, "setAllowInsert", Qt::DirectConnection, Q_ARG(bool, false));
+        QMetaObject::invokeMethod(w, "setAllowDelete", Qt::DirectConnection, Q_ARG(bool, false));
+    }
+}
+} // namespace
+
+void GVEditWindow::makeReadOnly(QWidget* page)
+{
+    if (!page)
+        return;
+    const QList<QWidget*> all = page->findChildren<QWidget*>();
+    // Rows in the order of the read-only table; a widget matching several rows gets each.
+    static const char* const disabledBlack[] = {
+        "GVXCustomForeignCombo", "GVXFind", "GVXSpinBox", "GVXForeignCombo", "GVXContractor", "GVXDateEdit",
+        "GVXForeignEdit", "GVXVatRate", "GVXListBox", "GVXComboBox", "GVXDictionaryField", "QCheckBox",
+        "QRadioButton", "QComboBox", "GVXTimeEdit"};
+    for (QWidget* w : all) {
+        if (QLineEdit* l = qobject_cast<QLineEdit*>(w))
+            l->setReadOnly(true);
+        if (QTextEdit* t = qobject_cast<QTextEdit*>(w); t && w->inherits("GVXTextEdit"))
+            t->setReadOnly(true);
+        if (w->inherits("GVXTable") || w->inherits("GVXPropTable"))
+            tableReadOnly(w, true);
+        if (w->inherits("GVXVatTable") || w->inherits("GVXDataTable"))
+            tableReadOnly(w, false);
+        if (qobject_cast<QPushButton*>(w))
+            w->setEnabled(false);
+        for (const char* cls : disabledBlack) {
+            if (w->inherits(cls)) {
+                disableBlack(w);
+                break;
+            }
+        }
+    }
+}
+
+void GVEditWindow::setTabReadOnly(int index)
+{
+    if (!d->tabs || index < 0 || index >= d->tabs->count())
+        return;
+    makeReadOnly(d->tabs->widget(index));
+}

@@ -1,0 +1,100 @@
+#ifndef GVEDITWINDOW_H
+#define GVEDITWINDOW_H
+
+#include "gvglobal.h"
+#include "gvmainwindow.h"
+#include "gvrefcounter.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class GVFindWindow;
+class GVForm;
+class GVPropForm;
+class GVUnit;
+class QAction;
+class QDialog;
+class QTabWidget;
+class QWidget;
+
+// The record editor of a unit: the unit's record form on the first page of "Tabs", pages that
+// other units add, "Zapisz" and "Zamknij". A save runs every form inside one transaction and
+// commits only when all of them saved; otherwise it rolls back and the window stays open with the
+// user's edits.
+class GVAPPF_EXPORT GVEditWindow : public GVMainWindow
+{
+    Q_OBJECT
+public:
+    GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent = nullptr,
+                 const char* name = nullptr);
+    ~GVEditWindow() override;
+
+    QTabWidget* tabDialog() const;
+    QList<GVForm*> getForms() const;
+    void addUnitName(QString name);
+    bool containsUnit(QString name) const;
+    void addPropForm(GVRefCounter<GVPropForm> form);
+    void setReadOnly(bool on);
+    bool readOnly() const;
+    void setCloseOnSave(bool on);
+    bool getCloseOnSave() const;
+    void setSaveChangesMonit(const QString& text);
+    QString getSaveChangesMonit() const;
+    GVUnit* getUnit() const;
+
+    // A form whose save was refused or failed reports it here, so that the save rolls back.
+    void formSaveFailed();
+    bool saveFailed() const;
+    // Treats the widgets of one page as read-only (the rows of the read-only table).
+    static void makeReadOnly(QWidget* page);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void initPrivate(GVFindWindow* fwindow, int id);
+    void init();
+    void init(const QString& uiFname);
+    void init(const QString& uiFname, const QString& jFname);
+    int addForm(GVForm* form);
+    int addForm(GVForm* form, const QString& label);
+    int addDialog(QDialog* dialog);
+    int addDialog(QDialog* dialog, const QString& label);
+    int currentId() const;
+    int setCurrentId(int id);
+    int setCurrentIdNew(int id);
+    GVFindWindow* findWindow() const;
+    void setFindWindow(GVFindWindow* fw);
+    void setTabEnabled(QWidget* page, bool enable);
+    void newObject();
+    virtual bool saveObject();
+    void addStandardActions();
+    virtual void closeWindow();
+    void formChanged();
+    void setTabReadOnly(int index);
+
+signals:
+    void onChangeCurrentId(int id);
+    void onSetCurrentIdNew(int id);
+    void onNewObject();
+    void onSaveObject();
+    void saveObjectSignal(int id);
+    void onSaveObjectNew();
+    void beforeSave();
+    void closeWithoutSave();
+    void closeWithSave();
+
+protected:
+    void closeCleanup() override;
+
+private:
+    void rollbackSave(int idBefore);
+    void enableSaveAction(bool on);
+    bool saveActionEnabled() const;
+
+    struct Private;
+    Private* d = nullptr;
+};
+
+#endif // GVEDITWINDOW_H

@@ -1,0 +1,447 @@
+#include "gvform.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvsqlcursor.h"
+#include "gvsqlrecord.h"
+#include "gvuiloader.h"
+#include "gvunit.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSqlError>
+#include <QTabWidget>
+#include <memory>
+
+// Property tables belong to their own part of the framework; without it a form has none.
+#if __has_include("gvxproptable.h")
+#include "gvxproptable.h"
+#else
+class GVXPropTable : public QWidget
+{
+public:
+    bool getAutoUpdate() const { return false; }
+    void clearProp() {}
+    void refresh() {}
+    void autoColumns() {}
+    bool saveData() { return true; }
+    void setForeignId(int) {}
+    void setAppWin(GVAppWindow*) {}
+    void setCursor(GVRefCounter<GVSqlCursor>) {}
+};
+#define GV_FORM_NO_PROPTABLE 1
+#endif
+
+class GVFormPrivate
+{
+public:
+    int id = -1;
+    GVRefCounter<GVSqlCursor> cursor;
+    QPointer<GVEditWindow> editWindow;
+    QList<QPointer<GVXPropTable>> propTables;
+    QPointer<GVUnit> unit;
+    double version = 0.0;
+    bool escActive = true;
+    bool initialised = false;
+    bool versionCheck = true;
+    bool tabPage = false;
+    QPointer<QDialog> dialog;
+};
+
+GVForm::GVForm(QWidget* parent, const char* name, bool tabPage)
+    : GVFormManager(parent, name)
+{
+    initPrivate();
+    d->tabPage = tabPage;
+}
+
+GVForm::~GVForm()
+{
+    delete d;
+}
+
+void GVForm::initPrivate()
+{
+    if (!d)
+        d = new GVFormPrivate;
+}
+
+void GVForm::init()
+{
+    init(QString(), QString());
+}
+
+void GVForm::init(const QString& uiFname)
+{
+    init(uiFname, QString());
+}
+
+void GVForm::init(const QString& uiFname, const QString&)
+{
+    initQt(uiFname);
+    d->initialised = true;
+}
+
+void GVForm::initQt(const QString& uiFname)
+{
+    if (d->initialised) {
+        collectPropTables();
+        return;
+    }
+    QWidget* parentWidget = qobject_cast<QWidget*>(parent());
+    QTabWidget* tabs = nullptr;
+    if (uiFname.isEmpty()) {
+        d->dialog = new QDialog(parentWidget);
+        d->dialog->setObjectName(objectName());
+    } else {
+        if (d->tabPage && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"))
+                              == QLatin1String("1") && GVAppWindow::get())
+            tabs = GVAppWindow::get()->getTabs();
+        QString error;
+        QWidget* w = GVUiLoader::loadForm(uiFname, tabs, &error);
+        d->dialog = qobject_cast<QDialog*>(w);
+        if (!d->dialog) {
+            delete w;
+            GV_FATAL(QStringLiteral("GVForm::initQt, could not create form: %1").arg(uiFname));
+            return;
+        }
+        if (!objectName().isEmpty())
+            d->dialog->setObjectName(objectName());
+        if (tabs) {
+            const int index = tabs->addTab(d->dialog, objectName());
+            tabs->setTabText(index, d->dialog->windowTitle());
+            tabs->setCurrentIndex(0);
+            tabs->setCurrentWidget(d->dialog);
+        }
+    }
+    d->dialog->installEventFilter(this);
+    collectPropTables();
+}
+
+void GVForm::collectPropTables()
+{
+    d->propTables.clear();
+    if (!d->dialog)
+        return;
+#ifndef GV_FORM_NO_PROPTABLE
+    const QList<GVXPropTable*> tables = d->dialog->findChildren<GVXPropTable*>();
+    for (GVXPropTable* t : tables)
+        d->propTables.append(t);
+#endif
+}
+
+void GVForm::show()
+{
+    if (!d->dialog)
+        GV_FATAL(QStringLiteral("GVForm::show(), me_qt is null, have you initialized form?"));
+    d->dialog->show();
+}
+
+int GVForm::exec()
+{
+    if (!d->dialog)
+        GV_FATAL(QStringLiteral("GVForm::exec(), me_qt is null, have you initialized form?"));
+    return d->dialog->exec();
+}
+
+QDialog* GVForm::dialog() const { return d->dialog; }
+int GVForm::id() const { return d->id; }
+void GVForm::setId(int v) { d->id = v; }
+GVUnit* GVForm::getUnit() const { return d->unit; }
+void GVForm::setEscActive(bool on) { d->escActive = on; }
+bool GVForm::getEscActive() const { return d->escActive; }
+void GVForm::setVersionCheck(bool on) { d->versionCheck = on; }
+bool GVForm::versionCheck() const { return d->versionCheck; }
+double GVForm::version() const { return d->version; }
+GVRefCounter<GVSqlCursor> GVForm::sqlCursor() const { return d->cursor; }
+GVEditWindow* GVForm::editWindow() const { return d->editWindow; }
+void GVForm::newObject() {}
+
+QWidget* GVForm::widgetOf(GVDbField* field) const
+{
+    if (!d->dialog || !field)
+        return nullptr;
+    return d->dialog->findChild<QWidget*>(field->formFieldName());
+}
+
+void GVForm::setSqlCursor(GVRefCounter<GVSqlCursor> cursor)
+{
+    setSqlCursor(cursor, true);
+}
+
+void GVForm::setSqlCursor(GVRefCounter<GVSqlCursor> cursor, bool updateAutomaticaly)
+{
+    if (!cursor)
+        GV_TRACE(QStringLiteral("GVForm::setSqlCursor, empty cursor"));
+    d->cursor = cursor;
+    if (updateAutomaticaly)
+        update(-1);
+}
+
+void GVForm::setEditWindow(GVEditWindow* window)
+{
+    d->editWindow = window;
+    if (!window)
+        return;
+    d->id = window->currentId();
+    connect(window, &GVEditWindow::onSaveObject, this, qOverload<>(&GVForm::saveObject), Qt::UniqueConnection);
+    connect(window, &GVEditWindow::onSaveObjectNew, this, qOverload<>(&GVForm::saveObject), Qt::UniqueConnection);
+    connect(window, &GVEditWindow::onNewObject, this, &GVForm::newObject, Qt::UniqueConnection);
+}
+
+void GVForm::setUnit(GVUnit* unit)
+{
+    if (!unit)
+        GV_FATAL(QStringLiteral("if (!unit)"));
+    d->unit = unit;
+    for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
+        if (!pt)
+            GV_FATAL(QStringLiteral("if (!pt) (lub !(*i))"));
+#ifndef GV_FORM_NO_PROPTABLE
+        connect(pt, &GVXPropTable::rowsDeleted, this, &GVForm::onRowsDeleted, Qt::UniqueConnection);
+#endif
+    }
+}
+
+void GVForm::onRowsDeleted()
+{
+    if (!d->unit)
+        GV_FATAL(QStringLiteral("if (!unit)"));
+    d->unit->gotFormChangedSignal(QVariant(0), QString());
+}
+
+bool GVForm::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == d->dialog && !d->escActive && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return true;
+    return GVFormManager::eventFilter(object, event);
+}
+
+void GVForm::bindWidget(QWidget* w, GVDbField* field)
+{
+    if ((field->foreign() || field->isCopy()) && w->inherits("GVXForeignEdit"))
+        QMetaObject::invokeMethod(w, "setDbField", Qt::DirectConnection, Q_ARG(GVDbField*, field));
+    setWidgetDbField(w, field);
+}
+
+void GVForm::update()
+{
+    update(-1);
+}
+
+void GVForm::update(int newid)
+{
+    GVSqlCursor* cursor = d->cursor;
+    if (!cursor)
+        GV_FATAL(QStringLiteral("if (!d->cursor)"));
+    if (newid != -1)
+        d->id = newid;
+    if (d->id != -1) {
+        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(d->id));
+        if (!cursor->next())
+            return;
+    }
+    for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
+        if (!pt)
+            continue;
+        pt->setAppWin(GVAppWindow::get());
+        pt->setCursor(GVRefCounter<GVSqlCursor>());
+        if (pt->getAutoUpdate()) {
+            pt->setForeignId(d->id);
+            pt->autoColumns();
+            pt->refresh();
+        }
+    }
+    GVDbTable* table = cursor->dbTable();
+    if (!table)
+        return;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* field = table->getField(i);
+        QWidget* w = widgetOf(field);
+        if (!w)
+            continue;
+        bindWidget(w, field);
+        if (d->id == -1)
+            continue;
+        if (w->inherits("GVXForeignCombo") && field->joinField()) {
+            setWidgetValue(w, cursor->value(field->joinField()->sqlFieldName()));
+        } else if (field->sqlType() == QLatin1String("BLOB")) {
+            const QVariant v = cursor->value(field->sqlFieldName());
+            if (!v.isNull() && !v.canConvert<QByteArray>())
+                GV_FATAL(QStringLiteral("Nie mozna rzutowac danych do ByteArray."));
+            setWidgetValue(w, QVariant(QString::fromUtf8(v.toByteArray())));
+        } else {
+            setWidgetValue(w, cursor->value(field->sqlFieldName()));
+        }
+    }
+    if (d->versionCheck)
+        d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
+}
+
+void GVForm::clear()
+{
+    GVSqlCursor* cursor = d->cursor;
+    GVDbTable* table = cursor ? cursor->dbTable() : nullptr;
+    if (!table)
+        GV_FATAL(QStringLiteral("!dbt"));
+    d->id = -1;
+    for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
+        if (pt && pt->getAutoUpdate())
+            pt->clearProp();
+    }
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* field = table->getField(i);
+        QWidget* w = widgetOf(field);
+        if (!w)
+            continue;
+        bindWidget(w, field);
+        setWidgetValue(w, QVariant());
+    }
+}
+
+bool GVForm::saveObject()
+{
+    return saveObject(-1);
+}
+
+// Tells the edit window that this save did not happen, so that it rolls back and stays open.
+bool GVForm::failSave()
+{
+    if (d->editWindow)
+        d->editWindow->formSaveFailed();
+    return false;
+}
+
+void GVForm::refuseAsChanged()
+{
+    GVMessageBox::information(d->dialog, tr("Zapisywanie"),
+                              tr("Nie można zapisać tego rekordu ponieważ ktoś w międzyczasie dokonał w nim "
+                                 "zmian.\n Należy zamknąć okno edycji a następnie otworzyć je ponownie w celu "
+                                 "odświeżenia danych."));
+}
+
+bool GVForm::saveObject(int saveId)
+{
+    GVSqlCursor* cursor = d->cursor;
+    if (!cursor)
+        GV_FATAL(QStringLiteral("GVForm::saveObject, cursor == NULL"));
+    GVDbTable* table = cursor->dbTable();
+    if (!table)
+        GV_FATAL(QStringLiteral("GVForm::saveObject, cursor->dbTable == NULL"));
+    const QString tname = table->tableName();
+
+    if (saveId == -1) {
+        if (d->editWindow)
+            d->id = d->editWindow->currentId();
+    } else {
+        d->id = saveId;
+    }
+    int target = d->id;
+    bool updating = target != -1 && saveId == -1;
+
+    std::unique_ptr<GVSqlRecord> buffer;
+    if (updating) {
+        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
+        if (cursor->next()) {
+            const double stored = d->versionCheck ? cursor->value(tname + QStringLiteral(".VERSION")).toDouble() : 0.0;
+            if (stored > d->version) {
+                refuseAsChanged();
+                return failSave();
+            }
+            buffer.reset(cursor->pUpdate());
+        } else {
+            const int answer = GVMessageBox::show(
+                d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
+                tr("W trakcie gdy Ty edytowałeś ktoś usunął ten obiekt\n") + tr("Czy mimo wszystko chcesz go zapisać?\n"),
+                QStringList() << tr("Tak") << tr("Nie"), 0, 1);
+            if (answer != 0)
+                return failSave();
+            buffer.reset(cursor->pInsert());
+            target = -1;
+            updating = false;
+        }
+    } else {
+        buffer.reset(cursor->pInsert());
+    }
+
+    QList<QObject*> attributeWidgets;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* field = table->getField(i);
+        QWidget* w = widgetOf(field);
+        if (!w)
+            continue;
+        if (isAttributeWidget(w))
+            attributeWidgets.append(w);
+        if (field->isCopy() || field->foreign()) {
+            GVDbField* join = field->joinField() ? field->joinField() : nullptr;
+            if (join && (w->inherits("GVXForeignCombo") || w->inherits("GVXForeignEdit"))) {
+                int fid = -1;
+                QMetaObject::invokeMethod(w, "foreignId", Qt::DirectConnection, Q_RETURN_ARG(int, fid));
+                buffer->setValue(join->sqlFieldName(), QVariant(fid));
+            }
+            if (field->isCopy())
+                buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
+        } else if (field->sqlType() == QLatin1String("BLOB")) {
+            const QVariant v = getWidgetValue(w);
+            if (!v.canConvert<QString>())
+                GV_FATAL(QStringLiteral("Rzutowanie"));
+            buffer->setValue(field->sqlFieldName(), QVariant(v.toString().toUtf8()));
+        } else {
+            buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
+        }
+    }
+    if (target != -1)
+        buffer->setValue(tname + QStringLiteral(".ID"), QVariant(target));
+    if (d->versionCheck)
+        buffer->setValue(tname + QStringLiteral(".VERSION"), QVariant(d->version + 0.1));
+
+    int savedId = target;
+    if (updating) {
+        cursor->setFilter(QString());
+        const int rows = cursor->update(true);
+        if (rows < 0)
+            return failSave();
+        if (rows == 0) {
+            if (cursor->changedByAnotherUser()) {
+                refuseAsChanged();
+            } else {
+                GVMessageBox::critical(d->dialog, tr("Złe dane"),
+                                       tr("Obiekt nie został zapisany z powodu błędu bazy danych \n")
+                                           + cursor->lastError().text());
+            }
+            return failSave();
+        }
+        for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
+            if (pt && !pt->saveData())
+                return failSave();
+        }
+    } else {
+        const int newId = cursor->insert(true);
+        if (newId == -1)
+            return failSave();
+        savedId = newId;
+        d->id = newId;
+        if (d->editWindow)
+            d->editWindow->setCurrentIdNew(newId);
+        for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
+            if (!pt)
+                continue;
+            pt->setCursor(GVRefCounter<GVSqlCursor>());
+            pt->setForeignId(newId);
+            if (!pt->saveData())
+                return failSave();
+        }
+    }
+    for (QObject* w : qAsConst(attributeWidgets))
+        saveAttributes(w, savedId);
+    if (saveId == -1)
+        GVAppWindow::changeData(cursor->tableName());
+    return true;
+}

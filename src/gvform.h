@@ -1,0 +1,78 @@
+#ifndef GVFORM_H
+#define GVFORM_H
+
+#include "gvformmanager.h"
+#include "gvglobal.h"
+#include "gvrefcounter.h"
+#include "gvsqlcursor.h"
+
+#include <QString>
+
+class GVDbField;
+class GVEditWindow;
+class GVFormPrivate;
+class GVSqlCursor;
+class GVUnit;
+class QDialog;
+class QEvent;
+class QWidget;
+
+// A .ui dialog bound to one record of a unit's table: every widget named "TABLE:FIELD" is bound
+// to its field and filled from the record; a save moves the widget values into the cursor's edit
+// buffer and inserts or updates the record under optimistic locking on VERSION.
+class GVAPPF_EXPORT GVForm : public GVFormManager
+{
+    Q_OBJECT
+public:
+    explicit GVForm(QWidget* parent = nullptr, const char* name = nullptr, bool tabPage = false);
+    ~GVForm() override;
+
+    void setUnit(GVUnit* unit);
+    GVUnit* getUnit() const;
+    void setEscActive(bool on);
+    bool getEscActive() const;
+    void setVersionCheck(bool on);
+    bool versionCheck() const;
+    // The VERSION the form loaded; a save refuses when the stored one is greater.
+    double version() const;
+    GVRefCounter<GVSqlCursor> sqlCursor() const;
+    GVEditWindow* editWindow() const;
+    // The descendant of the dialog carrying the field's form name, or null.
+    QWidget* widgetOf(GVDbField* field) const;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+public slots:
+    void init();
+    void init(const QString& uiFname);
+    void init(const QString& uiFname, const QString& jFname);
+    virtual void initQt(const QString& uiFname);
+    virtual void initPrivate();
+    void show();
+    int exec();
+    void setSqlCursor(GVRefCounter<GVSqlCursor> cursor);
+    void setSqlCursor(GVRefCounter<GVSqlCursor> cursor, bool updateAutomaticaly);
+    void setEditWindow(GVEditWindow* window);
+    QDialog* dialog() const;
+    int id() const;
+    void setId(int v);
+    bool saveObject();
+    virtual bool saveObject(int saveId);
+    virtual void newObject();
+    void update();
+    virtual void update(int id);
+    void clear();
+
+private slots:
+    void onRowsDeleted();
+
+private:
+    void collectPropTables();
+    void bindWidget(QWidget* w, GVDbField* field);
+    bool failSave();
+    void refuseAsChanged();
+
+    GVFormPrivate* d = nullptr;
+};
+
+#endif // GVFORM_H

@@ -1,0 +1,474 @@
+#include "gvappwindow.h"
+#include "gvdbfieldblob.h"
+#include "gvdbfielddate.h"
+#include "gvdbfielddouble.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldtime.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvsqlcursor.h"
+#include "gveditwindow.h"
+#include "gvform.h"
+#include "gvmessagebox.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvunit.h"
+#include "gvxcheckbox.h"
+#include "gvxcurrencyedit.h"
+#include "gvxdateedit.h"
+#include "gvxlineedit.h"
+#include "gvxspinbox.h"
+#include "gvxtextedit.h"
+#include "gvxtimeedit.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+
+namespace {
+const char* const kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>EdtForm</class>
+ <widget class="QDialog" name="EdtForm">
+  <layout class="QVBoxLayout" name="lay">
+   <item><widget class="GVXLineEdit" name="GV_EDT:NAME"/></item>
+   <item><widget class="QLineEdit" name="GV_EDT:CODE"/></item>
+   <item><widget class="GVXTextEdit" name="GV_EDT:NOTE"/></item>
+   <item><widget class="GVXDateEdit" name="GV_EDT:ISSUED"/></item>
+   <item><widget class="GVXTimeEdit" name="GV_EDT:CLOCK"/></item>
+   <item><widget class="GVXCurrencyEdit" name="GV_EDT:AMOUNT"/></item>
+   <item><widget class="GVXSpinBox" name="GV_EDT:QTY"/></item>
+   <item><widget class="GVXCheckBox" name="GV_EDT:ACTIVE"/></item>
+  </layout>
+ </widget>
+</ui>
+)";
+
+// A small unit over GV_EDT; it insists on a name and can be told to refuse a save.
+class EdtUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    explicit EdtUnit(const QString& form)
+    {
+        setUnitName("EDT");
+        setLabel("Próba");
+        setTableName("GV_EDT");
+        table = new GVDbTable("GV_EDT", "Próba");
+        table->addField(new GVDbFieldId());
+        table->addField(new GVDbFieldVarchar("NAME", "Nazwa", 40));
+        table->addField(new GVDbFieldVarchar("CODE", "Kod", 5));
+        table->addField(new GVDbFieldBlob("NOTE", "Uwagi"));
+        table->addField(new GVDbFieldDate("ISSUED", "Dzień"));
+        table->addField(new GVDbFieldTime("CLOCK", "Godzina"));
+        table->addField(new GVDbFieldDouble("AMOUNT", "Kwota"));
+        table->addField(new GVDbFieldInteger("QTY", "Ilość"));
+        table->addField(new GVDbFieldInteger("ACTIVE", "Aktywny"));
+        setDbTable(table);
+        setUiForm(form);
+    }
+    ~EdtUnit() override { delete table; }
+
+    GVRefCounter<GVSqlCursor> createSqlCursor() override
+    {
+        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(tableName(), true, nullptr));
+        c->setDbTable(dbTable());
+        return c;
+    }
+
+    bool canSave() override
+    {
+        ++asked;
+        GVEditWindow* ew = lastWindow;
+        GVForm* form = ew && !ew->getForms().isEmpty() ? ew->getForms().first() : nullptr;
+        QWidget* name = form ? form->dialog()->findChild<QWidget*>("GV_EDT:NAME") : nullptr;
+        if (name && GVFormManager::getWidgetValue(name).toString().isEmpty()) {
+            GVMessageBox::warning(nullptr, "Uwaga", "Pole \"Nazwa\" musi być wypełnione.");
+            return false;
+        }
+        return !refuse;
+    }
+
+    GVDbTable* table;
+    GVEditWindow* lastWindow = nullptr;
+    bool refuse = false;
+    int asked = 0;
+};
+
+struct Row {
+    QString name;
+    QString note;
+    QVariant day;
+    double amount;
+    double version;
+};
+
+Row readRow(int id)
+{
+    QSqlQuery q;
+    q.prepare("SELECT NAME, NOTE, ISSUED, AMOUNT, VERSION FROM GV_EDT WHERE ID = ?");
+    q.addBindValue(id);
+    q.exec();
+    Row r{};
+    if (q.next())
+        r = {q.value(0).toString(), QString::fromUtf8(q.value(1).toByteArray()), q.value(2), q.value(3).toDouble(),
+             q.value(4).toDouble()};
+    return r;
+}
+
+int rowCount()
+{
+    return GVTestDatabase::scalar("SELECT COUNT(*) FROM GV_EDT").toInt();
+}
+} // namespace
+
+class tst_GVEditWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void windowLayout();
+    void newRecord();
+    void editExisting();
+    void staleVersionKeepsEdits();
+    void validationKeepsWindow_data();
+    void validationKeepsWindow();
+    void refusedSaveRollsBack();
+    void closeQuestion_data();
+    void closeQuestion();
+    void readOnlyPage();
+
+private:
+    QWidget* field(GVEditWindow* ew, const char* name)
+    {
+        return ew->getForms().first()->dialog()->findChild<QWidget*>(name);
+    }
+    GVEditWindow* open(int id)
+    {
+        auto* ew = new GVEditWindow(unit, nullptr, id);
+        windows.append(ew);
+        unit->lastWindow = ew;
+        unit->setEditWindow(ew);
+        return ew;
+    }
+    int insertRow(const QString& name, double version);
+
+    GVTestDatabase* db = nullptr;
+    GVTestHost* host = nullptr;
+    EdtUnit* unit = nullptr;
+    QList<QPointer<GVEditWindow>> windows;
+};
+
+void tst_GVEditWindow::init()
+{
+    db = new GVTestDatabase;
+    QVERIFY2(db->isValid(), qPrintable(db->error()));
+    QVERIFY(db->exec(QStringList{
+        "CREATE TABLE GV_EDT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), CODE VARCHAR(5), "
+        "NOTE BLOB SUB_TYPE TEXT, ISSUED DATE, CLOCK TIME, AMOUNT NUMERIC(15,2) "
+        "CONSTRAINT AMOUNT_NOT_BELOW_LIMIT CHECK (AMOUNT IS NULL OR AMOUNT > -1000000), QTY INTEGER, "
+        "ACTIVE INTEGER, VERSION NUMERIC(15,2) DEFAULT 0)",
+        "CREATE GENERATOR GV_EDT_gen",
+        "CREATE TRIGGER GV_EDT_BI FOR GV_EDT BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN "
+        "NEW.ID = GEN_ID(GV_EDT_gen, 1); END"}));
+    host = new GVTestHost;
+    host->grantAll({"EDT"});
+    const QString form = GVTestEnv::tempPath() + "/edt.ui";
+    QFile f(form);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kForm);
+    f.close();
+    unit = new EdtUnit(form);
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+}
+
+void tst_GVEditWindow::cleanup()
+{
+    if (GVAppWindow::isTransactionActive())
+        GVAppWindow::rollbackTransaction();
+    // Windows hold cursors on the database: they go before it.
+    for (const QPointer<GVEditWindow>& w : qAsConst(windows))
+        delete w.data();
+    windows.clear();
+    delete unit;
+    unit = nullptr;
+    delete host;
+    host = nullptr;
+    delete db;
+    db = nullptr;
+}
+
+int tst_GVEditWindow::insertRow(const QString& name, double version)
+{
+    QSqlQuery q;
+    q.prepare("INSERT INTO GV_EDT (NAME, NOTE, AMOUNT, VERSION) VALUES (?, ?, ?, ?) RETURNING ID");
+    q.addBindValue(name);
+    q.addBindValue(QStringLiteral("zażółć gęślą jaźń").toUtf8());
+    q.addBindValue(-12.5);
+    q.addBindValue(version);
+    if (!q.exec() || !q.next())
+        qWarning() << q.lastError().text();
+    return q.value(0).toInt();
+}
+
+void tst_GVEditWindow::windowLayout()
+{
+    GVEditWindow* ew = open(-1);
+    QMainWindow* mw = ew->getQtMainWindow();
+    QVERIFY(mw);
+    QCOMPARE(mw->windowTitle(), QString("Próba - edycja"));
+    QTabWidget* tabs = ew->tabDialog();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), QString("Próba"));
+    QVERIFY(ew->containsUnit("EDT"));
+    QVERIFY(!ew->containsUnit("edt"));
+    QAction* save = ew->getAction("saveAct");
+    QAction* exit = ew->getAction("exitAct");
+    QVERIFY(save && exit);
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(save->shortcut(), QKeySequence("Ctrl+S"));
+    QCOMPARE(exit->shortcut(), QKeySequence("Escape"));
+    QVERIFY(ew->getToolBar("Edycja"));
+    // A second page is appended and page 0 stays current.
+    auto* extra = new QDialog;
+    ew->addDialog(extra, "Druga");
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentIndex(), 0);
+    // An edit in the form enables saving.
+    unit->gotFormChangedSignal();
+    QVERIFY(save->isEnabled());
+    ew->setClose(true);
+    GVMessageBox::enqueueAnswer("&Nie");
+    ew->closeNow();
+}
+
+void tst_GVEditWindow::newRecord()
+{
+    GVEditWindow* ew = open(-1);
+    QSignalSpy saved(ew, &GVEditWindow::saveObjectSignal);
+    QSignalSpy isNew(ew, &GVEditWindow::onSaveObjectNew);
+    QSignalSpy changed(host->app(), &GVAppWindow::onChangeData);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Zakład \"Pod Lipą\" O'Brien");
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NOTE"), "zażółć\ngęślą jaźń");
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:ISSUED"), QDate(2024, 2, 29));
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:AMOUNT"), -1234.56);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:QTY"), 7);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:ACTIVE"), 1);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:CLOCK"), "08:15:30");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(rowCount(), 1);
+    const int id = ew->currentId();
+    QVERIFY(id > 0);
+    QCOMPARE(isNew.count(), 1);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toInt(), id);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), QString("GV_EDT"));
+    const Row r = readRow(id);
+    QCOMPARE(r.name, QString("Zakład \"Pod Lipą\" O'Brien"));
+    QCOMPARE(r.note, QString("zażółć\ngęślą jaźń"));
+    QCOMPARE(r.day.toDate(), QDate(2024, 2, 29));
+    QCOMPARE(r.amount, -1234.56);
+    QCOMPARE(r.version, 0.1);
+    QCOMPARE(GVTestDatabase::scalar(QString("SELECT CLOCK FROM GV_EDT WHERE ID=%1").arg(id)).toTime(), QTime(8, 15, 30));
+    QCOMPARE(GVTestDatabase::scalar(QString("SELECT QTY FROM GV_EDT WHERE ID=%1").arg(id)).toInt(), 7);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+}
+
+void tst_GVEditWindow::editExisting()
+{
+    const int id = insertRow("Stary", 0.3);
+    GVEditWindow* ew = open(id);
+    QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Stary"));
+    QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NOTE")).toString(), QString("zażółć gęślą jaźń"));
+    QVERIFY(!GVFormManager::getWidgetValue(field(ew, "GV_EDT:ISSUED")).toDate().isValid());
+    QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:AMOUNT")).toDouble(), -12.5);
+    QSignalSpy existing(ew, &GVEditWindow::onSaveObject);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Nowy");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(existing.count(), 1);
+    Row r = readRow(id);
+    QCOMPARE(r.name, QString("Nowy"));
+    QCOMPARE(r.version, 0.4);
+    // The empty date stays empty instead of becoming a date.
+    QVERIFY(r.day.isNull());
+    QCOMPARE(r.note, QString("zażółć gęślą jaźń"));
+    QCOMPARE(rowCount(), 1);
+}
+
+// Two sessions on one record: the second save is refused, writes nothing and keeps the edits.
+void tst_GVEditWindow::staleVersionKeepsEdits()
+{
+    const int id = insertRow("Wspólny", 0.0);
+    GVEditWindow* ew = open(id);
+    QSqlDatabase other = db->openSecond("other");
+    QVERIFY(other.transaction());
+    QSqlQuery q(other);
+    QVERIFY(q.exec(QString("UPDATE GV_EDT SET NAME='Inny', VERSION=VERSION+0.1 WHERE ID=%1").arg(id)));
+    QVERIFY(other.commit());
+
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Mój");
+    ew->formChanged();
+    QSignalSpy saved(unit, &GVUnit::recordSaved);
+    QVERIFY(!ew->saveObject());
+    QCOMPARE(GVMessageBox::last().caption, QString("Zapisywanie"));
+    QVERIFY(GVMessageBox::last().text.startsWith("Nie można zapisać tego rekordu"));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(readRow(id).name, QString("Inny"));
+    QCOMPARE(readRow(id).version, 0.1);
+    QVERIFY(ew->getQtMainWindow());
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Mój"));
+    QVERIFY(ew->getAction("saveAct")->isEnabled());
+    QVERIFY(!GVAppWindow::isTransactionActive());
+}
+
+void tst_GVEditWindow::validationKeepsWindow_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("captions");   // for a new record, then for a stored one
+    QTest::addColumn<QString>("names");
+    QTest::newRow("required name empty") << "GV_EDT:NAME" << QVariant("") << QStringList{"Uwaga", "Uwaga"} << "Nazwa";
+    QTest::newRow("text too long") << "GV_EDT:CODE" << QVariant("ABCDEF") << QStringList{"Złe dane", "Złe dane"}
+                                   << "Kod";
+    QTest::newRow("amount refused by database") << "GV_EDT:AMOUNT" << QVariant(-5000000.0)
+                                                << QStringList{"Błąd", "Złe dane"} << "AMOUNT_NOT_BELOW_LIMIT";
+}
+
+void tst_GVEditWindow::validationKeepsWindow()
+{
+    QFETCH(QString, widget);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, names);
+    for (int id : {-1, insertRow("Zapisany", 0.0)}) {
+        const QString caption = captions.at(id < 0 ? 0 : 1);
+        GVMessageBox::clearHistory();
+        const int before = rowCount();
+        GVEditWindow* ew = open(id);
+        if (id < 0)
+            GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Nazwa");
+        GVFormManager::setWidgetValue(field(ew, widget.toLatin1()), value);
+        ew->formChanged();
+        QVERIFY(!ew->saveObject());
+        QVERIFY(!GVMessageBox::history().isEmpty());
+        QCOMPARE(GVMessageBox::last().caption, caption);
+        QVERIFY2(GVMessageBox::last().text.contains(names), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(rowCount(), before);
+        QCOMPARE(ew->currentId(), id);
+        QVERIFY(!ew->getClosed());
+        QVERIFY(ew->getAction("saveAct")->isEnabled());
+        if (id > 0)
+            QCOMPARE(readRow(id).name, QString("Zapisany"));
+        QVERIFY(!GVAppWindow::isTransactionActive());
+        ew->getAction("saveAct")->setEnabled(false);
+        ew->closeNow();
+    }
+}
+
+// A refusal rolls back whatever was written during the attempt, and the next save starts afresh.
+void tst_GVEditWindow::refusedSaveRollsBack()
+{
+    GVEditWindow* ew = open(-1);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Próba");
+    connect(ew, &GVEditWindow::beforeSave, this, [] {
+        QSqlQuery q;
+        q.exec("INSERT INTO GV_EDT (NAME) VALUES ('z haka')");
+    });
+    unit->refuse = true;
+    QVERIFY(!ew->saveObject());
+    QCOMPARE(rowCount(), 0);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    unit->refuse = false;
+    QVERIFY(ew->saveObject());
+    QCOMPARE(rowCount(), 2);
+    QCOMPARE(unit->asked, 2);
+}
+
+void tst_GVEditWindow::closeQuestion_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("unchanged asks nothing") << false << "" << false << 0 << true << 1;
+    QTest::newRow("no discards") << true << "&Nie" << false << 1 << true << 1;
+    QTest::newRow("yes saves") << true << "&Tak" << false << 1 << true << 1;
+    QTest::newRow("yes with failing save stays") << true << "&Tak" << true << 2 << false << 1;
+}
+
+void tst_GVEditWindow::closeQuestion()
+{
+    QFETCH(bool, changed);
+    QFETCH(QString, answer);
+    QFETCH(bool, conflict);
+    QFETCH(int, questions);
+    QFETCH(bool, closed);
+    QFETCH(int, rows);
+    const int id = insertRow("Przed", 0.0);
+    GVEditWindow* ew = open(id);
+    QSignalSpy without(ew, &GVEditWindow::closeWithoutSave);
+    QSignalSpy with(ew, &GVEditWindow::closeWithSave);
+    if (changed) {
+        GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Po");
+        ew->formChanged();
+    }
+    if (conflict)
+        QVERIFY(db->exec(QString("UPDATE GV_EDT SET VERSION=1 WHERE ID=%1").arg(id)));
+    if (!answer.isEmpty())
+        GVMessageBox::enqueueAnswer(answer);
+    GVMessageBox::clearHistory();
+    ew->closeNow();
+    QCOMPARE(GVMessageBox::history().size(), questions);
+    if (questions) {
+        QCOMPARE(GVMessageBox::history().first().caption, QString("Zapisywanie"));
+        QCOMPARE(GVMessageBox::history().first().text, QString("Dane zostały zmienione. Czy chcesz je zapisać?"));
+    }
+    QCOMPARE(ew->getClosed(), closed);
+    QCOMPARE(without.count(), answer == "&Nie" ? 1 : 0);
+    QCOMPARE(with.count(), answer == "&Tak" ? 1 : 0);
+    QCOMPARE(rowCount(), rows);
+    const QString stored = readRow(id).name;
+    QCOMPARE(stored, QString(answer == "&Tak" && !conflict ? "Po" : "Przed"));
+    if (!closed) {
+        QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Po"));
+        QVERIFY(ew->getQtMainWindow()->isVisible());
+    }
+    QVERIFY(!GVAppWindow::isTransactionActive());
+}
+
+void tst_GVEditWindow::readOnlyPage()
+{
+    GVEditWindow* ew = open(-1);
+    ew->addDialog(new QDialog, "Druga");
+    auto* other = new GVXLineEdit(ew->tabDialog()->widget(1));
+    ew->setTabReadOnly(5);
+    ew->setTabReadOnly(0);
+    QVERIFY(qobject_cast<GVXLineEdit*>(field(ew, "GV_EDT:NAME"))->isReadOnly());
+    QVERIFY(qobject_cast<GVXCurrencyEdit*>(field(ew, "GV_EDT:AMOUNT"))->isReadOnly());
+    QVERIFY(qobject_cast<GVXTextEdit*>(field(ew, "GV_EDT:NOTE"))->isReadOnly());
+    QVERIFY(!qobject_cast<GVXSpinBox*>(field(ew, "GV_EDT:QTY"))->isEnabled());
+    QVERIFY(!qobject_cast<GVXCheckBox*>(field(ew, "GV_EDT:ACTIVE"))->isEnabled());
+    QVERIFY(!qobject_cast<GVXDateEdit*>(field(ew, "GV_EDT:ISSUED"))->enabled());
+    QVERIFY(!qobject_cast<GVXTimeEdit*>(field(ew, "GV_EDT:CLOCK"))->isEnabled());
+    QCOMPARE(field(ew, "GV_EDT:QTY")->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::black));
+    QVERIFY(!other->isReadOnly());
+    QVERIFY(!ew->readOnly());
+    QVERIFY(!ew->getAction("saveAct")->isEnabled());
+}
+
+GV_TEST_MAIN(tst_GVEditWindow)
+#include "tst_gveditwindow.moc"

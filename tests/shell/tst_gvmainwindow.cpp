@@ -1,0 +1,263 @@
+#include "gvappwindow.h"
+#include "gvmainwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "shelltree.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+const QByteArray kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>W</class>
+ <widget class="QMainWindow" name="W">
+  <widget class="QWidget" name="central"/>
+ </widget>
+</ui>
+)";
+
+// A window of another class, so geometry keys differ by class.
+class OtherWindow : public GVMainWindow
+{
+    Q_OBJECT
+public:
+    using GVMainWindow::GVMainWindow;
+};
+
+struct App {
+    GVAppWindow* app;
+    App()
+    {
+        app = new GVAppWindow(nullptr, "GVAppWindow");
+        app->init(QStringLiteral("ui/mainwindow.ui"));
+    }
+    ~App() { delete app; }
+};
+
+GVMainWindow* openWindow(GVMainWindow* w, const QString& unit)
+{
+    w->setUnitName(unit);
+    w->init(QStringLiteral("w.ui"));
+    w->show();
+    return w;
+}
+} // namespace
+
+class tst_GVMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void geometryPerClassAndUnit_data();
+    void geometryPerClassAndUnit();
+    void shortGeometryKeepsPosition();
+    void closedWindowsDeletedByNextWindow();
+    void tabLayout_data();
+    void tabLayout();
+    void quitQuestion_data();
+    void quitQuestion();
+    void flagsToolbarsAndActions();
+};
+
+void tst_GVMainWindow::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+    GVSettings::removeEntry("SETTINGS:TABLAYOUT");
+}
+
+void tst_GVMainWindow::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_GVMainWindow::geometryPerClassAndUnit_data()
+{
+    QTest::addColumn<bool>("otherClass");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("same class and unit") << false << "UNIT1" << true;
+    QTest::newRow("other unit") << false << "UNIT2" << false;
+    QTest::newRow("other class") << true << "UNIT1" << false;
+}
+
+void tst_GVMainWindow::geometryPerClassAndUnit()
+{
+    QFETCH(bool, otherClass);
+    QFETCH(QString, unit);
+    QFETCH(bool, restored);
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    GVSettings::writeEntry("GVMainWindow:UNIT1", "10,20,640,480");
+    GVSettings::removeEntry("GVMainWindow:UNIT2");
+    GVSettings::removeEntry("OtherWindow:UNIT1");
+
+    GVMainWindow* w = openWindow(otherClass ? new OtherWindow : new GVMainWindow, unit);
+    QMainWindow* mw = w->getQtMainWindow();
+    QCOMPARE(mw->pos() == QPoint(10, 20) && mw->size() == QSize(640, 480), restored);
+
+    // Closing writes the geometry under the window's own key; the next window of that key takes it.
+    mw->resize(500, 300);
+    mw->move(33, 44);
+    mw->close();
+    QCOMPARE(GVSettings::readEntry(w->geometryKey()), QString("33,44,500,300"));
+    GVMainWindow* again = openWindow(otherClass ? new OtherWindow : new GVMainWindow, unit);
+    QCOMPARE(again->getQtMainWindow()->pos(), QPoint(33, 44));
+    QCOMPARE(again->getQtMainWindow()->size(), QSize(500, 300));
+    again->closeNow();
+}
+
+void tst_GVMainWindow::shortGeometryKeepsPosition()
+{
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    GVSettings::writeEntry("GVMainWindow:SHORT", "10,20,640");
+    GVMainWindow w;
+    w.setUnitName("SHORT");
+    w.init("w.ui");
+    w.getQtMainWindow()->move(70, 80);
+    w.show();
+    QCOMPARE(w.getQtMainWindow()->pos(), QPoint(70, 80));
+}
+
+void tst_GVMainWindow::closedWindowsDeletedByNextWindow()
+{
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    QPointer<GVMainWindow> first = openWindow(new GVMainWindow, "U");
+    QSignalSpy closed(first.data(), &GVMainWindow::closed);
+    QVERIFY(a.app->getMainWindowCollection()->contains(first));
+    first->getQtMainWindow()->close();
+
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(first);
+    QVERIFY(first->getClosed());
+    QVERIFY(first->mustDestroy());
+    QVERIFY(!first->getQtMainWindow());
+    QVERIFY(a.app->getMainWindowCollection()->contains(first));
+
+    QPointer<GVMainWindow> second = new GVMainWindow;
+    QVERIFY(!first);
+    QVERIFY(!a.app->getMainWindowCollection()->contains(first.data()));
+    QVERIFY(a.app->getMainWindowCollection()->contains(second));
+    delete second;
+    QVERIFY(!a.app->getMainWindowCollection()->contains(second.data()));
+}
+
+void tst_GVMainWindow::tabLayout_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("windows") << "0" << false;
+    QTest::newRow("tabs") << "1" << true;
+}
+
+void tst_GVMainWindow::tabLayout()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, page);
+    GVSettings::writeEntry("SETTINGS:TABLAYOUT", setting);
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    QTabWidget* tabs = a.app->getTabs();
+    QVERIFY(tabs);
+    GVMainWindow* w = new GVMainWindow(nullptr, "okno");
+    w->setUnitName("U");
+    w->init("w.ui");
+    w->show();
+    w->setCaption("Przeglądanie");
+    QMainWindow* mw = w->getQtMainWindow();
+    QCOMPARE(tabs->indexOf(mw) > 0, page);
+    QCOMPARE(mw->isWindow(), !page);
+    if (page)
+        QCOMPARE(tabs->tabText(tabs->indexOf(mw)), QString("Przeglądanie"));
+    else
+        QCOMPARE(mw->windowTitle(), QString("Przeglądanie"));
+
+    // Closing a page through the close button removes it; page 0 stays.
+    if (page) {
+        tabs->setCurrentWidget(mw);
+        a.app->closeTab();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(tabs->count(), 1);
+        QVERIFY(w->mustDestroy());
+    } else {
+        w->closeNow();
+    }
+}
+
+void tst_GVMainWindow::quitQuestion_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Nie") << "Nie" << false;
+    QTest::newRow("Tak") << "Tak" << true;
+}
+
+void tst_GVMainWindow::quitQuestion()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, ends);
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    GVSettings::removeEntry("GVAppWindow:");
+    QPointer<GVAppWindow> app = new GVAppWindow(nullptr, "GVAppWindow");
+    app->init(QStringLiteral("ui/mainwindow.ui"));
+    app->show();
+    GVMainWindow* other = openWindow(new GVMainWindow, "U");
+    GVMessageBox::enqueueAnswer(answer);
+    app->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QString("Gorvane"));
+    QCOMPARE(GVMessageBox::last().text, QString("Czy chcesz zakończyć program?"));
+    QCOMPARE(GVMessageBox::last().buttons, (QStringList{"Tak", "Nie"}));
+    QCOMPARE(app.isNull(), ends);
+    QCOMPARE(GVSettings::contains("GVAppWindow:"), ends);
+    if (!ends) {
+        QVERIFY(app->getQtMainWindow()->isVisible());
+        QVERIFY(other->getQtMainWindow());
+        delete app;
+    }
+    QVERIFY(!GVAppWindow::get());
+}
+
+void tst_GVMainWindow::flagsToolbarsAndActions()
+{
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    GVMainWindow* w = openWindow(new GVMainWindow, "U");
+    QVERIFY(!w->setClose());
+    QVERIFY(w->setClose(false));
+    QVERIFY(!w->mustClose());
+
+    QToolBar* bar = w->addToolBar("Edycja");
+    QCOMPARE(w->getToolBar("Edycja"), bar);
+    QVERIFY(!w->getToolBar("Brak"));
+    QSignalSpy spy(a.app, &GVAppWindow::initialised);
+    w->addAction("Edycja", "emitAct", QPixmap(), "Wyślij", QKeySequence("Ctrl+E"), a.app, SIGNAL(initialised()));
+    QAction* act = w->getAction("emitAct");
+    QVERIFY(act);
+    QCOMPARE(GVAppWindow::getAction("emitAct", w), act);
+    QCOMPARE(act->shortcut(), QKeySequence("Ctrl+E"));
+    QVERIFY(bar->actions().contains(act));
+    act->trigger();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(w->getToolBarNum(), 0);
+    w->closeNow();
+}
+
+GV_TEST_MAIN(tst_GVMainWindow)
+#include "tst_gvmainwindow.moc"

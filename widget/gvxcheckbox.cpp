@@ -1,0 +1,41 @@
+#include "gvxcheckbox.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+
+GV_REGISTER_WIDGET(GVXCheckBox)
+
+GVXCheckBox::GVXCheckBox(QWidget* parent, const char* name)
+    : QCheckBox(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+}
+
+void GVXCheckBox::setDbField(GVDbField* f, GVAppWindow* app)
+{
+    GVAppWindow::set(app);
+    m_field = f;
+    if (!f)
+        return;
+    f->setWidget(this);
+    connect(this, &QCheckBox::toggled, this, &GVXCheckBox::valueChanged, Qt::UniqueConnection);
+    GVXBinding::listen(f, this);
+}
+
+void GVXCheckBox::valueChanged(bool on)
+{
+    GVXBinding::push(m_field, this, QVariant(on));
+}
+
+void GVXCheckBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(m_field, name))
+        setChecked(val.toBool());
+}
+
+GVDbField* GVXCheckBox::dbField() const
+{
+    return m_field;
+}

@@ -1,0 +1,46 @@
+#include "gvxcombobox.h"
+
+#include "gvdbfield.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+
+GV_REGISTER_WIDGET(GVXComboBox)
+
+GVXComboBox::GVXComboBox(QWidget* parent, const char* name)
+    : QComboBox(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+}
+
+void GVXComboBox::setDbField(GVDbField* f, GVAppWindow*)
+{
+    m_field = f;
+    if (f)
+        f->setWidget(this);
+}
+
+void GVXComboBox::setValue(const QString& s)
+{
+    const int n = count();
+    if (n == 0)
+        return;
+    const int start = currentIndex() < 0 ? 0 : currentIndex();
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        if (itemText(i).compare(s, Qt::CaseInsensitive) == 0) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void GVXComboBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(m_field, name))
+        setValue(val.toString());
+}
+
+GVDbField* GVXComboBox::dbField() const
+{
+    return m_field;
+}

@@ -1,0 +1,183 @@
+#include "gvxcurrencyedit.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+GV_REGISTER_WIDGET(GVXCurrencyEdit)
+
+GVXCurrencyEdit::GVXCurrencyEdit(QWidget* parent, const char* name)
+    : QLineEdit(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    m_validator = new QRegularExpressionValidator();
+    setDecimalSep(',');
+    setPrecision(2);
+    setValue(0.0);
+    setAlignment(Qt::AlignRight);
+    // A first change out of range falls back to the initial amount, never to an empty text.
+    m_lastGood = text();
+    m_edited = false;
+    m_busy = false;
+    connect(this, &QLineEdit::textChanged, this, &GVXCurrencyEdit::valueChanged);
+    connect(this, &GVXCurrencyEdit::lostFocus, this, &GVXCurrencyEdit::onLostFocus);
+}
+
+GVXCurrencyEdit::~GVXCurrencyEdit()
+{
+    setValidator(nullptr);
+    delete m_validator;
+}
+
+void GVXCurrencyEdit::setDecimalSep(char sep)
+{
+    m_sep = sep;
+}
+
+void GVXCurrencyEdit::setPrecision(int p)
+{
+    m_precision = p;
+    QString quant = QStringLiteral("{1,2}");
+    switch (p) {
+    case 1: quant = QStringLiteral("{1}"); break;
+    case 3: quant = QStringLiteral("{1,3}"); break;
+    case 4: quant = QStringLiteral("{1,4}"); break;
+    case 5: quant = QStringLiteral("{1,5}"); break;
+    default: break;
+    }
+    m_validator->setRegularExpression(
+        QRegularExpression(QStringLiteral("^-?[\\d\\ ]+([\\,\\.]\\d") + quant + QStringLiteral(")?$")));
+    setValidator(m_validator);
+}
+
+void GVXCurrencyEdit::setValue(double v)
+{
+    setText(QString::number(v, 'f', m_precision).replace(QLatin1Char('.'), QLatin1Char(m_sep)));
+}
+
+double GVXCurrencyEdit::getValue() const
+{
+    QString t = text();
+    t.remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(m_sep), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void GVXCurrencyEdit::valueChanged(const QString& t)
+{
+    if (!isEnabled() || m_busy)
+        return;
+    m_edited = true;
+    if (t.isEmpty())
+        return;
+    m_busy = true;
+    const int c = cursorPosition();
+    const QString cur = text();
+    const bool hadSep = cur.contains(QLatin1Char(m_sep));
+    const int nb = int(cur.count(QLatin1Char(' ')));
+    QString s = cur;
+    s.remove(QLatin1Char(' '));
+    const QStringList pieces = s.split(QLatin1Char(m_sep), Qt::SkipEmptyParts);
+    QString head = pieces.value(0);
+    const QString tail = pieces.value(1);
+    int n = int(head.length());
+    int k = 0;
+    while (n - 3 > 0) {
+        n -= 3;
+        head.insert(n, QLatin1Char(' '));
+        ++k;
+    }
+    if (!tail.isEmpty() || hadSep)
+        head += QLatin1Char(m_sep) + tail;
+    setText(head);
+    setCursorPosition(c + k - nb);
+    if (m_field)
+        GVXBinding::push(m_field, this, QVariant(getValue()));
+    m_busy = false;
+    const int c2 = cursorPosition();
+    const double v = getValue();
+    if (v > maxValue || v < -maxValue)
+        setText(m_lastGood);
+    else
+        m_lastGood = text();
+    setCursorPosition(c2);
+}
+
+void GVXCurrencyEdit::onLostFocus()
+{
+    if (!m_edited)
+        return;
+    const double v = getValue();
+    setValue(v);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, v < 0 ? Qt::red : Qt::black);
+    setPalette(pal);
+}
+
+void GVXCurrencyEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(m_field, name))
+        setValue(val.toDouble());
+}
+
+void GVXCurrencyEdit::setDbField(GVDbField* f, GVAppWindow* app)
+{
+    GVAppWindow::set(app);
+    m_field = f;
+    if (!f)
+        return;
+    f->setWidget(this);
+    connect(f, &GVDbField::changeValue, this, &GVXCurrencyEdit::dbFieldValueChanged, Qt::UniqueConnection);
+}
+
+void GVXCurrencyEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    emit lostFocus();
+}
+
+void GVXCurrencyEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (cursorPosition() < 0)
+        setCursorPosition(0);
+    const QString t = text();
+    const int pos = cursorPosition();
+    switch (e->key()) {
+    case Qt::Key_Period: {
+        QKeyEvent sep(QEvent::KeyPress, Qt::Key_Period, e->modifiers(), QString(QLatin1Char(m_sep)));
+        QLineEdit::keyPressEvent(&sep);
+        return;
+    }
+    case Qt::Key_Right:
+        if (pos + 1 < t.length() && t.at(pos + 1) == QLatin1Char(' '))
+            setCursorPosition(pos + 1);
+        break;
+    case Qt::Key_Left:
+        if (pos - 1 >= 0 && pos - 1 < t.length() && t.at(pos - 1) == QLatin1Char(' '))
+            setCursorPosition(pos - 1);
+        break;
+    case Qt::Key_Delete:
+        if (pos == 0 && t.length() > 1 && t.at(1) == QLatin1Char(',')) {
+            QString z = t;
+            z[0] = QLatin1Char('0');
+            setText(z);
+            setCursorPosition(0);
+        }
+        break;
+    default:
+        break;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+GVDbField* GVXCurrencyEdit::dbField() const
+{
+    return m_field;
+}

@@ -1,0 +1,59 @@
+#ifndef GVXCURRENCYEDIT_H
+#define GVXCURRENCYEDIT_H
+
+#include "gvglobal.h"
+#include <QLineEdit>
+#include <QPointer>
+#include <QVariant>
+
+class GVAppWindow;
+class GVDbField;
+class QDialog;
+class QRegularExpressionValidator;
+
+// Amount editor: groups the integer digits in threes while typing, keeps a decimal separator
+// (a comma by default), stays within +-99 999 999,99 and reports the value as a double.
+class GVAPPF_EXPORT GVXCurrencyEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int precision READ getPrecision WRITE setPrecision DESIGNABLE true)
+public:
+    explicit GVXCurrencyEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXCurrencyEdit() override;
+
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    GVDbField* dbField() const;
+    double getValue() const;
+    char getDecimalSep() const { return m_sep; }
+    void setPrecision(int p);
+    int getPrecision() const { return m_precision; }
+
+    static constexpr double maxValue = 99999999.99;
+
+public slots:
+    void setDecimalSep(char sep);
+    void setValue(double v);
+
+signals:
+    void lostFocus();
+
+protected slots:
+    void valueChanged(const QString& text);
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+    void onLostFocus();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    char m_sep = ',';
+    QRegularExpressionValidator* m_validator = nullptr;
+    int m_precision = 2;
+    bool m_edited = false;
+    bool m_busy = false;
+    QPointer<GVDbField> m_field;
+    QString m_lastGood;
+};
+
+#endif // GVXCURRENCYEDIT_H

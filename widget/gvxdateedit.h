@@ -1,0 +1,56 @@
+#ifndef GVXDATEEDIT_H
+#define GVXDATEEDIT_H
+
+#include "gvglobal.h"
+#include <QDate>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class GVAppWindow;
+class GVDbField;
+class QDateEdit;
+class QDialog;
+class QPushButton;
+
+// Date editor with a calendar button. It can hold "no date": setDate(QDate()) empties it and
+// date() then returns an invalid QDate, so an empty date column stays empty when saved.
+class GVAPPF_EXPORT GVXDateEdit : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QDate date READ date WRITE setDate DESIGNABLE true)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled DESIGNABLE true)
+public:
+    explicit GVXDateEdit(QWidget* parent = nullptr, const char* name = nullptr);
+
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    GVDbField* dbField() const;
+    QDateEdit* dateEdit() const { return m_edit; }
+    QPushButton* calendarButton() const { return m_button; }
+
+public slots:
+    void popupStartCalendar();
+    QDate date() const;
+    QDate minValue() const;
+    QDate maxValue() const;
+    void setDate(const QDate& date);
+    // Greys the inner editor and the button; the composite itself stays enabled.
+    void setEnabled(bool on);
+    bool enabled() const { return m_enabled; }
+    // Dates before the minimum read as "no date".
+    void setMinValue(const QDate& date);
+    void setMaxValue(const QDate& date);
+    void valueChanged(const QDate& date);
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+
+signals:
+    void dateChanged(const QDate& date);
+
+private:
+    QDateEdit* m_edit = nullptr;
+    QPushButton* m_button = nullptr;
+    QPointer<GVDbField> m_field;
+    bool m_enabled = true;
+};
+
+#endif // GVXDATEEDIT_H

@@ -1,0 +1,48 @@
+#ifndef GVXLINEEDIT_H
+#define GVXLINEEDIT_H
+
+#include "gvglobal.h"
+#include <QLineEdit>
+#include <QPointer>
+#include <QVariant>
+
+class GVAppWindow;
+class GVDbField;
+class GVStringFilter;
+class QDialog;
+class QValidator;
+
+// Data-aware line edit. Its value, as forms read it, is the text after the string filter
+// (by default trimmed, with line feeds and tabs turned into blanks).
+class GVAPPF_EXPORT GVXLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit GVXLineEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXLineEdit() override;
+
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    GVDbField* dbField() const;
+
+    // The static validator only answers staticValidate(); it never restricts typing.
+    void setStaticValidator(QValidator* v, bool own);
+    int staticValidate();
+    void setStringFilter(GVStringFilter* filter, bool own);
+    QString getText() const;
+
+public slots:
+    void valueChanged(const QString& text);
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+    // Installs v on the line edit; the widget deletes it with itself.
+    void setValidator(const QValidator* v);
+
+private:
+    QPointer<GVDbField> m_field;
+    QValidator* m_staticValidator = nullptr;
+    bool m_ownStaticValidator = false;
+    const QValidator* m_validator = nullptr;
+    GVStringFilter* m_filter = nullptr;
+    bool m_ownFilter = false;
+};
+
+#endif // GVXLINEEDIT_H

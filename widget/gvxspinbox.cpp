@@ -1,0 +1,42 @@
+#include "gvxspinbox.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+
+GV_REGISTER_WIDGET(GVXSpinBox)
+
+GVXSpinBox::GVXSpinBox(QWidget* parent, const char* name)
+    : QSpinBox(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+}
+
+void GVXSpinBox::setDbField(GVDbField* f, GVAppWindow* app)
+{
+    GVAppWindow::set(app);
+    m_field = f;
+    if (!f)
+        return;
+    f->setWidget(this);
+    connect(this, qOverload<int>(&QSpinBox::valueChanged), this, &GVXSpinBox::valueChanged,
+            Qt::UniqueConnection);
+    GVXBinding::listen(f, this);
+}
+
+void GVXSpinBox::valueChanged(int value)
+{
+    GVXBinding::push(m_field, this, QVariant(value));
+}
+
+void GVXSpinBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(m_field, name))
+        setValue(val.toInt());
+}
+
+GVDbField* GVXSpinBox::dbField() const
+{
+    return m_field;
+}

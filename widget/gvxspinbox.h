@@ -1,0 +1,32 @@
+#ifndef GVXSPINBOX_H
+#define GVXSPINBOX_H
+
+#include "gvglobal.h"
+#include <QPointer>
+#include <QSpinBox>
+#include <QVariant>
+
+class GVAppWindow;
+class GVDbField;
+class QDialog;
+
+// Data-aware integer spin box. Its slot valueChanged(int) shares the name of QSpinBox's signal:
+// connect to the signal as &QSpinBox::valueChanged.
+class GVAPPF_EXPORT GVXSpinBox : public QSpinBox
+{
+    Q_OBJECT
+public:
+    explicit GVXSpinBox(QWidget* parent = nullptr, const char* name = nullptr);
+
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    GVDbField* dbField() const;
+
+public slots:
+    void valueChanged(int value);
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+
+private:
+    QPointer<GVDbField> m_field;
+};
+
+#endif // GVXSPINBOX_H

@@ -1,0 +1,37 @@
+#ifndef GVXTEXTEDIT_H
+#define GVXTEXTEDIT_H
+
+#include "gvglobal.h"
+#include <QPointer>
+#include <QTextEdit>
+#include <QVariant>
+
+class GVAppWindow;
+class GVDbField;
+class QDialog;
+
+// Data-aware multi-line text editor. It holds plain text only, so stored text that looks like
+// markup comes back unchanged; a text longer than the field allows is refused with a warning.
+class GVAPPF_EXPORT GVXTextEdit : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit GVXTextEdit(QWidget* parent = nullptr, const char* name = nullptr);
+
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    GVDbField* dbField() const;
+    // Plain text in and out.
+    void setText(const QString& text);
+    QString text() const;
+
+public slots:
+    void valueChanged();
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+    void checkLength();
+
+private:
+    QPointer<GVDbField> m_field;
+    QString m_lastText;
+};
+
+#endif // GVXTEXTEDIT_H

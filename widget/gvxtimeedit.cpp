@@ -1,0 +1,58 @@
+#include "gvxtimeedit.h"
+
+#include "gvdbfield.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+
+GV_REGISTER_WIDGET(GVXTimeEdit)
+
+GVXTimeEdit::GVXTimeEdit(QWidget* parent, const char* name)
+    : QTimeEdit(QTime::currentTime(), parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QTimeEdit::timeChanged, this, &GVXTimeEdit::onValueChanged);
+}
+
+QString GVXTimeEdit::timeText() const
+{
+    return time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void GVXTimeEdit::onValueChanged(const QTime&)
+{
+    valueChanged();
+}
+
+void GVXTimeEdit::valueChanged()
+{
+    GVXBinding::push(m_field, this, QVariant(timeText()));
+}
+
+void GVXTimeEdit::setTime(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    auto part = [&parts](int i) { return i < parts.size() ? parts.at(i).trimmed().toInt() : 0; };
+    QTimeEdit::setTime(QTime(part(0), part(1), part(2)));
+}
+
+void GVXTimeEdit::setDbField(GVDbField* f, GVAppWindow*)
+{
+    m_field = f;
+    if (!f)
+        return;
+    f->setWidget(this);
+    GVXBinding::listen(f, this);
+}
+
+void GVXTimeEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(m_field, name))
+        setTime(val.toString().left(8));
+}
+
+GVDbField* GVXTimeEdit::dbField() const
+{
+    return m_field;
+}

@@ -1,0 +1,38 @@
+#ifndef GVXTIMEEDIT_H
+#define GVXTIMEEDIT_H
+
+#include "gvglobal.h"
+#include <QPointer>
+#include <QTimeEdit>
+#include <QVariant>
+
+class GVAppWindow;
+class GVDbField;
+class QDialog;
+
+// Time editor whose value travels as the text "HH:mm:ss".
+class GVAPPF_EXPORT GVXTimeEdit : public QTimeEdit
+{
+    Q_OBJECT
+public:
+    explicit GVXTimeEdit(QWidget* parent = nullptr, const char* name = nullptr);
+
+    void valueChanged();
+    GVDbField* dbField() const;
+    // The time as forms read it.
+    QString timeText() const;
+
+public slots:
+    void setDbField(GVDbField* f, GVAppWindow* app);
+    // Hours, minutes and seconds separated by ":"; a missing or unreadable part counts as 0.
+    void setTime(const QString& text);
+    void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
+
+private slots:
+    void onValueChanged(const QTime& time);
+
+private:
+    QPointer<GVDbField> m_field;
+};
+
+#endif // GVXTIMEEDIT_H
