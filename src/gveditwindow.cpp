@@ -288,9 +288,7 @@ bool GVEditWindow::saveObject()
     }
     emit beforeSave();
 
-    GVUnit* unit = GVAppWindow::getUnit(unitName());
-    if (!unit)
-        unit = d->unit;
+    GVUnit* unit = ownUnit();
     if (unit && !unit->canSave()) {
         rollbackSave(idBefore);
         return false;
@@ -388,10 +386,16 @@ void GVEditWindow::closeWindow()
     saveObject();
 }
 
+GVUnit* GVEditWindow::ownUnit() const
+{
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    return unit ? unit : d->unit.data();
+}
+
 void GVEditWindow::closeCleanup()
 {
     GVMainWindow::closeCleanup();
-    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    GVUnit* unit = ownUnit();
     if (unit && unit->editWindow()) {
         unit->editWindow()->closeWindow();
         unit->setEditWindow(nullptr);

@@ -89,6 +89,8 @@ protected:
     void closeCleanup() override;
 
 private:
+    // The unit registered under the window's unit name, else the unit that built the window.
+    GVUnit* ownUnit() const;
     void rollbackSave(int idBefore);
     void enableSaveAction(bool on);
     bool saveActionEnabled() const;

@@ -32,6 +32,11 @@
 #include "node.h"
 #define GV_HAVE_NODE 1
 #endif
+#include "gvdbfield.h"
+#include "gveditwindow.h"
+#include "gvform.h"
+#include "gvsettings.h"
+#include <QTabWidget>
 
 class GVUnitPrivate
 {
@@ -434,8 +439,43 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
 
 void GVUnit::showEditWindow(GVFindWindow* fw, int id)
 {
-    Q_UNUSED(fw);
-    Q_UNUSED(id);
+    emit beforeShowEditWindow(id);
+    GVEditWindow* ew = qobject_cast<GVEditWindow*>(checkWindowAlreadyOpened(QStringLiteral("GVEditWindow")));
+    if (!ew && d->editWindow && !d->editWindow->getClosed())
+        ew = d->editWindow;
+    if (ew) {
+        // The open window keeps its record.
+        bringWindowToFront(ew);
+    } else {
+        setFormChanged(false);
+        GVDbTable* table = dbTable();
+        const int fields = table ? table->fieldCount() : 0;
+        for (int i = 0; i < fields; ++i)
+            disconnect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal);
+        ew = editWindowConstructorCall(this, fw, id, nullptr, nullptr);
+        if (!ew)
+            return;
+        d->editWindow = ew;
+        if (!getSaveChangesMonit().isEmpty())
+            ew->setSaveChangesMonit(getSaveChangesMonit());
+        GVAppWindow::informCreateEditWindow(ew);
+        if (ew->mustClose()) {
+            ew->closeNow();
+            return;
+        }
+        for (int i = 0; i < fields; ++i)
+            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
+                    Qt::UniqueConnection);
+    }
+    emit afterShowEditWindow(id);
+    GVAppWindow* app = GVAppWindow::get();
+    QTabWidget* tabs = app ? app->getTabs() : nullptr;
+    if (tabs && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1")) {
+        tabs->setCurrentIndex(0);
+        if (ew->getQtMainWindow())
+            tabs->setCurrentWidget(ew->getQtMainWindow());
+    }
+    connect(ew, &GVMainWindow::closed, this, &GVUnit::onEditWindowClosed, Qt::UniqueConnection);
 }
 
 void GVUnit::showSearchWindow(GVFindWindow* fw)
@@ -464,12 +504,7 @@ void GVUnit::showFindWindowAndSelect(QObject* obj, const char* slot, int mode)
 GVEditWindow* GVUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                                 const char* name)
 {
-    Q_UNUSED(unit);
-    Q_UNUSED(fw);
-    Q_UNUSED(id);
-    Q_UNUSED(parent);
-    Q_UNUSED(name);
-    return nullptr;
+    return new GVEditWindow(unit, fw, id, parent, name);
 }
 
 GVFindWindow* GVUnit::findWindowConstructorCall(QWidget* parent, const char* name, int mode)
@@ -487,8 +522,37 @@ void GVUnit::findWindowInitCall(GVFindWindow* fw)
 void GVUnit::emitRecordSaved()
 {
     emit recordSaved();
+    GVEditWindow* ew = d->editWindow;
+    if (!ew) {
+        GV_TRACE(QStringLiteral("emitRecordSaved : no edit window"));
+        return;
+    }
+    QPointer<QAction> a = ew->getAction(QStringLiteral("saveAct"));
+    if (!a) {
+        GV_FATAL(QStringLiteral("!a"));
+        return;
+    }
+    a->setEnabled(false);
+    // The edit window closes only once its transaction has been committed.
+    if (ew->getCloseOnSave()) {
+        if (QMainWindow* mw = ew->getQtMainWindow())
+            mw->close();
+    } else {
+        updateVersion();
+    }
+    if (a)
+        a->setEnabled(false);
 }
 
 void GVUnit::updateVersion()
 {
+    GVEditWindow* ew = d->editWindow;
+    if (!ew) {
+        GV_FATAL(QStringLiteral("if (!editWindow ())"));
+        return;
+    }
+    // Every form takes the stored VERSION again, so the next save of the window passes the check.
+    const QList<GVForm*> forms = ew->getForms();
+    for (GVForm* form : forms)
+        form->update(-1);
 }

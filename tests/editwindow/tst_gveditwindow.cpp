@@ -145,6 +145,10 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void readOnlyPage();
+    void showEditWindowFlow();
+    void vetoClosesAtOnce();
+    void closeOnSave_data();
+    void closeOnSave();
 
 private:
     QWidget* field(GVEditWindow* ew, const char* name)
@@ -468,6 +472,97 @@ void tst_GVEditWindow::readOnlyPage()
     QVERIFY(!other->isReadOnly());
     QVERIFY(!ew->readOnly());
     QVERIFY(!ew->getAction("saveAct")->isEnabled());
+}
+
+// One edit window per unit; other units add their pages when it is announced.
+void tst_GVEditWindow::showEditWindowFlow()
+{
+    int pagesAdded = 0;
+    connect(host->app(), &GVAppWindow::createEditWindow, this, [&](GVEditWindow* ew) {
+        if (ew->containsUnit("OTHER"))
+            return;
+        ew->addUnitName("OTHER");
+        ew->addDialog(new QDialog, "Inna");
+        ++pagesAdded;
+    });
+    QSignalSpy before(unit, &GVUnit::beforeShowEditWindow);
+    QSignalSpy after(unit, &GVUnit::afterShowEditWindow);
+    const int id = insertRow("Pierwszy", 0.0);
+    unit->showEditWindow(nullptr, id);
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    windows.append(ew);
+    unit->lastWindow = ew;
+    QCOMPARE(ew->tabDialog()->count(), 2);
+    QCOMPARE(pagesAdded, 1);
+    QVERIFY(!ew->getAction("saveAct")->isEnabled());
+    // An edit in the form marks it changed and enables saving.
+    QTest::keyClicks(field(ew, "GV_EDT:NAME"), "X");
+    QVERIFY(unit->isFormChanged());
+    QVERIFY(ew->getAction("saveAct")->isEnabled());
+    // A second request raises the same window and keeps its record.
+    unit->showEditWindow(nullptr, -1);
+    QCOMPARE(unit->editWindow(), ew);
+    QCOMPARE(ew->currentId(), id);
+    QCOMPARE(pagesAdded, 1);
+    QCOMPARE(before.count(), 2);
+    QCOMPARE(after.count(), 2);
+    QCOMPARE(after.last().first().toInt(), -1);
+}
+
+void tst_GVEditWindow::vetoClosesAtOnce()
+{
+    connect(host->app(), &GVAppWindow::createEditWindow, this, [this](GVEditWindow* ew) {
+        windows.append(ew);
+        ew->setClose(true);
+    });
+    QSignalSpy after(unit, &GVUnit::afterShowEditWindow);
+    unit->showEditWindow(nullptr, -1);
+    QCOMPARE(after.count(), 0);
+    QVERIFY(!unit->editWindow());
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->getClosed());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+}
+
+void tst_GVEditWindow::closeOnSave_data()
+{
+    QTest::addColumn<bool>("closeOnSave");
+    QTest::newRow("closes after commit") << true;
+    QTest::newRow("stays and reloads") << false;
+}
+
+void tst_GVEditWindow::closeOnSave()
+{
+    QFETCH(bool, closeOnSave);
+    unit->showEditWindow(nullptr, -1);
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    windows.append(ew);
+    unit->lastWindow = ew;
+    ew->setCloseOnSave(closeOnSave);
+    QSignalSpy saved(unit, &GVUnit::recordSaved);
+    QTest::keyClicks(field(ew, "GV_EDT:NAME"), "Nowy");
+    ew->getAction("saveAct")->trigger();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    QCOMPARE(ew->getClosed(), closeOnSave);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    if (closeOnSave) {
+        QVERIFY(!unit->editWindow());
+        return;
+    }
+    const int id = ew->currentId();
+    QVERIFY(!ew->getAction("saveAct")->isEnabled());
+    // The reloaded form passes the version check on the next save.
+    QTest::keyClick(field(ew, "GV_EDT:NAME"), Qt::Key_End);
+    QTest::keyClicks(field(ew, "GV_EDT:NAME"), "2");
+    QVERIFY(ew->getAction("saveAct")->isEnabled());
+    QVERIFY(ew->saveObject());
+    QCOMPARE(readRow(id).name, QString("Nowy2"));
+    QCOMPARE(readRow(id).version, 0.2);
+    QCOMPARE(rowCount(), 1);
 }
 
 GV_TEST_MAIN(tst_GVEditWindow)
