@@ -6,10 +6,7 @@
 #include "gvdbtable.h"
 #include "gvsqlcursor.h"
 
-#if __has_include("gvformmanager.h")
 #include "gvformmanager.h"
-#define GV_HAVE_FORMMANAGER 1
-#endif
 
 #include <QList>
 #include <QPointer>
@@ -182,11 +179,7 @@ QVariant GVDbField::getValue()
 {
     if (!d->widget)
         return QVariant(QString());
-#ifdef GV_HAVE_FORMMANAGER
     return GVFormManager::getWidgetValue(d->widget);
-#else
-    return QVariant(QString());
-#endif
 }
 
 void GVDbField::setWidget(QObject* widget) { d->widget = widget; }

@@ -353,6 +353,26 @@ int GVSqlCursor::insertedId() const { return d->insertedId; }
 
 // ---- statements ----
 
+// Runs sql with its values bound in order on q; keeps the statement and its error.
+static bool runBound(GVSqlCursorPrivate* d, QSqlQuery* q, const QString& sql, const QVariantList& values)
+{
+    d->lastQuery = sql;
+    bool ok = q->prepare(sql);
+    for (int i = 0; ok && i < values.count(); ++i)
+        q->bindValue(i, values.at(i));
+    ok = ok && q->exec();
+    d->lastError = q->lastError();
+    return ok;
+}
+
+static bool noPrimaryIndex(GVSqlCursorPrivate* d)
+{
+    if (!d->primary.isEmpty())
+        return false;
+    d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+    return true;
+}
+
 int GVSqlCursor::insertRaw()
 {
     d->insertedId = -1;
@@ -378,13 +398,7 @@ int GVSqlCursor::insertRaw()
     if (returning)
         sql += QStringLiteral(" RETURNING ") + bareName(d->primary.fieldName(0));
     QSqlQuery q(d->db);
-    d->lastQuery = sql;
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < values.count(); ++i)
-        q.bindValue(i, values.at(i));
-    ok = ok && q.exec();
-    d->lastError = q.lastError();
-    if (!ok)
+    if (!runBound(d, &q, sql, values))
         return 0;
     if (returning && q.next())
         d->insertedId = q.value(0).toInt();
@@ -394,10 +408,8 @@ int GVSqlCursor::insertRaw()
 int GVSqlCursor::updateRaw()
 {
     d->conflict = false;
-    if (d->primary.isEmpty()) {
-        d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+    if (noPrimaryIndex(d))
         return 0;
-    }
     QStringList sets;
     QVariantList values;
     for (int i = 0; i < d->editBuf.count(); ++i) {
@@ -422,13 +434,7 @@ int GVSqlCursor::updateRaw()
     const QString sql = QStringLiteral("UPDATE ") + d->table + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     QSqlQuery q(d->db);
-    d->lastQuery = sql;
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < values.count(); ++i)
-        q.bindValue(i, values.at(i));
-    ok = ok && q.exec();
-    d->lastError = q.lastError();
-    if (!ok) {
+    if (!runBound(d, &q, sql, values)) {
         d->conflict = isConflictError(d->lastError);
         if (d->conflict)
             d->lastError = QSqlError(d->lastError.driverText(), tr(kChangedByOther), QSqlError::TransactionError,
@@ -453,10 +459,8 @@ int GVSqlCursor::updateRaw()
 
 int GVSqlCursor::delRaw()
 {
-    if (d->primary.isEmpty()) {
-        d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+    if (noPrimaryIndex(d))
         return 0;
-    }
     QStringList where;
     QVariantList values;
     for (int i = 0; i < d->primary.count(); ++i) {
@@ -471,13 +475,7 @@ int GVSqlCursor::delRaw()
     }
     const QString sql = QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     QSqlQuery q(d->db);
-    d->lastQuery = sql;
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < values.count(); ++i)
-        q.bindValue(i, values.at(i));
-    ok = ok && q.exec();
-    d->lastError = q.lastError();
-    return ok ? q.numRowsAffected() : 0;
+    return runBound(d, &q, sql, values) ? q.numRowsAffected() : 0;
 }
 
 // ---- validated writes ----
@@ -492,20 +490,24 @@ int GVSqlCursor::validate()
     return d->dbTable->validate(GVRefCounter<GVSqlCursor>(this));
 }
 
+// Validates the edit buffer and tells the user why it is refused: a warning or an error box.
+static bool bufferAccepted(GVSqlCursor* c)
+{
+    const int v = c->validate();
+    if (v == 1)
+        c->askIfSave();
+    else if (v >= 2)
+        c->informNotSave();
+    return v == 0;
+}
+
 int GVSqlCursor::insert(bool)
 {
     if (d->mode == 1)
         return -1;
     emit onInsert(this);
-    const int v = validate();
-    if (v == 1) {
-        askIfSave();
+    if (!bufferAccepted(this))
         return -1;
-    }
-    if (v >= 2) {
-        informNotSave();
-        return -1;
-    }
     if (insertRaw() <= 0) {
         informError(d->lastError.text());
         return -1;
@@ -515,17 +517,8 @@ int GVSqlCursor::insert(bool)
 
 int GVSqlCursor::update(bool)
 {
-    if (d->mode == 1)
+    if (d->mode == 1 || !bufferAccepted(this))
         return -1;
-    const int v = validate();
-    if (v == 1) {
-        askIfSave();
-        return -1;
-    }
-    if (v >= 2) {
-        informNotSave();
-        return -1;
-    }
     return updateRaw();
 }
 

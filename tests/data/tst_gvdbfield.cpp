@@ -17,6 +17,7 @@ class tst_GVDbField : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void varcharDefaults();
     void kinds_data();
     void kinds();
@@ -25,7 +26,21 @@ private slots:
     void setValueOnlyEmits();
     void validate_data();
     void validate();
+
+private:
+    QScopedPointer<GVTestDatabase> m_db;
 };
+
+void tst_GVDbField::initTestCase()
+{
+    m_db.reset(new GVTestDatabase);
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_DT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), "
+                                      "VERSION NUMERIC(15,2) DEFAULT 0)")));
+    QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
+                                   QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
+                                   QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
+}
 
 void tst_GVDbField::varcharDefaults()
 {
@@ -143,14 +158,6 @@ void tst_GVDbField::validate()
     QFETCH(QString, value);
     QFETCH(int, expected);
     QFETCH(QStringList, messages);
-
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_DT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), "
-                                   "VERSION NUMERIC(15,2) DEFAULT 0)")));
-    QVERIFY(db.exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
-                                QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
-                                QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
 
     GVDbTable table(QStringLiteral("GV_DT"), QStringLiteral("Test"));
     GVDbFieldId id;

@@ -15,6 +15,7 @@
 #include "gvunit.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -34,6 +35,38 @@ int count(const QString& sql)
 {
     return GVTestDatabase::scalar(sql).toInt();
 }
+
+QStringList names(const QString& sql)
+{
+    QStringList r;
+    QSqlQuery q(sql);
+    while (q.next())
+        r << q.value(0).toString().trimmed();
+    return r;
+}
+
+QStringList userTables()
+{
+    return names(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"));
+}
+
+QStringList userGenerators()
+{
+    return names(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"));
+}
+
+// A second connection to the fixture's file, closed when the test ends so its tables can go.
+struct SecondConnection
+{
+    explicit SecondConnection(GVTestDatabase* db) : db(db->openSecond(QStringLiteral("second"))) {}
+    ~SecondConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    }
+    QSqlDatabase db;
+};
 } // namespace
 
 // A unit over one table whose records may own child rows of other units.
@@ -63,10 +96,28 @@ private:
     GVDbField* m_join;
 };
 
+// A child unit's table (ID and the column holding the parent's id), registered under a name.
+struct ChildTable
+{
+    GVDbTable table;
+    GVDbFieldId id;
+    GVDbFieldInteger join;
+    TableUnit* unit;
+    ChildTable(GVAppWindow* app, const QString& unitName, const QString& tableName, const QString& joinColumn)
+        : table(tableName, unitName), join(joinColumn, joinColumn)
+    {
+        table.addField(&id);
+        table.addField(&join);
+        unit = new TableUnit(unitName, &table, &join);
+        app->registerUnit(unitName, unit);
+    }
+};
+
 class tst_GVSqlCursor : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void readOnlyModeWritesNothing();
     void insertReturnsTheRowsId();
@@ -87,15 +138,33 @@ private slots:
 
 private:
     QScopedPointer<GVTestDatabase> m_db;
+    QStringList m_baseTables;
+    QStringList m_baseGenerators;
 };
+
+void tst_GVSqlCursor::initTestCase()
+{
+    m_db.reset(new GVTestDatabase);
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    m_baseTables = userTables();
+    m_baseGenerators = userGenerators();
+}
 
 void tst_GVSqlCursor::init()
 {
     GVMessageBox::clearHistory();
     GVMessageBox::clearAnswers();
-    m_db.reset(); // one file at a time
-    m_db.reset(new GVTestDatabase);
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    // Every test starts from the framework's schema: tables of earlier tests go (referring ones first).
+    QStringList tables = userTables();
+    for (int round = 0; round < 5; ++round)
+        for (const QString& t : tables)
+            if (!m_baseTables.contains(t) && QSqlQuery().exec(QStringLiteral("DROP TABLE ") + t))
+                tables.removeAll(t);
+    for (const QString& g : userGenerators())
+        if (!m_baseGenerators.contains(g))
+            QVERIFY(m_db->exec(QStringLiteral("DROP GENERATOR ") + g));
+    QCOMPARE(userTables(), m_baseTables);
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_USER")));
     QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_C"), QStringLiteral("NAME VARCHAR(40), CODE VARCHAR(5), "
                                                                        "QTY INTEGER, DUE DATE, ID_GV_USERS INTEGER"))));
 }
@@ -124,7 +193,7 @@ void tst_GVSqlCursor::insertReturnsTheRowsId()
     QCOMPARE(c->getLastId(), first);
 
     // Another connection draws from the generator meanwhile: the insert still returns its own row.
-    QSqlDatabase second = m_db->openSecond(QStringLiteral("second"));
+    SecondConnection second(m_db.data());
     QVERIFY(GVTestDatabase::scalar(QStringLiteral("SELECT GEN_ID(GV_C_gen, 5) FROM RDB$DATABASE"),
                                    QStringLiteral("second")).isValid());
     c->primeInsert()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("drugi"));
@@ -335,18 +404,18 @@ void tst_GVSqlCursor::updateAndVersion()
 void tst_GVSqlCursor::secondConnectionIsRefused()
 {
     QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'wspólny')")));
-    QSqlDatabase second = m_db->openSecond(QStringLiteral("second"));
+    SecondConnection second(m_db.data());
     GVRefCounter<GVSqlCursor> mine(new GVSqlCursor(QStringLiteral("GV_C")));
-    GVRefCounter<GVSqlCursor> theirs(new GVSqlCursor(QStringLiteral("GV_C"), true, &second));
+    GVRefCounter<GVSqlCursor> theirs(new GVSqlCursor(QStringLiteral("GV_C"), true, &second.db));
     for (GVSqlCursor* c : {mine.get(), theirs.get()}) {
         QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
         QVERIFY(c->next());
         c->primeUpdate()->setValue(QStringLiteral("GV_C.VERSION"), 0.1);
     }
     theirs->editRecord()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("ich zmiana"));
-    QVERIFY(second.transaction());
+    QVERIFY(second.db.transaction());
     QCOMPARE(theirs->update(), 1);
-    QVERIFY(second.commit()); // a writer blocks a writer: commit before the other one writes
+    QVERIFY(second.db.commit()); // a writer blocks a writer: commit before the other one writes
 
     mine->editRecord()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja zmiana"));
     QCOMPARE(mine->update(), 0);
@@ -441,21 +510,10 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
     GVTestHost host;
-    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
-    GVDbFieldId chId;
-    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
-    childTable.addField(&chId);
-    childTable.addField(&chJoin);
-    GVDbTable grandTable(QStringLiteral("GV_GC"), QStringLiteral("GC"));
-    GVDbFieldId gcId;
-    GVDbFieldInteger gcJoin(QStringLiteral("ID_GV_CHILD"), QStringLiteral("Dziecko"));
-    grandTable.addField(&gcId);
-    grandTable.addField(&gcJoin);
-    auto* childUnit = new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin);
-    childUnit->registerChild(QStringLiteral("GRAND"));
-    childUnit->registerChild(QStringLiteral("NOT_LOADED"));
-    host.app()->registerUnit(QStringLiteral("CHILD"), childUnit);
-    host.app()->registerUnit(QStringLiteral("GRAND"), new TableUnit(QStringLiteral("GRAND"), &grandTable, &gcJoin));
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
+    ChildTable grand(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
+    child.unit->registerChild(QStringLiteral("GRAND"));
+    child.unit->registerChild(QStringLiteral("NOT_LOADED"));
 
     GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
     c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
@@ -480,12 +538,7 @@ void tst_GVSqlCursor::failedDeleteRollsBack()
                                    QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
                                    QStringLiteral("INSERT INTO GV_REF (ID, ID_GV_C) VALUES (1, 1)")}));
     GVTestHost host;
-    GVDbTable childTable(QStringLiteral("GV_CH"), QStringLiteral("CH"));
-    GVDbFieldId chId;
-    GVDbFieldInteger chJoin(QStringLiteral("ID_GV_TOP"), QStringLiteral("Góra"));
-    childTable.addField(&chId);
-    childTable.addField(&chJoin);
-    host.app()->registerUnit(QStringLiteral("CHILD"), new TableUnit(QStringLiteral("CHILD"), &childTable, &chJoin));
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
 
     GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
     c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});

@@ -84,6 +84,7 @@ class tst_GVSqlSelectCursor : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void statement_data();
     void statement();
@@ -100,10 +101,24 @@ private slots:
     void perUserRows();
     void renamingFollowsShownFields();
     void rawMode();
+
+private:
+    QScopedPointer<GVTestDatabase> m_db;
 };
+
+void tst_GVSqlSelectCursor::initTestCase()
+{
+    m_db.reset(new GVTestDatabase);
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(kDdl));
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER)")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_R (ID, NAME, QTY) VALUES (7, 'Siedem', 3)")));
+}
 
 void tst_GVSqlSelectCursor::init()
 {
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_MAIL_BULK")));
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_USER")));
     GVSettings::removeEntry(QStringLiteral("SETTINGS:USE_SPLIT"));
     GVSettings::removeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"));
 }
@@ -261,10 +276,7 @@ void tst_GVSqlSelectCursor::filterIsNotKept()
 
 void tst_GVSqlSelectCursor::rowsOnDatabase()
 {
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(kDdl));
-    QVERIFY(db.exec(QStringList{
+    QVERIFY(m_db->exec(QStringList{
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (10, 'Beta', 1)"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (11, 'alfa', 2)"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (12, 'Orphan', 99)")}));
@@ -308,9 +320,6 @@ void tst_GVSqlSelectCursor::textsStayExact_data()
 void tst_GVSqlSelectCursor::textsStayExact()
 {
     QFETCH(QString, text);
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(kDdl));
     QSqlQuery ins;
     QVERIFY(ins.prepare(QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (?, ?, 1)")));
     for (int i = 0; i < 2; ++i) {
@@ -327,16 +336,13 @@ void tst_GVSqlSelectCursor::textsStayExact()
     QCOMPARE(c.value(QStringLiteral("GV_MAIL_BULK.NAME")).toString(), text);
     QCOMPARE(c.value(QStringLiteral("GV_MAIL_BULK.ID")).toInt(), 20);
     QVERIFY(!c.next());
-    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")).toInt(), 2);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")).toInt(), 2);
 }
 
 void tst_GVSqlSelectCursor::pagesOnDatabase()
 {
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(kDdl));
     // Equal names: only the id keeps the order of pages stable.
-    QVERIFY(db.exec(QStringLiteral(
+    QVERIFY(m_db->exec(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 25) DO BEGIN "
         "INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (:i, 'Ten sam', 1); i = i + 1; END END")));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
@@ -360,14 +366,11 @@ void tst_GVSqlSelectCursor::pagesOnDatabase()
 
 void tst_GVSqlSelectCursor::perUserRows()
 {
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(kDdl));
     GVTestHost host;
     const int me = host.loginNewUser(QStringLiteral("Ja"));
     const int other = host.loginNewUser(QStringLiteral("Inny"));
     host.app()->setLoggedUserId(me);
-    QVERIFY(db.exec(QStringList{
+    QVERIFY(m_db->exec(QStringList{
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS, ID_GV_USERS) VALUES (1, 'moje', 1, %1)").arg(me),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS, ID_GV_USERS) VALUES (2, 'wspólne', 1, -2)"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS, ID_GV_USERS) VALUES (3, 'cudze', 1, %1)").arg(other)}));
@@ -396,10 +399,6 @@ void tst_GVSqlSelectCursor::perUserRows()
 
 void tst_GVSqlSelectCursor::renamingFollowsShownFields()
 {
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER)")));
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_R (ID, NAME, QTY) VALUES (7, 'Siedem', 3)")));
     GVDbTable t(QStringLiteral("GV_R"), QStringLiteral("R"));
     GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
     GVDbFieldId id;
@@ -425,8 +424,6 @@ void tst_GVSqlSelectCursor::renamingFollowsShownFields()
 
 void tst_GVSqlSelectCursor::rawMode()
 {
-    GVTestDatabase db;
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
     GVSqlSelectCursor c(QStringLiteral("SELECT ID FROM GV_META_ONE"));
     QVERIFY(c.isActive());
     QVERIFY(c.next());
