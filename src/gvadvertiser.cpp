@@ -102,8 +102,9 @@ QByteArray GVAdvertiser::makeBoard(const QByteArray& payload, const QString& add
     QByteArray trailer = marker() + '|' + QByteArray::number(payload.size()) + '|';
     if (!address.isEmpty())
         trailer += address.toLatin1() + '|';
+    // The filler is made of separators, so readers see no fourth piece and no blanks in the address.
     trailer = trailer.left(TrailerSize);
-    trailer.append(QByteArray(TrailerSize - trailer.size(), ' '));
+    trailer.append(QByteArray(TrailerSize - trailer.size(), '|'));
     return payload + trailer;
 }
 
@@ -235,7 +236,7 @@ void GVAdvertiser::showAdvert(GVXLinkLabel* label)
         return;
     const QByteArray data = f.readAll();
     const QList<QByteArray> pieces = trailerPieces(data);
-    label->setUrl(pieces.size() > 2 ? QString::fromLatin1(pieces.at(2)) : QString());
+    label->setUrl(pieces.size() > 2 ? QString::fromLatin1(pieces.at(2)).trimmed() : QString());
 
     QMovie* old = label->movie();
     QBuffer* buffer = new QBuffer;

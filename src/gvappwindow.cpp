@@ -2,6 +2,7 @@
 #include "gvappwindow_p.h"
 
 #include "gvadvertiser.h"
+#include "gveditwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlquery.h"
@@ -172,6 +173,8 @@ void GVAppWindow::rollbackTransaction()
         GV_TRACE(QStringLiteral("rollbackTransaction : ") + db.lastError().text());
     g_transactionActive = false;
     clearDbErrorList();
+    if (GVAppWindow* app = get())
+        emit app->transactionFinished(false);
 }
 
 bool GVAppWindow::stopTransaction()
@@ -530,7 +533,16 @@ void GVAppWindow::informCreateSettingsWindowP(GVSettingsWindow* settingsWindow)
 
 void GVAppWindow::setEditWindowReadOnly(GVEditWindow* editWindow)
 {
-    Q_UNUSED(editWindow);
+    if (!editWindow)
+        return;
+    GVEditWindow::makeReadOnly(editWindow->tabDialog());
+    // Only closing stays possible.
+    if (QMainWindow* mw = editWindow->getQtMainWindow()) {
+        for (QAction* a : mw->findChildren<QAction*>())
+            if (a->objectName() != QLatin1String("exitAct"))
+                a->setEnabled(false);
+    }
+    editWindow->setReadOnly(true);
 }
 
 void GVAppWindow::doAdvertiseChange()

@@ -10,6 +10,8 @@
 
 class GVDbField;
 class GVEditWindow;
+class GVPropWindow;
+class GVSettingsWindow;
 class GVFormPrivate;
 class GVSqlCursor;
 class GVUnit;
@@ -42,6 +44,12 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
+    // Settings and property windows: values from the settings store or a property-table row.
+    void setSettingsWindow(GVSettingsWindow* window);
+    void loadSettings();
+    void setPropWindow(GVPropWindow* window);
+    void fillPropWindow(GVPropWindow* window);
+
 public slots:
     void init();
     void init(const QString& uiFname);
@@ -62,6 +70,8 @@ public slots:
     void update();
     virtual void update(int id);
     void clear();
+    void saveSettings();
+    void saveToProp(GVPropWindow* window);
 
 private slots:
     void onRowsDeleted();

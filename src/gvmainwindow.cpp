@@ -3,6 +3,8 @@
 #include "closeeventlistener.h"
 #include "gvadvertiser.h"
 #include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvdbtable.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvuiloader.h"
@@ -70,8 +72,17 @@ GVMainWindow::~GVMainWindow()
         if (QList<GVMainWindow*>* windows = app->getMainWindowCollection())
             windows->removeAll(this);
         if (!p->unitName.isEmpty() && p->windowType == QLatin1String("GVEditWindow")) {
-            if (GVUnit* unit = GVAppWindow::getUnit(p->unitName))
+            if (GVUnit* unit = GVAppWindow::getUnit(p->unitName)) {
                 unit->setEditWindow(nullptr);
+                // The next edit window binds the fields afresh.
+                if (GVDbTable* table = unit->dbTable()) {
+                    for (int i = 0; i < table->fieldCount(); ++i) {
+                        GVDbField* field = table->getField(i);
+                        field->disconnect();
+                        field->setWidget(nullptr);
+                    }
+                }
+            }
         }
     }
     const bool appWindow = p->windowType == QLatin1String("GVAppWindow");

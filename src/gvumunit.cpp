@@ -1,7 +1,8 @@
 #include "gvumunit.h"
 
 #include "gvappwindow.h"
-#include "gvunitcursor_p.h"
+#include "gvumsqlcursor.h"
+#include "gvumsqlselectcursor.h"
 
 GVUMUnit::GVUMUnit() = default;
 
@@ -12,10 +13,14 @@ QStringList GVUMUnit::getWhereClauses() const
 
 GVRefCounter<GVSqlCursor> GVUMUnit::createSqlCursor()
 {
-    return GVUnit::createSqlCursor();
+    GVRefCounter<GVSqlCursor> cursor(new GVUMSqlCursor(tableName(), true));
+    cursor->setDbTable(dbTable());
+    if (!getChildren().isEmpty())
+        cursor->setChildrenUnits(getChildren());
+    return cursor;
 }
 
 GVSqlSelectCursor* GVUMUnit::createSqlSelectCursor()
 {
-    return GVUnit::createSqlSelectCursor();
+    return new GVUMSqlSelectCursor(dbTable());
 }

@@ -4,7 +4,10 @@
 #include "gvmainwindow.h"
 #include "gvunitmanager.h"
 #include "gvfindwindow.h"
+#include "gvform.h"
+#include "gvpropwindow.h"
 #include "gvsettings.h"
+#include "gvsettingswindow.h"
 #include "gvunitfwshow.h"
 #include "gvxdatatable.h"
 
@@ -18,16 +21,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 
-#include "gvunitcursor_p.h"
-#if __has_include("gvsqlselectcursor.h")
-#include "gvsqlselectcursor.h"
-#define GV_HAVE_SELECTCURSOR 1
-#endif
-#if __has_include("gvdbtable.h")
+#include "gvdbfield.h"
 #include "gvdbtable.h"
-#define GV_HAVE_DBTABLE 1
-#endif
+#include "gvsqlcursor.h"
+#include "gvsqlselectcursor.h"
 #if __has_include("node.h")
 #include "node.h"
 #define GV_HAVE_NODE 1
@@ -182,14 +181,22 @@ void GVUnit::registerAsChild(QString parent)
 
 void GVUnit::setFieldValue(QString name, QVariant value)
 {
-    Q_UNUSED(value);
-    GV_TRACE(QStringLiteral("setFieldValue : no field ") + name);
+    GVDbField* field = d->dbTable ? d->dbTable->getField(name) : nullptr;
+    if (!field) {
+        GV_TRACE(QStringLiteral("setFieldValue : no field ") + name);
+        return;
+    }
+    field->setValue(value, QString(), nullptr);
 }
 
 QVariant GVUnit::getFieldValue(QString name)
 {
-    GV_TRACE(QStringLiteral("getFieldValue : no field ") + name);
-    return QVariant(0);
+    GVDbField* field = d->dbTable ? d->dbTable->getField(name) : nullptr;
+    if (!field) {
+        GV_TRACE(QStringLiteral("getFieldValue : no field ") + name);
+        return QVariant(0);
+    }
+    return field->getValue();
 }
 
 void GVUnit::propSaved()
@@ -274,16 +281,16 @@ bool GVUnit::findWindowPostSetCursor(GVFindWindow*, GVSqlSelectCursor*)
 
 GVRefCounter<GVSqlCursor> GVUnit::createSqlCursor()
 {
-#ifdef GV_HAVE_SQLCURSOR
-    return GVRefCounter<GVSqlCursor>();
-#else
-    return GVRefCounter<GVSqlCursor>();
-#endif
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(tableName(), true));
+    cursor->setDbTable(dbTable());
+    if (!getChildren().isEmpty())
+        cursor->setChildrenUnits(getChildren());
+    return cursor;
 }
 
 GVSqlSelectCursor* GVUnit::createSqlSelectCursor()
 {
-    return nullptr;
+    return new GVSqlSelectCursor(dbTable());
 }
 
 GVRefCounter<GVSqlCursor> GVUnit::createSqlPropCursor()
@@ -293,8 +300,33 @@ GVRefCounter<GVSqlCursor> GVUnit::createSqlPropCursor()
 
 void GVUnit::addSettingsForm(GVSettingsWindow* window)
 {
-    Q_UNUSED(window);
+    // The opening unit's page is already there; no unit gets a second page.
+    if (!window || window->unitName() == unitName() || settingsForm().isEmpty() || window->containsUnit(unitName()))
+        return;
+    auto* form = new GVForm(nullptr, nullptr, false);
+    form->setParent(window);
+    form->init(settingsForm());
+    form->setUnit(this);
+    form->setSettingsWindow(window);
+    form->loadSettings();
+    window->addDialog(form->dialog(), label());
+    window->addUnitName(unitName());
 }
+
+namespace {
+// In the tab layout a window is a page of the main tab widget: make it the current one.
+void showWindowTab(GVMainWindow* window)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    QTabWidget* tabs = app ? app->getTabs() : nullptr;
+    if (!tabs || !window || !window->getQtMainWindow()
+        || GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) != QLatin1String("1"))
+        return;
+    const int index = tabs->indexOf(window->getQtMainWindow());
+    if (index >= 0)
+        tabs->setCurrentIndex(index);
+}
+} // namespace
 
 void GVUnit::execPopupMenu(int row, int col, const QPoint& pos)
 {
@@ -317,23 +349,6 @@ GVMainWindow* GVUnit::checkWindowAlreadyOpened(QString winType)
         if (w && w->windowType() == winType && w->unitName() == unitName() && !w->mustDestroy())
             return w;
     return nullptr;
-}
-
-namespace {
-// Under the tab layout the shown window's page becomes current, going by page 0 first.
-void switchToWindowTab(GVMainWindow* window)
-{
-    if (GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) != QLatin1String("1"))
-        return;
-    GVAppWindow* app = GVAppWindow::get();
-    QTabWidget* tabs = app ? app->getTabs() : nullptr;
-    QWidget* page = window ? window->getQtMainWindow() : nullptr;
-    if (!tabs || !page)
-        return;
-    tabs->setCurrentIndex(0);
-    if (tabs->indexOf(page) >= 0)
-        tabs->setCurrentWidget(page);
-}
 }
 
 GVMainWindow* GVUnit::checkSelectFindWindowOpened(QString calledBy)
@@ -380,7 +395,7 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
     if (auto* fw = qobject_cast<GVFindWindow*>(open)) {
         bringWindowToFront(fw);
         emit findWindowReady(fw);
-        switchToWindowTab(fw);
+        showWindowTab(fw);
         return fw;
     }
 
@@ -433,7 +448,7 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
                 Qt::UniqueConnection);
         connect(s, &GVXDataTable::contextMenuRequested, this, &GVUnit::execPopupMenu, Qt::UniqueConnection);
     }
-    switchToWindowTab(fw);
+    showWindowTab(fw);
     return fw;
 }
 
@@ -485,13 +500,29 @@ void GVUnit::showSearchWindow(GVFindWindow* fw)
 
 void GVUnit::showSettingsWindow()
 {
+    if (GVMainWindow* open = checkWindowAlreadyOpened(QStringLiteral("GVSettingsWindow"))) {
+        bringWindowToFront(open);
+        showWindowTab(open);
+        return;
+    }
+    auto* window = new GVSettingsWindow(this, nullptr, nullptr);
+    GVAppWindow::informCreateSettingsWindow(window);
+    showWindowTab(window);
 }
 
 GVPropWindow* GVUnit::showPropWindow(GVXPropTable* table, int row)
 {
-    Q_UNUSED(table);
-    Q_UNUSED(row);
-    return nullptr;
+    if (GVMainWindow* open = checkWindowAlreadyOpened(QStringLiteral("GVPropWindow"))) {
+        bringWindowToFront(open);
+        showWindowTab(open);
+        return qobject_cast<GVPropWindow*>(open);
+    }
+    if (!table)
+        GV_TRACE(QStringLiteral("showPropWindow without a property table"));
+    setFormChanged(false);
+    auto* window = new GVPropWindow(this, table, row, nullptr, nullptr);
+    showWindowTab(window);
+    return window;
 }
 
 void GVUnit::showFindWindowAndSelect(QObject* obj, const char* slot, int mode)

@@ -16,7 +16,10 @@ QUrl GVUrlOpener::allowedUrl(const QString& link)
     }
     static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
                                      QStringLiteral("mailto")};
-    if (!url.isValid() || !allowed.contains(url.scheme().toLower()))
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !allowed.contains(scheme))
+        return QUrl();
+    if (scheme == QLatin1String("mailto") ? !url.path().contains(QLatin1Char('@')) : url.host().isEmpty())
         return QUrl();
     return url;
 }

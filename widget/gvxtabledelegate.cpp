@@ -3,6 +3,7 @@
 #include "gvxtablebase.h"
 #include "gvxtableitem.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -66,4 +67,18 @@ void GVXTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     it->paint(painter, option.palette, QRect(0, 0, option.rect.width(), option.rect.height()),
               option.state & QStyle::State_Selected);
     painter->restore();
+}
+
+bool GVXTableDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

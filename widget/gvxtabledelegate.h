@@ -24,6 +24,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+protected:
+    // Enter stores a line editor's text as it stands: cells read empty amount editors as zero,
+    // which the editor's own validator would refuse.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     GVXTableBase* m_table;
 };

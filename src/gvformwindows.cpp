@@ -1,0 +1,130 @@
+// GVForm's services for the settings window and the property window: values that come from the
+// settings store or from a row of a property table instead of the form's own record.
+#include "gvform.h"
+
+#include "gvdbfield.h"
+#include "gvdbtable.h"
+#include "gvpropunit.h"
+#include "gvpropwindow.h"
+#include "gvsettings.h"
+#include "gvsettingswindow.h"
+#include "gvunit.h"
+#include "gvxproptable.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMainWindow>
+
+void GVForm::setSettingsWindow(GVSettingsWindow* window)
+{
+    if (window)
+        connect(window, &GVSettingsWindow::onSaveObject, this, &GVForm::saveSettings, Qt::UniqueConnection);
+}
+
+void GVForm::loadSettings()
+{
+    GVUnit* unit = getUnit();
+    GVDbTable* table = unit ? unit->settingsTable() : nullptr;
+    if (!table)
+        return;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* f = table->getField(i);
+        QWidget* w = f ? widgetOf(f) : nullptr;
+        if (!w)
+            continue;
+        setWidgetDbField(w, f);
+        setWidgetValue(w, QVariant(GVSettings::readEntry(f->formFieldName(), QString())));
+    }
+}
+
+void GVForm::saveSettings()
+{
+    GVUnit* unit = getUnit();
+    GVDbTable* table = unit ? unit->settingsTable() : nullptr;
+    if (!table)
+        return;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* f = table->getField(i);
+        QWidget* w = f ? widgetOf(f) : nullptr;
+        if (!w)
+            continue;
+        const QString text = getWidgetValue(w).toString();
+        GVSettings::writeEntry(f->formFieldName(), text);
+        if (f->formFieldName() == QLatin1String("SETTINGS:SYSTEM_FONT") && !text.isEmpty()) {
+            QFont font;
+            if (font.fromString(text))
+                QApplication::setFont(font);
+        }
+    }
+    GVSettings::sync();
+}
+
+void GVForm::setPropWindow(GVPropWindow* window)
+{
+    if (!window)
+        return;
+    // Only the row-writing signal is rewired: the window's other connections (its own answer to
+    // save(), the window bookkeeping) stay.
+    disconnect(window, &GVPropWindow::addToProp, nullptr, nullptr);
+    connect(window, &GVPropWindow::addToProp, this, &GVForm::saveToProp);
+}
+
+namespace {
+GVXPropTable* unitPropTable(GVUnit* unit)
+{
+    auto* pu = qobject_cast<GVPropUnit*>(unit);
+    return pu ? pu->getProp() : nullptr;
+}
+} // namespace
+
+void GVForm::fillPropWindow(GVPropWindow* window)
+{
+    GVUnit* unit = getUnit();
+    GVXPropTable* table = unitPropTable(unit);
+    GVDbTable* def = unit ? unit->dbTable() : nullptr;
+    if (!window || !table || !def || !window->prop())
+        return;
+    const QStringList names = table->fields();
+    const int row = window->id();
+    for (int i = 0; i < def->fieldCount(); ++i) {
+        GVDbField* f = def->getField(i);
+        QWidget* w = f ? widgetOf(f) : nullptr;
+        if (!w)
+            continue;
+        setWidgetDbField(w, f);
+        if (row < 0)
+            continue;
+        for (int c = 0; c < names.size(); ++c)
+            if (names.at(c) == f->sqlFieldName())
+                setWidgetValue(w, QVariant(table->text(row, c)));
+    }
+}
+
+void GVForm::saveToProp(GVPropWindow* window)
+{
+    if (!window)
+        return;
+    GVUnit* unit = getUnit();
+    GVXPropTable* table = unitPropTable(unit);
+    GVDbTable* def = unit ? unit->dbTable() : nullptr;
+    if (table && def && window->prop()) {
+        const QStringList names = window->prop()->fields();
+        int row = window->id();
+        if (row < 0) {
+            table->addNewRow();
+            row = table->numRows() - 1;
+        }
+        for (int i = 0; i < def->fieldCount(); ++i) {
+            GVDbField* f = def->getField(i);
+            QWidget* w = f ? widgetOf(f) : nullptr;
+            if (!w)
+                continue;
+            const QString text = getWidgetValue(w).toString();
+            for (int c = 0; c < names.size(); ++c)
+                if (names.at(c) == f->sqlFieldName())
+                    table->setText(row, c, text);
+        }
+    }
+    if (QMainWindow* mw = window->getQtMainWindow())
+        mw->close();
+}

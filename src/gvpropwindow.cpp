@@ -1,0 +1,136 @@
+#include "gvpropwindow.h"
+
+#include "gvdbfield.h"
+#include "gvdbtable.h"
+#include "gvform.h"
+#include "gvpropunit.h"
+#include "gvunit.h"
+#include "gvxproptable.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+class GVPropWindowPrivate
+{
+public:
+    QPointer<QTabWidget> tabs;
+    QPointer<GVXPropTable> prop;
+    int id = -1;
+    bool firstPage = true;
+};
+
+GVPropWindow::GVPropWindow(GVUnit* unit, GVXPropTable* prop, int id, QWidget* parent, const char* name)
+    : GVMainWindow(parent, name)
+{
+    initPrivate(prop, id);
+    setWindowType(QStringLiteral("GVPropWindow"));
+    if (unit) {
+        setUnitName(unit->unitName());
+        init(QStringLiteral("ui/propwindow.ui"));
+        addStandardActions();
+        setCaption(unit->label());
+        show(false);
+
+        auto* form = new GVForm(nullptr, nullptr, false);
+        form->setParent(this);
+        form->init(unit->propUiWindow());
+        form->setPropWindow(this);
+        form->setUnit(unit);
+        if (auto* pu = qobject_cast<GVPropUnit*>(unit))
+            pu->setProp(prop);
+        addForm(form, unit->label());
+        if (form->dialog())
+            form->dialog()->setFocus();
+        if (GVDbTable* table = unit->dbTable()) {
+            for (int i = 0; i < table->fieldCount(); ++i)
+                if (GVDbField* f = table->getField(i))
+                    connect(f, SIGNAL(changeValue(QVariant,QString,QDialog*)), unit,
+                            SLOT(gotFormChangedSignal()), Qt::UniqueConnection);
+        }
+    }
+    connect(this, &GVPropWindow::save, this, &GVPropWindow::canSave);
+}
+
+GVPropWindow::~GVPropWindow()
+{
+    delete d;
+}
+
+void GVPropWindow::initPrivate(GVXPropTable* prop, int id)
+{
+    d = new GVPropWindowPrivate;
+    d->prop = prop;
+    d->id = id;
+}
+
+void GVPropWindow::init(const QString& uiFname, const QString& jFname)
+{
+    GVMainWindow::init(uiFname, jFname);
+    if (me_qt)
+        d->tabs = me_qt->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+}
+
+void GVPropWindow::addForm(GVForm* form, const QString& label)
+{
+    if (!form)
+        return;
+    form->fillPropWindow(this);
+    addDialog(form->dialog(), label);
+}
+
+int GVPropWindow::addDialog(QDialog* dialog, const QString& label)
+{
+    QTabWidget* tabs = getTabWidgwet();
+    if (!dialog)
+        return 0;
+    if (d->firstPage) {
+        d->firstPage = false;
+        if (QWidget* placeholder = tabs->currentWidget()) {
+            tabs->removeTab(tabs->currentIndex());
+            placeholder->deleteLater();
+        }
+    }
+    tabs->addTab(dialog, label);
+    tabs->setCurrentIndex(0);
+    return 0;
+}
+
+void GVPropWindow::addStandardActions()
+{
+    if (!me_qt)
+        return;
+    if (auto* ok = me_qt->findChild<QPushButton*>(QStringLiteral("pbOk")))
+        connect(ok, &QPushButton::clicked, this, &GVPropWindow::saveToProp, Qt::UniqueConnection);
+}
+
+void GVPropWindow::saveToProp()
+{
+    if (emit save(this))
+        emit addToProp(this);
+}
+
+bool GVPropWindow::canSave(GVPropWindow*)
+{
+    return true;
+}
+
+GVXPropTable* GVPropWindow::prop() const
+{
+    return d->prop;
+}
+
+int GVPropWindow::id() const
+{
+    return d->id;
+}
+
+QTabWidget* GVPropWindow::getTabWidgwet() const
+{
+    QTabWidget* tabs = me_qt ? me_qt->findChild<QTabWidget*>(QStringLiteral("Tabs")) : nullptr;
+    if (!tabs)
+        GV_FATAL(QStringLiteral("!tabs"));
+    return tabs;
+}

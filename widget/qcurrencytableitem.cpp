@@ -1,0 +1,175 @@
+#include "qcurrencytableitem.h"
+
+#include "gvdbfield.h"
+#include "gvxcurrencyedit.h"
+#include "gvxtablebase.h"
+
+#include <QPainter>
+#include <QStringList>
+
+namespace {
+// Formats the part before any decimal point; firstGap is where the scan for group blanks starts,
+// counted back from the end of the head.
+QString formatAmount(QString s, int firstGap)
+{
+    const bool hadPoint = s.contains(QLatin1Char('.'));
+    s.remove(QLatin1Char(' '));
+    const QStringList parts = s.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    QString head = parts.value(0);
+    const QString tail = parts.value(1);
+    int p = head.length() - firstGap;
+    while (p - 3 > 0) {
+        p -= 3;
+        head.insert(p, QLatin1Char(' '));
+    }
+    QString out = head;
+    if (!tail.isEmpty() || hadPoint)
+        out += QLatin1Char(',') + tail;
+    if (!out.contains(QLatin1Char(',')))
+        out += QStringLiteral(",00");
+    if (out.length() >= 2 && out.at(out.length() - 2) == QLatin1Char(','))
+        out += QLatin1Char('0');
+    if (out.startsWith(QLatin1Char(',')))
+        out.prepend(QLatin1Char('0'));
+    return out;
+}
+} // namespace
+
+double QCurrencyTableItem::getCurrency(QString s)
+{
+    bool ok = false;
+    const double v = textFromCurrency(s).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString QCurrencyTableItem::textFromCurrency(QString s)
+{
+    s.remove(QLatin1Char(' '));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    return s;
+}
+
+QString QCurrencyTableItem::currency(QString s)
+{
+    return formatAmount(s, 3);
+}
+
+QString QCurrencyTableItem::currency2(QString s)
+{
+    return formatAmount(s, 0);
+}
+
+QCurrencyTableItem::QCurrencyTableItem(GVXTableBase* table, EditType et, bool editable, QColor color,
+                                       bool focus, int precision)
+    : GVXTableItem(table, et, QStringLiteral("0,00")),
+      m_editable(editable),
+      m_focus(focus),
+      m_color(color),
+      m_precision(precision)
+{
+    setReplaceable(false);
+    setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QCurrencyTableItem::~QCurrencyTableItem() = default;
+
+QString QCurrencyTableItem::numberText(double v) const
+{
+    return QStringLiteral("%1").arg(v, 0, 'f', m_precision);
+}
+
+QWidget* QCurrencyTableItem::createEditor() const
+{
+    GVXTableBase* t = table();
+    auto* e = new GVXCurrencyEdit(t ? t->viewport() : nullptr);
+    e->setFrame(false);
+    e->setPrecision(m_precision);
+    e->setEnabled(m_editable);
+    if (m_editable) {
+        if (t) {
+            if (m_focus)
+                QObject::connect(e, &GVXCurrencyEdit::lostFocus, t, &GVXTableBase::doValueChanged);
+            else
+                QObject::connect(e, &QLineEdit::textChanged, t, &GVXTableBase::doValueChanged);
+        }
+        e->setValue(m_value);
+        if (m_value == 0.0)
+            e->setText(QString());
+    } else {
+        e->setText(QStringLiteral("0,00"));
+    }
+    e->selectAll();
+    m_editor = e;
+    return e;
+}
+
+void QCurrencyTableItem::setContentFromEditor(QWidget* w)
+{
+    auto* e = qobject_cast<GVXCurrencyEdit*>(w);
+    if (!e) {
+        GVXTableItem::setContentFromEditor(w);
+        return;
+    }
+    if (e->isEnabled()) {
+        const double v = e->getValue();
+        setText(currency(numberText(v)));
+        m_value = v;
+    } else {
+        setText(QStringLiteral("0,00"));
+        m_value = 0.0;
+    }
+}
+
+void QCurrencyTableItem::setText(const QString& t)
+{
+    m_value = getCurrency(t);
+    setCurrencyText(t);
+}
+
+void QCurrencyTableItem::setCurrencyText(const QString& t)
+{
+    GVXTableItem::setText(currency(t));
+}
+
+double QCurrencyTableItem::getValue() const
+{
+    if (auto* e = qobject_cast<GVXCurrencyEdit*>(openEditor()))
+        return e->getValue();
+    return m_value;
+}
+
+void QCurrencyTableItem::setValue(double v)
+{
+    if (auto* e = qobject_cast<GVXCurrencyEdit*>(openEditor())) {
+        e->setValue(v);
+        setText(e->text());
+    }
+    setText(currency(numberText(v)));
+    if (GVXTableBase* t = table(); t && tableWidget())
+        t->updateCell(row(), column());
+}
+
+QString QCurrencyTableItem::text() const
+{
+    if (auto* e = qobject_cast<GVXCurrencyEdit*>(openEditor()))
+        return e->text();
+    return cellText();
+}
+
+QString QCurrencyTableItem::doubleValueText() const
+{
+    return QString::number(getCurrency(text()), 'g', 6);
+}
+
+GVXCurrencyEdit* QCurrencyTableItem::getCurrencyEdit() const
+{
+    return m_editor;
+}
+
+void QCurrencyTableItem::paint(QPainter* p, const QPalette& pal, const QRect& r, bool selected)
+{
+    paintBackground(p, pal, r, selected);
+    if (m_color != QColor(0, 0, 0))
+        p->setPen(QPen(m_color, 0, Qt::SolidLine));
+    p->drawText(QRect(2, 0, r.width() - 4, r.height()), Qt::AlignRight | Qt::AlignVCenter, text());
+}
