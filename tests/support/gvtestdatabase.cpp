@@ -1,5 +1,6 @@
 #include "gvtestdatabase.h"
 
+#include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvtestenv.h"
 
@@ -56,35 +57,28 @@ bool GVTestDatabase::exec(const QStringList& statements)
 
 bool GVTestDatabase::applyScripts(const QString& updatesDir, QString* error)
 {
+    // The updater tells the user about missing files and goes on; a test database must not.
     QFile order(updatesDir + QStringLiteral("/order.update"));
     if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = QStringLiteral("cannot open ") + order.fileName();
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::database();
     QTextStream os(&order);
     while (!os.atEnd()) {
-        const QString name = os.readLine().trimmed();
-        if (name.isEmpty())
-            continue;
-        QFile f(updatesDir + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            *error = QStringLiteral("cannot open ") + f.fileName();
+        const QString name = os.readLine();
+        if (!name.isEmpty() && !QFile::exists(updatesDir + QLatin1Char('/') + name)) {
+            *error = QStringLiteral("cannot open ") + updatesDir + QLatin1Char('/') + name;
             return false;
         }
-        QTextStream fs(&f);
-        int lineNo = 0;
-        while (!fs.atEnd()) {
-            const QString line = fs.readLine();
-            ++lineNo;
-            if (line.isEmpty() || line.startsWith(QLatin1Char('$')) || line.startsWith(QLatin1Char('#')))
-                continue;
-            QSqlQuery q(db);
-            if (!q.exec(line)) {
-                *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNo).arg(q.lastError().text());
-                return false;
-            }
-        }
+    }
+    // Test databases are thrown away: no safety backups before the changes.
+    const GVDatabaseUpdater::BackupFunction previous =
+        GVDatabaseUpdater::setBackupFunction([] { return true; });
+    const GVDatabaseUpdater updater(updatesDir);
+    GVDatabaseUpdater::setBackupFunction(previous);
+    if (updater.hasFailed()) {
+        *error = updater.failureText();
+        return false;
     }
     return true;
 }

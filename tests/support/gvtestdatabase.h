@@ -22,7 +22,7 @@ public:
     // Runs statements on the default connection; fails the current test on the first error.
     bool exec(const QString& sql);
     bool exec(const QStringList& statements);
-    // Applies updates/order.update and its files, one statement per line ("$" version, "#" comment).
+    // Builds the schema from updates/order.update and its files through the schema updater.
     static bool applyScripts(const QString& updatesDir, QString* error);
     // A second connection to the same file, for concurrency tests; removed with the fixture.
     QSqlDatabase openSecond(const QString& connectionName);

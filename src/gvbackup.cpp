@@ -1,0 +1,376 @@
+#include "gvbackup.h"
+
+#include "backups.h"
+#include "gvappwindow.h"
+#include "gvbackupwaitdialog.h"
+#include "gvdbconnection.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+class GVBackupPrivate
+{
+public:
+    bool succeeded = false;
+    QProcess* process = nullptr;
+    QPointer<GVBackupWaitDialog> dialog;
+    bool closedEarly = false;     // a successful backup ended before the dialog ran
+    QString restoreTarget;        // the database a restore replaces
+    QString restoreInto;          // where gbak writes: a temporary file beside a local target
+};
+
+namespace {
+const char* const kCaption = "Gorvane";
+const char* const kCreateFailed = "Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ";
+const char* const kRestoreFailed = "Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ";
+const char* const kCheckConnection = "gvbackup-check";
+
+QSqlDatabase defaultDatabase()
+{
+    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+}
+
+void closeDefault()
+{
+    QSqlDatabase db = defaultDatabase();
+    if (db.isValid())
+        db.close();
+}
+
+// The application goes on with the database only when this worked, so a failure is told.
+bool reopenDefault()
+{
+    QSqlDatabase db = defaultDatabase();
+    if (!db.isValid() || db.isOpen())
+        return true;
+    if (db.open())
+        return true;
+    GVMessageBox::critical(nullptr, QString::fromUtf8(kCaption),
+                           QStringLiteral("Nie udało się ponownie otworzyć bazy danych ") + db.databaseName()
+                               + QStringLiteral(": ") + db.lastError().text());
+    return false;
+}
+
+// "server:path" names a database on a server, whose file this process cannot reach.
+bool isLocalDatabase(const QString& database)
+{
+    static const QRegularExpression hostPrefix(QStringLiteral("^[^/\\\\:]{2,}:"));
+    return !hostPrefix.match(database).hasMatch();
+}
+
+bool prepareFolder(const QString& file, QString* error)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("nie można utworzyć folderu kopii zapasowych ") + folder;
+        return false;
+    }
+    if (!QFileInfo(folder).isWritable()) {
+        *error = QStringLiteral("brak prawa zapisu do folderu kopii zapasowych ") + folder;
+        return false;
+    }
+    return true;
+}
+
+// A restored file counts only when the engine can open it and read its catalogue.
+bool checkRestored(const QString& path, QString* error)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(kCheckConnection));
+        db.setDatabaseName(path);
+        db.setUserName(GVDbConnection::adminUser());
+        db.setPassword(GVDbConnection::adminPassword());
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (db.open()) {
+            {
+                // The query's transaction must end before the detach, or the file stays attached.
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("select count(*) from rdb$relations")) && q.next() && q.value(0).toInt() > 0;
+                if (!ok)
+                    *error = q.lastError().text();
+            }
+            db.close();
+        } else {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kCheckConnection));
+    return ok;
+}
+
+// Puts the restored file in place of the target; the target is back where it was on any failure.
+bool swapIn(const QString& restored, const QString& target, QString* error)
+{
+    if (!QFile::exists(target)) {
+        if (QFile::rename(restored, target))
+            return true;
+        *error = QStringLiteral("nie można zapisać pliku ") + target;
+        return false;
+    }
+    const QString previous = target + QStringLiteral(".before-restore");
+    QFile::remove(previous);
+    if (!QFile::rename(target, previous)) {
+        *error = QStringLiteral("nie można zastąpić pliku ") + target;
+        return false;
+    }
+    if (!QFile::rename(restored, target)) {
+        QFile::rename(previous, target);
+        *error = QStringLiteral("nie można zastąpić pliku ") + target;
+        return false;
+    }
+    QFile::remove(previous);
+    return true;
+}
+} // namespace
+
+GVBackup::GVBackup() : QObject(nullptr)
+{
+    initPrivate();
+}
+
+GVBackup::~GVBackup()
+{
+    releaseProcess();
+    delete d->dialog;
+    delete d;
+}
+
+void GVBackup::initPrivate()
+{
+    if (!d)
+        d = new GVBackupPrivate;
+}
+
+bool GVBackup::succeeded() const
+{
+    return d->succeeded;
+}
+
+QWidget* GVBackup::parentWidget()
+{
+    GVAppWindow* app = GVAppWindow::get();
+    return app ? app->getQtMainWindow() : nullptr;
+}
+
+QString GVBackup::backupFolder(bool nativeDefault)
+{
+    const QString def = nativeDefault ? QDir::toNativeSeparators(QStringLiteral("backups/"))
+                                      : QStringLiteral("backups/");
+    QString folder = GVSettings::readEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), def);
+    // An emptied setting would otherwise put backups into the root folder.
+    if (folder.isEmpty())
+        folder = def;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString GVBackup::gbakProgram()
+{
+    const QString program = GVSettings::readEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), QStringLiteral("gbak"));
+    return program.isEmpty() ? QStringLiteral("gbak") : program;
+}
+
+QString GVBackup::backupBase(const QString& openDatabase, const QString& name, const QString& path,
+                             QString* database)
+{
+    const int cut = qMax(openDatabase.lastIndexOf(QLatin1Char('/')), openDatabase.lastIndexOf(QLatin1Char('\\')));
+    const QString file = openDatabase.mid(cut + 1);
+    const QString base = file.size() > 4 ? file.chopped(4) : QString();
+    if (base == QLatin1String("gv")) {
+        *database = QDir::toNativeSeparators(path);
+        return name;
+    }
+    *database = openDatabase;
+    return base;
+}
+
+int GVBackup::createBackup(bool automatic, const QString& name, const QString& path)
+{
+    const QString folder = backupFolder(true);
+    QString database;
+    const QString open = defaultDatabase().databaseName();
+    const QString base = backupBase(open, name, path, &database);
+    // The caller's file stands in for the default one only where it exists; gbak could only fail.
+    if (database != open && isLocalDatabase(database) && !QFileInfo::exists(database))
+        database = open;
+    const QString suffix = automatic ? QStringLiteral("_auto") : QString();
+    QString target;
+    // gbak overwrites silently: never let a new backup replace one made in the same second,
+    // which may be the very file about to be restored.
+    for (int tries = 0; tries < 40; ++tries) {
+        const QDateTime now = QDateTime::currentDateTime();
+        target = folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
+                 + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+        if (!QFile::exists(target + suffix + QStringLiteral(".bak")))
+            break;
+        QThread::msleep(50);
+    }
+    if (!automatic) {
+        const int answer = GVMessageBox::show(
+            nullptr, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
+            QStringLiteral("Czy chcesz utworzyć kopię zapasową Twoich danych?\nZostanie zarchiwizowany plik: ")
+                + database + QStringLiteral("\n jako plik: ") + target,
+            QStringList() << QStringLiteral("Utwórz") << QStringLiteral("Anuluj"), 0, 1);
+        if (answer != 0)
+            return 0;
+    }
+    return doBackup(target + suffix, database);
+}
+
+int GVBackup::doBackup(const QString& name, const QString& database)
+{
+    d->succeeded = false;
+    d->closedEarly = false;
+    const QString file = name + QStringLiteral(".bak");
+    QString error;
+    if (!prepareFolder(file, &error)) {
+        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + error);
+        return 0;
+    }
+    closeDefault();
+    delete d->dialog;
+    d->dialog = new GVBackupWaitDialog(parentWidget());
+    if (!startGbak(QStringList() << QStringLiteral("-B") << database << file, &GVBackup::creatingFinished, &error)) {
+        delete d->dialog;
+        reopenDefault();
+        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + error);
+        return 0;
+    }
+    const int result = d->closedEarly ? int(QDialog::Accepted) : d->dialog->exec();
+    delete d->dialog;
+    return result;
+}
+
+void GVBackup::creatingFinished()
+{
+    if (!d->process)
+        return;
+    const bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
+    const QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
+    releaseProcess();
+    const bool reopened = reopenDefault();
+    if (ok && reopened) {
+        d->succeeded = true;
+        d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona pomyślnie"));
+        if (d->dialog->isVisible())
+            d->dialog->accept();
+        else
+            d->closedEarly = true;
+        return;
+    }
+    if (!ok)
+        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + errors);
+    d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
+}
+
+bool GVBackup::restoreBackup(const QString& file, const QString& database)
+{
+    d->succeeded = false;
+    d->restoreTarget = database;
+    QStringList arguments;
+    if (isLocalDatabase(database)) {
+        // gbak leaves a half-written file behind on failure: never let it write over the live one.
+        d->restoreInto = database + QStringLiteral(".restore-tmp");
+        QFile::remove(d->restoreInto);
+        arguments << QStringLiteral("-C") << file << d->restoreInto;
+    } else {
+        d->restoreInto = database;
+        arguments << QStringLiteral("-REP") << file << database;
+    }
+    closeDefault();
+    delete d->dialog;
+    d->dialog = new GVBackupWaitDialog(parentWidget());
+    QString error;
+    if (!startGbak(arguments, &GVBackup::restoringFinished, &error)) {
+        delete d->dialog;
+        reopenDefault();
+        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kRestoreFailed) + error);
+        return false;
+    }
+    d->dialog->exec();
+    delete d->dialog;
+    return true;
+}
+
+void GVBackup::restoringFinished()
+{
+    if (!d->process)
+        return;
+    bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
+    QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
+    releaseProcess();
+    if (d->restoreInto != d->restoreTarget) {
+        if (ok)
+            ok = checkRestored(d->restoreInto, &errors) && swapIn(d->restoreInto, d->restoreTarget, &errors);
+        if (!ok)
+            QFile::remove(d->restoreInto);
+    }
+    const bool reopened = reopenDefault();
+    if (ok) {
+        d->succeeded = reopened;
+        d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
+        return;
+    }
+    GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kRestoreFailed) + errors);
+    d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
+}
+
+void GVBackup::selectBackup(const QString& symbol, const QString& target)
+{
+    backups dialog(parentWidget(), nullptr, true);
+    dialog.setFilter(symbol, target);
+    dialog.exec();
+}
+
+// The administrator account reaches gbak through its environment, never its command line.
+bool GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*finished)(), QString* error)
+{
+    releaseProcess();
+    d->process = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), GVDbConnection::adminUser());
+    const QString password = GVDbConnection::adminPassword();
+    if (password.isEmpty())
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+    else
+        env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    d->process->setProcessEnvironment(env);
+    // gbak asks on its input for the next volume of a truncated backup; it must read end of file.
+    d->process->setStandardInputFile(QProcess::nullDevice());
+    connect(d->process, &QProcess::finished, this, finished);
+    const QString program = gbakProgram();
+    GV_TRACE(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    d->process->start(program, arguments);
+    if (d->process->waitForStarted())
+        return true;
+    *error = QStringLiteral("nie można uruchomić programu ") + program;
+    releaseProcess();
+    return false;
+}
+
+void GVBackup::releaseProcess()
+{
+    if (!d->process)
+        return;
+    d->process->disconnect(this);
+    if (d->process->state() != QProcess::NotRunning) {
+        d->process->kill();
+        d->process->waitForFinished(5000);
+    }
+    d->process->deleteLater();
+    d->process = nullptr;
+}

@@ -1,0 +1,36 @@
+#ifndef GVBACKUPWAITDIALOG_H
+#define GVBACKUPWAITDIALOG_H
+
+#include "gvglobal.h"
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// Holds the user while gbak runs: "Proszę czekać" and an "OK" button that stays disabled,
+// and the dialog cannot be closed, until the program has exited.
+class GVAPPF_EXPORT GVBackupWaitDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit GVBackupWaitDialog(QWidget* parent = nullptr);
+
+    // Shows the outcome and lets the user close the dialog.
+    void finish(const QString& text);
+    bool isBusy() const { return m_busy; }
+    QString text() const;
+    QPushButton* okButton() const { return m_button; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_label;
+    QPushButton* m_button;
+    bool m_busy = true;
+};
+
+#endif // GVBACKUPWAITDIALOG_H

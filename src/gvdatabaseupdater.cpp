@@ -1,0 +1,255 @@
+#include "gvdatabaseupdater.h"
+
+#include "gvappwindow.h"
+#include "gvbackup.h"
+#include "gvmessagebox.h"
+#include "gvsqlquery.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QSqlError>
+#include <QTextStream>
+
+namespace {
+GVDatabaseUpdater::BackupFunction& backupFunction()
+{
+    static GVDatabaseUpdater::BackupFunction f;
+    return f;
+}
+
+QWidget* parentWidget()
+{
+    GVAppWindow* app = GVAppWindow::get();
+    return app ? app->getQtMainWindow() : nullptr;
+}
+
+const char* const kInsertControl =
+    "insert into gv_update_control (gv_update_control.ID,gv_update_control.version,gv_update_control.update_date)"
+    "  values(NULL,?,?)";
+} // namespace
+
+GVDatabaseUpdater::GVDatabaseUpdater() : folder(QStringLiteral("updates"))
+{
+    run();
+}
+
+GVDatabaseUpdater::GVDatabaseUpdater(const QString& updatesFolder) : folder(updatesFolder)
+{
+    run();
+}
+
+GVDatabaseUpdater::~GVDatabaseUpdater() = default;
+
+void GVDatabaseUpdater::run()
+{
+    backupDone = false;
+    findUpdateFiles();
+    alterVersions();
+}
+
+GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFunction function)
+{
+    BackupFunction previous = backupFunction();
+    backupFunction() = std::move(function);
+    return previous;
+}
+
+bool GVDatabaseUpdater::makeBackup()
+{
+    if (backupFunction())
+        return backupFunction()();
+    GVBackup backup;
+    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    return backup.succeeded();
+}
+
+void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QString& error)
+{
+    failure = where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error;
+    GV_TRACE(QStringLiteral("update stopped: ") + failure);
+    GVMessageBox::critical(parentWidget(), QStringLiteral("Błąd"),
+                           QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + where
+                               + QStringLiteral("\nPolecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
+}
+
+bool GVDatabaseUpdater::execute(const QString& sql, const QString& where)
+{
+    GVSqlQuery q(sql);
+    if (!q.lastError().isValid())
+        return true;
+    fail(where, sql, q.lastError().text());
+    return false;
+}
+
+void GVDatabaseUpdater::findUpdateFiles()
+{
+    if (hasFailed())
+        return;
+    const QString control = QStringLiteral("GV_UPDATE_CONTROL");
+    {
+        const QString sql = QStringLiteral(
+            "select rdb$relation_name from rdb$relations where rdb$relation_name='GV_UPDATE_CONTROL'");
+        GVSqlQuery q(sql);
+        if (q.lastError().isValid())
+            return fail(control, sql, q.lastError().text());
+        if (!q.next()) {
+            const char* const create[] = {
+                "CREATE TABLE GV_UPDATE_CONTROL(ID INTEGER NOT NULL PRIMARY KEY,version VARCHAR(60) default '', "
+                "update_date date);",
+                "CREATE GENERATOR GV_UPDATE_CONTROL_gen;",
+                "create trigger create_GV_UPDATE_CONTROL_id for GV_UPDATE_CONTROL BEFORE INSERT POSITION 0 AS "
+                "BEGIN NEW.id = GEN_ID(GV_UPDATE_CONTROL_gen,1);END;"};
+            for (const char* statement : create)
+                if (!execute(QString::fromLatin1(statement), control))
+                    return;
+        }
+    }
+
+    // The marker goes in only after the conversion, so a run whose backup failed tries again.
+    QString marker = QStringLiteral("alterToUnicode");
+    const bool converted = alreadyUpdated(marker);
+    if (hasFailed())
+        return;
+    if (!converted) {
+        if (!backupDone)
+            backupDone = makeBackup();
+        if (backupDone) {
+            alterToUnicode();
+            GVSqlQuery q;
+            q.prepare(QString::fromLatin1(kInsertControl));
+            q.addBindValue(marker);
+            q.addBindValue(QDate::currentDate());
+            if (!q.exec())
+                return fail(control, q.lastQuery(), q.lastError().text());
+        }
+    }
+
+    const QString orderPath = folder + QStringLiteral("/order.update");
+    QFile order(orderPath);
+    if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        GVMessageBox::critical(parentWidget(), QStringLiteral("Błąd"),
+                               QStringLiteral("Nie można otworzyć pliku ") + orderPath);
+        return;
+    }
+    QTextStream names(&order);
+    while (!names.atEnd()) {
+        const QString name = names.readLine();
+        if (name.isEmpty())
+            continue;
+        executeUpdate(folder + QDir::separator() + name);
+        if (hasFailed())
+            return;
+    }
+    alterVersions();
+}
+
+void GVDatabaseUpdater::executeUpdate(const QString& path)
+{
+    if (hasFailed())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        GVMessageBox::critical(parentWidget(), QStringLiteral("ERROR"),
+                               QStringLiteral("ERROR opening update file: ") + path);
+        return;
+    }
+    QTextStream in(&file);
+    QString version;
+    int lineNo = 0;
+    while (!in.atEnd()) {
+        QString line = in.readLine();
+        ++lineNo;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('$'))) {
+            if (alreadyUpdated(line) || hasFailed())
+                return;
+            version = line;
+            if (!backupDone) {
+                if (!makeBackup())
+                    return;
+                backupDone = true;
+            }
+            continue;
+        }
+        if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
+            return;
+    }
+    GVSqlQuery q;
+    q.prepare(QString::fromLatin1(kInsertControl));
+    q.addBindValue(version);
+    q.addBindValue(GVAppWindow::getSystemDate());
+    if (!q.exec())
+        fail(path, q.lastQuery(), q.lastError().text());
+}
+
+bool GVDatabaseUpdater::alreadyUpdated(QString& version)
+{
+    GVSqlQuery q;
+    q.prepare(QStringLiteral("select gv_update_control.id from gv_update_control where gv_update_control.version=?"));
+    q.addBindValue(version);
+    if (!q.exec()) {
+        fail(QStringLiteral("GV_UPDATE_CONTROL"), q.lastQuery(), q.lastError().text());
+        return false;
+    }
+    return q.next();
+}
+
+// Makes room for multi-byte text in columns sized in bytes. A column keeps its length where three
+// times it would pass the server's limit for its character set (8191 characters in UTF8); one
+// the server still refuses to widen (an index key grown too long) is left as it was.
+void GVDatabaseUpdater::alterToUnicode()
+{
+    QStringList statements;
+    {
+        GVSqlQuery q(QStringLiteral(
+            "select r.rdb$relation_name, a.rdb$field_name, b.rdb$character_length, "
+            "coalesce(c.rdb$bytes_per_character, 1) "
+            "from rdb$relations r join rdb$relation_fields a on a.rdb$relation_name = r.rdb$relation_name "
+            "join rdb$fields b on a.rdb$field_source = b.rdb$field_name "
+            "left join rdb$character_sets c on c.rdb$character_set_id = b.rdb$character_set_id "
+            "where r.rdb$relation_name like 'GV_%' and r.rdb$view_blr is null and b.rdb$field_type = 37"));
+        while (q.next()) {
+            const int wider = 3 * q.value(2).toInt();
+            const int bytesPerChar = qMax(1, q.value(3).toInt());
+            if (wider >= 32000 || wider * bytesPerChar > 32765)
+                continue;
+            statements << QStringLiteral("alter table ") + q.value(0).toString().trimmed()
+                              + QStringLiteral(" alter column ") + q.value(1).toString().trimmed()
+                              + QStringLiteral(" type VARCHAR(") + QString::number(wider) + QStringLiteral(") ;");
+        }
+    }
+    for (const QString& sql : statements) {
+        GVSqlQuery alter(sql);
+        if (alter.lastError().isValid())
+            GV_TRACE(QStringLiteral("column kept its length: ") + sql + QStringLiteral(": ") + alter.lastError().text());
+    }
+}
+
+void GVDatabaseUpdater::alterVersions()
+{
+    if (hasFailed())
+        return;
+    QStringList tables;
+    {
+        // Ended before a backup closes the connection: an open query would keep the file attached.
+        GVSqlQuery q(QStringLiteral(
+            "select distinct b.rdb$relation_name from rdb$relation_fields a , rdb$relations b where "
+            "a.rdb$relation_name = b.rdb$relation_name and a.rdb$relation_name not in (select rdb$relation_name "
+            "from rdb$relation_fields where rdb$field_name='VERSION') and a.rdb$relation_name like 'GV_%' and "
+            "a.rdb$base_field is NULL and b.rdb$dbkey_length = 8 ;"));
+        while (q.next())
+            tables << q.value(0).toString();
+    }
+    for (const QString& table : tables) {
+        if (!backupDone) {
+            makeBackup();
+            backupDone = true;
+        }
+        if (!execute(QStringLiteral("alter table ") + table + QStringLiteral(" add VERSION NUMERIC(15,2) default 0"),
+                     table.trimmed()))
+            return;
+    }
+}

@@ -1,0 +1,396 @@
+#include "gvbackup.h"
+#include "gvbackupwaitdialog.h"
+#include "gvdbconnection.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "waitdialoganswerer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+namespace {
+const char* const kRows = "SELECT ID, NAME, AMOUNT, PAID_ON, NOTE FROM GV_BK ORDER BY ID";
+
+QStringList dump(const QString& sql = QString::fromLatin1(kRows))
+{
+    QStringList rows;
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(sql)) {
+        rows << QStringLiteral("ERROR ") + q.lastError().text();
+        return rows;
+    }
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols << q.value(i).toString();
+        rows << cols.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+bool fillSample(GVTestDatabase& db)
+{
+    return db.exec(QStringList()
+                   << QStringLiteral("CREATE TABLE GV_BK (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                                     "AMOUNT NUMERIC(15,2), PAID_ON DATE, NOTE BLOB SUB_TYPE 1, VERSION NUMERIC(15,2) DEFAULT 0)")
+                   << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (1, 'Zażółć gęślą jaźń', 1234.56, '2005-04-04', 'długa notatka')")
+                   << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (2, 'O''Brien', -0.01, '1999-12-31', NULL)")
+                   << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (3, NULL, 0, NULL, '')"));
+}
+
+QString fakeGbak()
+{
+    return GVTestEnv::sourceDir() + QStringLiteral("/tests/backup/fakegbak.sh");
+}
+} // namespace
+
+class tst_GVBackup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void backupBase_data();
+    void backupBase();
+    void backupFolder_data();
+    void backupFolder();
+    void roundTrip();
+    void automaticBackupName();
+    void declinedBackupDoesNothing();
+    void defaultFileStandsForCallers_data();
+    void defaultFileStandsForCallers();
+    void backupFailure_data();
+    void backupFailure();
+    void passwordOnlyInEnvironment();
+    void badRestoreKeepsLiveDatabase_data();
+    void badRestoreKeepsLiveDatabase();
+    void waitDialogHoldsUntilFinished();
+
+private:
+    QTemporaryDir* m_folder = nullptr;
+};
+
+void tst_GVBackup::init()
+{
+    m_folder = new QTemporaryDir(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), m_folder->path());
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+}
+
+void tst_GVBackup::cleanup()
+{
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
+    qunsetenv("GV_FAKE_GBAK_LOG");
+    delete m_folder;
+    m_folder = nullptr;
+}
+
+void tst_GVBackup::backupBase_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("default file stands for the caller's") << "/srv/app/db/gv.gdb" << "data" << "db/data.gdb";
+    QTest::newRow("windows default file") << "C:\\app\\db\\gv.gdb" << "data" << "db/data.gdb";
+    QTest::newRow("server database kept") << "localhost:C:\\firma\\baza.fdb" << "baza" << "localhost:C:\\firma\\baza.fdb";
+    QTest::newRow("plain file kept") << "/tmp/x/test.fdb" << "test" << "/tmp/x/test.fdb";
+    QTest::newRow("no folder") << "baza.fdb" << "baza" << "baza.fdb";
+    QTest::newRow("gv inside a longer name") << "/db/gvx.gdb" << "gvx" << "/db/gvx.gdb";
+}
+
+void tst_GVBackup::backupBase()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, base);
+    QFETCH(QString, database);
+    QString db;
+    QCOMPARE(GVBackup::backupBase(open, QStringLiteral("data"), QStringLiteral("db/data.gdb"), &db), base);
+    QCOMPARE(db, database);
+}
+
+void tst_GVBackup::backupFolder_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("unset") << QString() << "backups/";
+    QTest::newRow("no separator") << "D:\\kopie" << "D:\\kopie/";
+    QTest::newRow("backslash kept") << "D:\\kopie\\" << "D:\\kopie\\";
+    QTest::newRow("slash kept") << "/var/kopie/" << "/var/kopie/";
+    QTest::newRow("emptied setting") << "" << "backups/";
+}
+
+void tst_GVBackup::backupFolder()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, folder);
+    if (setting.isNull())
+        GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    else
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), setting);
+    QCOMPARE(GVBackup::backupFolder(true), folder);
+    QCOMPARE(GVBackup::backupFolder(false), folder);
+}
+
+void tst_GVBackup::roundTrip()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QStringList before = dump();
+    QCOMPARE(before.size(), 3);
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    const QString name = m_folder->path() + QStringLiteral("/round");
+    backup.doBackup(name, db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
+    QVERIFY(!user.openWhileBusy);
+    QVERIFY(!user.closedWhileBusy);
+    QVERIFY(user.texts.isEmpty());           // a successful backup closes its dialog itself
+    QCOMPARE(dump(), before);                // the connection works again
+
+    QVERIFY(db.exec(QStringList() << QStringLiteral("DELETE FROM GV_BK WHERE ID = 1")
+                                  << QStringLiteral("UPDATE GV_BK SET NAME = 'zmieniony' WHERE ID = 2")
+                                  << QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (9, 'nowy')")));
+    QVERIFY(dump() != before);
+
+    QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
+    QVERIFY(!user.openWhileBusy);
+    QVERIFY(!user.closedWhileBusy);
+    QCOMPARE(dump(), before);
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (10, 'po przywróceniu')")));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_BK")).toInt(), 4);
+    // Nothing of the restore keeps the file attached: the next backup works.
+    backup.doBackup(name + QStringLiteral("-after"), db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
+}
+
+void tst_GVBackup::automaticBackupName()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    // A folder that does not exist yet is made.
+    const QString folder = m_folder->path() + QStringLiteral("/new/deeper");
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder);
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    QCOMPARE(backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb")), int(QDialog::Accepted));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QRegularExpression pattern(QStringLiteral("^test_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_auto\\.bak$"));
+    QVERIFY2(pattern.match(files.first()).hasMatch(), qPrintable(files.first()));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER")).toInt(), 0);
+}
+
+void tst_GVBackup::declinedBackupDoesNothing()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    GVMessageBox::enqueueAnswer(QStringLiteral("Anuluj"));
+    GVBackup backup;
+    QCOMPARE(backup.createBackup(false, QStringLiteral("data"), QStringLiteral("db/data.gdb")), 0);
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Kopie zapasowe"));
+    QVERIFY(GVMessageBox::last().text.startsWith(
+        QStringLiteral("Czy chcesz utworzyć kopię zapasową Twoich danych?\nZostanie zarchiwizowany plik: ") + db.path()
+        + QStringLiteral("\n jako plik: ") + m_folder->path() + QStringLiteral("/test_")));
+    QCOMPARE(GVMessageBox::last().buttons, QStringList() << QStringLiteral("Utwórz") << QStringLiteral("Anuluj"));
+    QVERIFY(QDir(m_folder->path()).isEmpty());
+    QVERIFY(QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen());
+}
+
+void tst_GVBackup::defaultFileStandsForCallers_data()
+{
+    QTest::addColumn<bool>("callerFileExists");
+    QTest::newRow("caller's file backed up") << true;
+    QTest::newRow("missing caller's file: the open one") << false;
+}
+
+void tst_GVBackup::defaultFileStandsForCallers()
+{
+    QFETCH(bool, callerFileExists);
+    const QString gv = m_folder->path() + QStringLiteral("/gv.gdb");
+    const QString caller = m_folder->path() + QStringLiteral("/data.gdb");
+    QString error;
+    QVERIFY2(GVDbConnection::createDatabase(gv, &error), qPrintable(error));
+    if (callerFileExists)
+        QVERIFY2(GVDbConnection::createDatabase(caller, &error), qPrintable(error));
+    QVERIFY2(GVDbConnection::openDefault(gv, &error), qPrintable(error));
+    const QString log = m_folder->path() + QStringLiteral("/gbak.log");
+    qputenv("GV_FAKE_GBAK_LOG", log.toLocal8Bit());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
+    {
+        WaitDialogAnswerer user;
+        GVBackup backup;
+        backup.createBackup(true, QStringLiteral("data"), caller);
+    }
+    GVDbConnection::closeDefault();
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString args = QString::fromUtf8(f.readLine()).trimmed();
+    const QString prefix = QStringLiteral("ARGS:-B ") + (callerFileExists ? caller : gv) + QLatin1Char(' ')
+                           + m_folder->path() + QStringLiteral("/data_");
+    QVERIFY2(args.startsWith(prefix), qPrintable(args));
+    QVERIFY2(args.endsWith(QStringLiteral("_auto.bak")), qPrintable(args));
+}
+
+void tst_GVBackup::backupFailure_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("gbak fails") << fakeGbak() << QString() << "gbak: ERROR:unavailable database" << true;
+    QTest::newRow("gbak missing") << "/nonexistent/gbak" << QString()
+                                  << "nie można uruchomić programu /nonexistent/gbak" << false;
+    QTest::newRow("folder cannot be made") << QString() << "/plik/kopie"
+                                           << "nie można utworzyć folderu kopii zapasowych" << false;
+}
+
+void tst_GVBackup::backupFailure()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QFETCH(bool, waits);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QStringList before = dump();
+    if (!program.isEmpty())
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), program);
+    if (!folder.isEmpty()) {
+        // A regular file where a folder should be.
+        QFile blocker(m_folder->path() + QStringLiteral("/plik"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), m_folder->path() + folder);
+    }
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Gorvane"));
+    QVERIFY2(GVMessageBox::last().text.startsWith(
+                 QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ")),
+             qPrintable(GVMessageBox::last().text));
+    QVERIFY2(GVMessageBox::last().text.contains(message), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(user.texts, waits ? QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem")
+                               : QStringList());
+    QCOMPARE(dump(), before);
+    QVERIFY(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak"), QDir::Files).isEmpty());
+}
+
+void tst_GVBackup::passwordOnlyInEnvironment()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString log = m_folder->path() + QStringLiteral("/gbak.log");
+    qputenv("GV_FAKE_GBAK_LOG", log.toLocal8Bit());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), QStringLiteral("ADMIN"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), QStringLiteral("s3kret-hasło"));
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.doBackup(m_folder->path() + QStringLiteral("/x"), db.path());
+    backup.restoreBackup(m_folder->path() + QStringLiteral("/x.bak"), db.path());
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"));
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"));
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString seen = QString::fromUtf8(f.readAll());
+    QVERIFY2(seen.contains(QStringLiteral("ARGS:-C ") + m_folder->path() + QStringLiteral("/x.bak ")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("ISC_USER:ADMIN\n")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("ISC_PASSWORD:s3kret-hasło\n")), qPrintable(seen));
+    QCOMPARE(seen.count(QStringLiteral("s3kret")), 1);
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        QVERIFY(!r.text.contains(QStringLiteral("s3kret")));
+}
+
+void tst_GVBackup::badRestoreKeepsLiveDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("truncated backup") << "truncated";
+    QTest::newRow("not a backup") << "text";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("gbak fails") << "fake";
+}
+
+void tst_GVBackup::badRestoreKeepsLiveDatabase()
+{
+    QFETCH(QString, kind);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QString file = m_folder->path() + QStringLiteral("/bad.bak");
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    if (kind == QLatin1String("truncated")) {
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) SELECT 100 + ID, RDB$RELATION_NAME FROM "
+                                       "(SELECT ROW_NUMBER() OVER () AS ID, RDB$RELATION_NAME FROM RDB$RELATIONS)")));
+        backup.doBackup(m_folder->path() + QStringLiteral("/bad"), db.path());
+        QVERIFY(backup.succeeded());
+        QFile f(file);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (kind == QLatin1String("text")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("to nie jest kopia\n");
+    } else if (kind == QLatin1String("fake")) {
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
+    }
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK WHERE ID = 2")));
+    const QStringList live = dump();
+
+    QVERIFY(backup.restoreBackup(file, db.path()));
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Gorvane"));
+    QVERIFY(GVMessageBox::last().text.startsWith(
+        QStringLiteral("Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ")));
+    QCOMPARE(user.texts.size(), 1);
+    QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
+    QCOMPARE(dump(), live);
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
+}
+
+void tst_GVBackup::waitDialogHoldsUntilFinished()
+{
+    GVBackupWaitDialog dialog;
+    dialog.show();
+    QVERIFY(!dialog.okButton()->isEnabled());
+    QCOMPARE(dialog.text(), QStringLiteral("Proszę czekać"));
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.close());
+    dialog.finish(QStringLiteral("gotowe"));
+    QVERIFY(dialog.okButton()->isEnabled());
+    dialog.okButton()->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+GV_TEST_MAIN(tst_GVBackup)
+#include "tst_gvbackup.moc"

@@ -1,0 +1,393 @@
+#include "gvdatabaseupdater.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "waitdialoganswerer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+// Update files in a folder of their own: the first entry is order.update.
+class UpdateFolder
+{
+public:
+    UpdateFolder() : m_dir(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX")) {}
+    QString path() const { return m_dir.path(); }
+    void write(const QString& name, const QStringList& lines)
+    {
+        QFile f(m_dir.path() + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Counts automatic backups and answers them as told.
+class BackupStub
+{
+public:
+    explicit BackupStub(bool answer = true) : succeeds(answer)
+    {
+        m_previous = GVDatabaseUpdater::setBackupFunction([this] {
+            ++calls;
+            return succeeds;
+        });
+    }
+    ~BackupStub() { GVDatabaseUpdater::setBackupFunction(m_previous); }
+    bool succeeds;
+    int calls = 0;
+
+private:
+    GVDatabaseUpdater::BackupFunction m_previous;
+};
+
+QStringList applied()
+{
+    QStringList versions;
+    QSqlQuery q(QSqlDatabase::database());
+    q.exec(QStringLiteral("SELECT VERSION FROM GV_UPDATE_CONTROL ORDER BY ID"));
+    while (q.next())
+        versions << q.value(0).toString();
+    return versions;
+}
+
+int count(const QString& sql)
+{
+    return GVTestDatabase::scalar(sql).toInt();
+}
+
+bool tableExists(const QString& table)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") + table
+                 + QStringLiteral("'")) == 1;
+}
+
+// Declared length in characters and the type code of a column.
+QPair<int, int> column(const QString& table, const QString& name)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.exec(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+                          "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                          "WHERE R.RDB$RELATION_NAME = '") + table + QStringLiteral("' AND R.RDB$FIELD_NAME = '")
+           + name + QStringLiteral("'"));
+    if (!q.next())
+        return qMakePair(-1, -1);
+    return qMakePair(q.value(0).toInt(), q.value(1).toInt());
+}
+
+const int kVarchar = 37;
+const int kNumeric64 = 16;
+} // namespace
+
+class tst_GVDatabaseUpdater : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void freshDatabaseThenSecondRun();
+    void failingStatementStopsAndIsNotRecorded_data();
+    void failingStatementStopsAndIsNotRecorded();
+    void fileShapes_data();
+    void fileShapes();
+    void missingFiles();
+    void failedBackupAppliesNothing();
+    void widening_data();
+    void widening();
+    void realBackupBeforeFirstChange();
+    void frameworkScripts();
+};
+
+void tst_GVDatabaseUpdater::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+}
+
+void tst_GVDatabaseUpdater::freshDatabaseThenSecondRun()
+{
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QString(), QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"),
+            {QStringLiteral("$test-0001"), QStringLiteral("# tables"), QString(),
+             QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"),
+             QStringLiteral("INSERT INTO GV_A (ID, NAME) VALUES (1, 'zażółć')")});
+    u.write(QStringLiteral("b.update"),
+            {QStringLiteral("$it's-0002"),
+             QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY, VERSION NUMERIC(15,2) DEFAULT 0)")});
+    {
+        BackupStub backup;
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+        QCOMPARE(backup.calls, 1);
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$test-0001" << "$it's-0002");
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE UPDATE_DATE = CURRENT_DATE")), 3);
+    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")), qMakePair(180, kVarchar));
+    QCOMPARE(column(QStringLiteral("GV_A"), QStringLiteral("VERSION")).second, kNumeric64);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_A")).toString(), QStringLiteral("zażółć"));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_A (ID) VALUES (2)")));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_A WHERE VERSION = 0")), 1);
+
+    // Second start: nothing applied again, no backup.
+    {
+        BackupStub backup;
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+        QCOMPARE(backup.calls, 0);
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(applied().size(), 3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_A")), 2);
+}
+
+void tst_GVDatabaseUpdater::failingStatementStopsAndIsNotRecorded_data()
+{
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown table") << "INSERT INTO GV_NOWHERE (ID) VALUES (1)" << "GV_NOWHERE";
+    QTest::newRow("syntax") << "CREATE TABEL GV_X (ID INTEGER)" << "TABEL";
+    QTest::newRow("blank before hash") << " # a remark" << "#";
+}
+
+void tst_GVDatabaseUpdater::failingStatementStopsAndIsNotRecorded()
+{
+    QFETCH(QString, bad);
+    QFETCH(QString, error);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update"), QStringLiteral("c.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("# first the broken one"), bad,
+                                         QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("c.update"), {QStringLiteral("$c-1"), QStringLiteral("CREATE TABLE GV_C (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const GVMessageBox::Record box = GVMessageBox::last();
+    QCOMPARE(box.icon, GVMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Błąd"));
+    QVERIFY2(box.text.contains(u.path() + QStringLiteral("/b.update:3")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("Polecenie: ") + bad), qPrintable(box.text));
+    QVERIFY2(box.text.contains(error), qPrintable(box.text));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+    QVERIFY(!tableExists(QStringLiteral("GV_C")));
+    // Nothing after the failure ran, VERSION columns included.
+    QCOMPARE(column(QStringLiteral("GV_A"), QStringLiteral("VERSION")).first, -1);
+
+    // Once the script is mended the next start applies it and what follows.
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1" << "$c-1");
+    QCOMPARE(column(QStringLiteral("GV_C"), QStringLiteral("VERSION")).second, kNumeric64);
+}
+
+void tst_GVDatabaseUpdater::fileShapes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("recorded");   // rows added by two starts
+    QTest::addColumn<int>("logRows");            // rows GV_LOG holds after two starts
+    const QString log = QStringLiteral("INSERT INTO GV_LOG (ID) VALUES (GEN_ID(GV_LOG_gen, 1))");
+    QTest::newRow("version first") << QStringList{"$v-1", log} << QStringList{"$v-1"} << 1;
+    QTest::newRow("statement above version runs every start") << QStringList{log, "$v-1", log}
+                                                                 << QStringList{"$v-1"} << 3;
+    QTest::newRow("no version runs every start") << QStringList{log} << QStringList{"", ""} << 2;
+    QTest::newRow("empty file recorded every start") << QStringList{"# nothing"} << QStringList{"", ""} << 0;
+    QTest::newRow("two versions, recorded under the last") << QStringList{"$v-1", log, "$v-2", log}
+                                                           << QStringList{"$v-2"} << 3;
+}
+
+void tst_GVDatabaseUpdater::fileShapes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, recorded);
+    QFETCH(int, logRows);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("base.update"), QStringLiteral("x.update")});
+    u.write(QStringLiteral("base.update"), {QStringLiteral("$base-1"),
+                                            QStringLiteral("CREATE TABLE GV_LOG (ID INTEGER NOT NULL PRIMARY KEY)"),
+                                            QStringLiteral("CREATE GENERATOR GV_LOG_gen")});
+    u.write(QStringLiteral("x.update"), lines);
+    BackupStub backup;
+    for (int run = 0; run < 2; ++run) {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(applied().mid(2), recorded);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_LOG")), logRows);
+}
+
+void tst_GVDatabaseUpdater::missingFiles()
+{
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_OLD (ID INTEGER NOT NULL PRIMARY KEY)")));
+    UpdateFolder u;
+    BackupStub backup;
+    {
+        // No order file: told, and the VERSION columns are still added.
+        GVDatabaseUpdater updater(u.path());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku ") + u.path() + QStringLiteral("/order.update"));
+    QCOMPARE(column(QStringLiteral("GV_OLD"), QStringLiteral("VERSION")).second, kNumeric64);
+
+    GVMessageBox::clearHistory();
+    u.write(QStringLiteral("order.update"), {QStringLiteral("gone.update"), QStringLiteral("a.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("ERROR"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("ERROR opening update file: ") + u.path() + QStringLiteral("/gone.update"));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
+
+    // The default folder is "updates" under the working directory.
+    GVMessageBox::clearHistory();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(u.path());
+    {
+        GVDatabaseUpdater updater;
+    }
+    QDir::setCurrent(cwd);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku updates/order.update"));
+}
+
+void tst_GVDatabaseUpdater::failedBackupAppliesNothing()
+{
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    {
+        BackupStub backup(false);
+        GVDatabaseUpdater updater(u.path());
+        QCOMPARE(backup.calls, 3);   // each step that needs one tries again
+    }
+    QCOMPARE(applied(), QStringList());
+    QVERIFY(!tableExists(QStringLiteral("GV_A")));
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first, 60);
+    {
+        BackupStub backup(true);
+        GVDatabaseUpdater updater(u.path());
+        QCOMPARE(backup.calls, 1);
+    }
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
+    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first, 180);
+}
+
+void tst_GVDatabaseUpdater::widening_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("length");
+    QTest::newRow("short") << "VARCHAR(60)" << 180;
+    QTest::newRow("largest that fits UTF8") << "VARCHAR(2730)" << 8190;
+    QTest::newRow("too long for UTF8") << "VARCHAR(2731)" << 2731;
+    QTest::newRow("single byte column") << "VARCHAR(10666) CHARACTER SET NONE" << 31998;
+    QTest::newRow("single byte over the limit") << "VARCHAR(10667) CHARACTER SET NONE" << 10667;
+}
+
+void tst_GVDatabaseUpdater::widening()
+{
+    QFETCH(QString, type);
+    QFETCH(int, length);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringList() << QStringLiteral("CREATE TABLE GV_W (ID INTEGER NOT NULL PRIMARY KEY, T ") + type
+                                         + QStringLiteral(", VERSION NUMERIC(15,2) DEFAULT 0)")
+                                  << QStringLiteral("CREATE VIEW GV_W_VIEW AS SELECT ID, T FROM GV_W")
+                                  << QStringLiteral("CREATE TABLE XGV_OTHER (T VARCHAR(10))")));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(column(QStringLiteral("GV_W"), QStringLiteral("T")), qMakePair(length, kVarchar));
+    QCOMPARE(column(QStringLiteral("XGV_OTHER"), QStringLiteral("T")).first, 10);
+    QCOMPARE(applied(), QStringList() << "alterToUnicode");
+}
+
+void tst_GVDatabaseUpdater::realBackupBeforeFirstChange()
+{
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    WaitDialogAnswerer user;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(QDir(folder.path()).entryList(QStringList() << QStringLiteral("test_*_auto.bak"), QDir::Files).size(), 1);
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
+    QCOMPARE(column(QStringLiteral("GV_A"), QStringLiteral("VERSION")).second, kNumeric64);
+
+    // A table without VERSION: the backup comes first, then the column.
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_LATE (ID INTEGER NOT NULL PRIMARY KEY)")));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(QDir(folder.path()).entryList(QStringList() << QStringLiteral("test_*_auto.bak"), QDir::Files).size(), 2);
+    QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("VERSION")).second, kNumeric64);
+}
+
+// The framework's own scripts build a database the updater then finds complete.
+void tst_GVDatabaseUpdater::frameworkScripts()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const int rows = applied().size();
+    QVERIFY(rows >= 2);
+    QVERIFY(tableExists(QStringLiteral("GV_META_ONE")));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_META_ONE")), 1);
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater;
+        QVERIFY(!updater.hasFailed());
+    }
+    QCOMPARE(backup.calls, 0);
+    QCOMPARE(applied().size(), rows);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+GV_TEST_MAIN(tst_GVDatabaseUpdater)
+#include "tst_gvdatabaseupdater.moc"
