@@ -11,10 +11,12 @@ if [ ! -x "$RUN/run" ]; then
     echo "The application is not built yet: there is nothing to start."
     exit 0
 fi
+cd "$RUN"
+# The first start creates the embedded database with a few dozen demo contractors.
+QT_QPA_PLATFORM=offscreen ./ledger --demo-database
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found. Start it under a virtual display, for example:"
     echo "  xvfb-run -s '-screen 0 1280x1024x24' $RUN/run"
     exit 1
 fi
-cd "$RUN"
 exec ./run

@@ -184,6 +184,27 @@ void registerMenus(GVAppWindow* app)
     }
 }
 
+// Creates the database with the demo records of demo/ when none exists yet; the program then ends.
+static int createDemoDatabase(const QString& login)
+{
+    const QString path = GVAppWindow::getDBPath();
+    if (!GVAppWindow::getDBHost().isEmpty() || QFileInfo::exists(path)) {
+        qInfo("ledger: database %s exists, no demo records added", qPrintable(GVAppWindow::getFullDBPath()));
+        return 0;
+    }
+    QString error;
+    if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)
+        || !applyUpdates(QStringLiteral("demo"), &error)) {
+        qWarning("ledger: demo database %s: %s", qPrintable(path), qPrintable(error));
+        GVDbConnection::closeDefault();
+        QFile::remove(path);
+        return 1;
+    }
+    GVDbConnection::closeDefault();
+    qInfo("ledger: demo database created in %s for the user \"%s\"", qPrintable(path), qPrintable(login));
+    return 0;
+}
+
 int run(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -195,6 +216,8 @@ int run(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString login = loginName();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
+        return createDemoDatabase(login);
     QString error;
     if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
