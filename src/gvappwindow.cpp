@@ -67,6 +67,8 @@ void GVAppWindow::initPrivate()
         return;
     d = new GVAppWindowPrivate;
     d->systemDate = QDate::currentDate();
+    // Windows may be built before init (hosts that link their units in, tests).
+    d->windows = new QList<GVMainWindow*>;
 }
 
 GVAppWindow* GVAppWindow::get()
@@ -375,7 +377,8 @@ void GVAppWindow::init(const QString& uiFname, const QString& jFname)
     mw->resize(780, 540);
     mw->move(desktop.width() / 2 - 390, desktop.height() / 2 - 270);
 
-    d->unitManager = new GVUnitManager;
+    if (!d->unitManager)
+        d->unitManager = new GVUnitManager;
     d->unitManager->loadModules(QStringLiteral("units/crm.xml"), this);
 
     for (QAction* a : mw->menuBar()->actions()) {

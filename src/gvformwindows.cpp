@@ -15,6 +15,24 @@
 #include <QFont>
 #include <QMainWindow>
 
+namespace {
+// Calls fn(field, widget) for every field of the table whose widget is on the form, in field order.
+template <class Fn>
+void forFieldWidgets(const GVForm* form, GVDbTable* table, Fn fn)
+{
+    for (int i = 0; table && i < table->fieldCount(); ++i) {
+        GVDbField* f = table->getField(i);
+        if (QWidget* w = f ? form->widgetOf(f) : nullptr)
+            fn(f, w);
+    }
+}
+
+GVDbTable* settingsTableOf(GVUnit* unit)
+{
+    return unit ? unit->settingsTable() : nullptr;
+}
+} // namespace
+
 void GVForm::setSettingsWindow(GVSettingsWindow* window)
 {
     if (window)
@@ -23,31 +41,15 @@ void GVForm::setSettingsWindow(GVSettingsWindow* window)
 
 void GVForm::loadSettings()
 {
-    GVUnit* unit = getUnit();
-    GVDbTable* table = unit ? unit->settingsTable() : nullptr;
-    if (!table)
-        return;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        GVDbField* f = table->getField(i);
-        QWidget* w = f ? widgetOf(f) : nullptr;
-        if (!w)
-            continue;
+    forFieldWidgets(this, settingsTableOf(getUnit()), [this](GVDbField* f, QWidget* w) {
         setWidgetDbField(w, f);
         setWidgetValue(w, QVariant(GVSettings::readEntry(f->formFieldName(), QString())));
-    }
+    });
 }
 
 void GVForm::saveSettings()
 {
-    GVUnit* unit = getUnit();
-    GVDbTable* table = unit ? unit->settingsTable() : nullptr;
-    if (!table)
-        return;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        GVDbField* f = table->getField(i);
-        QWidget* w = f ? widgetOf(f) : nullptr;
-        if (!w)
-            continue;
+    forFieldWidgets(this, settingsTableOf(getUnit()), [](GVDbField* f, QWidget* w) {
         const QString text = getWidgetValue(w).toString();
         GVSettings::writeEntry(f->formFieldName(), text);
         if (f->formFieldName() == QLatin1String("SETTINGS:SYSTEM_FONT") && !text.isEmpty()) {
@@ -55,7 +57,7 @@ void GVForm::saveSettings()
             if (font.fromString(text))
                 QApplication::setFont(font);
         }
-    }
+    });
     GVSettings::sync();
 }
 
@@ -86,18 +88,12 @@ void GVForm::fillPropWindow(GVPropWindow* window)
         return;
     const QStringList names = table->fields();
     const int row = window->id();
-    for (int i = 0; i < def->fieldCount(); ++i) {
-        GVDbField* f = def->getField(i);
-        QWidget* w = f ? widgetOf(f) : nullptr;
-        if (!w)
-            continue;
+    forFieldWidgets(this, def, [&](GVDbField* f, QWidget* w) {
         setWidgetDbField(w, f);
-        if (row < 0)
-            continue;
-        for (int c = 0; c < names.size(); ++c)
+        for (int c = 0; row >= 0 && c < names.size(); ++c)
             if (names.at(c) == f->sqlFieldName())
                 setWidgetValue(w, QVariant(table->text(row, c)));
-    }
+    });
 }
 
 void GVForm::saveToProp(GVPropWindow* window)
@@ -114,16 +110,12 @@ void GVForm::saveToProp(GVPropWindow* window)
             table->addNewRow();
             row = table->numRows() - 1;
         }
-        for (int i = 0; i < def->fieldCount(); ++i) {
-            GVDbField* f = def->getField(i);
-            QWidget* w = f ? widgetOf(f) : nullptr;
-            if (!w)
-                continue;
+        forFieldWidgets(this, def, [&](GVDbField* f, QWidget* w) {
             const QString text = getWidgetValue(w).toString();
             for (int c = 0; c < names.size(); ++c)
                 if (names.at(c) == f->sqlFieldName())
                     table->setText(row, c, text);
-        }
+        });
     }
     if (QMainWindow* mw = window->getQtMainWindow())
         mw->close();

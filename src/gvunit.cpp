@@ -3,12 +3,18 @@
 #include "gvappwindow.h"
 #include "gvmainwindow.h"
 #include "gvunitmanager.h"
+#include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvpropwindow.h"
 #include "gvsettings.h"
 #include "gvsettingswindow.h"
+#include "gvunitfwshow.h"
+#include "gvxdatatable.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMainWindow>
@@ -347,7 +353,16 @@ GVMainWindow* GVUnit::checkWindowAlreadyOpened(QString winType)
 
 GVMainWindow* GVUnit::checkSelectFindWindowOpened(QString calledBy)
 {
-    Q_UNUSED(calledBy);
+    GVAppWindow* app = GVAppWindow::get();
+    QList<GVMainWindow*>* windows = app ? app->getMainWindowCollection() : nullptr;
+    if (!windows)
+        return nullptr;
+    for (GVMainWindow* w : *windows) {
+        auto* fw = qobject_cast<GVFindWindow*>(w);
+        if (fw && fw->windowType() == QLatin1String("GVFindWindow") && fw->unitName() == unitName()
+            && !fw->mustDestroy() && fw->getMode() == GVFindWindow::ChooseOne && fw->getCalledBy() == calledBy)
+            return fw;
+    }
     return nullptr;
 }
 
@@ -375,10 +390,66 @@ void GVUnit::onFindWindowClosed()
 
 GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int mode)
 {
-    Q_UNUSED(select);
-    Q_UNUSED(calledBy);
-    Q_UNUSED(mode);
-    return nullptr;
+    GVMainWindow* open = select ? checkSelectFindWindowOpened(calledBy)
+                                : checkWindowAlreadyOpened(QStringLiteral("GVFindWindow"));
+    if (auto* fw = qobject_cast<GVFindWindow*>(open)) {
+        bringWindowToFront(fw);
+        emit findWindowReady(fw);
+        showWindowTab(fw);
+        return fw;
+    }
+
+    GVSqlSelectCursor* cursor = createSqlSelectCursor();
+    GVFindWindow* fw = findWindowConstructorCall(nullptr, nullptr, mode);
+    fw->setCalledBy(calledBy);
+    if (select)
+        fw->setMode(GVFindWindow::ChooseOne);
+    connect(fw, &GVFindWindow::findWindowCreated, this, &GVUnit::onFindWindowCreated);
+    connect(fw, &GVMainWindow::closed, this, &GVUnit::onFindWindowClosed);
+    fw->setUnit(this);
+    findWindowInitCall(fw);
+    fw->setSqlCursor(cursor);
+    fw->addStandardActions();
+    if (getMultiSelect())
+        fw->setSelectionMulti();
+    const bool tabLayout =
+        GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1");
+    fw->setCaption(tabLayout ? label() : label() + QStringLiteral(" - przeglądanie"));
+    addFilters(fw);
+    QMainWindow* mw = fw->getQtMainWindow();
+    if (mw && !fw->getFilters().isEmpty()
+        && GVSettings::readEntry(QStringLiteral("SETTINGS:FILTERS_AUTOREFRESH"), QStringLiteral("0"))
+               == QLatin1String("1")) {
+        auto* bar = new QToolBar(mw);
+        bar->setObjectName(QStringLiteral("manualFiltersRefresh"));
+        mw->addToolBar(Qt::TopToolBarArea, bar);
+        auto* act = new QAction(QIcon(QStringLiteral("icons/key_enter.png")), tr("Odśwież stan filtrów"), mw);
+        act->setObjectName(QStringLiteral("refreshFiltersAct"));
+        act->setShortcut(QKeySequence(tr("Ctrl+F", "Odśwież stan filtrów")));
+        bar->addAction(act);
+        disconnect(act, &QAction::triggered, fw, &GVFindWindow::setFindInFieldFilter);
+        connect(act, &QAction::triggered, fw, &GVFindWindow::setFindInFieldFilter);
+    }
+    addSumToolBar(fw);
+    if (!findWindowPostSetCursor(fw, cursor)) {
+        if (fw->getFilterSetByUser().isEmpty())
+            fw->setFindInFieldFilter();
+        else
+            fw->setFindStringInFieldFilter(fw->getFilterSetByUser());
+    }
+    fw->show(false);
+    connect(fw, &GVFindWindow::recordDeleted2, this, &GVUnit::recordDeleted);
+    emit findWindowReady(fw);
+    if (GVXDataTable* s = fw->getSelector()) {
+        // The window already listens to its list; unique connections keep one delivery each.
+        connect(s, qOverload<QSqlRecord*>(&GVXDataTable::currentChanged), fw, &GVFindWindow::currentRecordChanged,
+                Qt::UniqueConnection);
+        connect(s, qOverload<>(&GVXDataTable::selectionChanged), fw, &GVFindWindow::onSelectionChanged,
+                Qt::UniqueConnection);
+        connect(s, &GVXDataTable::contextMenuRequested, this, &GVUnit::execPopupMenu, Qt::UniqueConnection);
+    }
+    showWindowTab(fw);
+    return fw;
 }
 
 void GVUnit::showEditWindow(GVFindWindow* fw, int id)
@@ -456,9 +527,9 @@ GVPropWindow* GVUnit::showPropWindow(GVXPropTable* table, int row)
 
 void GVUnit::showFindWindowAndSelect(QObject* obj, const char* slot, int mode)
 {
-    Q_UNUSED(obj);
-    Q_UNUSED(slot);
-    Q_UNUSED(mode);
+    Q_UNUSED(mode)
+    auto* request = new GVUnitFWShow(this, "", -1, this);
+    request->run(obj, slot);
 }
 
 GVEditWindow* GVUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
@@ -469,15 +540,14 @@ GVEditWindow* GVUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, 
 
 GVFindWindow* GVUnit::findWindowConstructorCall(QWidget* parent, const char* name, int mode)
 {
-    Q_UNUSED(parent);
-    Q_UNUSED(name);
-    Q_UNUSED(mode);
-    return nullptr;
+    return new GVFindWindow(parent, name, mode);
 }
 
 void GVUnit::findWindowInitCall(GVFindWindow* fw)
 {
-    Q_UNUSED(fw);
+    const QString file = getFindWindowDetails() == Split ? QStringLiteral("ui/findwindow-split.ui")
+                                                         : QStringLiteral("ui/findwindow.ui");
+    fw->init(file, QString(), fw->getShowScrollView());
 }
 
 void GVUnit::emitRecordSaved()

@@ -472,6 +472,13 @@ void tst_GVEditWindow::readOnlyPage()
     QVERIFY(!other->isReadOnly());
     QVERIFY(!ew->readOnly());
     QVERIFY(!ew->getAction("saveAct")->isEnabled());
+
+    // The whole window: every page, and no action but "Zamknij".
+    ew->formChanged();
+    GVAppWindow::setEditWindowReadOnly(ew);
+    QVERIFY(other->isReadOnly());
+    QVERIFY(!ew->getAction("saveAct")->isEnabled());
+    QVERIFY(ew->getAction("exitAct")->isEnabled());
 }
 
 // One edit window per unit; other units add their pages when it is announced.

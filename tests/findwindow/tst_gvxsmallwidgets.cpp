@@ -28,6 +28,7 @@ void tst_GVXSmallWidgets::createdByClassName_data()
     QTest::newRow("scroll view") << "GVXScrollView";
     QTest::newRow("list view") << "GVXListView";
     QTest::newRow("list box") << "GVXListBox";
+    QTest::newRow("data table") << "GVXDataTable";
 }
 
 void tst_GVXSmallWidgets::createdByClassName()

@@ -1,0 +1,51 @@
+#ifndef GVUNITFWSHOW_H
+#define GVUNITFWSHOW_H
+
+#include "gvglobal.h"
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class GVFindWindow;
+class GVSqlSelectCursor;
+class GVUnit;
+
+// One request to choose records of a unit: it opens the unit's find window for choosing, reports
+// the chosen ids through done() and then goes away.
+class GVUnitFWShow : public QObject
+{
+    Q_OBJECT
+public:
+    GVUnitFWShow(QObject* parent, const char* name, int selection, GVUnit* unit);
+    ~GVUnitFWShow() override;
+
+public slots:
+    virtual void run(QObject* receiver, const char* slot);
+    virtual void addWhereClause(const QString& clause);
+    virtual void addFromClause(const QString& clause);
+    virtual void clearClauses();
+    virtual void setClauses(GVSqlSelectCursor* cursor);
+    void onAddPressed();
+
+signals:
+    void done(const QList<int>& list);
+
+private slots:
+    virtual void onFindWindowCreated(GVFindWindow* fw);
+    virtual void onFindWindowReady(GVFindWindow* fw);
+    virtual void onCurrentRecordSelected(int id);
+    virtual void onFindWindowClosed();
+
+private:
+    void finish();
+
+    int m_selection = -1;
+    QStringList m_from;
+    QStringList m_where;
+    QPointer<GVUnit> m_unit;
+    QPointer<GVFindWindow> m_window;
+    bool m_finished = false;
+};
+
+#endif // GVUNITFWSHOW_H

@@ -1,0 +1,635 @@
+#include "gvappwindow.h"
+#include "gvdbfielddouble.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvsqlcursor.h"
+#include "gvsqlselectcursor.h"
+#include "gvsumtoolbar.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvtoolbarpagesfilter.h"
+#include "gvunit.h"
+#include "gvunitmanager.h"
+#include "gvxdatatable.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QToolBar>
+
+// A unit with one small table: ID, NAME and AMOUNT shown in its list.
+class FwTestUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    FwTestUnit(const QString& name, const QString& table)
+    {
+        setUnitName(name);
+        setLabel(QStringLiteral("Lista próbna"));
+        setTableName(table);
+        m_table = new GVDbTable(table, QStringLiteral("Lista próbna"));
+        m_fields = {new GVDbFieldId, new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100),
+                    new GVDbFieldDouble(QStringLiteral("AMOUNT"), QStringLiteral("Kwota"))};
+        for (GVDbField* f : std::as_const(m_fields)) {
+            f->setShowFind(1);
+            m_table->addField(f);
+        }
+        setDbTable(m_table);
+    }
+    ~FwTestUnit() override
+    {
+        delete m_table;
+        qDeleteAll(m_fields);
+    }
+
+    GVSqlSelectCursor* createSqlSelectCursor() override { return new GVSqlSelectCursor(dbTable()); }
+    GVRefCounter<GVSqlCursor> createSqlCursor() override
+    {
+        GVSqlCursor* c = new GVSqlCursor(tableName());
+        c->setDbTable(dbTable());
+        return GVRefCounter<GVSqlCursor>(c);
+    }
+    void showEditWindow(GVFindWindow* fw, int id) override
+    {
+        Q_UNUSED(fw)
+        editRequests << id;
+    }
+    bool canDelete(GVFindWindow* fw) override
+    {
+        Q_UNUSED(fw)
+        return allowDelete;
+    }
+    void addSumToolBar(GVFindWindow* fw) override
+    {
+        if (!withSums)
+            return;
+        QMap<QString, QStringList> sums;
+        sums.insert(QStringLiteral("1"), QStringList{QStringLiteral("Suma:"), QStringLiteral("AMOUNT")});
+        fw->addSumToolBar(new GVSumToolBar(sums, dbTable(), fw, "sums"));
+    }
+
+    QList<int> editRequests;
+    bool allowDelete = true;
+    bool withSums = false;
+
+private:
+    GVDbTable* m_table = nullptr;
+    QList<GVDbField*> m_fields;
+};
+
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QList<int>> calls;
+public slots:
+    void chosen(const QList<int>& ids) { calls << ids; }
+};
+
+class tst_GVFindWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openingTwiceRaisesTheOpenWindow();
+    void modes_data();
+    void modes();
+    void selectionDeliversIds_data();
+    void selectionDeliversIds();
+    void selectionOnOpenWindowAddsNoSecondAction();
+    void recordActionsAskForRights_data();
+    void recordActionsAskForRights();
+    void deleteFlow_data();
+    void deleteFlow();
+    void sums();
+    void paging_data();
+    void paging();
+    void noPagingWithoutSetting();
+    void changeBroadcastRefreshesListsOfThatTable();
+    void textsShowAndSort();
+
+private:
+    FwTestUnit* addUnit(const QString& name, const QString& table);
+    void createTable(const QString& table);
+    int insert(const QString& table, const QString& name, const QVariant& amount = QVariant(0.0));
+    static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
+                         Qt::KeyboardModifiers mods = Qt::NoModifier);
+    static int rowId(GVFindWindow* fw, int row);
+
+    GVTestDatabase* m_db = nullptr;
+    GVTestHost* m_host = nullptr;
+    QList<FwTestUnit*> m_units;
+};
+
+void tst_GVFindWindow::initTestCase()
+{
+    qRegisterMetaType<GVXDataTable*>();
+    qRegisterMetaType<QList<int>>();
+}
+
+void tst_GVFindWindow::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("500"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"));
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    createTable(QStringLiteral("GV_FWTEST"));
+    createTable(QStringLiteral("GV_FWOTHER"));
+    m_host = new GVTestHost;
+    m_host->loginNewUser(QStringLiteral("Tester"));
+    m_host->grantAll(QStringList{QStringLiteral("FWTEST"), QStringLiteral("FWOTHER"), QStringLiteral("FWTEST2")});
+}
+
+void tst_GVFindWindow::cleanup()
+{
+    for (GVMainWindow* w : *m_host->app()->getMainWindowCollection())
+        if (w && w->getQtMainWindow())
+            w->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_host;
+    m_host = nullptr;
+    qDeleteAll(m_units);
+    m_units.clear();
+    delete m_db;
+    m_db = nullptr;
+}
+
+void tst_GVFindWindow::createTable(const QString& t)
+{
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), "
+                          "AMOUNT NUMERIC(15,2), VERSION NUMERIC(15,2) DEFAULT 0)").arg(t)
+        << QStringLiteral("CREATE GENERATOR %1_gen").arg(t)
+        << QStringLiteral("CREATE TRIGGER %1_BI FOR %1 BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(%1_gen, 1); END").arg(t)));
+}
+
+int tst_GVFindWindow::insert(const QString& table, const QString& name, const QVariant& amount)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO %1 (NAME, AMOUNT) VALUES (?, ?) RETURNING ID").arg(table));
+    q.addBindValue(name);
+    q.addBindValue(amount);
+    if (!q.exec() || !q.next()) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+FwTestUnit* tst_GVFindWindow::addUnit(const QString& name, const QString& table)
+{
+    auto* unit = new FwTestUnit(name, table);
+    unit->initUnit(m_host->app());
+    m_host->app()->registerUnit(name, unit);
+    m_units << unit;
+    return unit;
+}
+
+void tst_GVFindWindow::clickRow(GVFindWindow* fw, int row, bool doubleClick, Qt::KeyboardModifiers mods)
+{
+    GVXDataTable* s = fw->getSelector();
+    const QPoint pos = s->visualRect(s->model()->index(row, 1)).center();
+    QTest::mouseClick(s->viewport(), Qt::LeftButton, mods, pos);
+    if (doubleClick)
+        QTest::mouseDClick(s->viewport(), Qt::LeftButton, mods, pos);
+}
+
+int tst_GVFindWindow::rowId(GVFindWindow* fw, int row)
+{
+    return fw->getSelector()->text(row, 0).toInt();
+}
+
+void tst_GVFindWindow::openingTwiceRaisesTheOpenWindow()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("jeden"));
+    QSignalSpy ready(unit, &GVUnit::findWindowReady);
+    QSignalSpy created(unit, &GVUnit::findWindowCreated);
+    GVFindWindow* first = GVAppWindow::getUnit(QStringLiteral("FWTEST"))->showFindWindow();
+    QVERIFY(first);
+    QCOMPARE(first->getQtMainWindow()->windowTitle(), QStringLiteral("Lista próbna - przeglądanie"));
+    QCOMPARE(first->getFindRowsCount(), 1);
+    GVFindWindow* second = unit->showFindWindow();
+    QCOMPARE(second, first);
+    QCOMPARE(ready.count(), 2);
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(unit->findWindow(), first);
+    int lists = 0;
+    for (GVMainWindow* w : *m_host->app()->getMainWindowCollection())
+        if (w && w->windowType() == QLatin1String("GVFindWindow") && !w->mustDestroy())
+            ++lists;
+    QCOMPARE(lists, 1);
+    // Pickers with different caller names get their own windows; the same name reuses one.
+    GVFindWindow* a = unit->showFindWindow(true, QStringLiteral("A"));
+    GVFindWindow* b = unit->showFindWindow(true, QStringLiteral("B"));
+    QVERIFY(a != first && b != first && a != b);
+    QCOMPARE(unit->showFindWindow(true, QStringLiteral("A")), a);
+    QCOMPARE(a->getMode(), int(GVFindWindow::ChooseOne));
+}
+
+void tst_GVFindWindow::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("editRight");
+    QTest::addColumn<QString>("outcome");  // what reached whom
+    QTest::addColumn<QList<int>>("rows");   // rows whose ids are delivered
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("browse, double click") << 0 << "double" << true << "edit" << QList<int>{1} << false;
+    QTest::newRow("browse without edit right") << 0 << "double" << false << "warning" << QList<int>{} << false;
+    QTest::newRow("choose one without edit right") << 1 << "double" << false << "selected" << QList<int>{1} << true;
+    QTest::newRow("choose on click") << 2 << "click" << true << "selected" << QList<int>{2} << false;
+    QTest::newRow("choose visible") << 3 << "multi" << true << "multi" << QList<int>{} << true;
+    QTest::newRow("split select") << 4 << "split" << true << "split" << QList<int>{1, 3} << true;
+    QTest::newRow("unknown mode") << 7 << "double" << true << "none" << QList<int>{} << false;
+}
+
+void tst_GVFindWindow::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, gesture);
+    QFETCH(bool, editRight);
+    QFETCH(QString, outcome);
+    QFETCH(QList<int>, rows);
+    QFETCH(bool, closes);
+    if (!editRight)
+        m_host->grant(QStringLiteral("FWTEST"), QStringList{QStringLiteral("BROWSE")});
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    for (const char* n : {"zero", "one", "two", "three"})
+        insert(QStringLiteral("GV_FWTEST"), QString::fromLatin1(n));
+    GVFindWindow* fw = unit->showFindWindow(false, QString(), mode == 4 ? 4 : 0);
+    QVERIFY(fw && fw->getSelector());
+    QCOMPARE(fw->getFindRowsCount(), 4);
+    if (mode != 4)
+        fw->setMode(mode);
+    QSignalSpy selected(fw, &GVFindWindow::currentRecordSelected);
+    QSignalSpy multi(fw, &GVFindWindow::multiSelected);
+    QSignalSpy split(fw, &GVFindWindow::splitSelected);
+    QSignalSpy closed(fw, &GVMainWindow::closed);
+    QList<int> ids;
+    for (int r : rows)
+        ids << rowId(fw, r);
+
+    if (gesture == QLatin1String("double")) {
+        clickRow(fw, rows.value(0, 1), true);
+    } else if (gesture == QLatin1String("click")) {
+        clickRow(fw, rows.value(0, 1), false);
+    } else if (gesture == QLatin1String("multi")) {
+        QVERIFY(fw->getToolBar(QStringLiteral("multi")));
+        fw->getAction(QStringLiteral("fwMultiAct"))->trigger();
+    } else if (gesture == QLatin1String("split")) {
+        QVERIFY(fw->getSplitedSelect());
+        QVERIFY(!fw->getAction(QStringLiteral("fwEditAct"))->isVisible());
+        for (int r : {1, 1, 3, 1})
+            clickRow(fw, r, true);
+        QCOMPARE(fw->getSplitedTable()->rowCount(), 2);
+        QCOMPARE(fw->getSplitedTable()->item(0, 2)->text(), QStringLiteral("one"));
+        fw->getAction(QStringLiteral("SplitedOK"))->trigger();
+    }
+
+    if (outcome == QLatin1String("edit")) {
+        QCOMPARE(unit->editRequests, ids);
+    } else if (outcome == QLatin1String("warning")) {
+        QVERIFY(unit->editRequests.isEmpty());
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Brak dostępu"));
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie masz uprawnień do edycji dokumentów tego typu!"));
+    } else if (outcome == QLatin1String("selected")) {
+        QVERIFY(selected.count() >= 1);
+        QCOMPARE(selected.last().at(0).toInt(), ids.at(0));
+        QVERIFY(unit->editRequests.isEmpty());
+    } else if (outcome == QLatin1String("multi")) {
+        QCOMPARE(multi.count(), 1);
+        QCOMPARE(multi.at(0).at(0).value<GVXDataTable*>() != nullptr, true);
+    } else if (outcome == QLatin1String("split")) {
+        QCOMPARE(split.count(), 1);
+        QCOMPARE(split.at(0).at(1).value<QList<int>>(), ids);
+    } else {
+        QCOMPARE(selected.count() + multi.count() + split.count() + unit->editRequests.size(), 0);
+        QVERIFY(GVMessageBox::history().isEmpty());
+    }
+    QCOMPARE(closed.count() > 0, closes);
+}
+
+void tst_GVFindWindow::selectionDeliversIds_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("double click") << "double" << QList<int>{2} << 1;
+    QTest::newRow("three marked rows") << "marked" << QList<int>{0, 2, 3} << 1;
+    QTest::newRow("nothing marked") << "marked" << QList<int>{} << 1;
+    QTest::newRow("closed without choice") << "close" << QList<int>{} << 0;
+}
+
+void tst_GVFindWindow::selectionDeliversIds()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, calls);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setMultiSelect(true);
+    for (const char* n : {"a", "b", "c", "d"})
+        insert(QStringLiteral("GV_FWTEST"), QString::fromLatin1(n));
+    Receiver receiver;
+    unit->showFindWindowAndSelect(&receiver, SLOT(chosen(QList<int>)));
+    GVFindWindow* fw = unit->findWindow();
+    QVERIFY(fw);
+    QCOMPARE(fw->getMode(), int(GVFindWindow::ChooseOne));
+    QVERIFY(fw->getAction(QStringLiteral("Select")));
+    QList<int> ids;
+    for (int r : rows)
+        ids << rowId(fw, r);
+    QSignalSpy closed(fw, &GVMainWindow::closed);
+    if (gesture == QLatin1String("double")) {
+        clickRow(fw, rows.at(0), true);
+    } else if (gesture == QLatin1String("marked")) {
+        fw->getSelector()->clearSelection();
+        for (int r : rows)
+            clickRow(fw, r, false, Qt::ControlModifier);
+        fw->getAction(QStringLiteral("Select"))->trigger();
+    } else {
+        fw->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(receiver.calls.size(), calls);
+    if (calls)
+        QCOMPARE(receiver.calls.at(0), ids);
+    QVERIFY(closed.count() > 0);
+    // The request is gone once answered or abandoned.
+    bool pending = false;
+    for (QObject* o : unit->children())
+        pending = pending || o->inherits("GVUnitFWShow");
+    QVERIFY(!pending);
+}
+
+void tst_GVFindWindow::selectionOnOpenWindowAddsNoSecondAction()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("x"));
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("y"));
+    GVFindWindow* fw = unit->showFindWindow();
+    Receiver receiver;
+    unit->showFindWindowAndSelect(&receiver, SLOT(chosen(QList<int>)));
+    QCOMPARE(unit->findWindow(), fw);
+    QVERIFY(!fw->getAction(QStringLiteral("Select")));
+    QCOMPARE(fw->getMode(), int(GVFindWindow::ChooseOne));
+    clickRow(fw, 0, true);
+    QCOMPARE(receiver.calls, QList<QList<int>>{QList<int>{id}});
+}
+
+void tst_GVFindWindow::recordActionsAskForRights_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("new with insert right") << "fwNewAct" << QStringList{"BROWSE", "INSERT"} << true;
+    QTest::newRow("new without insert right") << "fwNewAct" << QStringList{"BROWSE", "EDIT"} << false;
+    QTest::newRow("edit with edit right") << "fwEditAct" << QStringList{"BROWSE", "EDIT"} << true;
+    QTest::newRow("edit without edit right") << "fwEditAct" << QStringList{"BROWSE", "INSERT"} << false;
+}
+
+void tst_GVFindWindow::recordActionsAskForRights()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, rights);
+    QFETCH(bool, opens);
+    m_host->grant(QStringLiteral("FWTEST"), rights);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("x"));
+    GVFindWindow* fw = unit->showFindWindow();
+    fw->getSelector()->selectRow(0);
+    QAction* a = fw->getAction(action);
+    QVERIFY(a);
+    QCOMPARE(a->isEnabled(), opens);
+    // The slot itself checks the right, not only the action's state.
+    if (action == QLatin1String("fwNewAct"))
+        fw->newObject();
+    else
+        fw->editObject();
+    QCOMPARE(unit->editRequests.size(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(unit->editRequests.at(0), action == QLatin1String("fwNewAct") ? -1 : id);
+    else
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Brak dostępu"));
+}
+
+void tst_GVFindWindow::deleteFlow_data()
+{
+    QTest::addColumn<bool>("unitAllows");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("unit refuses") << false << true << true << "" << 0 << "" << false;
+    QTest::newRow("flag refuses") << true << false << true << "" << 1 << "BLAD!" << false;
+    QTest::newRow("no delete right") << true << true << false << "" << 0 << "Brak dostępu" << false;
+    QTest::newRow("answered no") << true << true << true << "&Nie" << 1 << "Usuwanie danych" << false;
+    QTest::newRow("answered yes") << true << true << true << "&Tak" << 1 << "Usuwanie danych" << true;
+}
+
+void tst_GVFindWindow::deleteFlow()
+{
+    QFETCH(bool, unitAllows);
+    QFETCH(bool, flag);
+    QFETCH(bool, right);
+    QFETCH(QString, answer);
+    QFETCH(int, before);
+    QFETCH(QString, caption);
+    QFETCH(bool, deleted);
+    if (!right)
+        m_host->grant(QStringLiteral("FWTEST"), QStringList{QStringLiteral("BROWSE"), QStringLiteral("EDIT")});
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->allowDelete = unitAllows;
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("keep"));
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("drop"));
+    GVFindWindow* fw = unit->showFindWindow();
+    fw->setCanDelete(flag, QStringLiteral("BLAD!"), QStringLiteral("Nie mozna usunac wybranej pozycji!"));
+    fw->getSelector()->selectRow(1);
+    QCOMPARE(fw->getSelectedId(), id);
+    QSignalSpy beforeSpy(fw, &GVFindWindow::beforeRecordDelete);
+    QSignalSpy deletedSpy(fw, &GVFindWindow::recordDeleted2);
+    QSignalSpy unitDeleted(unit, &GVUnit::recordDeleted);
+    if (!answer.isEmpty())
+        GVMessageBox::enqueueAnswer(answer);
+    fw->deleteObject();
+    QCOMPARE(beforeSpy.count(), before);
+    if (caption.isEmpty())
+        QVERIFY(GVMessageBox::history().isEmpty());
+    else
+        QCOMPARE(GVMessageBox::last().caption, caption);
+    if (caption == QLatin1String("Usuwanie danych"))
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    const int left = GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST")).toInt();
+    QCOMPARE(left, deleted ? 1 : 2);
+    QCOMPARE(deletedSpy.count(), deleted ? 1 : 0);
+    QCOMPARE(unitDeleted.count(), deleted ? 1 : 0);
+    QCOMPARE(fw->getFindRowsCount(), deleted ? 1 : 2);
+    if (deleted)
+        QCOMPARE(deletedSpy.at(0).at(0).toInt(), id);
+}
+
+void tst_GVFindWindow::sums()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->withSums = true;
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("a"), 1234.5);
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("b"), -12.3);
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("c"), QVariant());
+    GVFindWindow* fw = unit->showFindWindow();
+    auto* bar = fw->getQtMainWindow()->findChild<GVSumToolBar*>(QStringLiteral("sums"));
+    QVERIFY(bar);
+    QCOMPARE(fw->getQtMainWindow()->toolBarArea(bar), Qt::BottomToolBarArea);
+    auto* box = bar->findChild<QLineEdit*>(QStringLiteral("AMOUNT"));
+    QVERIFY(box);
+    QVERIFY(box->isReadOnly());
+    QCOMPARE(bar->findChild<QLabel*>()->text(), QStringLiteral("Suma:"));
+    QCOMPARE(box->text(), QStringLiteral("1 222,20"));
+    fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.AMOUNT > 0"));
+    QCOMPARE(box->text(), QStringLiteral("1 234,50"));
+    fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.ID < 0"));
+    QCOMPARE(box->text(), QStringLiteral("0,00"));
+}
+
+void tst_GVFindWindow::paging_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("steps");     // n = forward, p = back, f = filters applied
+    QTest::addColumn<QStringList>("states");    // page:rows:back:forward after opening and each step
+    QTest::newRow("seven rows")
+        << 7 << QStringList{"n", "n", "p", "n", "f"}
+        << QStringList{"1:3:0:1", "2:3:1:1", "3:1:1:0", "2:3:1:1", "3:1:1:0", "1:3:0:1"};
+    QTest::newRow("exactly one page")
+        << 3 << QStringList{"n", "p"} << QStringList{"1:3:0:1", "2:0:1:0", "1:3:0:1"};
+    QTest::newRow("empty list") << 0 << QStringList{} << QStringList{"1:0:0:1"};
+}
+
+void tst_GVFindWindow::paging()
+{
+    QFETCH(int, rows);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, states);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("3"));
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUsePageSplit(true);
+    QList<int> ids;
+    for (int i = 0; i < rows; ++i)
+        ids << insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
+    GVFindWindow* fw = unit->showFindWindow();
+    auto* pages = fw->getQtMainWindow()->findChild<GVToolBarPagesFilter*>(QStringLiteral("pages"));
+    QVERIFY(pages);
+    QVERIFY(!fw->getFilters().contains(pages));
+    auto state = [&]() {
+        return QStringLiteral("%1:%2:%3:%4")
+            .arg(pages->pageLabel()->text())
+            .arg(fw->getFindRowsCount())
+            .arg(pages->backButton()->isEnabled() ? 1 : 0)
+            .arg(pages->forwardButton()->isEnabled() ? 1 : 0);
+    };
+    QCOMPARE(state(), states.at(0));
+    for (int i = 0; i < steps.size(); ++i) {
+        if (steps.at(i) == QLatin1String("n"))
+            pages->forwardButton()->click();
+        else if (steps.at(i) == QLatin1String("p"))
+            pages->backButton()->click();
+        else
+            fw->setFindInFieldFilter();
+        QCOMPARE(state(), states.at(i + 1));
+        // Each page lists the rows in id order, continuing where the last one ended.
+        const int first = fw->getCurrentPage() * 3;
+        for (int r = 0; r < fw->getFindRowsCount(); ++r)
+            QCOMPARE(rowId(fw, r), ids.at(first + r));
+    }
+}
+
+void tst_GVFindWindow::noPagingWithoutSetting()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUsePageSplit(true);
+    for (int i = 0; i < 5; ++i)
+        insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
+    GVFindWindow* fw = unit->showFindWindow();
+    QVERIFY(!fw->getToolBar(QStringLiteral("pages")));
+    QCOMPARE(fw->getCurrentPage(), 0);
+    QCOMPARE(fw->getFindRowsCount(), 5);
+    QVERIFY(!fw->sqlCursor()->lastQuery().contains(QStringLiteral("FIRST")));
+}
+
+void tst_GVFindWindow::changeBroadcastRefreshesListsOfThatTable()
+{
+    FwTestUnit* a = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* same = addUnit(QStringLiteral("FWTEST2"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* other = addUnit(QStringLiteral("FWOTHER"), QStringLiteral("GV_FWOTHER"));
+    GVFindWindow* fa = a->showFindWindow();
+    GVFindWindow* fs = same->showFindWindow();
+    GVFindWindow* fo = other->showFindWindow();
+    QVERIFY(fa != fs);
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("new"));
+    insert(QStringLiteral("GV_FWOTHER"), QStringLiteral("new"));
+    QSignalSpy filledA(fa, &GVFindWindow::selectorFilled);
+    QSignalSpy filledO(fo, &GVFindWindow::selectorFilled);
+
+    GVAppWindow::changeData(QStringLiteral("GV_FWTEST"));
+    QCOMPARE(fa->getFindRowsCount(), 1);
+    QCOMPARE(fs->getFindRowsCount(), 1);
+    QCOMPARE(fo->getFindRowsCount(), 0);
+    QCOMPARE(filledO.count(), 0);
+
+    // The table name is compared exactly.
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("second"));
+    GVAppWindow::changeData(QStringLiteral("gv_fwtest"));
+    QCOMPARE(fa->getFindRowsCount(), 1);
+    QCOMPARE(filledA.count(), 1);
+
+    // A closed list is left alone.
+    fs->close();
+    QSignalSpy filledS(fs, &GVFindWindow::selectorFilled);
+    GVAppWindow::changeData(QStringLiteral("GV_FWTEST"));
+    QCOMPARE(fa->getFindRowsCount(), 2);
+    QCOMPARE(filledS.count(), 0);
+    QCOMPARE(filledO.count(), 0);
+}
+
+void tst_GVFindWindow::textsShowAndSort()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    const QStringList names = {"Żółw", "O'Hara", "zebra", "Ćma", "50% zniżki", "Czapla", "ćwierć"};
+    for (const QString& n : names)
+        insert(QStringLiteral("GV_FWTEST"), n);
+    GVFindWindow* fw = unit->showFindWindow();
+    QStringList shown;
+    for (int r = 0; r < fw->getFindRowsCount(); ++r)
+        shown << fw->getSelector()->model()->index(r, 1).data().toString();
+    QCOMPARE(shown, names);
+    fw->getSelector()->columnClicked(1);
+    QStringList sorted;
+    for (int r = 0; r < fw->getFindRowsCount(); ++r)
+        sorted << fw->getSelector()->text(r, 1);
+    QCOMPARE(sorted, (QStringList{"50% zniżki", "Czapla", "Ćma", "ćwierć", "O'Hara", "zebra", "Żółw"}));
+    // A filter with the quoting helper finds the apostrophe.
+    fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.NAME = ") + GVSqlSelectCursor::quote(QStringLiteral("O'Hara")));
+    QCOMPARE(fw->getFindRowsCount(), 1);
+    QCOMPARE(fw->getSelector()->text(0, 1), QStringLiteral("O'Hara"));
+}
+
+GV_TEST_MAIN(tst_GVFindWindow)
+#include "tst_gvfindwindow.moc"

@@ -1,0 +1,235 @@
+#include "gvdbfielddouble.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvxdatatable.h"
+#include "gvxdatatablemodel.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// The record list over a real select cursor: fetching, database sorting, amounts, hidden rows.
+class tst_GVXDataTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void amountText_data();
+    void amountText();
+    void fetchesInBlocks();
+    void fetchAllLoadsTheWholeResult();
+    void sortByHeader_data();
+    void sortByHeader();
+    void textsShowAsStored();
+    void currentRecordHasQualifiedNames();
+    void hiddenRowsAndColumnWidths();
+
+private:
+    void fill(const QStringList& names, const QList<QVariant>& amounts);
+    GVXDataTable* makeTable();
+
+    GVTestDatabase* m_db = nullptr;
+    GVDbTable* m_table = nullptr;
+};
+
+void tst_GVXDataTable::init()
+{
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_DTTEST (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), "
+                          "AMOUNT NUMERIC(15,2), VERSION NUMERIC(15,2) DEFAULT 0)")
+        << QStringLiteral("CREATE GENERATOR GV_DTTEST_gen")
+        << QStringLiteral("CREATE TRIGGER GV_DTTEST_BI FOR GV_DTTEST BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_DTTEST_gen, 1); END")));
+    m_table = new GVDbTable(QStringLiteral("GV_DTTEST"), QStringLiteral("Test"));
+    GVDbField* id = new GVDbFieldId;
+    GVDbField* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
+    GVDbField* amount = new GVDbFieldDouble(QStringLiteral("AMOUNT"), QStringLiteral("Kwota"));
+    for (GVDbField* f : {id, name, amount}) {
+        f->setShowFind(1);
+        m_table->addField(f);
+    }
+}
+
+void tst_GVXDataTable::cleanup()
+{
+    delete m_table;
+    m_table = nullptr;
+    delete m_db;
+    m_db = nullptr;
+}
+
+void tst_GVXDataTable::fill(const QStringList& names, const QList<QVariant>& amounts)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES (?, ?)"));
+        q.addBindValue(names.at(i));
+        q.addBindValue(i < amounts.size() ? amounts.at(i) : QVariant(0.0));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+}
+
+GVXDataTable* tst_GVXDataTable::makeTable()
+{
+    auto* t = new GVXDataTable;
+    t->setSqlCursor(new GVSqlSelectCursor(m_table), false, true);
+    t->addColumn(QStringLiteral("GV_DTTEST.ID"), QStringLiteral("Id"), 40);
+    t->addColumn(QStringLiteral("GV_DTTEST.NAME"), QStringLiteral("Nazwa"), 120);
+    t->addColumn(QStringLiteral("GV_DTTEST.AMOUNT"), QStringLiteral("Kwota"), 90);
+    t->resize(400, 300);
+    return t;
+}
+
+void tst_GVXDataTable::amountText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("hundred") << 100.0 << "100,00";
+    QTest::newRow("thousands") << 1234.5 << "1 234,50";
+    QTest::newRow("negative millions") << -1234567.0 << "-1 234 567,00";
+    QTest::newRow("negative hundred") << -100.0 << "-100,00";
+    QTest::newRow("rounded") << 1234567.891 << "1 234 567,89";
+    QTest::newRow("zero") << 0.0 << "0,00";
+    QTest::newRow("negative six digits") << -123456.0 << "-123 456,00";
+}
+
+void tst_GVXDataTable::amountText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(GVXDataTable::amountText(value), text);
+}
+
+void tst_GVXDataTable::fetchesInBlocks()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 1000) DO BEGIN "
+        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || :i, :i); i = i + 1; END END")));
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->refresh();
+    // The first rows come without reading the whole table.
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
+    QVERIFY(t->model()->canFetchMore(QModelIndex()));
+    t->show();
+    t->scrollToBottom();
+    QCoreApplication::processEvents();
+    QVERIFY(t->numRows() > GVXDataTableModel::FetchBlock);
+    while (t->model()->canFetchMore(QModelIndex()))
+        t->model()->fetchMore(QModelIndex());
+    QCOMPARE(t->numRows(), 1000);
+}
+
+void tst_GVXDataTable::fetchAllLoadsTheWholeResult()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 300) DO BEGIN "
+        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || :i, :i); i = i + 1; END END")));
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->setFetchAll(true);
+    t->setFilter(QStringLiteral("GV_DTTEST.AMOUNT < 290"));
+    t->refresh();
+    QCOMPARE(t->numRows(), 290);
+    QVERIFY(!t->model()->canFetchMore(QModelIndex()));
+}
+
+void tst_GVXDataTable::sortByHeader_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("expected");  // column texts, top to bottom
+    QTest::newRow("name ascending, Polish order")
+        << 1 << 1 << QStringList{"100% racji", "Ala", "ąbc", "Lody", "łódź", "O'Brien", "Żaba"};
+    QTest::newRow("name descending on second click")
+        << 1 << 2 << QStringList{"Żaba", "O'Brien", "łódź", "Lody", "ąbc", "Ala", "100% racji"};
+    QTest::newRow("amounts by value, not as text")
+        << 2 << 1 << QStringList{"-5.5", "2", "10", "20", "100", "1000", "1234.5"};
+}
+
+void tst_GVXDataTable::sortByHeader()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, expected);
+    fill({"Żaba", "Ala", "ąbc", "O'Brien", "łódź", "Lody", "100% racji"},
+         {100.0, 2.0, 1234.5, -5.5, 10.0, 20.0, 1000.0});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->setFilter(QStringLiteral("GV_DTTEST.ID > 0"));
+    t->refresh();
+    QSignalSpy current(t.data(), qOverload<QSqlRecord*>(&GVXDataTable::currentChanged));
+    for (int i = 0; i < clicks; ++i)
+        t->horizontalHeader()->sectionClicked(column);
+    QCOMPARE(current.count(), clicks);
+    QStringList got;
+    for (int r = 0; r < t->numRows(); ++r)
+        got << t->text(r, column);
+    if (column == 2)
+        for (QString& s : got)
+            s = QString::number(s.toDouble());
+    QCOMPARE(got, expected);
+    // The filter stays in force through the sort.
+    QCOMPARE(t->filter(), QStringLiteral("GV_DTTEST.ID > 0"));
+    QVERIFY(t->sqlCursor()->lastQuery().contains(QStringLiteral("GV_DTTEST.ID > 0")));
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
+}
+
+void tst_GVXDataTable::textsShowAsStored()
+{
+    const QStringList names = {"O'Brien", "50% rabatu", "Źdźbło żółte", "a_b\\c"};
+    fill(names, {1.0, 2.0, 3.0, 4.0});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->refresh();
+    QStringList got;
+    for (int r = 0; r < t->numRows(); ++r)
+        got << t->model()->index(r, 1).data().toString();
+    QCOMPARE(got, names);
+    QCOMPARE(t->model()->index(0, 2).data().toString(), QStringLiteral("1,00"));
+    QCOMPARE(t->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+}
+
+void tst_GVXDataTable::currentRecordHasQualifiedNames()
+{
+    fill({"pierwszy", "drugi"}, {1.0, 2.0});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->refresh();
+    QVERIFY(!t->currentRecord());
+    QSignalSpy spy(t.data(), qOverload<QSqlRecord*>(&GVXDataTable::currentChanged));
+    t->selectRow(1);
+    QCOMPARE(spy.count(), 1);
+    QSqlRecord* rec = t->currentRecord();
+    QVERIFY(rec);
+    QCOMPARE(rec->value(QStringLiteral("GV_DTTEST.NAME")).toString(), QStringLiteral("drugi"));
+    QCOMPARE(rec->value(QStringLiteral("GV_DTTEST.AMOUNT")).toDouble(), 2.0);
+}
+
+void tst_GVXDataTable::hiddenRowsAndColumnWidths()
+{
+    fill({"a", "b", "c", "d", "e"}, {});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->hideColumn(2);
+    t->refresh();
+    t->hideRow(3);
+    t->hideRow(3);
+    QCOMPARE(t->hidCnt(), 1);
+    QVERIFY(t->isRowHidden(3));
+    t->refresh();
+    QVERIFY(t->QTableView::isRowHidden(3));
+    QCOMPARE(t->columnWidth(1), 120);
+    QVERIFY(t->isColumnHidden(2));
+    t->showRow(1);
+    QCOMPARE(t->hidCnt(), 1);
+    t->showRow(3);
+    QCOMPARE(t->hidCnt(), 0);
+    QCOMPARE(t->numRows(), 5);
+}
+
+GV_TEST_MAIN(tst_GVXDataTable)
+#include "tst_gvxdatatable.moc"

@@ -1,0 +1,336 @@
+#include "gvxdatatable.h"
+#include "gvdbfield.h"
+#include "gvdbtable.h"
+#include "gvsqlselectcursor.h"
+#include "gvwidgetregistry.h"
+#include "gvxdatatablemodel.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QSqlField>
+#include <algorithm>
+
+class GVXDataTablePrivate
+{
+public:
+    GVXDataTableModel* model = nullptr;
+    bool ownsCursor = false;
+    QString filter;
+    QStringList sort;
+    QSet<int> hiddenRows;
+    QSqlRecord current;
+    bool readOnly = true;
+};
+
+GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
+    : QTableView(parent)
+    , d(new GVXDataTablePrivate)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    d->model = new GVXDataTableModel(this);
+    setModel(d->model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &GVXDataTable::columnClicked);
+    connect(this, &QWidget::customContextMenuRequested, this, &GVXDataTable::onContextMenu);
+}
+
+GVXDataTable::~GVXDataTable()
+{
+    GVSqlSelectCursor* c = d->model->cursor();
+    d->model->setCursor(nullptr);
+    if (d->ownsCursor)
+        delete c;
+    delete d;
+}
+
+void GVXDataTable::setSqlCursor(GVSqlSelectCursor* cursor, bool autoPopulate, bool autoDelete)
+{
+    Q_UNUSED(autoPopulate)
+    GVSqlSelectCursor* old = d->model->cursor();
+    d->model->setCursor(cursor);
+    if (d->ownsCursor && old && old != cursor)
+        delete old;
+    d->ownsCursor = autoDelete;
+}
+
+GVSqlSelectCursor* GVXDataTable::sqlCursor() const
+{
+    return d->model->cursor();
+}
+
+GVXDataTableModel* GVXDataTable::dataModel() const
+{
+    return d->model;
+}
+
+void GVXDataTable::addColumn(const QString& fieldName, const QString& label, int width, const QIcon& icon)
+{
+    Q_UNUSED(icon)
+    const int c = d->model->addColumn(fieldName, label, width);
+    if (width > 0)
+        setColumnWidth(c, width);
+}
+
+int GVXDataTable::numCols() const
+{
+    return d->model->columnCountTotal();
+}
+
+int GVXDataTable::numRows() const
+{
+    return d->model->rowCount();
+}
+
+QString GVXDataTable::text(int row, int col) const
+{
+    return d->model->text(row, col);
+}
+
+QVariant GVXDataTable::value(int row, int col) const
+{
+    return d->model->value(row, col);
+}
+
+QString GVXDataTable::columnField(int col) const
+{
+    if (col < 0 || col >= d->model->columnCountTotal())
+        return QString();
+    return d->model->column(col).fieldName;
+}
+
+void GVXDataTable::setFilter(const QString& filter)
+{
+    d->filter = filter;
+}
+
+QString GVXDataTable::filter() const
+{
+    return d->filter;
+}
+
+void GVXDataTable::setSort(const QStringList& sort)
+{
+    d->sort = sort;
+}
+
+QStringList GVXDataTable::sort() const
+{
+    return d->sort;
+}
+
+void GVXDataTable::setFetchAll(bool all)
+{
+    d->model->setFetchAll(all);
+}
+
+void GVXDataTable::refresh()
+{
+    d->model->reload(d->filter);
+    // Rows are remembered by number; hide them again in the new result.
+    for (int r : std::as_const(d->hiddenRows))
+        QTableView::hideRow(r);
+    emit refreshed();
+}
+
+QSqlRecord* GVXDataTable::currentRecord()
+{
+    const int r = currentRow();
+    if (r < 0 || r >= d->model->rowCount())
+        return nullptr;
+    d->current = d->model->record(r);
+    return &d->current;
+}
+
+int GVXDataTable::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int GVXDataTable::currentColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void GVXDataTable::setReadOnly(bool readOnly)
+{
+    // The list never edits its rows; the flag is kept for forms that switch pages to read-only.
+    d->readOnly = readOnly;
+}
+
+bool GVXDataTable::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+int GVXDataTable::numSelections() const
+{
+    return selectionModel() ? int(selectionModel()->selection().size()) : 0;
+}
+
+QItemSelectionRange GVXDataTable::selection(int i) const
+{
+    if (!selectionModel())
+        return QItemSelectionRange();
+    const QItemSelection s = selectionModel()->selection();
+    return i >= 0 && i < s.size() ? s.at(i) : QItemSelectionRange();
+}
+
+QList<int> GVXDataTable::selectedRowList() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    QSet<int> seen;
+    const QItemSelection s = selectionModel()->selection();
+    for (const QItemSelectionRange& range : s) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            if (!seen.contains(r)) {
+                seen.insert(r);
+                rows.append(r);
+            }
+        }
+    }
+    return rows;
+}
+
+QString GVXDataTable::getFieldsIcons() const
+{
+    return m_fieldsIcons;
+}
+
+void GVXDataTable::setFieldsIcons(const QString& text)
+{
+    // The list paints no icons; the text is kept for forms that read it back.
+    m_fieldsIcons = text;
+}
+
+void GVXDataTable::resetFieldsIcons()
+{
+    setFieldsIcons(QString());
+}
+
+QString GVXDataTable::amountText(double value)
+{
+    QString s = QString::number(value, 'f', 2);
+    QString sign;
+    if (s.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        s.remove(0, 1);
+    }
+    const int dot = int(s.indexOf(QLatin1Char('.')));
+    QString intPart = s.left(dot);
+    const QString frac = s.mid(dot + 1);
+    for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+        intPart.insert(i, QLatin1Char(' '));
+    if (sign == QLatin1String("-") && intPart == QLatin1String("0") && frac == QLatin1String("00"))
+        sign.clear();
+    return sign + intPart + QLatin1Char(',') + frac;
+}
+
+bool GVXDataTable::isRowHidden(int row) const
+{
+    return d->hiddenRows.contains(row);
+}
+
+void GVXDataTable::hideRow(int row)
+{
+    QTableView::hideRow(row);
+    d->hiddenRows.insert(row);
+}
+
+void GVXDataTable::showRow(int row)
+{
+    QTableView::showRow(row);
+    d->hiddenRows.remove(row);
+    refresh();
+}
+
+int GVXDataTable::hidCnt() const
+{
+    return int(d->hiddenRows.size());
+}
+
+void GVXDataTable::sortColumn(int col, bool ascending, bool wholeRows)
+{
+    Q_UNUSED(wholeRows)
+    GVSqlSelectCursor* cursor = sqlCursor();
+    if (!cursor)
+        return;
+    GVDbTable* table = cursor->dbTable();
+    if (!table)
+        GV_FATAL("if (!table)");
+    // The column keeps the field it shows, so columns a unit adds itself still map correctly.
+    GVDbField* field = table->findSqlField(columnField(col));
+    if (!field)
+        return;
+    QString expr = field->foreign() ? field->tableAlias() + QLatin1Char('.') + field->foreignFieldName()
+                                    : table->tableName() + QLatin1Char('.') + field->fieldName();
+    // Texts sort case-blind in Polish alphabetical order; numbers and dates by value.
+    const QSqlField result = d->model->resultField(col);
+    const bool isText = !result.isValid() || result.metaType().id() == QMetaType::QString;
+    if (isText)
+        expr = QStringLiteral("UPPER (") + expr + QStringLiteral(") COLLATE PL_UNICODE");
+    expr += ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    cursor->setSortOrder(expr);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_sortAscending = ascending;
+    refresh();
+}
+
+void GVXDataTable::columnClicked(int col)
+{
+    if (!sqlCursor())
+        return;
+    sortColumn(col, !m_sortAscending, true);
+    emit currentChanged(currentRecord());
+}
+
+void GVXDataTable::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row() || current.isValid() != previous.isValid())
+        emit currentChanged(currentRecord());
+}
+
+void GVXDataTable::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    emit selectionChanged();
+}
+
+void GVXDataTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex i = indexAt(event->position().toPoint());
+    emit clicked(i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1, int(event->button()),
+                 event->globalPosition().toPoint());
+}
+
+void GVXDataTable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!i.isValid())
+        return;
+    emit doubleClicked(i.row(), i.column(), int(event->button()), event->globalPosition().toPoint());
+}
+
+void GVXDataTable::onContextMenu(const QPoint& pos)
+{
+    const QModelIndex i = indexAt(pos);
+    emit contextMenuRequested(i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1,
+                              viewport()->mapToGlobal(pos));
+}
+
+GV_REGISTER_WIDGET(GVXDataTable)

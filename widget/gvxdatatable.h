@@ -1,0 +1,101 @@
+#ifndef GVXDATATABLE_H
+#define GVXDATATABLE_H
+
+#include "gvglobal.h"
+#include <QIcon>
+#include <QItemSelectionRange>
+#include <QSet>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QTableView>
+
+class GVSqlSelectCursor;
+class GVXDataTableModel;
+class GVXDataTablePrivate;
+
+// The record list of a find window: the rows of a select cursor, sorted by the database when a
+// header is clicked, with amounts shown as "1 234,50". It keeps the record-table vocabulary that
+// windows and units use (numRows, text, currentRecord, filter, refresh and the row signals).
+class GVAPPF_EXPORT GVXDataTable : public QTableView
+{
+    Q_OBJECT
+    Q_PROPERTY(QString fieldsIcons READ getFieldsIcons WRITE setFieldsIcons RESET resetFieldsIcons)
+public:
+    explicit GVXDataTable(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXDataTable() override;
+
+    // The table owns the cursor when autoDelete is true; columns are never made automatically.
+    void setSqlCursor(GVSqlSelectCursor* cursor, bool autoPopulate = false, bool autoDelete = true);
+    GVSqlSelectCursor* sqlCursor() const;
+    GVXDataTableModel* dataModel() const;
+
+    void addColumn(const QString& fieldName, const QString& label = QString(), int width = -1,
+                   const QIcon& icon = QIcon());
+    int numCols() const;
+    int numRows() const;
+    QString text(int row, int col) const;
+    QVariant value(int row, int col) const;
+    // Field name ("TABLE.COLUMN") shown in a column.
+    QString columnField(int col) const;
+
+    void setFilter(const QString& filter);
+    QString filter() const;
+    void setSort(const QStringList& sort);
+    QStringList sort() const;
+    // The whole result is loaded at every refresh (a paged list holds one page).
+    void setFetchAll(bool all);
+
+    // The current row as a record with "TABLE.COLUMN" fields; null without a current row.
+    QSqlRecord* currentRecord();
+    int currentRow() const;
+    int currentColumn() const;
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
+    int numSelections() const;
+    QItemSelectionRange selection(int i) const;
+    // Rows of every selected range, in range order, each row once.
+    QList<int> selectedRowList() const;
+
+    QString getFieldsIcons() const;
+    void setFieldsIcons(const QString& text);
+    void resetFieldsIcons();
+
+    bool lastSortAscending() const { return m_sortAscending; }
+
+    // Two decimals, a decimal comma and blanks between groups of three digits: 1 234 567,89.
+    static QString amountText(double value);
+
+public slots:
+    virtual bool isRowHidden(int row) const;
+    void hideRow(int row);
+    void showRow(int row);
+    int hidCnt() const;
+    void refresh();
+    virtual void sortColumn(int col, bool ascending = true, bool wholeRows = true);
+    virtual void columnClicked(int col);
+
+signals:
+    void currentChanged(QSqlRecord* record);
+    void selectionChanged();
+    void clicked(int row, int col, int button, const QPoint& pos);
+    void doubleClicked(int row, int col, int button, const QPoint& pos);
+    void contextMenuRequested(int row, int col, const QPoint& pos);
+    void refreshed();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void onContextMenu(const QPoint& pos);
+
+    GVXDataTablePrivate* d = nullptr;
+    bool m_sortAscending = false;
+    QString m_fieldsIcons;
+};
+
+#endif // GVXDATATABLE_H

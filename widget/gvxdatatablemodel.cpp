@@ -1,0 +1,177 @@
+#include "gvxdatatablemodel.h"
+#include "gvsqlselectcursor.h"
+#include "gvxdatatable.h"
+
+#include <QSqlField>
+
+GVXDataTableModel::GVXDataTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+GVXDataTableModel::~GVXDataTableModel() = default;
+
+void GVXDataTableModel::setCursor(GVSqlSelectCursor* cursor)
+{
+    clearRows();
+    m_cursor = cursor;
+    m_header = QSqlRecord();
+    mapColumns();
+}
+
+int GVXDataTableModel::addColumn(const QString& fieldName, const QString& label, int width)
+{
+    const int c = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), c, c);
+    Column col;
+    col.fieldName = fieldName;
+    col.label = label.isNull() ? fieldName : label;
+    col.width = width;
+    m_columns.append(col);
+    m_resultIndex.append(m_header.indexOf(fieldName));
+    endInsertColumns();
+    return c;
+}
+
+void GVXDataTableModel::mapColumns()
+{
+    m_resultIndex.resize(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_resultIndex[c] = m_header.isEmpty() ? -1 : m_header.indexOf(m_columns.at(c).fieldName);
+}
+
+void GVXDataTableModel::clearRows()
+{
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    m_atEnd = true;
+}
+
+bool GVXDataTableModel::reload(const QString& filter)
+{
+    clearRows();
+    if (!m_cursor)
+        return false;
+    const bool ok = m_cursor->select(filter);
+    m_header = ok ? m_cursor->record() : QSqlRecord();
+    m_header.clearValues();
+    mapColumns();
+    m_atEnd = !ok;
+    if (ok)
+        fetchRows(m_fetchAll ? -1 : FetchBlock);
+    return ok;
+}
+
+int GVXDataTableModel::fetchRows(int max)
+{
+    if (m_atEnd || !m_cursor)
+        return 0;
+    QVector<QVector<QVariant>> block;
+    const int fields = m_header.count();
+    while (max < 0 || block.size() < max) {
+        if (!m_cursor->next()) {
+            m_atEnd = true;
+            break;
+        }
+        QVector<QVariant> row(fields);
+        for (int i = 0; i < fields; ++i)
+            row[i] = m_cursor->value(i);
+        block.append(row);
+    }
+    if (block.isEmpty())
+        return 0;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
+    m_rows += block;
+    endInsertRows();
+    return int(block.size());
+}
+
+int GVXDataTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int GVXDataTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GVXDataTableModel::value(int row, int col) const
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())
+        return QVariant();
+    const int i = m_resultIndex.value(col, -1);
+    if (i < 0)
+        return QVariant();
+    return m_rows.at(row).value(i);
+}
+
+QString GVXDataTableModel::text(int row, int col) const
+{
+    const QVariant v = value(row, col);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QSqlField GVXDataTableModel::resultField(int col) const
+{
+    const int i = m_resultIndex.value(col, -1);
+    return i < 0 ? QSqlField() : m_header.field(i);
+}
+
+QVariant GVXDataTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const int i = m_resultIndex.value(index.column(), -1);
+    const bool amount = i >= 0 && m_header.field(i).metaType().id() == QMetaType::Double;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const QVariant v = value(index.row(), index.column());
+        if (amount)
+            return GVXDataTable::amountText(v.isNull() ? 0.0 : v.toDouble());
+        return v.isNull() ? QString() : v.toString();
+    }
+    case Qt::TextAlignmentRole:
+        if (amount)
+            return QVariant(Qt::AlignRight | Qt::AlignTop);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GVXDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? m_columns.at(section).label : QVariant();
+    return section + 1;
+}
+
+bool GVXDataTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void GVXDataTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        fetchRows(FetchBlock);
+}
+
+QSqlRecord GVXDataTableModel::record(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QSqlRecord();
+    QSqlRecord r = m_header;
+    const QVector<QVariant>& values = m_rows.at(row);
+    for (int i = 0; i < values.size() && i < r.count(); ++i)
+        r.setValue(i, values.at(i));
+    return r;
+}

@@ -1,0 +1,69 @@
+#ifndef GVXDATATABLEMODEL_H
+#define GVXDATATABLEMODEL_H
+
+#include "gvglobal.h"
+#include <QAbstractTableModel>
+#include <QSqlRecord>
+#include <QVector>
+
+class GVSqlSelectCursor;
+
+// Rows of a select cursor for the record list. Columns are matched to the result by field name.
+// Rows come in blocks as the view asks for them, or all at once when the result is one page.
+class GVAPPF_EXPORT GVXDataTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct Column {
+        QString fieldName;
+        QString label;
+        int width = 20;
+    };
+
+    explicit GVXDataTableModel(QObject* parent = nullptr);
+    ~GVXDataTableModel() override;
+
+    static constexpr int FetchBlock = 256;
+
+    void setCursor(GVSqlSelectCursor* cursor);
+    GVSqlSelectCursor* cursor() const { return m_cursor; }
+    void setFetchAll(bool all) { m_fetchAll = all; }
+    bool fetchAll() const { return m_fetchAll; }
+
+    int addColumn(const QString& fieldName, const QString& label, int width);
+    const Column& column(int c) const { return m_columns.at(c); }
+    int columnCountTotal() const { return int(m_columns.size()); }
+
+    // Runs the cursor's query again and loads the first block (or every row).
+    bool reload(const QString& filter);
+    void clearRows();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+
+    QVariant value(int row, int col) const;
+    // Raw text of a value, as ids and copies need it; NULL gives "".
+    QString text(int row, int col) const;
+    // The whole result row under the result's field names; empty outside the rows.
+    QSqlRecord record(int row) const;
+    // The result's field (type and name) shown in a column; an empty field when the result lacks it.
+    QSqlField resultField(int col) const;
+
+private:
+    int fetchRows(int max);
+    void mapColumns();
+
+    GVSqlSelectCursor* m_cursor = nullptr;
+    QList<Column> m_columns;
+    QVector<int> m_resultIndex;        // column -> index in the result record, -1 when missing
+    QSqlRecord m_header;               // the result's fields, values empty
+    QVector<QVector<QVariant>> m_rows;
+    bool m_atEnd = true;
+    bool m_fetchAll = false;
+};
+
+#endif // GVXDATATABLEMODEL_H
