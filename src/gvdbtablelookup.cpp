@@ -7,10 +7,7 @@
 // The unit classes and the find window live in the shell; the data layer reaches them only here.
 #include "gvappwindow.h"
 #include "gvunit.h"
-#if __has_include("gvfindwindow.h")
 #include "gvfindwindow.h"
-#define GV_HAVE_FINDWINDOW 1
-#endif
 
 static GVUnit* unitByName(const QString& name)
 {
@@ -60,20 +57,10 @@ GVDbField* GVDbTableLookup::joinField(const QString& unitName)
 
 bool GVDbTableLookup::pagingUnit(GVFindWindow* fw)
 {
-#ifdef GV_HAVE_FINDWINDOW
     return fw && fw->unit() && fw->unit()->usePageSplit();
-#else
-    Q_UNUSED(fw);
-    return false;
-#endif
 }
 
 int GVDbTableLookup::currentPage(GVFindWindow* fw)
 {
-#ifdef GV_HAVE_FINDWINDOW
     return fw ? fw->getCurrentPage() : 0;
-#else
-    Q_UNUSED(fw);
-    return 0;
-#endif
 }

@@ -26,30 +26,18 @@
 
 // The find window and the property forms live in their own parts of the framework; until their
 // headers are part of the build the edit window neither refreshes a list nor keeps property forms.
-#if __has_include("gvfindwindow.h")
 #include "gvfindwindow.h"
-#define GV_EDIT_FINDWINDOW 1
-#endif
-#if __has_include("gvpropform.h")
 #include "gvpropform.h"
-#define GV_EDIT_PROPFORM 1
-#endif
 
 struct GVEditWindow::Private
 {
     QPointer<QTabWidget> tabs;
-#ifdef GV_EDIT_FINDWINDOW
     QPointer<GVFindWindow> findWindow;
-#else
-    GVFindWindow* findWindow = nullptr;
-#endif
     QStringList unitNames;
     int currentId = -1;
     int placeholderPending = 1;
     QList<GVForm*> forms;
-#ifdef GV_EDIT_PROPFORM
     QList<GVRefCounter<GVPropForm>> propForms;
-#endif
     bool readOnly = false;
     bool closeOnSave = true;
     QString saveChangesMonit;
@@ -93,9 +81,7 @@ GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidg
 
 GVEditWindow::~GVEditWindow()
 {
-#ifdef GV_EDIT_PROPFORM
     d->propForms.clear();
-#endif
     qDeleteAll(d->forms);
     delete d;
 }
@@ -132,9 +118,7 @@ QTabWidget* GVEditWindow::tabDialog() const { return d->tabs; }
 QList<GVForm*> GVEditWindow::getForms() const { return d->forms; }
 void GVEditWindow::addUnitName(QString name) { d->unitNames.append(name); }
 bool GVEditWindow::containsUnit(QString name) const { return d->unitNames.contains(name); }
-#ifdef GV_EDIT_PROPFORM
 void GVEditWindow::addPropForm(GVRefCounter<GVPropForm> form) { d->propForms.append(form); }
-#endif
 void GVEditWindow::setReadOnly(bool on) { d->readOnly = on; }
 bool GVEditWindow::readOnly() const { return d->readOnly; }
 void GVEditWindow::setCloseOnSave(bool on) { d->closeOnSave = on; }
@@ -317,16 +301,12 @@ bool GVEditWindow::saveObject()
         }
         d->closePending = false;
         enableSaveAction(true);
-#ifdef GV_EDIT_FINDWINDOW
         if (d->findWindow)
             d->findWindow->refresh();
-#endif
         return false;
     }
-#ifdef GV_EDIT_FINDWINDOW
     if (d->findWindow)
         d->findWindow->setSelection(d->currentId);
-#endif
     if (d->closePending && !d->closingAfterQuestion) {
         d->closePending = false;
         closeNow();

@@ -19,24 +19,7 @@
 #include <QTabWidget>
 #include <memory>
 
-// Property tables belong to their own part of the framework; without it a form has none.
-#if __has_include("gvxproptable.h")
 #include "gvxproptable.h"
-#else
-class GVXPropTable : public QWidget
-{
-public:
-    bool getAutoUpdate() const { return false; }
-    void clearProp() {}
-    void refresh() {}
-    void autoColumns() {}
-    bool saveData() { return true; }
-    void setForeignId(int) {}
-    void setAppWin(GVAppWindow*) {}
-    void setCursor(GVRefCounter<GVSqlCursor>) {}
-};
-#define GV_FORM_NO_PROPTABLE 1
-#endif
 
 class GVFormPrivate
 {
