@@ -1,5 +1,6 @@
 // Cost of the list cursor over a bare query: one page of a table with 1,000,000 rows,
 // at the start and at depth 500,000, the same statement both ways. Prints medians in ms.
+#include "gvtesttableunit.h"
 #include "gvappwindow.h"
 #include "gvdbfieldforeignfield.h"
 #include "gvdbfieldforeignid.h"
@@ -35,16 +36,7 @@ public:
     int m_page;
 };
 
-class TableUnit : public GVUnit
-{
-public:
-    TableUnit(const QString& name, GVDbTable* table)
-    {
-        setUnitName(name);
-        setTableName(table->tableName());
-        setDbTable(table);
-    }
-};
+using TableUnit = GVTestTableUnit;
 
 double median(QList<double> v)
 {

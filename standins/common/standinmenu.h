@@ -2,6 +2,8 @@
 #define STANDINMENU_H
 
 #include "gvappwindow.h"
+#include "gvdbfieldid.h"
+#include "gvdbtable.h"
 #include "gvunit.h"
 
 #include <QAction>
@@ -24,6 +26,15 @@ inline void standinAddFindAction(GVUnit* unit, const QString& popupName)
     a->setObjectName(unit->unitName() + QStringLiteral(":findAct"));
     QObject::connect(a, &QAction::triggered, unit, [unit]() { unit->showFindWindow(); });
     a->setEnabled(app->hasAccess(unit->unitName(), QStringLiteral("BROWSE")));
+}
+
+// The list keeps the id as its first, unseen column: selection and editing go by it.
+inline void standinAddIdField(GVDbTable* table)
+{
+    auto* id = new GVDbFieldId();
+    id->setShowFind(1);
+    id->setUnvisible(true);
+    table->addField(id);
 }
 
 #endif // STANDINMENU_H

@@ -1,6 +1,5 @@
 #include "gvcontractorunit.h"
 
-#include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
@@ -16,11 +15,7 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/contractor/form.ui"));
 
     auto* table = new GVDbTable(tableName(), label());
-    // The list keeps the id as its first, hidden column: selection and editing go by it.
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    standinAddIdField(table);
     struct Column { const char* name; const char* label; int length; int width; bool shown; };
     static const Column columns[] = {
         {"SYMBOL", "Symbol", 40, 110, true},

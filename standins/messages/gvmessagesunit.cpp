@@ -1,6 +1,5 @@
 #include "gvmessagesunit.h"
 
-#include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvmessage.h"
@@ -20,11 +19,7 @@ int GVMessagesUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Wiadomości"));
     setUiForm(QStringLiteral("units/messages/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    // The list keeps the id as its first, hidden column: selection and editing go by it.
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    standinAddIdField(table);
     auto* title = new GVDbFieldVarchar(QStringLiteral("TITLE"), QStringLiteral("Tytuł"), 200);
     title->setColWidth(300);
     title->setShowFind(1);

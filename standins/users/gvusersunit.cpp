@@ -1,6 +1,5 @@
 #include "gvusersunit.h"
 
-#include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
@@ -15,11 +14,7 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Użytkownicy"));
     setUiForm(QStringLiteral("units/users/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    // The list keeps the id as its first, hidden column: selection and editing go by it.
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    standinAddIdField(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Imię i nazwisko"), 100);
     name->setColWidth(220);
     name->setShowFind(1);

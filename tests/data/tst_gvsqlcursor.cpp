@@ -1,3 +1,4 @@
+#include "gvtesttableunit.h"
 #include "gvappwindow.h"
 #include "gvdbfieldforeignfield.h"
 #include "gvdbfieldforeignid.h"
@@ -70,15 +71,13 @@ struct SecondConnection
 } // namespace
 
 // A unit over one table whose records may own child rows of other units.
-class TableUnit : public GVUnit
+class TableUnit : public GVTestTableUnit
 {
     Q_OBJECT
 public:
-    TableUnit(const QString& name, GVDbTable* table, GVDbField* join = nullptr) : m_join(join)
+    TableUnit(const QString& name, GVDbTable* table, GVDbField* join = nullptr)
+        : GVTestTableUnit(name, table), m_join(join)
     {
-        setUnitName(name);
-        setTableName(table->tableName());
-        setDbTable(table);
     }
     GVRefCounter<GVSqlCursor> createSqlCursor() override
     {

@@ -1,3 +1,4 @@
+#include "gvtesttableunit.h"
 #include "gvappwindow.h"
 #include "gvdbfieldforeignfield.h"
 #include "gvdbfieldforeignid.h"
@@ -30,16 +31,7 @@ public:
 using PagedCursor = Paged<GVSqlSelectCursor>;
 using PagedUserCursor = Paged<GVUMSqlSelectCursor>;
 
-class TableUnit : public GVUnit
-{
-public:
-    TableUnit(const QString& name, GVDbTable* table)
-    {
-        setUnitName(name);
-        setTableName(table->tableName());
-        setDbTable(table);
-    }
-};
+using TableUnit = GVTestTableUnit;
 
 // GV_MAIL_BULK (ID, NAME, key on MAIL_ITEMS as MMS, MMS.SUBJECT) and GV_MAIL_ITEMS, as units.
 struct Schema
