@@ -3,7 +3,7 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvxproptable.h"
-#include "../tests/proptable/ptfixture.h"
+#include "../tests/widget/proptable/ptfixture.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -51,4 +51,4 @@ int main(int argc, char* argv[])
     std::printf("save, every row edited: %lld ms\n", static_cast<long long>(timer.elapsed()));
     return 0;
 }
-#include "../tests/proptable/moc_ptfixture.cpp"
+#include "../tests/widget/proptable/moc_ptfixture.cpp"

@@ -1,4 +1,5 @@
 #include "gvmessagebox.h"
+#include "gvmessagehandler.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -160,3 +161,27 @@ void GVMessageBox::setResponder(std::function<int(const Record&)> responder)
 {
     state().responder = std::move(responder);
 }
+
+namespace {
+
+// Lower layers reach the user through the core's message handler; in this library that is the box.
+class GVMessageBoxHandler : public GVMessageHandler
+{
+public:
+    GVMessageBoxHandler() { GVMessageHandler::setHandler(this); }
+    ~GVMessageBoxHandler() override
+    {
+        if (GVMessageHandler::handler() == this)
+            GVMessageHandler::setHandler(nullptr);
+    }
+    int show(Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+             int defaultButton, int escapeButton) override
+    {
+        return GVMessageBox::show(nullptr, static_cast<GVMessageBox::Icon>(icon), caption, text,
+                                  buttons, defaultButton, escapeButton);
+    }
+};
+
+GVMessageBoxHandler s_boxHandler;
+
+} // namespace

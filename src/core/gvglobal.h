@@ -4,6 +4,7 @@
 #include <QtCore/qglobal.h>
 #include <QtCore/QDebug>
 #include <QtCore/QString>
+#include "gvlog.h"
 
 #if defined(GVAPPF_LIBRARY)
 #  define GVAPPF_EXPORT Q_DECL_EXPORT
@@ -11,9 +12,14 @@
 #  define GVAPPF_EXPORT Q_DECL_IMPORT
 #endif
 
-// Developer trace in the form "*** file,line : text".
-#define GV_TRACE(text) \
-    qDebug("*** %s,%d : %s", __FILE__, __LINE__, qPrintable(QString(text)))
+// Developer trace in the form "*** file,line : text", in the logging category of the file's area.
+#define GV_TRACE(text)                                                                         \
+    do {                                                                                       \
+        const QLoggingCategory& gvTraceCat_ = gvTraceCategory(__FILE__);                       \
+        if (gvTraceCat_.isDebugEnabled())                                                      \
+            QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, gvTraceCat_.categoryName())        \
+                .debug("*** %s,%d : %s", __FILE__, __LINE__, qPrintable(QString(text)));       \
+    } while (false)
 
 // Ends the program on a programming or configuration error.
 #define GV_FATAL(text) \
