@@ -1,0 +1,3 @@
+#include "gvdataitem.h"
+
+GVDataItem::~GVDataItem() = default;
