@@ -1,41 +1,31 @@
 #include "gvunit.h"
 
 #include "gvappwindow.h"
-#include "gvmainwindow.h"
-#include "gvunitmanager.h"
+#include "gvdbfield.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvform.h"
+#include "gvmainwindow.h"
 #include "gvpropwindow.h"
 #include "gvsettings.h"
 #include "gvsettingswindow.h"
+#include "gvsqlcursor.h"
+#include "gvsqlselectcursor.h"
 #include "gvunitfwshow.h"
+#include "gvunitmanager.h"
 #include "gvxdatatable.h"
 
 #include <QAction>
-#include <QIcon>
-#include <QTabWidget>
-#include <QToolBar>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
-
-#include "gvdbfield.h"
-#include "gvdbtable.h"
-#include "gvsqlcursor.h"
-#include "gvsqlselectcursor.h"
-#if __has_include("node.h")
-#include "node.h"
-#define GV_HAVE_NODE 1
-#endif
-#include "gvdbfield.h"
-#include "gveditwindow.h"
-#include "gvform.h"
-#include "gvsettings.h"
-#include <QTabWidget>
+#include <QToolBar>
 
 class GVUnitPrivate
 {
@@ -44,7 +34,7 @@ public:
     QString label;
     QString tableName;
     GVDbTable* dbTable = nullptr;
-    GVAppWindow* appWindow = nullptr;
+    QPointer<GVAppWindow> appWindow;
     QString uiForm;
     QString propUiForm;
     QString propUiWindow;
@@ -57,6 +47,8 @@ public:
     QPointer<QMenu> menu;
     QPointer<QMenu> popupMenu;
     bool showPopupMenu = false;
+    // The unit owns its search tree. No tree class is built into the framework yet, so only a null
+    // root can reach setSearchRoot; the tree classes plug in by making this a std::unique_ptr<Node>.
     Node* searchRoot = nullptr;
     bool advancedSearch = false;
     GVUnit::GVDetailsType details = GVUnit::Plain;
@@ -66,25 +58,15 @@ public:
     QString additionalInfo;
     bool formChanged = false;
     bool isProp = false;
-    GVEditWindow* editWindow = nullptr;
-    GVFindWindow* findWindow = nullptr;
+    QPointer<GVEditWindow> editWindow;
+    QPointer<GVFindWindow> findWindow;
 };
 
-GVUnit::GVUnit() : QObject(nullptr)
+GVUnit::GVUnit() : QObject(nullptr), d(std::make_unique<GVUnitPrivate>())
 {
-    initPrivate();
 }
 
-GVUnit::~GVUnit()
-{
-    setSearchRoot(nullptr);
-    delete d;
-}
-
-void GVUnit::initPrivate()
-{
-    d = new GVUnitPrivate;
-}
+GVUnit::~GVUnit() = default;
 
 int GVUnit::initUnit(GVAppWindow* app)
 {
@@ -161,11 +143,6 @@ QMenu* GVUnit::getPopupMenu() const
 
 void GVUnit::setSearchRoot(Node* root)
 {
-    if (d->searchRoot == root)
-        return;
-#ifdef GV_HAVE_NODE
-    delete d->searchRoot;
-#endif
     d->searchRoot = root;
 }
 

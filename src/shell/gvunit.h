@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class GVAppWindow;
 class GVDbTable;
 class GVEditWindow;
@@ -158,8 +160,7 @@ private slots:
     void onFindWindowClosed();
 
 private:
-    void initPrivate();
-    GVUnitPrivate* d = nullptr;
+    std::unique_ptr<GVUnitPrivate> const d;
 };
 
 #endif // GVUNIT_H
