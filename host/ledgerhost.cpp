@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -218,7 +219,8 @@ int run(int argc, char* argv[])
         return 1;
     }
 
-    GVAppWindow* app = new GVAppWindow(nullptr, "GVAppWindow");
+    // The application window deletes itself when the user closes it, which ends the event loop.
+    QPointer<GVAppWindow> app = new GVAppWindow(nullptr, "GVAppWindow");
     // Bring an existing database up to the schema of this version; the updater reports a failure itself.
     if (!applyUpdates(QStringLiteral("updates"), &error)) {
         qWarning("ledger: database update: %s", qPrintable(error));

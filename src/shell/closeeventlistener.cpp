@@ -8,7 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-CloseEventListener::CloseEventListener(GVMainWindow* window) : QObject(nullptr), m_window(window)
+CloseEventListener::CloseEventListener(GVMainWindow* window) : QObject(window), m_window(window)
 {
 }
 

@@ -3,12 +3,12 @@
 
 #include "gvglobal.h"
 #include <QObject>
-#include <QPointer>
 
 class GVMainWindow;
 
 // Event filter on a window's QMainWindow: asks before the application ends, cleans up after each
 // kind of window, writes the geometry and marks the window object for deferred deletion.
+// A child of its window, so it never outlives it.
 class GVAPPF_EXPORT CloseEventListener : public QObject
 {
     Q_OBJECT

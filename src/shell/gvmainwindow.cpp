@@ -22,7 +22,7 @@ class GVMainWindowPrivate
 public:
     QString unitName;
     QString windowType;
-    CloseEventListener* listener = nullptr;
+    CloseEventListener* listener = nullptr; // child of the window
     bool close = false;
     bool destroy = false;
     bool closed = false;
@@ -35,12 +35,12 @@ bool tabLayout()
 }
 } // namespace
 
-GVMainWindow::GVMainWindow(QWidget* parent, const char* name) : QObject(parent)
+GVMainWindow::GVMainWindow(QWidget* parent, const char* name)
+    : QObject(parent), d(std::make_unique<GVMainWindowPrivate>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    p = new GVMainWindowPrivate;
-    p->listener = new CloseEventListener(this);
+    d->listener = new CloseEventListener(this);
 
     // Closed windows wait here for the next window to be built, so that no window object is
     // deleted while one of its own slots or event handlers is still running.
@@ -71,8 +71,8 @@ GVMainWindow::~GVMainWindow()
     if (app && app != this) {
         if (QList<GVMainWindow*>* windows = app->getMainWindowCollection())
             windows->removeAll(this);
-        if (!p->unitName.isEmpty() && p->windowType == QLatin1String("GVEditWindow")) {
-            if (GVUnit* unit = GVAppWindow::getUnit(p->unitName)) {
+        if (!d->unitName.isEmpty() && d->windowType == QLatin1String("GVEditWindow")) {
+            if (GVUnit* unit = GVAppWindow::getUnit(d->unitName)) {
                 unit->setEditWindow(nullptr);
                 // The next edit window binds the fields afresh.
                 if (GVDbTable* table = unit->dbTable()) {
@@ -85,59 +85,55 @@ GVMainWindow::~GVMainWindow()
             }
         }
     }
-    const bool appWindow = p->windowType == QLatin1String("GVAppWindow");
-    delete p->listener;
-    delete p;
-    p = nullptr;
-    if (appWindow)
+    if (d->windowType == QLatin1String("GVAppWindow"))
         QApplication::exit(0);
 }
 
 QString GVMainWindow::windowType() const
 {
-    return p->windowType;
+    return d->windowType;
 }
 
 void GVMainWindow::setWindowType(const QString& type)
 {
-    p->windowType = type;
+    d->windowType = type;
 }
 
 bool GVMainWindow::getClosed() const
 {
-    return p->closed;
+    return d->closed;
 }
 
 void GVMainWindow::setDestroy(bool v)
 {
-    p->destroy = v;
+    d->destroy = v;
 }
 
 bool GVMainWindow::mustDestroy() const
 {
-    return p->destroy;
+    return d->destroy;
 }
 
 bool GVMainWindow::mustClose() const
 {
-    return p->close;
+    return d->close;
 }
 
 bool GVMainWindow::setClose(bool doClose)
 {
-    const bool old = p->close;
-    p->close = doClose;
+    const bool old = d->close;
+    d->close = doClose;
     return old;
 }
 
 QString GVMainWindow::unitName() const
 {
-    return p->unitName;
+    return d->unitName;
 }
 
 void GVMainWindow::setUnitName(const QString& v)
 {
-    p->unitName = v;
+    d->unitName = v;
 }
 
 QMainWindow* GVMainWindow::getQtMainWindow() const
@@ -197,7 +193,7 @@ void GVMainWindow::initQt(const QString& uiFname)
         me_qt->setAttribute(Qt::WA_DeleteOnClose);
     }
 
-    me_qt->installEventFilter(p->listener);
+    me_qt->installEventFilter(d->listener);
     const bool labels = GVSettings::readEntry(QStringLiteral("SETTINGS:ICON_TEXT_LABEL"), QStringLiteral("1"))
                         == QLatin1String("1");
     me_qt->setToolButtonStyle(labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
@@ -205,7 +201,7 @@ void GVMainWindow::initQt(const QString& uiFname)
 
 QString GVMainWindow::geometryKey() const
 {
-    return QString::fromLatin1(metaObject()->className()) + QLatin1Char(':') + p->unitName;
+    return QString::fromLatin1(metaObject()->className()) + QLatin1Char(':') + d->unitName;
 }
 
 void GVMainWindow::show(bool maximized)
@@ -254,7 +250,7 @@ void GVMainWindow::closeNow()
 
 void GVMainWindow::onDestroy()
 {
-    p->closed = true;
+    d->closed = true;
     emit closed();
 }
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class QAction;
 class QToolBar;
 class CloseEventListener;
@@ -71,7 +73,7 @@ protected:
 
 private:
     friend class CloseEventListener;
-    GVMainWindowPrivate* p = nullptr;
+    std::unique_ptr<GVMainWindowPrivate> const d;
 };
 
 #endif // GVMAINWINDOW_H

@@ -4,10 +4,10 @@
 #include "gvglobal.h"
 #include <QCoreApplication>
 #include <QDate>
+#include <QPointer>
 #include <QString>
 #include <QTime>
-
-class QWidget;
+#include <QWidget>
 
 // A short message between users; the "MESSAGES" unit stores and delivers it.
 // That unit offers the invokable acceptMessage(GVMessage*) and takes ownership of what it gets.
@@ -80,8 +80,9 @@ private:
     int m_reason = 0;
     bool m_acceptance = false;
     bool m_simpleLayout = false;
-    QWidget* m_middleWidget = nullptr;
-    QWidget* m_bottomWidget = nullptr;
+    // Not owned: the window showing the message takes the widgets over.
+    QPointer<QWidget> m_middleWidget;
+    QPointer<QWidget> m_bottomWidget;
 };
 
 Q_DECLARE_METATYPE(GVMessage*)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -15,27 +16,25 @@ class GVMessageWindowPrivate
 {
 public:
     GVMessage message;
-    QList<QWidget*> info;
-    QLineEdit* title = nullptr;
-    QLineEdit* sender = nullptr;
-    QLineEdit* sendDateTime = nullptr;
-    QLineEdit* receiveDateTime = nullptr;
-    QTextEdit* body = nullptr;
-    QStackedWidget* stack = nullptr;
-    QPushButton* okButton = nullptr;
+    // Children of the window's form, which Qt deletes when the form is closed.
+    QList<QPointer<QWidget>> info;
+    QPointer<QLineEdit> title;
+    QPointer<QLineEdit> sender;
+    QPointer<QLineEdit> sendDateTime;
+    QPointer<QLineEdit> receiveDateTime;
+    QPointer<QTextEdit> body;
+    QPointer<QStackedWidget> stack;
+    QPointer<QPushButton> okButton;
 };
 
 GVMessageWindow::GVMessageWindow(QWidget* parent, const char* name)
-    : GVMainWindow(parent, name), d(new GVMessageWindowPrivate)
+    : GVMainWindow(parent, name), d(std::make_unique<GVMessageWindowPrivate>())
 {
     setWindowType(QStringLiteral("GVMessageWindow"));
     setUnitName(QStringLiteral("SYSTEM"));
 }
 
-GVMessageWindow::~GVMessageWindow()
-{
-    delete d;
-}
+GVMessageWindow::~GVMessageWindow() = default;
 
 GVMessage GVMessageWindow::message() const
 {
@@ -111,8 +110,9 @@ void GVMessageWindow::onOkClicked()
 
 void GVMessageWindow::setInfoVisible(bool visible)
 {
-    for (QWidget* w : std::as_const(d->info))
-        w->setVisible(visible);
+    for (const QPointer<QWidget>& w : std::as_const(d->info))
+        if (w)
+            w->setVisible(visible);
 }
 
 void GVMessageWindow::hideInfo()

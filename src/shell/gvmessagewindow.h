@@ -4,6 +4,8 @@
 #include "gvmainwindow.h"
 #include "gvmessage.h"
 
+#include <memory>
+
 class GVMessageWindowPrivate;
 
 // Window showing one user message, built from "ui/messagewindow.ui".
@@ -34,7 +36,7 @@ private slots:
 
 private:
     void setInfoVisible(bool visible);
-    GVMessageWindowPrivate* d;
+    std::unique_ptr<GVMessageWindowPrivate> const d;
 };
 
 #endif // GVMESSAGEWINDOW_H

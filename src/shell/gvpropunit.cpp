@@ -18,15 +18,12 @@ public:
     QPointer<GVXPropTable> prop;
 };
 
-GVPropUnit::GVPropUnit() : GVUnit(), d(new GVPropUnitPrivate)
+GVPropUnit::GVPropUnit() : GVUnit(), d(std::make_unique<GVPropUnitPrivate>())
 {
     setIsProp(true);
 }
 
-GVPropUnit::~GVPropUnit()
-{
-    delete d;
-}
+GVPropUnit::~GVPropUnit() = default;
 
 int GVPropUnit::initUnit(GVAppWindow* app, bool addForm)
 {

@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+#include <memory>
+
 class GVAppWindow;
 class GVDbField;
 class GVEditWindow;
@@ -35,7 +37,7 @@ public slots:
     void setProp(GVXPropTable* p);
 
 private:
-    GVPropUnitPrivate* d;
+    std::unique_ptr<GVPropUnitPrivate> const d;
 };
 
 #endif // GVPROPUNIT_H

@@ -16,6 +16,8 @@
 class GVPropWindowPrivate
 {
 public:
+    GVPropWindowPrivate(GVXPropTable* table, int row) : prop(table), id(row) {}
+
     QPointer<QTabWidget> tabs;
     QPointer<GVXPropTable> prop;
     int id = -1;
@@ -23,9 +25,8 @@ public:
 };
 
 GVPropWindow::GVPropWindow(GVUnit* unit, GVXPropTable* prop, int id, QWidget* parent, const char* name)
-    : GVMainWindow(parent, name)
+    : GVMainWindow(parent, name), d(std::make_unique<GVPropWindowPrivate>(prop, id))
 {
-    initPrivate(prop, id);
     setWindowType(QStringLiteral("GVPropWindow"));
     if (unit) {
         setUnitName(unit->unitName());
@@ -54,17 +55,7 @@ GVPropWindow::GVPropWindow(GVUnit* unit, GVXPropTable* prop, int id, QWidget* pa
     connect(this, &GVPropWindow::save, this, &GVPropWindow::canSave);
 }
 
-GVPropWindow::~GVPropWindow()
-{
-    delete d;
-}
-
-void GVPropWindow::initPrivate(GVXPropTable* prop, int id)
-{
-    d = new GVPropWindowPrivate;
-    d->prop = prop;
-    d->id = id;
-}
+GVPropWindow::~GVPropWindow() = default;
 
 void GVPropWindow::init(const QString& uiFname, const QString& jFname)
 {

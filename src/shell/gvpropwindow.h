@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include "gvmainwindow.h"
 
+#include <memory>
+
 class GVForm;
 class GVPropWindowPrivate;
 class GVUnit;
@@ -41,9 +43,7 @@ private slots:
     bool canSave(GVPropWindow* window);
 
 private:
-    void initPrivate(GVXPropTable* prop, int id);
-
-    GVPropWindowPrivate* d = nullptr;
+    std::unique_ptr<GVPropWindowPrivate> const d;
 };
 
 #endif // GVPROPWINDOW_H

@@ -22,9 +22,9 @@ public:
     QPointer<QStackedWidget> widgetStack;
 };
 
-GVSettingsWindow::GVSettingsWindow(GVUnit* unit, QWidget* parent, const char* name) : GVMainWindow(parent, name)
+GVSettingsWindow::GVSettingsWindow(GVUnit* unit, QWidget* parent, const char* name)
+    : GVMainWindow(parent, name), d(std::make_unique<GVSettingsWindowPrivate>())
 {
-    initPrivate();
     setWindowType(QStringLiteral("GVSettingsWindow"));
     if (!unit)
         return;
@@ -43,15 +43,10 @@ GVSettingsWindow::GVSettingsWindow(GVUnit* unit, QWidget* parent, const char* na
     form->loadSettings();
 }
 
-GVSettingsWindow::~GVSettingsWindow()
-{
-    delete d;
-}
+GVSettingsWindow::~GVSettingsWindow() = default;
 
 void GVSettingsWindow::initPrivate()
 {
-    if (!d)
-        d = new GVSettingsWindowPrivate;
 }
 
 void GVSettingsWindow::init()

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class GVForm;
 class GVSettingsWindowPrivate;
 class GVUnit;
@@ -22,6 +24,7 @@ public:
     ~GVSettingsWindow() override;
 
 public slots:
+    // The record is made with the window; kept as a slot for callers that reach it by name.
     void initPrivate();
     void init();
     void init(const QString& uiFname);
@@ -45,7 +48,7 @@ private slots:
     void changeSettingsTab(int pageId);
 
 private:
-    GVSettingsWindowPrivate* d = nullptr;
+    std::unique_ptr<GVSettingsWindowPrivate> const d;
 };
 
 #endif // GVSETTINGSWINDOW_H

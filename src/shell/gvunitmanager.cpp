@@ -30,20 +30,11 @@ bool safeUnitName(const QString& name)
 }
 } // namespace
 
-GVUnitManager::GVUnitManager() : QObject(nullptr)
+GVUnitManager::GVUnitManager() : QObject(nullptr), d(std::make_unique<GVUnitManagerPrivate>())
 {
-    init();
 }
 
-GVUnitManager::~GVUnitManager()
-{
-    delete d;
-}
-
-void GVUnitManager::init()
-{
-    d = new GVUnitManagerPrivate;
-}
+GVUnitManager::~GVUnitManager() = default;
 
 QString GVUnitManager::libraryPath(const QString& name)
 {

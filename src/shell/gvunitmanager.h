@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVMainWindow;
 class GVUnit;
 class GVUnitManagerPrivate;
@@ -37,8 +39,7 @@ public slots:
     void addAliases(GVUnit* unit);
 
 private:
-    void init();
-    GVUnitManagerPrivate* d = nullptr;
+    std::unique_ptr<GVUnitManagerPrivate> const d;
 };
 
 #endif // GVUNITMANAGER_H
