@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -46,7 +47,8 @@ QStringList childNames(QTreeWidgetItem* item)
 
 // The application window as the host prepares it: role map, named menus, then init.
 struct Started {
-    GVAppWindow* app;
+    // The window deletes itself when its main window is closed.
+    QPointer<GVAppWindow> app;
     explicit Started(const QMap<QString, QStringList>& roles)
     {
         app = new GVAppWindow(nullptr, "GVAppWindow");
@@ -130,13 +132,12 @@ void tst_GVAppWindowInit::startsWithUnitsInOrder()
     tree.setUnits(listed);
     tree.writeFile("crm.html", "<html><body>Zażółć</body></html>");
     QMap<QString, QStringList> roles{{"TESTUNIT_A", kAll}, {"TESTUNIT_B", kAll}};
-    QSignalSpy* spy = nullptr;
     GVAppWindow* app = new GVAppWindow(nullptr, "GVAppWindow");
-    spy = new QSignalSpy(app, &GVAppWindow::initialised);
+    QSignalSpy spy(app, &GVAppWindow::initialised);
     app->setRole(roles);
     app->init(QStringLiteral("ui/mainwindow.ui"));
 
-    QCOMPARE(spy->count(), 1);
+    QCOMPARE(spy.count(), 1);
     QCOMPARE(app->property("loadOrder").toStringList(), order);
     QMainWindow* mw = app->getQtMainWindow();
     QVERIFY(mw);
@@ -155,7 +156,6 @@ void tst_GVAppWindowInit::startsWithUnitsInOrder()
         QVERIFY(GVAppWindow::getUnit(name));
         QCOMPARE(GVAppWindow::getUnit(name), GVAppWindow::getUnit(name.toUpper()));
     }
-    delete spy;
     delete app;
     QVERIFY(!GVAppWindow::get());
 }

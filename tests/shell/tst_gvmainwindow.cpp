@@ -30,7 +30,8 @@ public:
 };
 
 struct App {
-    GVAppWindow* app;
+    // The window deletes itself when its main window is closed.
+    QPointer<GVAppWindow> app;
     App()
     {
         app = new GVAppWindow(nullptr, "GVAppWindow");

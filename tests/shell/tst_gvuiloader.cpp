@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 // A class whose source is not in the tree yet is awaited; any other failure is an error.
 bool awaitedOnly(const GVUiLoader& loader)
@@ -52,11 +54,10 @@ void tst_GVUiLoader::everyFrameworkFormLoads()
 {
     QFETCH(QString, file);
     GVUiLoader loader;
-    QWidget* w = loader.loadFile(file);
+    std::unique_ptr<QWidget> w(loader.loadFile(file));
     skipWhenAwaited(loader);
     QVERIFY2(w, qPrintable(loader.errorString()));
     QVERIFY(loader.unknownClasses().isEmpty());
-    delete w;
 }
 
 void tst_GVUiLoader::childrenTheCodeLooksUp_data()
@@ -82,14 +83,13 @@ void tst_GVUiLoader::childrenTheCodeLooksUp()
     if (!QFile::exists(file))
         QSKIP("form not in this tree yet");
     GVUiLoader loader;
-    QWidget* w = loader.loadFile(file);
+    std::unique_ptr<QWidget> w(loader.loadFile(file));
     skipWhenAwaited(loader);
     QVERIFY2(w, qPrintable(loader.errorString()));
-    QVERIFY(qobject_cast<QMainWindow*>(w));
+    QVERIFY(qobject_cast<QMainWindow*>(w.get()));
     QObject* child = w->findChild<QObject*>(object);
     QVERIFY2(child, qPrintable(object));
     QCOMPARE(QString::fromLatin1(child->metaObject()->className()), className);
-    delete w;
 }
 
 void tst_GVUiLoader::unknownClassIsAnError_data()
@@ -116,7 +116,7 @@ void tst_GVUiLoader::unknownClassIsAnError()
 </ui>)").arg(widgetClass, extends).toUtf8());
     f.close();
     GVUiLoader loader;
-    QWidget* w = loader.loadFile(file);
+    std::unique_ptr<QWidget> w(loader.loadFile(file));
     QVERIFY(!w);
     QCOMPARE(loader.unknownClasses(), QStringList{widgetClass});
     QVERIFY(loader.errorString().contains(widgetClass));
