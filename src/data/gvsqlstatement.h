@@ -15,7 +15,7 @@ class GVAPPF_EXPORT GVSqlStatement
 {
 public:
     GVSqlStatement();
-    GVSqlStatement(const QString& text, const QVariantList& values = QVariantList());
+    explicit GVSqlStatement(const QString& text, const QVariantList& values = QVariantList());
     GVSqlStatement(const GVSqlStatement& other);
     GVSqlStatement& operator=(const GVSqlStatement& other);
     ~GVSqlStatement();
