@@ -64,18 +64,18 @@ GVSqlStatement GVSqlStatement::update(const QString& table, const QStringList& c
                                       const QStringList& keys, const QVariantList& keyValues, bool versionGuard,
                                       const QVariant& version)
 {
-    if (columns.isEmpty())
-        return GVSqlStatement();
+    if (columns.isEmpty() || keys.isEmpty())
+        return GVSqlStatement(); // never a statement that writes every row
     QStringList where = equalities(keys);
     QVariantList bound = values + keyValues;
     if (versionGuard) {
         where << QStringLiteral("VERSION IS NOT DISTINCT FROM ?");
         bound << version;
     }
-    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + equalities(columns).join(QLatin1Char(','));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return GVSqlStatement(sql, bound);
+    return GVSqlStatement(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                              + equalities(columns).join(QLatin1Char(',')) + QStringLiteral(" WHERE ")
+                              + where.join(QStringLiteral(" AND ")),
+                          bound);
 }
 
 GVSqlStatement GVSqlStatement::remove(const QString& table, const QStringList& keys, const QVariantList& keyValues)

@@ -27,7 +27,8 @@ public:
     static GVSqlStatement insert(const QString& table, const QStringList& columns, const QVariantList& values,
                                  const QString& returning = QString());
     // UPDATE table SET column=?, ... WHERE key=? AND ...; with a version guard the row is written
-    // only while VERSION still holds the given value (NULL included). Empty text without columns.
+    // only while VERSION still holds the given value (NULL included). Empty text without columns
+    // or keys.
     static GVSqlStatement update(const QString& table, const QStringList& columns, const QVariantList& values,
                                  const QStringList& keys, const QVariantList& keyValues, bool versionGuard = false,
                                  const QVariant& version = QVariant());

@@ -86,6 +86,9 @@ void tst_GVSqlStatement::update_data()
     QTest::newRow("nothing to write")
         << QStringList{} << QVariantList{} << QStringList{"ID"} << QVariantList{7} << true << QVariant(0.1) << ""
         << QVariantList{};
+    QTest::newRow("no key, no statement")
+        << QStringList{"NAME"} << QVariantList{"x"} << QStringList{} << QVariantList{} << false << QVariant() << ""
+        << QVariantList{};
 }
 
 void tst_GVSqlStatement::update()
