@@ -4,9 +4,11 @@
 #include "gvdbfieldforeignid.h"
 #include "gvdbtable.h"
 #include "gvdbtablelookup.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
+#include "gvresult.h"
 #include "gvsqlquery.h"
 #include "gvsqlrecord.h"
+#include "gvsqlstatement.h"
 #include "gvtransactionguard.h"
 
 #include <QHash>
@@ -15,7 +17,7 @@
 #include <QSqlQuery>
 #include <QVector>
 
-struct GVSqlCursorPrivate
+struct GVSqlCursor::Private
 {
     QString error;
     int mode = 0;
@@ -80,7 +82,7 @@ QString exactLiteral(const QString& text)
     const QStringList lines = text.split(QLatin1Char('\n'));
     QStringList parts;
     for (const QString& line : lines)
-        parts << GVSqlCursor::quote(line);
+        parts << GVSqlStatement::literal(line);
     return parts.join(QStringLiteral(" || ASCII_CHAR(10) || "));
 }
 
@@ -88,9 +90,9 @@ const char* const kChangedByOther =
     "Nie można zapisać tego rekordu ponieważ ktoś w międzyczasie dokonał w nim zmian.";
 } // namespace
 
-GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* db) : QObject(nullptr)
+GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* db)
+    : QObject(nullptr), d(new Private)
 {
-    initPrivate();
     d->db = db ? *db : QSqlDatabase::database();
     d->table = name;
     d->query = QSqlQuery(d->db);
@@ -117,15 +119,11 @@ GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* d
     d->editBuf = d->templ;
 }
 
-GVSqlCursor::~GVSqlCursor()
-{
-    delete d;
-}
+GVSqlCursor::~GVSqlCursor() = default;
 
 void GVSqlCursor::initPrivate()
 {
-    delete d;
-    d = new GVSqlCursorPrivate;
+    *d = Private();
 }
 
 // ---- edit buffer ----
@@ -224,15 +222,10 @@ bool GVSqlCursor::select()
         d->lastError = QSqlError(QString(), QStringLiteral("no columns"), QSqlError::StatementError);
         return false;
     }
-    QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + d->table;
-    if (!d->filter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + d->filter;
-    if (!d->sort.isEmpty()) {
-        QStringList order;
-        for (int i = 0; i < d->sort.count(); ++i)
-            order << bareName(d->sort.fieldName(i)) + (d->sort.isDescending(i) ? QStringLiteral(" DESC") : QString());
-        sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
-    }
+    QStringList order;
+    for (int i = 0; i < d->sort.count(); ++i)
+        order << bareName(d->sort.fieldName(i)) + (d->sort.isDescending(i) ? QStringLiteral(" DESC") : QString());
+    const QString sql = GVSqlStatement::select(d->table, columns, d->filter, order).text();
     d->lastQuery = sql;
     const bool ok = d->query.exec(sql);
     d->lastError = d->query.lastError();
@@ -351,29 +344,57 @@ bool GVSqlCursor::changedByAnotherUser() const { return d->conflict; }
 QSqlDatabase GVSqlCursor::database() const { return d->db; }
 int GVSqlCursor::insertedId() const { return d->insertedId; }
 
+void GVSqlCursor::setOriginalVersion(const QVariant& version)
+{
+    d->haveOriginalVersion = d->templ.contains(d->table + QStringLiteral(".VERSION"));
+    d->originalVersion = d->haveOriginalVersion ? version : QVariant();
+}
+
 // ---- statements ----
 
-// Runs sql with its values bound in order on q; keeps the statement and its error.
-static bool runBound(GVSqlCursorPrivate* d, QSqlQuery* q, const QString& sql, const QVariantList& values)
+namespace {
+QStringList bareNames(const QSqlIndex& idx)
 {
-    d->lastQuery = sql;
-    bool ok = q->prepare(sql);
+    QStringList r;
+    for (int i = 0; i < idx.count(); ++i)
+        r << bareName(idx.fieldName(i));
+    return r;
+}
+
+QVariantList keyValues(const QSqlIndex& idx, const QSqlRecord& buf)
+{
+    QVariantList r;
+    for (int i = 0; i < idx.count(); ++i)
+        r << buf.value(idx.fieldName(i));
+    return r;
+}
+
+GVResult failed(const QSqlError& e)
+{
+    return GVResult::failure(e.text(), e.databaseText());
+}
+} // namespace
+
+// Runs the statement with its values bound in order on q; keeps the statement and its error.
+GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
+{
+    d->lastQuery = statement.text();
+    const QVariantList values = statement.values();
+    bool ok = q->prepare(d->lastQuery);
     for (int i = 0; ok && i < values.count(); ++i)
         q->bindValue(i, values.at(i));
     ok = ok && q->exec();
     d->lastError = q->lastError();
-    return ok;
+    return ok ? GVResult() : failed(d->lastError);
 }
 
-static bool noPrimaryIndex(GVSqlCursorPrivate* d)
+static GVResult noPrimaryIndex(QSqlError* lastError)
 {
-    if (!d->primary.isEmpty())
-        return false;
-    d->lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
-    return true;
+    *lastError = QSqlError(QString(), QStringLiteral("no primary index"), QSqlError::StatementError);
+    return failed(*lastError);
 }
 
-int GVSqlCursor::insertRaw()
+GVResult GVSqlCursor::runInsert()
 {
     d->insertedId = -1;
     QStringList columns;
@@ -387,95 +408,96 @@ int GVSqlCursor::insertRaw()
         columns << bareName(d->editBuf.fieldName(i));
         values << v;
     }
-    QString sql = QStringLiteral("INSERT INTO ") + d->table;
-    if (columns.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-               + QStringList(QList<QString>(columns.count(), QStringLiteral("?"))).join(QLatin1Char(','))
-               + QLatin1Char(')');
     const bool returning = d->primary.count() == 1;
-    if (returning)
-        sql += QStringLiteral(" RETURNING ") + bareName(d->primary.fieldName(0));
+    const GVSqlStatement st = GVSqlStatement::insert(d->table, columns, values,
+                                                     returning ? bareName(d->primary.fieldName(0)) : QString());
     QSqlQuery q(d->db);
-    if (!runBound(d, &q, sql, values))
-        return 0;
-    if (returning && q.next())
+    const GVResult r = runBound(&q, st);
+    if (r && returning && q.next())
         d->insertedId = q.value(0).toInt();
-    return 1;
+    return r;
 }
 
-int GVSqlCursor::updateRaw()
+GVResult GVSqlCursor::runUpdate(int* rows)
 {
+    *rows = 0;
     d->conflict = false;
-    if (noPrimaryIndex(d))
-        return 0;
-    QStringList sets;
+    if (d->primary.isEmpty())
+        return noPrimaryIndex(&d->lastError);
+    QStringList columns;
     QVariantList values;
     for (int i = 0; i < d->editBuf.count(); ++i) {
         const QString name = d->editBuf.fieldName(i);
         if (!d->editBuf.isGenerated(i) || d->calculated.value(i) || d->primary.contains(name))
             continue;
-        sets << bareName(name) + QStringLiteral("=?");
+        columns << bareName(name);
         values << bindable(d->templ.field(i), d->editBuf.value(i));
     }
-    if (sets.isEmpty())
-        return 0;
-    QStringList where;
-    for (int i = 0; i < d->primary.count(); ++i) {
-        where << bareName(d->primary.fieldName(i)) + QStringLiteral("=?");
-        values << d->editBuf.value(d->primary.fieldName(i));
-    }
+    if (columns.isEmpty())
+        return GVResult(); // nothing to write
+    const QStringList keys = bareNames(d->primary);
+    const QVariantList keyVals = keyValues(d->primary, d->editBuf);
+    const QString versionName = d->table + QStringLiteral(".VERSION");
     const bool guarded = d->haveOriginalVersion;
-    if (guarded) {
-        where << QStringLiteral("VERSION IS NOT DISTINCT FROM ?");
-        values << bindable(d->templ.field(d->table + QStringLiteral(".VERSION")), d->originalVersion);
-    }
-    const QString sql = QStringLiteral("UPDATE ") + d->table + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const GVSqlStatement st = GVSqlStatement::update(
+        d->table, columns, values, keys, keyVals, guarded,
+        guarded ? bindable(d->templ.field(versionName), d->originalVersion) : QVariant());
     QSqlQuery q(d->db);
-    if (!runBound(d, &q, sql, values)) {
+    GVResult r = runBound(&q, st);
+    if (!r) {
         d->conflict = isConflictError(d->lastError);
-        if (d->conflict)
+        if (d->conflict) {
             d->lastError = QSqlError(d->lastError.driverText(), tr(kChangedByOther), QSqlError::TransactionError,
                                      d->lastError.nativeErrorCode());
-        return 0;
+            r = GVResult::failure(tr(kChangedByOther), r.dbError());
+        }
+        return r;
     }
-    const int rows = q.numRowsAffected();
-    if (rows == 0 && guarded) {
+    *rows = q.numRowsAffected();
+    if (*rows > 0 && guarded && d->editBuf.isGenerated(versionName))
+        d->originalVersion = d->editBuf.value(versionName); // a second save of this buffer is no conflict
+    if (*rows == 0 && guarded) {
         // The row is there but its VERSION moved on: someone else saved it meanwhile.
-        QSqlQuery exists(d->db);
-        exists.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + d->table + QStringLiteral(" WHERE ")
-                       + QStringList(where.mid(0, d->primary.count())).join(QStringLiteral(" AND ")));
-        for (int i = 0; i < d->primary.count(); ++i)
-            exists.bindValue(i, d->editBuf.value(d->primary.fieldName(i)));
-        if (exists.exec() && exists.next() && exists.value(0).toInt() > 0) {
+        GVSqlQuery exists(GVSqlStatement::count(d->table, keys, keyVals), &d->db);
+        if (exists.isActive() && exists.next() && exists.value(0).toInt() > 0) {
             d->conflict = true;
             d->lastError = QSqlError(QString(), tr(kChangedByOther), QSqlError::TransactionError);
+            return GVResult::failure(tr(kChangedByOther));
         }
     }
+    return GVResult();
+}
+
+GVResult GVSqlCursor::runDelete(int* rows)
+{
+    *rows = 0;
+    if (d->primary.isEmpty())
+        return noPrimaryIndex(&d->lastError);
+    QSqlQuery q(d->db);
+    const GVResult r = runBound(&q, GVSqlStatement::remove(d->table, bareNames(d->primary),
+                                                            keyValues(d->primary, d->editBuf)));
+    if (r)
+        *rows = q.numRowsAffected();
+    return r;
+}
+
+int GVSqlCursor::insertRaw()
+{
+    return runInsert() ? 1 : 0;
+}
+
+int GVSqlCursor::updateRaw()
+{
+    int rows = 0;
+    runUpdate(&rows);
     return rows;
 }
 
 int GVSqlCursor::delRaw()
 {
-    if (noPrimaryIndex(d))
-        return 0;
-    QStringList where;
-    QVariantList values;
-    for (int i = 0; i < d->primary.count(); ++i) {
-        const QString name = d->primary.fieldName(i);
-        const QVariant v = d->editBuf.value(name);
-        if (v.isNull()) {
-            where << bareName(name) + QStringLiteral(" IS NULL");
-            continue;
-        }
-        where << bareName(name) + QStringLiteral("=?");
-        values << v;
-    }
-    const QString sql = QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QSqlQuery q(d->db);
-    return runBound(d, &q, sql, values) ? q.numRowsAffected() : 0;
+    int rows = 0;
+    runDelete(&rows);
+    return rows;
 }
 
 // ---- validated writes ----
@@ -508,8 +530,9 @@ int GVSqlCursor::insert(bool)
     emit onInsert(this);
     if (!bufferAccepted(this))
         return -1;
-    if (insertRaw() <= 0) {
-        informError(d->lastError.text());
+    const GVResult r = runInsert();
+    if (!r) {
+        informError(r.text());
         return -1;
     }
     return d->insertedId > 0 ? d->insertedId : getLastId();
@@ -524,9 +547,17 @@ int GVSqlCursor::update(bool)
 
 bool GVSqlCursor::deleteChildren(QString* failure)
 {
+    const GVResult r = runDeleteChildren();
+    if (!r && failure)
+        *failure = r.text();
+    return r.ok();
+}
+
+GVResult GVSqlCursor::runDeleteChildren()
+{
     const QVariant ownId = d->editBuf.value(d->table + QStringLiteral(".ID"));
     if (ownId.isNull())
-        return true;
+        return GVResult();
     for (const QString& name : std::as_const(d->childrenUnits)) {
         if (!GVDbTableLookup::exists(name))
             continue;
@@ -540,44 +571,39 @@ bool GVSqlCursor::deleteChildren(QString* failure)
             continue;
         const QString joinName = c->tableName() + QLatin1Char('.') + j->fieldName();
         c->setPrimaryIndex(c->index(joinName));
-        if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong()))) {
-            *failure = c->lastError().text();
-            return false;
-        }
+        if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong())))
+            return failed(c->lastError());
         // Every child row loses its own children first; then all rows go in one statement.
         bool any = false;
         while (c->next()) {
             any = true;
             c->primeDelete();
-            if (!c->deleteChildren(failure))
-                return false;
+            const GVResult r = c->runDeleteChildren();
+            if (!r)
+                return r;
         }
         if (any && c->first()) {
             c->primeDelete();
-            c->delRaw();
-            if (c->lastError().type() != QSqlError::NoError) {
-                *failure = c->lastError().text();
-                return false;
-            }
+            int rows = 0;
+            const GVResult r = c->runDelete(&rows);
+            if (!r)
+                return r;
         }
     }
-    return true;
+    return GVResult();
 }
 
 int GVSqlCursor::del(bool)
 {
     // The record and its children's rows go together or not at all.
     GVTransactionGuard tx;
-    QString failure;
     int rows = 0;
-    if (deleteChildren(&failure)) {
-        rows = delRaw();
-        if (d->lastError.type() != QSqlError::NoError)
-            failure = d->lastError.text();
-    }
-    if (!failure.isEmpty()) {
-        tx.fail(failure);
-        informError(failure);
+    GVResult r = runDeleteChildren();
+    if (r)
+        r = runDelete(&rows);
+    if (!r) {
+        tx.fail(r.text());
+        informError(r.text());
         return 0;
     }
     if (!tx.commit()) {
@@ -603,9 +629,7 @@ QVariant GVSqlCursor::calculateField(const QString& name)
     const qlonglong key = value(f->joinField()->sqlFieldName()).toLongLong(&ok);
     if (!ok)
         return QVariant(QString());
-    GVSqlQuery q(QStringLiteral("SELECT ") + f->foreignFieldName() + QStringLiteral(" FROM ")
-                     + GVDbTableLookup::tableName(unitName) + QStringLiteral(" WHERE id=") + QString::number(key),
-                 &d->db);
+    GVSqlQuery q(GVSqlStatement::selectById(GVDbTableLookup::tableName(unitName), f->foreignFieldName(), key), &d->db);
     if (q.next())
         return q.value(0);
     return QVariant(QString());
@@ -615,20 +639,20 @@ QVariant GVSqlCursor::calculateField(const QString& name)
 
 int GVSqlCursor::askIfSave()
 {
-    GVMessageBox::warning(nullptr, tr("Złe dane"), d->error);
+    GVMessageHandler::warning(tr("Złe dane"), d->error);
     return 1;
 }
 
 int GVSqlCursor::informNotSave()
 {
-    GVMessageBox::critical(nullptr, tr("Złe dane"), d->error);
+    GVMessageHandler::critical(tr("Złe dane"), d->error);
     return 0;
 }
 
 int GVSqlCursor::informError(const QString& text)
 {
-    GVMessageBox::critical(nullptr, tr("Błąd"),
-                           tr("Zapytanie nie powiodło się. Proszę skontaktować się z firmą ")
+    GVMessageHandler::critical(tr("Błąd"),
+                               tr("Zapytanie nie powiodło się. Proszę skontaktować się z firmą ")
                                + QStringLiteral("Gorvane (www.gorvane.pl).\n") + tr("Błąd : ") + text);
     return 0;
 }
@@ -699,7 +723,7 @@ QStringList GVSqlCursor::getChildrenUnits() { return d->childrenUnits; }
 
 QString GVSqlCursor::quote(const QString& s)
 {
-    return QLatin1Char('\'') + GVSqlQuery::quote(s) + QLatin1Char('\'');
+    return GVSqlStatement::literal(s);
 }
 
 #include "moc_gvsqlcursor.cpp"

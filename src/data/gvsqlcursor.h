@@ -13,10 +13,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class GVDbTable;
+class GVResult;
 class GVSqlRecord;
-struct GVSqlCursorPrivate;
+class GVSqlStatement;
+class GVSqlStatement;
 
 // Editable cursor over one table: select and navigate, an edit buffer for inserts, updates
 // and deletes, validation through the table definition with the user told the result, the new
@@ -67,6 +70,9 @@ public:
     QString lastQuery() const;
     // True when the last update found the row changed or locked by another connection.
     bool changedByAnotherUser() const;
+    // The VERSION the next update() must still find in the row, when the edit started before the
+    // buffer was primed (primeUpdate() takes it from the current row).
+    void setOriginalVersion(const QVariant& version);
     QSqlDatabase database() const;
 
     // The statements behind insert(), update() and del(), without validation or cascade;
@@ -118,8 +124,15 @@ public slots:
 signals:
     void onInsert(GVSqlCursor* th);
 
-protected:
-    GVSqlCursorPrivate* d = nullptr;
+private:
+    GVResult runInsert();
+    GVResult runUpdate(int* rows);
+    GVResult runDelete(int* rows);
+    GVResult runDeleteChildren();
+    GVResult runBound(QSqlQuery* q, const GVSqlStatement& statement);
+
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSQLCURSOR_H

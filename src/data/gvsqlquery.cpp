@@ -1,5 +1,7 @@
 #include "gvsqlquery.h"
 
+#include "gvsqlstatement.h"
+
 GVSqlQuery::GVSqlQuery(const QString& sql, QSqlDatabase* db)
     : QSqlQuery(db ? *db : QSqlDatabase::database())
 {
@@ -7,12 +9,24 @@ GVSqlQuery::GVSqlQuery(const QString& sql, QSqlDatabase* db)
         exec(sql);
 }
 
+GVSqlQuery::GVSqlQuery(const QString& sql, const QVariantList& values, QSqlDatabase* db)
+    : QSqlQuery(db ? *db : QSqlDatabase::database())
+{
+    if (sql.isEmpty() || !prepare(sql))
+        return;
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(i, values.at(i));
+    exec();
+}
+
+GVSqlQuery::GVSqlQuery(const GVSqlStatement& statement, QSqlDatabase* db)
+    : GVSqlQuery(statement.text(), statement.values(), db)
+{
+}
+
 GVSqlQuery::~GVSqlQuery() = default;
 
 QString GVSqlQuery::quote(const QString& s)
 {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return r;
+    return GVSqlStatement::escape(s);
 }

@@ -4,12 +4,18 @@
 #include "gvglobal.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVariant>
+
+class GVSqlStatement;
 
 // A query that runs its text at construction (an empty text runs nothing).
 class GVAPPF_EXPORT GVSqlQuery : public QSqlQuery
 {
 public:
     explicit GVSqlQuery(const QString& sql = QString(), QSqlDatabase* db = nullptr);
+    // Runs sql with values bound to its "?" placeholders, in order.
+    GVSqlQuery(const QString& sql, const QVariantList& values, QSqlDatabase* db = nullptr);
+    explicit GVSqlQuery(const GVSqlStatement& statement, QSqlDatabase* db = nullptr);
     virtual ~GVSqlQuery();
 
     // Doubles apostrophes and turns line feeds into blanks; adds no surrounding apostrophes.

@@ -3,26 +3,38 @@
 #include <QSqlField>
 #include <QStringList>
 
-GVSqlRecord::GVSqlRecord(QSqlRecord* r) : QObject(nullptr), m_record(r) {}
+struct GVSqlRecord::Private
+{
+    QSqlRecord* record;
+};
+
+GVSqlRecord::GVSqlRecord(QSqlRecord* r) : QObject(nullptr), d(new Private{r}) {}
+
+GVSqlRecord::~GVSqlRecord() = default;
+
+QSqlRecord* GVSqlRecord::record() const
+{
+    return d->record;
+}
 
 QVariant GVSqlRecord::value(const QString& fname)
 {
-    return m_record ? m_record->value(fname) : QVariant();
+    return d->record ? d->record->value(fname) : QVariant();
 }
 
 void GVSqlRecord::setValue(const QString& name, const QVariant& val)
 {
-    if (m_record)
-        m_record->setValue(name, val);
+    if (d->record)
+        d->record->setValue(name, val);
 }
 
 QString GVSqlRecord::toString()
 {
-    if (!m_record)
+    if (!d->record)
         return QString();
     QStringList names;
-    for (int i = 0; i < m_record->count(); ++i)
-        if (m_record->isGenerated(i))
-            names << m_record->fieldName(i);
+    for (int i = 0; i < d->record->count(); ++i)
+        if (d->record->isGenerated(i))
+            names << d->record->fieldName(i);
     return names.join(QLatin1Char(','));
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSqlRecord>
 #include <QVariant>
+#include <memory>
 
 // QObject view of a record (usually a cursor's edit buffer) for signals and slots; owns nothing.
 class GVAPPF_EXPORT GVSqlRecord : public QObject
@@ -12,6 +13,7 @@ class GVAPPF_EXPORT GVSqlRecord : public QObject
     Q_OBJECT
 public:
     explicit GVSqlRecord(QSqlRecord* r);
+    ~GVSqlRecord() override;
 
 public slots:
     QVariant value(const QString& fname);
@@ -19,10 +21,11 @@ public slots:
     QString toString();
 
 public:
-    QSqlRecord* record() const { return m_record; }
+    QSqlRecord* record() const;
 
 private:
-    QSqlRecord* m_record;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSQLRECORD_H

@@ -3,10 +3,11 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvdbtablelookup.h"
+#include "gvsqlstatement.h"
 
 #include <QSqlField>
 
-struct GVSqlSelectCursorPrivate
+struct GVSqlSelectCursor::Private
 {
     QString selectPart;
     QString fromPart;
@@ -74,9 +75,8 @@ QSqlQuery makeQuery(const QSqlDatabase& db)
 }
 } // namespace
 
-GVSqlSelectCursor::GVSqlSelectCursor(const QString& query, QSqlDatabase* db) : QObject(nullptr)
+GVSqlSelectCursor::GVSqlSelectCursor(const QString& query, QSqlDatabase* db) : QObject(nullptr), d(new Private)
 {
-    d = new GVSqlSelectCursorPrivate;
     d->db = db ? *db : QSqlDatabase::database();
     d->query = makeQuery(d->db);
     d->raw = true;
@@ -88,18 +88,14 @@ GVSqlSelectCursor::GVSqlSelectCursor(const QString& query, QSqlDatabase* db) : Q
     }
 }
 
-GVSqlSelectCursor::GVSqlSelectCursor(GVDbTable* table, QSqlDatabase* db) : QObject(nullptr)
+GVSqlSelectCursor::GVSqlSelectCursor(GVDbTable* table, QSqlDatabase* db) : QObject(nullptr), d(new Private)
 {
-    d = new GVSqlSelectCursorPrivate;
     d->db = db ? *db : QSqlDatabase::database();
     d->query = makeQuery(d->db);
     setDbTable(table);
 }
 
-GVSqlSelectCursor::~GVSqlSelectCursor()
-{
-    delete d;
-}
+GVSqlSelectCursor::~GVSqlSelectCursor() = default;
 
 GVDbTable* GVSqlSelectCursor::dbTable()
 {
@@ -118,10 +114,7 @@ void GVSqlSelectCursor::setDbTable(GVDbTable* v)
 
 QString GVSqlSelectCursor::quote(const QString& value)
 {
-    QString r = value;
-    r.replace(QLatin1Char('\''), QLatin1String("''"));
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
+    return GVSqlStatement::literal(value);
 }
 
 void GVSqlSelectCursor::addSelectClause(const QString& s)
@@ -239,7 +232,6 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
     if (d->raw || !d->dbTable)
         return d->rawQuery;
     d->selectPart = d->dbTable->getSelectQuery(1, this);
-    QString where = d->wherePart;
     QString order = d->sortOrder;
     if (pagingUnit()) {
         // A stable order, so that pages neither repeat nor skip rows.
@@ -247,15 +239,9 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
             order += QLatin1Char(',');
         order += d->dbTable->tableName() + QStringLiteral(".ID");
     }
-    if (!filter.isEmpty())
-        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + filter;
-    if (!d->addWhere.isEmpty())
-        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d->addWhere;
-    if (!order.isEmpty())
-        order = QStringLiteral(" ORDER BY ") + order;
-    // The comma is added here, not stored, so that the added FROM list stays comparable.
-    const QString from = d->fromPart + (d->addFrom.isEmpty() ? QString() : QLatin1Char(',') + d->addFrom);
-    return d->selectPart + d->addSelect + from + where + order;
+    // The comma before the added FROM list is added there, not stored, so that the list stays comparable.
+    return GVSqlStatement::listSelect(d->selectPart + d->addSelect, d->fromPart, d->addFrom, d->wherePart,
+                                      QStringList{filter, d->addWhere}, order);
 }
 
 bool GVSqlSelectCursor::select(const QString& filter, const QSqlIndex&)

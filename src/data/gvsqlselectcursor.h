@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class GVDbTable;
 class GVFindWindow;
-struct GVSqlSelectCursorPrivate;
 
 // How an added WHERE condition joins the ones before it.
 enum GVSqlMode { GVSqlAnd = 0, GVSqlOr = 1 };
@@ -94,7 +94,10 @@ public slots:
 
 protected:
     void renameColumns();
-    GVSqlSelectCursorPrivate* d = nullptr;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSQLSELECTCURSOR_H

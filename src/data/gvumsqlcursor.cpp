@@ -4,14 +4,21 @@
 
 #include <QSqlRecord>
 
+struct GVUMSqlCursor::Private
+{
+    bool perUser = true;
+};
+
 GVUMSqlCursor::GVUMSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* db)
-    : GVSqlCursor(name, autopopulate, db)
+    : GVSqlCursor(name, autopopulate, db), d(new Private)
 {
 }
 
+GVUMSqlCursor::~GVUMSqlCursor() = default;
+
 int GVUMSqlCursor::insert(bool invalidate)
 {
-    if (m_perUser)
+    if (d->perUser)
         editRecord()->setValue(tableName() + QStringLiteral(".ID_GV_USERS"),
                                QVariant(GVAppWindow::getLoggedUserId()));
     return GVSqlCursor::insert(invalidate);
@@ -19,7 +26,7 @@ int GVUMSqlCursor::insert(bool invalidate)
 
 bool GVUMSqlCursor::select(const QString& filter, const QSqlIndex& sort)
 {
-    if (!m_perUser)
+    if (!d->perUser)
         return GVSqlCursor::select(filter, sort);
     QString f = filter;
     if (!f.isEmpty())

@@ -9,13 +9,15 @@ class GVAPPF_EXPORT GVUMSqlCursor : public GVSqlCursor
 {
 public:
     GVUMSqlCursor(const QString& name, bool autopopulate = true, QSqlDatabase* db = nullptr);
+    ~GVUMSqlCursor() override;
 
     int insert(bool invalidate = true) override;
     bool select(const QString& filter, const QSqlIndex& sort = QSqlIndex()) override;
     using GVSqlCursor::select;
 
 private:
-    bool m_perUser = true;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVUMSQLCURSOR_H

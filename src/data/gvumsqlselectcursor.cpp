@@ -3,7 +3,13 @@
 #include "gvappwindow.h"
 #include "gvdbtable.h"
 
-GVUMSqlSelectCursor::GVUMSqlSelectCursor(GVDbTable* table, QSqlDatabase* db) : GVSqlSelectCursor(table, db)
+struct GVUMSqlSelectCursor::Private
+{
+    bool perUser = true;
+};
+
+GVUMSqlSelectCursor::GVUMSqlSelectCursor(GVDbTable* table, QSqlDatabase* db)
+    : GVSqlSelectCursor(table, db), d(new Private)
 {
     addWhereClause(userCondition(), GVSqlAnd);
 }
@@ -18,9 +24,11 @@ QString GVUMSqlSelectCursor::userCondition()
            + QStringLiteral(".ID_GV_USERS=-2)");
 }
 
+GVUMSqlSelectCursor::~GVUMSqlSelectCursor() = default;
+
 void GVUMSqlSelectCursor::clearAdditionalClauses()
 {
     GVSqlSelectCursor::clearAdditionalClauses();
-    if (m_perUser)
+    if (d->perUser)
         addWhereClause(userCondition(), GVSqlAnd);
 }

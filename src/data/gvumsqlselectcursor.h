@@ -10,12 +10,14 @@ class GVAPPF_EXPORT GVUMSqlSelectCursor : public GVSqlSelectCursor
     Q_OBJECT
 public:
     explicit GVUMSqlSelectCursor(GVDbTable* table, QSqlDatabase* db = nullptr);
+    ~GVUMSqlSelectCursor() override;
 
     void clearAdditionalClauses() override;
     QString userCondition();
 
 private:
-    bool m_perUser = true;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVUMSQLSELECTCURSOR_H

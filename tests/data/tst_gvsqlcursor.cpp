@@ -129,6 +129,10 @@ private slots:
     void emptyTextIsNullForNumbersAndDates();
     void updateAndVersion();
     void secondConnectionIsRefused();
+    void concurrentUpdateIsRefused();
+    void versionFromBeforePriming_data();
+    void versionFromBeforePriming();
+    void secondSaveOfOneBuffer();
     void perUserCursor();
     void foreignFieldValue();
     void cascadeDeletesEveryChild();
@@ -431,6 +435,80 @@ void tst_GVSqlCursor::secondConnectionIsRefused()
     buf->setValue(QStringLiteral("GV_C.VERSION"), 0.2);
     QCOMPARE(mine->update(), 1);
     QVERIFY(!mine->changedByAnotherUser());
+}
+
+// A row another transaction changed after ours began cannot be written, whatever its VERSION says.
+void tst_GVSqlCursor::concurrentUpdateIsRefused()
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'wspólny')")));
+    SecondConnection second(m_db.data());
+    GVRefCounter<GVSqlCursor> mine(new GVSqlCursor(QStringLiteral("GV_C")));
+    QSqlDatabase own = QSqlDatabase::database();
+    QVERIFY(own.transaction());
+    QVERIFY(mine->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(mine->next());
+    QSqlRecord* buf = mine->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja zmiana"));
+    buf->setValue(QStringLiteral("GV_C.VERSION"), 0.1);
+
+    QSqlQuery theirs(second.db);
+    QVERIFY(second.db.transaction());
+    QVERIFY(theirs.exec(QStringLiteral("UPDATE GV_C SET NAME='ich zmiana' WHERE ID=1")));
+    QVERIFY(second.db.commit());
+
+    QCOMPARE(mine->update(), 0);
+    QVERIFY(mine->changedByAnotherUser());
+    QVERIFY(mine->lastError().text().contains(QStringLiteral("ktoś w międzyczasie dokonał w nim zmian")));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QVERIFY(own.rollback());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=1")).toString(),
+             QStringLiteral("ich zmiana"));
+}
+
+// The edit began on an older read than the buffer: the VERSION the user saw decides.
+void tst_GVSqlCursor::versionFromBeforePriming_data()
+{
+    QTest::addColumn<QVariant>("seen");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("seen before the other save") << QVariant(0.0) << 0 << true;
+    QTest::newRow("seen after it") << QVariant(0.1) << 1 << false;
+}
+
+void tst_GVSqlCursor::versionFromBeforePriming()
+{
+    QFETCH(QVariant, seen);
+    QFETCH(int, rows);
+    QFETCH(bool, changed);
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME, VERSION) VALUES (1, 'a', 0.1)")));
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(c->next());
+    QSqlRecord* buf = c->primeUpdate();
+    c->setOriginalVersion(seen);
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja"));
+    buf->setValue(QStringLiteral("GV_C.VERSION"), seen.toDouble() + 0.1);
+    QCOMPARE(c->update(), rows);
+    QCOMPARE(c->changedByAnotherUser(), changed);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C WHERE NAME='moja'")), rows);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// Saving the same buffer again after a successful save is no conflict with oneself.
+void tst_GVSqlCursor::secondSaveOfOneBuffer()
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'a')")));
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+    QVERIFY(c->next());
+    QSqlRecord* buf = c->primeUpdate();
+    buf->setValue(QStringLiteral("GV_C.VERSION"), 0.1);
+    QCOMPARE(c->update(), 1);
+    buf->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("b"));
+    buf->setValue(QStringLiteral("GV_C.VERSION"), 0.2);
+    QCOMPARE(c->update(), 1);
+    QVERIFY(!c->changedByAnotherUser());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT VERSION FROM GV_C WHERE ID=1")).toDouble(), 0.2);
 }
 
 void tst_GVSqlCursor::perUserCursor()

@@ -1,9 +1,11 @@
 #include "gvrefcounter.h"
 #include "gvsqlquery.h"
 #include "gvsqlrecord.h"
+#include "gvsqlstatement.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
+#include <QSqlError>
 #include <QSqlField>
 
 namespace {
@@ -22,6 +24,8 @@ private slots:
     void quote();
     void quotedTextRoundTrip_data();
     void quotedTextRoundTrip();
+    void boundTextRoundTrip_data();
+    void boundTextRoundTrip();
     void emptyQueryRunsLater();
     void recordWrapperOwnsNothing();
     void handleLifetime();
@@ -73,6 +77,33 @@ void tst_GVSqlQuery::quotedTextRoundTrip()
     QVERIFY(sel.next());
     QCOMPARE(sel.value(0).toInt(), 1);
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER")).toInt(), 2);
+}
+
+void tst_GVSqlQuery::boundTextRoundTrip_data()
+{
+    quotedTextRoundTrip_data();
+}
+
+void tst_GVSqlQuery::boundTextRoundTrip()
+{
+    QFETCH(QString, text);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    int id = -1;
+    {
+        // Its own transaction ends with the query.
+        GVSqlQuery ins(QStringLiteral("INSERT INTO GV_USER (NAME) VALUES (?) RETURNING ID"), QVariantList{text});
+        QVERIFY2(ins.isActive(), qPrintable(ins.lastError().text()));
+        QVERIFY(ins.next());
+        id = ins.value(0).toInt();
+    }
+    GVSqlQuery sel(GVSqlStatement::selectById(QStringLiteral("GV_USER"), QStringLiteral("NAME"), id));
+    QVERIFY(sel.next());
+    QCOMPARE(sel.value(0).toString(), text);
+    // A bad statement leaves an inactive query with its error, no crash.
+    GVSqlQuery bad(QStringLiteral("SELECT NO_SUCH FROM GV_USER WHERE ID=?"), QVariantList{id});
+    QVERIFY(!bad.isActive());
+    QVERIFY(bad.lastError().isValid());
 }
 
 void tst_GVSqlQuery::emptyQueryRunsLater()
