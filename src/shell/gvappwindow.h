@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVAdvertiser;
 class GVAppWindowPrivate;
 class GVEditWindow;
@@ -43,7 +45,8 @@ public:
     void setLoggedUserId(int id);
     static int getLoggedUserId();
     static QString getLoggedUserName();
-    static QString userName;
+    // The cached name of the logged user (the session keeps it).
+    static QString& userName;
 
     // Database error list and transactions on the default connection.
     static QStringList* getDbErrorList();
@@ -124,7 +127,7 @@ signals:
     void transactionFinished(bool committed);
 
 protected:
-    GVAppWindowPrivate* d = nullptr;
+    std::unique_ptr<GVAppWindowPrivate> const d;
 };
 
 #endif // GVAPPWINDOW_H
