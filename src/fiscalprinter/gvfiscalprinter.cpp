@@ -114,19 +114,13 @@ void notImplemented()
 
 } // namespace
 
-GVFiscalPrinter::GVFiscalPrinter() : d(new Private)
+GVFiscalPrinter::GVFiscalPrinter() : GVFiscalPrinter(nullptr)
 {
-    initPrivate(GVFiscalPrinterPortFactory::create());
 }
 
 GVFiscalPrinter::GVFiscalPrinter(GVFiscalPrinterPort* port) : d(new Private)
 {
-    initPrivate(port ? port : GVFiscalPrinterPortFactory::create());
-}
-
-void GVFiscalPrinter::initPrivate(GVFiscalPrinterPort* port)
-{
-    d->port = port;
+    d->port = port ? port : GVFiscalPrinterPortFactory::create();
     d->commandBuffer.reserve(Private::CommandBufferSize);
 }
 

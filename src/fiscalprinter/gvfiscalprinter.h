@@ -104,7 +104,6 @@ private:
     struct Private;
     std::unique_ptr<Private> const d;
 
-    void initPrivate(GVFiscalPrinterPort* port);
     void clearCmd();
     void beginCmd();
     void appendCmd(const QByteArray& bytes);
