@@ -26,8 +26,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 
-// The one application window of the process: the hub for units, access rights, the logged user,
-// transactions, settings and the shared money and text helpers.
+// The one application window of the process: the hub for units, access rights and menus. Its
+// logged user, transactions, database location and money and text helpers are the services of
+// the lower layers (GVSession, GVTransactions, GVDbLocation, GVMoney, GVText), offered here too.
 class GVAPPF_EXPORT GVAppWindow : public GVMainWindow
 {
     Q_OBJECT
