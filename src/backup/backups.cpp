@@ -1,7 +1,7 @@
 #include "backups.h"
 
 #include "gvbackup.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
 
 #include <QDir>
 #include <QEvent>
@@ -95,8 +95,8 @@ bool backups::checkChosen()
 {
     if (list->currentItem())
         return true;
-    GVMessageBox::warning(this, QStringLiteral("Kopie zapasowe"),
-                          QStringLiteral("Musisz wybrać pozycję, którą chcesz usunąć."));
+    GVMessageHandler::warning(QStringLiteral("Kopie zapasowe"),
+                              QStringLiteral("Musisz wybrać pozycję, którą chcesz usunąć."));
     return false;
 }
 
@@ -104,8 +104,8 @@ void backups::delBackup()
 {
     if (!checkChosen())
         return;
-    const int answer = GVMessageBox::show(
-        this, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
+    const int answer = GVMessageHandler::handler()->show(
+        GVMessageHandler::Warning, QStringLiteral("Kopie zapasowe"),
         QStringLiteral("Czy napewno chcesz usunąć wybraną kopię zapasową?\nPóźniejsze jej odzyskanie nie będzie możliwe"),
         QStringList() << QStringLiteral("Usuń") << QStringLiteral("Anuluj"), 0, 1);
     if (answer != 0)
@@ -118,8 +118,8 @@ void backups::restoreBackup()
 {
     if (!checkChosen())
         return;
-    const int answer = GVMessageBox::show(
-        this, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
+    const int answer = GVMessageHandler::handler()->show(
+        GVMessageHandler::Warning, QStringLiteral("Kopie zapasowe"),
         QStringLiteral("Czy napewno chcesz przywrócić wybraną kopię zapasową?\n"
                        "(automatycznie zostanie utworzona kopia bieżących danych)."),
         QStringList() << QStringLiteral("Przywróć") << QStringLiteral("Anuluj"), 1, -1);
@@ -130,9 +130,9 @@ void backups::restoreBackup()
     backup.createBackup(true, m_symbol, m_target);
     // Without a copy of the current data a failed restore could not be undone.
     if (!backup.succeeded()) {
-        GVMessageBox::warning(this, QStringLiteral("Kopie zapasowe"),
-                              QStringLiteral("Nie udało się utworzyć kopii bieżących danych.\n"
-                                             "Wybrana kopia nie została przywrócona."));
+        GVMessageHandler::warning(QStringLiteral("Kopie zapasowe"),
+                                  QStringLiteral("Nie udało się utworzyć kopii bieżących danych.\n"
+                                                 "Wybrana kopia nie została przywrócona."));
         refreshView(m_symbol);
         return;
     }

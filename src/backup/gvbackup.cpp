@@ -1,17 +1,17 @@
 #include "gvbackup.h"
 
 #include "backups.h"
-#include "gvappwindow.h"
 #include "gvbackupwaitdialog.h"
+#include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
+#include "gvresult.h"
 #include "gvsettings.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,6 +37,16 @@ const char* const kCreateFailed = "Nie udało się utworzyć pliku z bazą danyc
 const char* const kRestoreFailed = "Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ";
 const char* const kCheckConnection = "gvbackup-check";
 
+// Schema updates back the database up with gbak before their first change.
+bool automaticBackup()
+{
+    GVBackup backup;
+    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    return backup.succeeded();
+}
+
+[[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup), true);
+
 QSqlDatabase defaultDatabase()
 {
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
@@ -49,18 +59,28 @@ void closeDefault()
         db.close();
 }
 
+GVResult openDefaultAgain()
+{
+    QSqlDatabase db = defaultDatabase();
+    if (!db.isValid() || db.isOpen() || db.open())
+        return GVResult();
+    return GVResult::failure(QStringLiteral("Nie udało się ponownie otworzyć bazy danych ") + db.databaseName()
+                                 + QStringLiteral(": ") + db.lastError().text(),
+                             db.lastError().text());
+}
+
 // The application goes on with the database only when this worked, so a failure is told.
 bool reopenDefault()
 {
-    QSqlDatabase db = defaultDatabase();
-    if (!db.isValid() || db.isOpen())
-        return true;
-    if (db.open())
-        return true;
-    GVMessageBox::critical(nullptr, QString::fromUtf8(kCaption),
-                           QStringLiteral("Nie udało się ponownie otworzyć bazy danych ") + db.databaseName()
-                               + QStringLiteral(": ") + db.lastError().text());
-    return false;
+    const GVResult r = openDefaultAgain();
+    if (!r)
+        GVMessageHandler::critical(QString::fromUtf8(kCaption), r.text());
+    return r.ok();
+}
+
+void tellFailure(const char* what, const GVResult& r)
+{
+    GVMessageHandler::critical(QString::fromUtf8(kCaption), QString::fromUtf8(what) + r.text());
 }
 
 // "server:path" names a database on a server, whose file this process cannot reach.
@@ -70,24 +90,21 @@ bool isLocalDatabase(const QString& database)
     return !hostPrefix.match(database).hasMatch();
 }
 
-bool prepareFolder(const QString& file, QString* error)
+GVResult prepareFolder(const QString& file)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("nie można utworzyć folderu kopii zapasowych ") + folder;
-        return false;
-    }
-    if (!QFileInfo(folder).isWritable()) {
-        *error = QStringLiteral("brak prawa zapisu do folderu kopii zapasowych ") + folder;
-        return false;
-    }
-    return true;
+    if (!QDir().mkpath(folder))
+        return GVResult::failure(QStringLiteral("nie można utworzyć folderu kopii zapasowych ") + folder);
+    if (!QFileInfo(folder).isWritable())
+        return GVResult::failure(QStringLiteral("brak prawa zapisu do folderu kopii zapasowych ") + folder);
+    return GVResult();
 }
 
 // A restored file counts only when the engine can open it and read its catalogue.
-bool checkRestored(const QString& path, QString* error)
+GVResult checkRestored(const QString& path)
 {
     bool ok = false;
+    QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(kCheckConnection));
         db.setDatabaseName(path);
@@ -100,58 +117,46 @@ bool checkRestored(const QString& path, QString* error)
                 QSqlQuery q(db);
                 ok = q.exec(QStringLiteral("select count(*) from rdb$relations")) && q.next() && q.value(0).toInt() > 0;
                 if (!ok)
-                    *error = q.lastError().text();
+                    error = q.lastError().text();
             }
             db.close();
         } else {
-            *error = db.lastError().text();
+            error = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(kCheckConnection));
-    return ok;
+    return ok ? GVResult() : GVResult::failure(error, error);
 }
 
 // Puts the restored file in place of the target; the target is back where it was on any failure.
-bool swapIn(const QString& restored, const QString& target, QString* error)
+GVResult swapIn(const QString& restored, const QString& target)
 {
     if (!QFile::exists(target)) {
         if (QFile::rename(restored, target))
-            return true;
-        *error = QStringLiteral("nie można zapisać pliku ") + target;
-        return false;
+            return GVResult();
+        return GVResult::failure(QStringLiteral("nie można zapisać pliku ") + target);
     }
     const QString previous = target + QStringLiteral(".before-restore");
     QFile::remove(previous);
-    if (!QFile::rename(target, previous)) {
-        *error = QStringLiteral("nie można zastąpić pliku ") + target;
-        return false;
-    }
+    if (!QFile::rename(target, previous))
+        return GVResult::failure(QStringLiteral("nie można zastąpić pliku ") + target);
     if (!QFile::rename(restored, target)) {
         QFile::rename(previous, target);
-        *error = QStringLiteral("nie można zastąpić pliku ") + target;
-        return false;
+        return GVResult::failure(QStringLiteral("nie można zastąpić pliku ") + target);
     }
     QFile::remove(previous);
-    return true;
+    return GVResult();
 }
 } // namespace
 
-GVBackup::GVBackup() : QObject(nullptr)
+GVBackup::GVBackup() : QObject(nullptr), d(new GVBackupPrivate)
 {
-    initPrivate();
 }
 
 GVBackup::~GVBackup()
 {
     releaseProcess();
     delete d->dialog;
-    delete d;
-}
-
-void GVBackup::initPrivate()
-{
-    if (!d)
-        d = new GVBackupPrivate;
 }
 
 bool GVBackup::succeeded() const
@@ -161,8 +166,7 @@ bool GVBackup::succeeded() const
 
 QWidget* GVBackup::parentWidget()
 {
-    GVAppWindow* app = GVAppWindow::get();
-    return app ? app->getQtMainWindow() : nullptr;
+    return GVMessageHandler::dialogParent();
 }
 
 QString GVBackup::backupFolder(bool nativeDefault)
@@ -220,8 +224,8 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
         QThread::msleep(50);
     }
     if (!automatic) {
-        const int answer = GVMessageBox::show(
-            nullptr, GVMessageBox::Warning, QStringLiteral("Kopie zapasowe"),
+        const int answer = GVMessageHandler::handler()->show(
+            GVMessageHandler::Warning, QStringLiteral("Kopie zapasowe"),
             QStringLiteral("Czy chcesz utworzyć kopię zapasową Twoich danych?\nZostanie zarchiwizowany plik: ")
                 + database + QStringLiteral("\n jako plik: ") + target,
             QStringList() << QStringLiteral("Utwórz") << QStringLiteral("Anuluj"), 0, 1);
@@ -236,18 +240,20 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     d->succeeded = false;
     d->closedEarly = false;
     const QString file = name + QStringLiteral(".bak");
-    QString error;
-    if (!prepareFolder(file, &error)) {
-        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + error);
+    const GVResult folder = prepareFolder(file);
+    if (!folder) {
+        tellFailure(kCreateFailed, folder);
         return 0;
     }
     closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
-    if (!startGbak(QStringList() << QStringLiteral("-B") << database << file, &GVBackup::creatingFinished, &error)) {
+    const GVResult started = startGbak(QStringList() << QStringLiteral("-B") << database << file,
+                                       &GVBackup::creatingFinished);
+    if (!started) {
         delete d->dialog;
         reopenDefault();
-        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + error);
+        tellFailure(kCreateFailed, started);
         return 0;
     }
     const int result = d->closedEarly ? int(QDialog::Accepted) : d->dialog->exec();
@@ -273,7 +279,7 @@ void GVBackup::creatingFinished()
         return;
     }
     if (!ok)
-        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kCreateFailed) + errors);
+        tellFailure(kCreateFailed, GVResult::failure(errors));
     d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
 }
 
@@ -294,11 +300,11 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
     closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
-    QString error;
-    if (!startGbak(arguments, &GVBackup::restoringFinished, &error)) {
+    const GVResult started = startGbak(arguments, &GVBackup::restoringFinished);
+    if (!started) {
         delete d->dialog;
         reopenDefault();
-        GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kRestoreFailed) + error);
+        tellFailure(kRestoreFailed, started);
         return false;
     }
     d->dialog->exec();
@@ -314,8 +320,15 @@ void GVBackup::restoringFinished()
     QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
     releaseProcess();
     if (d->restoreInto != d->restoreTarget) {
-        if (ok)
-            ok = checkRestored(d->restoreInto, &errors) && swapIn(d->restoreInto, d->restoreTarget, &errors);
+        if (ok) {
+            GVResult placed = checkRestored(d->restoreInto);
+            if (placed)
+                placed = swapIn(d->restoreInto, d->restoreTarget);
+            if (!placed) {
+                ok = false;
+                errors = placed.text();
+            }
+        }
         if (!ok)
             QFile::remove(d->restoreInto);
     }
@@ -325,7 +338,7 @@ void GVBackup::restoringFinished()
         d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
         return;
     }
-    GVMessageBox::critical(parentWidget(), QString::fromUtf8(kCaption), QString::fromUtf8(kRestoreFailed) + errors);
+    tellFailure(kRestoreFailed, GVResult::failure(errors));
     d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
 }
 
@@ -337,7 +350,7 @@ void GVBackup::selectBackup(const QString& symbol, const QString& target)
 }
 
 // The administrator account reaches gbak through its environment, never its command line.
-bool GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*finished)(), QString* error)
+GVResult GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*finished)())
 {
     releaseProcess();
     d->process = new QProcess(this);
@@ -356,10 +369,9 @@ bool GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*finished
     GV_TRACE(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
     d->process->start(program, arguments);
     if (d->process->waitForStarted())
-        return true;
-    *error = QStringLiteral("nie można uruchomić programu ") + program;
+        return GVResult();
     releaseProcess();
-    return false;
+    return GVResult::failure(QStringLiteral("nie można uruchomić programu ") + program);
 }
 
 void GVBackup::releaseProcess()

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class GVBackupPrivate;
+class GVResult;
 class QWidget;
 
 // Backs up and restores the Firebird database with gbak while the default connection is closed;
@@ -41,12 +44,11 @@ public slots:
     void restoringFinished();
 
 private:
-    void initPrivate();
-    bool startGbak(const QStringList& arguments, void (GVBackup::*finished)(), QString* error);
+    GVResult startGbak(const QStringList& arguments, void (GVBackup::*finished)());
     void releaseProcess();
     static QWidget* parentWidget();
 
-    GVBackupPrivate* d = nullptr;
+    std::unique_ptr<GVBackupPrivate> const d;
 };
 
 #endif // GVBACKUP_H

@@ -17,6 +17,12 @@ public:
 TraceHandler s_traceHandler;
 GVMessageHandler* s_handler = nullptr;
 
+GVMessageHandler::ParentProvider& parentProvider()
+{
+    static GVMessageHandler::ParentProvider provider;
+    return provider;
+}
+
 } // namespace
 
 GVMessageHandler::~GVMessageHandler() = default;
@@ -50,4 +56,14 @@ bool GVMessageHandler::yesNo(const QString& caption, const QString& text)
 {
     return handler()->show(Question, caption, text,
                            QStringList() << QStringLiteral("Tak") << QStringLiteral("Nie"), 0, 1) == 0;
+}
+
+void GVMessageHandler::setDialogParentProvider(ParentProvider provider)
+{
+    parentProvider() = std::move(provider);
+}
+
+QWidget* GVMessageHandler::dialogParent()
+{
+    return parentProvider() ? parentProvider()() : nullptr;
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 // How layers below the shell tell or ask the user something without knowing about windows.
 // The shell installs a handler that shows message boxes; without one, texts go to the trace
 // and every question gets its escape answer.
@@ -27,6 +31,12 @@ public:
     static void critical(const QString& caption, const QString& text);
     // "Tak"/"Nie"; true for "Tak".
     static bool yesNo(const QString& caption, const QString& text);
+
+    // The window dialogs of lower layers belong to (the application's main window once the shell
+    // has one); null without a provider.
+    using ParentProvider = std::function<QWidget*()>;
+    static void setDialogParentProvider(ParentProvider provider);
+    static QWidget* dialogParent();
 };
 
 #endif // GVMESSAGEHANDLER_H

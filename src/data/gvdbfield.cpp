@@ -6,7 +6,7 @@
 #include "gvdbtable.h"
 #include "gvsqlcursor.h"
 
-#include "gvformmanager.h"
+#include "gvdataitem.h"
 
 #include <QList>
 #include <QPointer>
@@ -45,27 +45,29 @@ struct GVDbFieldPrivate
     bool readOnly = false;
     bool compression = false;
     bool showReport = false;
-
-    ~GVDbFieldPrivate() { qDeleteAll(validators); }
 };
+
+namespace {
+GVDbField::WidgetValueReader g_widgetValueReader = nullptr;
+} // namespace
 
 GVDbField::GVDbField(const QString& fieldName, const QString& label, const QString& sqlDefault,
                      const QString& sqlType)
-    : QObject(nullptr)
+    : QObject(nullptr), d(new GVDbFieldPrivate)
 {
     initPrivate(fieldName, label, sqlDefault, sqlType);
 }
 
 GVDbField::~GVDbField()
 {
-    delete d;
+    qDeleteAll(d->validators);
 }
 
 void GVDbField::initPrivate(const QString& fieldName, const QString& label, const QString& sqlDefault,
                             const QString& sqlType)
 {
-    delete d;
-    d = new GVDbFieldPrivate;
+    qDeleteAll(d->validators);
+    *d = GVDbFieldPrivate();
     d->fieldName = fieldName;
     d->label = label;
     d->sqlDefault = sqlDefault;
@@ -179,7 +181,14 @@ QVariant GVDbField::getValue()
 {
     if (!d->widget)
         return QVariant(QString());
-    return GVFormManager::getWidgetValue(d->widget);
+    if (GVDataItem* item = gvDataItem(d->widget))
+        return item->dataValue();
+    return g_widgetValueReader ? g_widgetValueReader(d->widget) : QVariant();
+}
+
+void GVDbField::setWidgetValueReader(WidgetValueReader reader)
+{
+    g_widgetValueReader = reader;
 }
 
 void GVDbField::setWidget(QObject* widget) { d->widget = widget; }

@@ -8,9 +8,15 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QDialog>
+
+#include <memory>
 
 class QDialog;
+// The dialog only passes through the change signal, so its pointer is a metatype without the
+// widget header.
+Q_DECLARE_OPAQUE_POINTER(QDialog*)
+Q_DECLARE_METATYPE(QDialog*)
+
 class GVDbTable;
 class GVDbFieldForeignId;
 class GVSqlCursor;
@@ -47,6 +53,9 @@ public:
     void setValue(QVariant value, const QString& name, QDialog* dialog);
     // The bound widget's value; an empty text when no widget is bound.
     QVariant getValue();
+    // How a field reads a bound widget that is no data item; the shell installs it.
+    using WidgetValueReader = QVariant (*)(QObject* widget);
+    static void setWidgetValueReader(WidgetValueReader reader);
     void setWidget(QObject* widget);
     QObject* widget() const;
 
@@ -110,7 +119,7 @@ signals:
     void changeValue(QVariant value, const QString& name, QDialog* dialog);
 
 protected:
-    GVDbFieldPrivate* d = nullptr;
+    std::unique_ptr<GVDbFieldPrivate> const d;
 };
 
 #endif // GVDBFIELD_H

@@ -17,20 +17,17 @@ struct GVDbTablePrivate
     QList<GVDbField*> fields;
 };
 
-GVDbTable::GVDbTable(const QString& tableName, const QString& label) : QObject(nullptr)
+GVDbTable::GVDbTable(const QString& tableName, const QString& label)
+    : QObject(nullptr), d(new GVDbTablePrivate)
 {
     initPrivate(tableName, label);
 }
 
-GVDbTable::~GVDbTable()
-{
-    delete d;
-}
+GVDbTable::~GVDbTable() = default;
 
 void GVDbTable::initPrivate(const QString& tableName, const QString& label)
 {
-    delete d;
-    d = new GVDbTablePrivate;
+    *d = GVDbTablePrivate();
     d->tableName = tableName;
     d->label = label;
 }

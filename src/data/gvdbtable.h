@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class GVDbField;
 class GVSqlCursor;
 class GVSqlSelectCursor;
@@ -43,7 +45,7 @@ public slots:
     QString getSelectQuery(int mode = 0, GVSqlSelectCursor* sc = nullptr);
 
 protected:
-    GVDbTablePrivate* d = nullptr;
+    std::unique_ptr<GVDbTablePrivate> const d;
 };
 
 #endif // GVDBTABLE_H

@@ -1,66 +1,59 @@
 #include "gvdbtablelookup.h"
 
-#include "gvdbfield.h"
-#include "gvdbtable.h"
 #include "gvsqlcursor.h"
 
-// The unit classes and the find window live in the shell; the data layer reaches them only here.
-#include "gvappwindow.h"
-#include "gvunit.h"
-#include "gvfindwindow.h"
+namespace {
+GVDbTableLookup::Provider* g_provider = nullptr;
+} // namespace
 
-static GVUnit* unitByName(const QString& name)
+GVDbTableLookup::Provider::~Provider() = default;
+
+void GVDbTableLookup::setProvider(Provider* provider)
 {
-    return GVAppWindow::getUnit(name);
+    g_provider = provider;
+}
+
+GVDbTableLookup::Provider* GVDbTableLookup::provider()
+{
+    return g_provider;
 }
 
 bool GVDbTableLookup::exists(const QString& unitName)
 {
-    return unitByName(unitName) != nullptr;
+    return g_provider && g_provider->exists(unitName);
 }
 
 GVDbTable* GVDbTableLookup::dbTable(const QString& unitName)
 {
-    GVUnit* u = unitByName(unitName);
-    return u ? u->dbTable() : nullptr;
+    return g_provider ? g_provider->dbTable(unitName) : nullptr;
 }
 
 QString GVDbTableLookup::tableName(const QString& unitName)
 {
-    GVUnit* u = unitByName(unitName);
-    return u ? u->tableName() : QString();
+    return g_provider ? g_provider->tableName(unitName) : QString();
 }
 
 QString GVDbTableLookup::label(const QString& unitName)
 {
-    GVUnit* u = unitByName(unitName);
-    return u ? u->label() : QString();
+    return g_provider ? g_provider->label(unitName) : QString();
 }
 
 GVRefCounter<GVSqlCursor> GVDbTableLookup::createSqlCursor(const QString& unitName)
 {
-    GVUnit* u = unitByName(unitName);
-    if (u)
-        return u->createSqlCursor();
-    return GVRefCounter<GVSqlCursor>();
+    return g_provider ? g_provider->createSqlCursor(unitName) : GVRefCounter<GVSqlCursor>();
 }
 
 GVDbField* GVDbTableLookup::joinField(const QString& unitName)
 {
-    // Property units offer their join field as a slot; other units have none.
-    GVUnit* u = unitByName(unitName);
-    GVDbField* field = nullptr;
-    if (u && u->metaObject()->indexOfMethod("joinField()") >= 0)
-        QMetaObject::invokeMethod(u, "joinField", Qt::DirectConnection, Q_RETURN_ARG(GVDbField*, field));
-    return field;
+    return g_provider ? g_provider->joinField(unitName) : nullptr;
 }
 
 bool GVDbTableLookup::pagingUnit(GVFindWindow* fw)
 {
-    return fw && fw->unit() && fw->unit()->usePageSplit();
+    return g_provider && g_provider->pagingUnit(fw);
 }
 
 int GVDbTableLookup::currentPage(GVFindWindow* fw)
 {
-    return fw ? fw->getCurrentPage() : 0;
+    return g_provider ? g_provider->currentPage(fw) : 0;
 }

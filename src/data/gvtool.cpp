@@ -1,29 +1,56 @@
 #include "gvtool.h"
 
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
+#include "gvresult.h"
 #include "gvsqlquery.h"
 
 #include <QObject>
-#include <QWidget>
+#include <QSqlError>
+
+namespace {
+// Fails with the caller's message when any row refers to id; a query the server refuses
+// fails with its statement.
+GVResult relationFree(int id, const QString& tail, const QString& message, bool* queryFailed)
+{
+    GVSqlQuery q(QStringLiteral("SELECT COUNT(*) ") + tail + QString::number(id));
+    *queryFailed = !q.first();
+    if (*queryFailed)
+        return GVResult::failure(QStringLiteral("!query.first () : ") + q.lastQuery(), q.lastError().text());
+    if (q.value(0).toString() == QLatin1String("0"))
+        return GVResult();
+    return GVResult::failure(message);
+}
+
+GVResult nextGeneratorValue(const QString& generator, int step, int* value)
+{
+    GVSqlQuery q(QStringLiteral("SELECT GEN_ID(") + generator + QStringLiteral(", ") + QString::number(step)
+                 + QStringLiteral(") FROM RDB$DATABASE"));
+    if (!q.first())
+        return GVResult::failure(QStringLiteral("!query.first ()"), q.lastError().text());
+    *value = q.value(0).toInt();
+    return GVResult();
+}
+} // namespace
 
 bool GVTool::checkRelation(int id, const QString& tail, const QString& caption, const QString& message)
 {
-    GVSqlQuery q(QStringLiteral("SELECT COUNT(*) ") + tail + QString::number(id));
-    if (!q.first())
-        GV_FATAL(QStringLiteral("!query.first () : ") + q.lastQuery());
-    if (q.value(0).toString() == QLatin1String("0"))
+    bool queryFailed = false;
+    const GVResult r = relationFree(id, tail, message, &queryFailed);
+    if (r)
         return true;
-    GVMessageBox::warning(nullptr, caption, message);
+    if (queryFailed)
+        GV_FATAL(r.text());
+    GVMessageHandler::warning(caption, r.text());
     return false;
 }
 
 int GVTool::genId(const QString& generator, int step)
 {
-    GVSqlQuery q(QStringLiteral("SELECT GEN_ID(") + generator + QStringLiteral(", ") + QString::number(step)
-                 + QStringLiteral(") FROM RDB$DATABASE"));
-    if (!q.first())
-        GV_FATAL(QStringLiteral("!query.first ()"));
-    return q.value(0).toInt();
+    int value = 0;
+    const GVResult r = nextGeneratorValue(generator, step, &value);
+    if (!r)
+        GV_FATAL(r.text());
+    return value;
 }
 
 QString GVTool::prepareWordV2(const QString& word)
@@ -90,14 +117,6 @@ QStringList GVTool::listChildren(const QObject* o, bool recursive)
     for (const QObject* c : children)
         names << c->objectName();
     return names;
-}
-
-QList<QWidget*> GVTool::listChildrenWidgets(QObject* o, bool recursive)
-{
-    // Widgets only: the children also hold layouts and other objects, which are no widgets.
-    if (!o)
-        return QList<QWidget*>();
-    return o->findChildren<QWidget*>(QString(), recursive ? Qt::FindChildrenRecursively : Qt::FindDirectChildrenOnly);
 }
 
 void GVTool::printChildren(const QObject* o, bool recursive)

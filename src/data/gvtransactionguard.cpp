@@ -1,13 +1,13 @@
 #include "gvtransactionguard.h"
 
-#include "gvappwindow.h"
+#include "gvtransactions.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 
 GVTransactionGuard::GVTransactionGuard()
 {
-    m_joined = GVAppWindow::isTransactionActive();
+    m_joined = GVTransactions::isActive();
     if (!m_joined)
         m_open = QSqlDatabase::database().transaction();
 }
@@ -22,7 +22,7 @@ void GVTransactionGuard::fail(const QString& error)
 {
     m_failed = true;
     if (m_joined)
-        GVAppWindow::addDbError(error);
+        GVTransactions::addError(error);
 }
 
 bool GVTransactionGuard::commit()

@@ -4,9 +4,9 @@
 #include "gvglobal.h"
 #include <QString>
 
-// Joins the open transaction of GVAppWindow or opens its own on the default connection.
-// An own transaction rolls back on scope exit unless commit() ran; a joined one reports
-// failures through GVAppWindow::addDbError so that the outer stopTransaction rolls back.
+// Joins the open application transaction or opens its own on the default connection.
+// An own transaction rolls back on scope exit unless commit() ran; a joined one adds its
+// failures to the transaction's error list so that the outer stop rolls back.
 class GVAPPF_EXPORT GVTransactionGuard
 {
 public:

@@ -1,9 +1,9 @@
 #include "gvfiscalprinter.h"
 #include "gvfiscalprinter_p.h"
 #include "gvfiscalprinterportfactory.h"
-#include "gvappwindow.h"
+#include "gvmoney.h"
 #include "gvmazovia.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
 
 #include <QHash>
 #include <QTextCodec>
@@ -114,20 +114,13 @@ void notImplemented()
 
 } // namespace
 
-GVFiscalPrinter::GVFiscalPrinter()
+GVFiscalPrinter::GVFiscalPrinter() : GVFiscalPrinter(nullptr)
 {
-    initPrivate(GVFiscalPrinterPortFactory::create());
 }
 
-GVFiscalPrinter::GVFiscalPrinter(GVFiscalPrinterPort* port)
+GVFiscalPrinter::GVFiscalPrinter(GVFiscalPrinterPort* port) : d(new Private)
 {
-    initPrivate(port ? port : GVFiscalPrinterPortFactory::create());
-}
-
-void GVFiscalPrinter::initPrivate(GVFiscalPrinterPort* port)
-{
-    d = new Private;
-    d->port = port;
+    d->port = port ? port : GVFiscalPrinterPortFactory::create();
     d->commandBuffer.reserve(Private::CommandBufferSize);
 }
 
@@ -135,7 +128,6 @@ GVFiscalPrinter::~GVFiscalPrinter()
 {
     // The port restores and releases an open line when it goes.
     GVFiscalPrinterPortFactory::destroy(d->port);
-    delete d;
 }
 
 GVFiscalPrinterPort* GVFiscalPrinter::port() const
@@ -337,7 +329,7 @@ void GVFiscalPrinter::appendCmd(const QByteArray& bytes)
 void GVFiscalPrinter::appendCmdAmount(double value)
 {
     // Adding 0.0 turns a rounded -0 into 0; the printer expects a point, whatever the locale.
-    const QByteArray text = QByteArray::number(GVAppWindow::round(value) + 0.0, 'f', 2);
+    const QByteArray text = QByteArray::number(GVMoney::round(value) + 0.0, 'f', 2);
     GV_TRACE(QStringLiteral("amount %1").arg(QString::fromLatin1(text)));
     appendCmd(text);
 }
@@ -612,7 +604,7 @@ bool GVFiscalPrinter::printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt&
             cancelTransaction_POSNET(bytes.constData(), "");
     };
     auto printerError = [&]() {
-        GVMessageBox::warning(nullptr, QStringLiteral("Błąd"), translateError(family, getErrorNumber()));
+        GVMessageHandler::warning(QStringLiteral("Błąd"), translateError(family, getErrorNumber()));
     };
 
     for (int i = 1; i <= count; ++i) {
@@ -629,7 +621,7 @@ bool GVFiscalPrinter::printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt&
         const bool refused = sent && (optimus ? getErrorStatus_OPTIMUS() : getErrorStatus_POSNET());
         // A line the printer did not confirm is not printed, whether the write or the answer failed.
         if (!sent || !d->errorQueryAnswered) {
-            GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"), QStringLiteral("Błąd przy drukowaniu lini pragonu"));
+            GVMessageHandler::warning(QStringLiteral("Uwaga"), QStringLiteral("Błąd przy drukowaniu lini pragonu"));
             cancel(QStringLiteral("BŁĄD L1"));
             return false;
         }

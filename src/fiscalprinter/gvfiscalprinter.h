@@ -7,6 +7,8 @@
 #include "gvfiscalreceipt.h"
 #include <QString>
 
+#include <memory>
+
 // Driver of POSNET and OPTIMUS fiscal receipt printers on a serial line: port, printer status,
 // VAT rates and receipts. The generic operations dispatch on the printer family to its members.
 // Blocks the calling thread while the port waits for the printer.
@@ -100,9 +102,8 @@ protected:
 private:
     Q_DISABLE_COPY(GVFiscalPrinter)
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> const d;
 
-    void initPrivate(GVFiscalPrinterPort* port);
     void clearCmd();
     void beginCmd();
     void appendCmd(const QByteArray& bytes);

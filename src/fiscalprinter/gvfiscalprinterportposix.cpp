@@ -33,7 +33,6 @@ GVFiscalPrinterPortPosix::~GVFiscalPrinterPortPosix()
 {
     if (getPortOpened())
         close();
-    delete d;
 }
 
 GVFiscalPrinterPortTimeouts GVFiscalPrinterPortPosix::timeouts() const

@@ -4,6 +4,8 @@
 #include "gvfiscalprinterport.h"
 #include <QString>
 
+#include <memory>
+
 // Read and write time-outs of the line, in milliseconds. A read ends when its bytes have come,
 // when readInterval passes between two bytes after the first one, or when
 // readTotalMultiplier * n + readTotalConstant have passed; write totals of 0 never time out.
@@ -42,7 +44,7 @@ public:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> const d;
 };
 
 // Callers written for the Windows build name the platform port this way.

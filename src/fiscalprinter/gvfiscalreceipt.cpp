@@ -1,11 +1,12 @@
 #include "gvfiscalreceipt.h"
-#include "gvappwindow.h"
+
+#include "gvmoney.h"
 
 namespace {
 
 bool sameMoney(double a, double b)
 {
-    return GVAppWindow::round(a) == GVAppWindow::round(b);
+    return GVMoney::round(a) == GVMoney::round(b);
 }
 
 bool appendFrom(QStringList& list, int i, const QString& text)

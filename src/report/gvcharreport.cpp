@@ -1,8 +1,8 @@
 #include "gvcharreport.h"
 
-#include "gvappwindow.h"
+#include "gvmoney.h"
 #include "gvcharreportpreview.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
 #include "gvreport.h"
 #include "gvreportcodec.h"
 #include "gvreporttable.h"
@@ -352,7 +352,7 @@ void GVCharReport::saveReport()
 
 QString GVCharReport::doubleToMoney(double value)
 {
-    return GVAppWindow::doubleToMoney(value);
+    return GVMoney::toText(value);
 }
 
 int GVCharReport::getAlign(QDomElement element)
@@ -369,12 +369,12 @@ bool GVCharReport::loadReportStructure(QString fileName)
 {
     QFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        GVMessageBox::critical(nullptr, tr("Błąd krytyczny"), tr("Nie można otworzyć pliku %1").arg(fileName));
+        GVMessageHandler::critical(tr("Błąd krytyczny"), tr("Nie można otworzyć pliku %1").arg(fileName));
         return false;
     }
     if (!document.setContent(&file)) {
         file.close();
-        GVMessageBox::critical(nullptr, tr("Błąd krytyczny"), tr("Błąd składni w pliku %1").arg(fileName));
+        GVMessageHandler::critical(tr("Błąd krytyczny"), tr("Błąd składni w pliku %1").arg(fileName));
         return false;
     }
     file.close();

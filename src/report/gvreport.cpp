@@ -1,6 +1,6 @@
 #include "gvreport.h"
 
-#include "gvappwindow.h"
+#include "gvmoney.h"
 #include "gvreportcodec.h"
 #include "gvreportpart.h"
 #include "gvreportprinter.h"
@@ -41,9 +41,8 @@ QFont defaultReportsFont()
     return QApplication::font();
 }
 
-GVReport::GVReport(const QString& reportFile)
+GVReport::GVReport(const QString& reportFile) : d(new GVReportPrivate)
 {
-    initPrivate();
     loadReport(reportFile);
     d->measure = QImage(d->pageWidth, d->pageHeight, QImage::Format_ARGB32_Premultiplied);
     const int dotsPerMeter = qRound(GVReportPrinter::measuringDpi() / 0.0254);
@@ -52,15 +51,7 @@ GVReport::GVReport(const QString& reportFile)
     GV_TRACE(QStringLiteral("WYMIARY: %1, %2").arg(d->pageWidth).arg(d->pageHeight));
 }
 
-GVReport::~GVReport()
-{
-    delete d;
-}
-
-void GVReport::initPrivate()
-{
-    d = new GVReportPrivate;
-}
+GVReport::~GVReport() = default;
 
 void GVReport::clear()
 {
@@ -233,5 +224,5 @@ QStringList GVReport::loadStringListFromFile(const QString& fileName)
 
 QString GVReport::doubleToMoney(double value)
 {
-    return GVAppWindow::doubleToMoney(value);
+    return GVMoney::toText(value);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVReportPart;
 class GVReportPrivate;
 
@@ -69,9 +71,8 @@ public:
     static QString moneyUnit(int value, QString unit);
 
 private:
-    void initPrivate();
     bool measuredPageFull(const QString& extra);
-    GVReportPrivate* d = nullptr;
+    std::unique_ptr<GVReportPrivate> const d;
 };
 
 // The print font of reports: the setting "INVOICE:PRINT_FONT", else the application font.

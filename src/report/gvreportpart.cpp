@@ -30,8 +30,8 @@ public:
 };
 
 GVReportPart::GVReportPart(const QString& headFile, const QString& footFile, const QString& templatesFile)
+    : d(new GVReportPartPrivate)
 {
-    initPrivate();
     loadHead(headFile);
     loadFoot(footFile);
     loadTemplates(templatesFile);
@@ -39,15 +39,7 @@ GVReportPart::GVReportPart(const QString& headFile, const QString& footFile, con
     d->pagesCount = 0;
 }
 
-GVReportPart::~GVReportPart()
-{
-    delete d;
-}
-
-void GVReportPart::initPrivate()
-{
-    d = new GVReportPartPrivate;
-}
+GVReportPart::~GVReportPart() = default;
 
 void GVReportPart::loadHead(const QString& fileName)
 {

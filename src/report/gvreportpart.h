@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVReportPartPrivate;
 
 // One strand of a rich-text page report: a head, a foot and named templates loaded from three
@@ -54,9 +56,8 @@ public:
     QStringList loadStringListFromFile(const QString& fileName);
 
 private:
-    void initPrivate();
     bool hasOpenPage(const char* operation) const;
-    GVReportPartPrivate* d = nullptr;
+    std::unique_ptr<GVReportPartPrivate> const d;
 };
 
 #endif // GVREPORTPART_H

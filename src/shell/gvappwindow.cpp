@@ -2,11 +2,21 @@
 #include "gvappwindow_p.h"
 
 #include "gvadvertiser.h"
+#include "gvdbfield.h"
+#include "gvdblocation.h"
+#include "gvdbtablelookup.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvformmanager.h"
 #include "gvmessagebox.h"
+#include "gvmessagehandler.h"
+#include "gvmoney.h"
+#include "gvsession.h"
 #include "gvsettings.h"
-#include "gvsqlquery.h"
+#include "gvsqlcursor.h"
+#include "gvtext.h"
 #include "gvtimer.h"
+#include "gvtransactions.h"
 #include "gvunit.h"
 #include "gvunitmanager.h"
 #include "gvxlinklabel.h"
@@ -28,24 +38,80 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 
 namespace {
 GVAppWindow* g_app = nullptr;
-QStringList* g_dbErrors = nullptr;
-bool g_transactionActive = false;
+
+// The session follows the current application window, whose private record keeps its own values.
+void publishSession(GVAppWindow* app, int loggedUserId, const QDate& systemDate)
+{
+    if (app != g_app)
+        return;
+    GVSession::setLoggedUserId(loggedUserId);
+    GVSession::setSystemDate(systemDate);
+}
+
+// What the data layer asks of units and find windows, answered by the unit registry.
+class UnitLookup : public GVDbTableLookup::Provider
+{
+public:
+    UnitLookup() { GVDbTableLookup::setProvider(this); }
+    ~UnitLookup() override
+    {
+        if (GVDbTableLookup::provider() == this)
+            GVDbTableLookup::setProvider(nullptr);
+    }
+    GVDbTable* dbTable(const QString& unitName) override
+    {
+        GVUnit* u = GVAppWindow::getUnit(unitName);
+        return u ? u->dbTable() : nullptr;
+    }
+    bool exists(const QString& unitName) override { return GVAppWindow::getUnit(unitName) != nullptr; }
+    QString tableName(const QString& unitName) override
+    {
+        GVUnit* u = GVAppWindow::getUnit(unitName);
+        return u ? u->tableName() : QString();
+    }
+    QString label(const QString& unitName) override
+    {
+        GVUnit* u = GVAppWindow::getUnit(unitName);
+        return u ? u->label() : QString();
+    }
+    GVRefCounter<GVSqlCursor> createSqlCursor(const QString& unitName) override
+    {
+        GVUnit* u = GVAppWindow::getUnit(unitName);
+        return u ? u->createSqlCursor() : GVRefCounter<GVSqlCursor>();
+    }
+    GVDbField* joinField(const QString& unitName) override
+    {
+        // Property units offer their join field as a slot; other units have none.
+        GVUnit* u = GVAppWindow::getUnit(unitName);
+        GVDbField* field = nullptr;
+        if (u && u->metaObject()->indexOfMethod("joinField()") >= 0)
+            QMetaObject::invokeMethod(u, "joinField", Qt::DirectConnection, Q_RETURN_ARG(GVDbField*, field));
+        return field;
+    }
+    bool pagingUnit(GVFindWindow* fw) override { return fw && fw->unit() && fw->unit()->usePageSplit(); }
+    int currentPage(GVFindWindow* fw) override { return fw ? fw->getCurrentPage() : 0; }
+};
+
+UnitLookup s_unitLookup;
+
+// Fields read their bound widgets through the form manager unless the widget is a data item.
+[[maybe_unused]] const bool s_widgetReader = (GVDbField::setWidgetValueReader(&GVFormManager::getWidgetValue), true);
 } // namespace
 
-QString GVAppWindow::userName;
+QString& GVAppWindow::userName = GVSession::userName();
 
-GVAppWindow::GVAppWindow(QWidget* parent, const char* name) : GVMainWindow(parent, name)
+GVAppWindow::GVAppWindow(QWidget* parent, const char* name)
+    : GVMainWindow(parent, name), d(new GVAppWindowPrivate)
 {
     initPrivate();
     g_app = this;
-    if (!g_dbErrors)
-        g_dbErrors = new QStringList;
+    publishSession(this, d->loggedUserId, d->systemDate);
+    GVMessageHandler::setDialogParentProvider([]() -> QWidget* {
+        return g_app ? g_app->getQtMainWindow() : nullptr;
+    });
     setWindowType(QStringLiteral("GVAppWindow"));
     GVTimer::createTimer();
 }
@@ -53,19 +119,19 @@ GVAppWindow::GVAppWindow(QWidget* parent, const char* name) : GVMainWindow(paren
 GVAppWindow::~GVAppWindow()
 {
     GVTimer::destroyTimer();
-    if (d)
-        delete d->windows;
-    delete d;
-    d = nullptr;
-    if (g_app == this)
+    delete d->windows;
+    d->windows = nullptr;
+    if (g_app == this) {
         g_app = nullptr;
+        GVSession::setLoggedUserId(0);
+        GVSession::setSystemDate(QDate());
+    }
 }
 
 void GVAppWindow::initPrivate()
 {
-    if (d)
+    if (d->windows)
         return;
-    d = new GVAppWindowPrivate;
     d->systemDate = QDate::currentDate();
     // Windows may be built before init (hosts that link their units in, tests).
     d->windows = new QList<GVMainWindow*>;
@@ -81,6 +147,12 @@ GVAppWindow* GVAppWindow::get()
 void GVAppWindow::set(GVAppWindow* app)
 {
     g_app = app;
+    if (app)
+        publishSession(app, app->d->loggedUserId, app->d->systemDate);
+    else {
+        GVSession::setLoggedUserId(0);
+        GVSession::setSystemDate(QDate());
+    }
 }
 
 // ---- access rights and logged user ----
@@ -108,97 +180,60 @@ bool GVAppWindow::hasAccess(const QString& unit, const QString& action) const
 void GVAppWindow::setLoggedUserId(int id)
 {
     d->loggedUserId = id;
+    publishSession(this, d->loggedUserId, d->systemDate);
 }
 
 int GVAppWindow::getLoggedUserId()
 {
-    return g_app ? g_app->d->loggedUserId : 0;
+    return GVSession::loggedUserId();
 }
 
 QString GVAppWindow::getLoggedUserName()
 {
-    if (!userName.isEmpty())
-        return userName;
-    const int id = getLoggedUserId();
-    if (!id)
-        GV_FATAL(QStringLiteral("if (!senderId). Check if USERS module is loaded."));
-    GVSqlQuery q(QStringLiteral("SELECT GV_USER.NAME FROM GV_USER WHERE GV_USER.ID=")
-                 + QString::number(id));
-    if (!q.next())
-        GV_FATAL(QStringLiteral("There is no such user."));
-    userName = q.value(0).toString();
-    return userName;
+    return GVSession::loggedUserName();
 }
 
 // ---- errors and transactions ----
 
 QStringList* GVAppWindow::getDbErrorList()
 {
-    if (!g_dbErrors)
-        g_dbErrors = new QStringList;
-    return g_dbErrors;
+    return GVTransactions::errorList();
 }
 
 void GVAppWindow::addDbError(const QString& error)
 {
-    getDbErrorList()->append(error);
+    GVTransactions::addError(error);
 }
 
 void GVAppWindow::clearDbErrorList()
 {
-    getDbErrorList()->clear();
+    GVTransactions::clearErrors();
 }
 
 bool GVAppWindow::isTransactionActive()
 {
-    return g_transactionActive;
+    return GVTransactions::isActive();
 }
 
 void GVAppWindow::startTransaction()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.isOpen())
-        db.open();
-    if (db.transaction())
-        g_transactionActive = true;
-    else
-        GV_TRACE(QStringLiteral("startTransaction : ") + db.lastError().text());
-    clearDbErrorList();
+    GVTransactions::start();
 }
 
 void GVAppWindow::rollbackTransaction()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.rollback())
-        GV_TRACE(QStringLiteral("rollbackTransaction : ") + db.lastError().text());
-    g_transactionActive = false;
-    clearDbErrorList();
+    GVTransactions::rollback();
     if (GVAppWindow* app = get())
         emit app->transactionFinished(false);
 }
 
 bool GVAppWindow::stopTransaction()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    QStringList* errors = getDbErrorList();
-    QString text;
-    if (errors->isEmpty()) {
-        g_transactionActive = false;
-        if (db.commit()) {
-            emit transactionFinished(true);
-            return true;
-        }
-        // A commit the server refused leaves nothing written; say so instead of reporting success.
-        text = db.lastError().text() + QStringLiteral("<br>");
-    } else {
-        for (const QString& e : *errors)
-            text += e + QStringLiteral("<br>");
-    }
-    GVMessageBox::critical(getQtMainWindow(), QStringLiteral("Blad bazy danych"), text);
-    db.rollback();
-    g_transactionActive = false;
-    emit transactionFinished(false);
-    return false;
+    const GVResult r = GVTransactions::stop();
+    if (!r)
+        GVMessageBox::critical(getQtMainWindow(), QStringLiteral("Blad bazy danych"), r.text());
+    emit transactionFinished(r.ok());
+    return r.ok();
 }
 
 // ---- settings and database location ----
@@ -210,84 +245,45 @@ QString GVAppWindow::getAppKey()
 
 QString GVAppWindow::getDBPath()
 {
-    return GVSettings::readEntry(QStringLiteral("SETTINGS:DATABASE_PATH"),
-                                 QCoreApplication::applicationDirPath() + QStringLiteral("/db/gv.gdb"));
+    return GVDbLocation::path();
 }
 
 QString GVAppWindow::getDBHost()
 {
-    // Empty means the embedded engine on a local file.
-    return GVSettings::readEntry(QStringLiteral("SETTINGS:DATABASE_HOST"), QString());
+    return GVDbLocation::host();
 }
 
 QString GVAppWindow::getFullDBPath()
 {
-    const QString host = getDBHost();
-    return host.isEmpty() ? getDBPath() : host + QLatin1Char(':') + getDBPath();
+    return GVDbLocation::fullPath();
 }
 
 // ---- money, rounding, text, dates ----
 
 double GVAppWindow::round(double value)
 {
-    const QString sign = value < 0 ? QStringLiteral("-") : value > 0 ? QStringLiteral("+") : QString();
-    QString text = QString::number(value, 'f', 6);
-    if (text.startsWith(QLatin1Char('-')))
-        text[0] = QLatin1Char('0');
-    if (!text.contains(QLatin1Char('.')))
-        return value;
-    const int dot = text.indexOf(QLatin1Char('.'));
-    const QString intPart = text.left(dot);
-    const QString fraction = text.mid(dot + 1, 3);
-    if (fraction.size() < 3)
-        return (sign + intPart + QLatin1Char('.') + fraction).toDouble();
-    const int digit = fraction.at(2).digitValue();
-    int cents = fraction.left(2).toInt();
-    if (digit >= 5)
-        ++cents;
-    qint32 n = intPart.toInt();
-    if (cents == 100) {
-        cents = 0;
-        ++n;
-    }
-    return (sign + QString::number(n) + QLatin1Char('.')
-            + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'))).toDouble();
+    return GVMoney::round(value);
 }
 
 QString GVAppWindow::doubleToMoney(double value)
 {
-    QString text = QString::number(value, 'f', 2);
-    text[text.size() - 3] = QLatin1Char(',');
-    return text;
+    return GVMoney::toText(value);
 }
 
 QString GVAppWindow::doubleToMoney2(double value)
 {
-    const QString text = doubleToMoney(value);
-    const int comma = text.indexOf(QLatin1Char(','));
-    QString p = text.left(comma);
-    const QString fraction = text.mid(comma + 1);
-    int i = p.size();
-    while (i - 3 > 0) {
-        i -= 3;
-        p.insert(i, QLatin1Char(' '));
-    }
-    return p + QLatin1Char(',') + (fraction.isEmpty() ? QStringLiteral("00") : fraction);
+    return GVMoney::toGroupedText(value);
 }
 
 QString GVAppWindow::upper(const QString& text)
 {
-    static const QString keep = QStringLiteral("ąęóśłżźćń");
-    QString r;
-    r.reserve(text.size());
-    for (const QChar c : text)
-        r.append(keep.contains(c) ? c : c.toUpper());
-    return r;
+    return GVText::upper(text);
 }
 
 void GVAppWindow::setSystemDate(const QDate& date)
 {
     d->systemDate = date;
+    publishSession(this, d->loggedUserId, d->systemDate);
 }
 
 QDate GVAppWindow::systemDate() const
@@ -297,28 +293,17 @@ QDate GVAppWindow::systemDate() const
 
 QDate GVAppWindow::getSystemDate()
 {
-    return g_app ? g_app->systemDate() : QDate::currentDate();
+    return GVSession::systemDate();
 }
 
 int GVAppWindow::getActualCirculatingYearIdFromSettings()
 {
-    GVSqlQuery q(QStringLiteral("select gv_meta_dictionary.DICTIONARY_TYPE from gv_meta_dictionary  "
-                                "where gv_meta_dictionary.ID = -10 ;"));
-    if (!q.next())
-        return -1;
-    const int id = q.value(0).toInt();
-    return id < 1 ? -1 : id;
+    return GVSession::actualCirculatingYearId();
 }
 
 QDate GVAppWindow::getActualCirculatingYearDateFromSettings()
 {
-    QDate date = getSystemDate();
-    GVSqlQuery q(QStringLiteral(" select GV_PERIOD.PERIOD_END  FROM GV_PERIOD where GV_PERIOD.NUMBER = 1 "
-                                "AND GV_PERIOD.ID_GV_CIRCULATING_YEAR = ")
-                 + QString::number(getActualCirculatingYearIdFromSettings()) + QStringLiteral(" ;"));
-    if (q.next())
-        date = q.value(0).toDate();
-    return date;
+    return GVSession::actualCirculatingYearDate();
 }
 
 // ---- start-up ----
@@ -444,7 +429,7 @@ void GVAppWindow::addGVMainWindow(GVMainWindow* window)
 
 QList<GVMainWindow*>* GVAppWindow::getMainWindowCollection() const
 {
-    return d ? d->windows : nullptr;
+    return d->windows;
 }
 
 QTabWidget* GVAppWindow::getTabs() const

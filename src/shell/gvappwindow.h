@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVAdvertiser;
 class GVAppWindowPrivate;
 class GVEditWindow;
@@ -24,8 +26,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 
-// The one application window of the process: the hub for units, access rights, the logged user,
-// transactions, settings and the shared money and text helpers.
+// The one application window of the process: the hub for units, access rights and menus. Its
+// logged user, transactions, database location and money and text helpers are the services of
+// the lower layers (GVSession, GVTransactions, GVDbLocation, GVMoney, GVText), offered here too.
 class GVAPPF_EXPORT GVAppWindow : public GVMainWindow
 {
     Q_OBJECT
@@ -43,7 +46,8 @@ public:
     void setLoggedUserId(int id);
     static int getLoggedUserId();
     static QString getLoggedUserName();
-    static QString userName;
+    // The cached name of the logged user (the session keeps it).
+    static QString& userName;
 
     // Database error list and transactions on the default connection.
     static QStringList* getDbErrorList();
@@ -124,7 +128,7 @@ signals:
     void transactionFinished(bool committed);
 
 protected:
-    GVAppWindowPrivate* d = nullptr;
+    std::unique_ptr<GVAppWindowPrivate> const d;
 };
 
 #endif // GVAPPWINDOW_H

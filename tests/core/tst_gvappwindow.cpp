@@ -7,6 +7,7 @@
 #include "gvtransactionguard.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QSqlDatabase>
 
 class tst_GVAppWindow : public QObject
@@ -18,6 +19,7 @@ private slots:
     void hasAccess_data();
     void hasAccess();
     void loggedUserNameIsCached();
+    void sessionFollowsCurrentWindow();
     void commitAndRollback();
     void errorsRollBack();
     void failedCommitIsReported();
@@ -85,6 +87,36 @@ void tst_GVAppWindow::loggedUserNameIsCached()
     QCOMPARE(GVAppWindow::getLoggedUserName(), QStringLiteral("Anna Kowalska"));
     host.loginNewUser(QStringLiteral("Jan Nowak"));
     QCOMPARE(GVAppWindow::getLoggedUserName(), QStringLiteral("Anna Kowalska"));
+}
+
+// The data layer reads the user and the working date of the window in charge, and nothing
+// of a window that is gone.
+void tst_GVAppWindow::sessionFollowsCurrentWindow()
+{
+    const QDate today = QDate::currentDate();
+    {
+        GVAppWindow first;
+        first.setLoggedUserId(7);
+        first.setSystemDate(QDate(2020, 5, 1));
+        QCOMPARE(GVAppWindow::getLoggedUserId(), 7);
+        QCOMPARE(GVAppWindow::getSystemDate(), QDate(2020, 5, 1));
+        {
+            GVAppWindow second;
+            QCOMPARE(GVAppWindow::getLoggedUserId(), 0);
+            QCOMPARE(GVAppWindow::getSystemDate(), today);
+            second.setLoggedUserId(9);
+            GVAppWindow::set(&first);
+            QCOMPARE(GVAppWindow::getLoggedUserId(), 7);
+            second.setLoggedUserId(11); // not the window in charge
+            QCOMPARE(GVAppWindow::getLoggedUserId(), 7);
+            GVAppWindow::set(&second);
+            QCOMPARE(GVAppWindow::getLoggedUserId(), 11);
+            GVAppWindow::set(&first);
+        }
+        QCOMPARE(GVAppWindow::getLoggedUserId(), 7);
+    }
+    QCOMPARE(GVAppWindow::getLoggedUserId(), 0);
+    QCOMPARE(GVAppWindow::getSystemDate(), today);
 }
 
 void tst_GVAppWindow::commitAndRollback()

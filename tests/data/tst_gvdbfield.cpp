@@ -1,3 +1,4 @@
+#include "gvdataitem.h"
 #include "gvdbfield.h"
 #include "gvdbfielddouble.h"
 #include "gvdbfieldforeignfield.h"
@@ -10,8 +11,23 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlRecord>
+
+// A widget offering its value as a data item, different from what its text says.
+class DataItemEdit : public QLineEdit, public GVDataItem
+{
+    Q_OBJECT
+    Q_INTERFACES(GVDataItem)
+public:
+    QVariant dataValue() const override { return 42; }
+    void setDataValue(const QVariant&) override {}
+    void setDataField(GVDbField*) override {}
+    GVDbField* dataField() const override { return nullptr; }
+    void setDataReadOnly(bool) override {}
+    bool isDataReadOnly() const override { return false; }
+};
 
 class tst_GVDbField : public QObject
 {
@@ -23,6 +39,7 @@ private slots:
     void kinds();
     void foreignFieldNaming();
     void valueWithoutWidget();
+    void valueOfBoundWidget();
     void setValueOnlyEmits();
     void validate_data();
     void validate();
@@ -118,6 +135,21 @@ void tst_GVDbField::valueWithoutWidget()
     QVERIFY(v.isValid());
     QCOMPARE(v.metaType().id(), int(QMetaType::QString));
     QVERIFY(v.toString().isEmpty());
+}
+
+// A data item answers for itself; any other widget is read the way the forms read it.
+void tst_GVDbField::valueOfBoundWidget()
+{
+    GVDbFieldVarchar f(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 40);
+    QLineEdit plain;
+    plain.setText(QStringLiteral("Żółw"));
+    f.setWidget(&plain);
+    QCOMPARE(f.getValue(), QVariant(QStringLiteral("Żółw")));
+
+    DataItemEdit item;
+    item.setText(QStringLiteral("tekst"));
+    f.setWidget(&item);
+    QCOMPARE(f.getValue(), QVariant(42));
 }
 
 void tst_GVDbField::setValueOnlyEmits()

@@ -12,6 +12,7 @@
 #include "gvxproptable.h"
 #include "ptfixture.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>

@@ -2,6 +2,7 @@
 #define GVDATABASEUPDATER_H
 
 #include "gvglobal.h"
+#include "gvresult.h"
 #include <QString>
 #include <functional>
 
@@ -25,23 +26,26 @@ public:
     void alterVersions();
 
     // A statement failed: the run stopped there.
-    bool hasFailed() const { return !failure.isEmpty(); }
-    QString failureText() const { return failure; }
+    bool hasFailed() const { return !failure.ok(); }
+    QString failureText() const { return failure.text(); }
 
     // Replaces the automatic backup made before the first change (returns its success);
     // an empty function restores the gbak backup. Returns the previous function.
     using BackupFunction = std::function<bool()>;
     static BackupFunction setBackupFunction(BackupFunction function);
+    // The backup made when no function was set; the backup layer installs the gbak backup.
+    static void setDefaultBackupFunction(BackupFunction function);
 
 private:
     void run();
     bool makeBackup();
-    bool execute(const QString& sql, const QString& where);
+    GVResult execute(const QString& sql, const QString& where);
+    static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);
     void fail(const QString& where, const QString& sql, const QString& error);
 
     bool backupDone = false;
     QString folder;
-    QString failure;
+    GVResult failure;
 };
 
 #endif // GVDATABASEUPDATER_H

@@ -1,14 +1,12 @@
 #include "gvdatabaseupdater.h"
 
-#include "gvappwindow.h"
-#include "gvbackup.h"
-#include "gvmessagebox.h"
+#include "gvmessagehandler.h"
+#include "gvsession.h"
 #include "gvsqlquery.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QSqlError>
 #include <QTextStream>
 
@@ -19,10 +17,10 @@ GVDatabaseUpdater::BackupFunction& backupFunction()
     return f;
 }
 
-QWidget* parentWidget()
+GVDatabaseUpdater::BackupFunction& defaultBackupFunction()
 {
-    GVAppWindow* app = GVAppWindow::get();
-    return app ? app->getQtMainWindow() : nullptr;
+    static GVDatabaseUpdater::BackupFunction f;
+    return f;
 }
 
 const char* const kInsertControl =
@@ -56,31 +54,40 @@ GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFun
     return previous;
 }
 
+void GVDatabaseUpdater::setDefaultBackupFunction(BackupFunction function)
+{
+    defaultBackupFunction() = std::move(function);
+}
+
 bool GVDatabaseUpdater::makeBackup()
 {
     if (backupFunction())
         return backupFunction()();
-    GVBackup backup;
-    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
-    return backup.succeeded();
+    // Without a backup layer there is no copy, and nothing is changed without one.
+    return defaultBackupFunction() && defaultBackupFunction()();
+}
+
+GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql, const QString& error)
+{
+    return GVResult::failure(where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error, error);
 }
 
 void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QString& error)
 {
-    failure = where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error;
-    GV_TRACE(QStringLiteral("update stopped: ") + failure);
-    GVMessageBox::critical(parentWidget(), QStringLiteral("Błąd"),
-                           QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + where
-                               + QStringLiteral("\nPolecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
+    failure = stepFailure(where, sql, error);
+    GV_TRACE(QStringLiteral("update stopped: ") + failure.text());
+    GVMessageHandler::critical(QStringLiteral("Błąd"),
+                               QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + where
+                                   + QStringLiteral("\nPolecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
 }
 
-bool GVDatabaseUpdater::execute(const QString& sql, const QString& where)
+GVResult GVDatabaseUpdater::execute(const QString& sql, const QString& where)
 {
     GVSqlQuery q(sql);
     if (!q.lastError().isValid())
-        return true;
+        return GVResult();
     fail(where, sql, q.lastError().text());
-    return false;
+    return failure;
 }
 
 void GVDatabaseUpdater::findUpdateFiles()
@@ -129,8 +136,7 @@ void GVDatabaseUpdater::findUpdateFiles()
     const QString orderPath = folder + QStringLiteral("/order.update");
     QFile order(orderPath);
     if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        GVMessageBox::critical(parentWidget(), QStringLiteral("Błąd"),
-                               QStringLiteral("Nie można otworzyć pliku ") + orderPath);
+        GVMessageHandler::critical(QStringLiteral("Błąd"), QStringLiteral("Nie można otworzyć pliku ") + orderPath);
         return;
     }
     QTextStream names(&order);
@@ -151,8 +157,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        GVMessageBox::critical(parentWidget(), QStringLiteral("ERROR"),
-                               QStringLiteral("ERROR opening update file: ") + path);
+        GVMessageHandler::critical(QStringLiteral("ERROR"), QStringLiteral("ERROR opening update file: ") + path);
         return;
     }
     QTextStream in(&file);
@@ -180,7 +185,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     GVSqlQuery q;
     q.prepare(QString::fromLatin1(kInsertControl));
     q.addBindValue(version);
-    q.addBindValue(GVAppWindow::getSystemDate());
+    q.addBindValue(GVSession::systemDate());
     if (!q.exec())
         fail(path, q.lastQuery(), q.lastError().text());
 }

@@ -1,0 +1,49 @@
+#include "gvmoney.h"
+
+// Works on the decimal text so that binary traps like 1.005 round the way a cashier expects.
+double GVMoney::round(double value)
+{
+    const QString sign = value < 0 ? QStringLiteral("-") : value > 0 ? QStringLiteral("+") : QString();
+    QString text = QString::number(value, 'f', 6);
+    if (text.startsWith(QLatin1Char('-')))
+        text[0] = QLatin1Char('0');
+    if (!text.contains(QLatin1Char('.')))
+        return value;
+    const int dot = text.indexOf(QLatin1Char('.'));
+    const QString intPart = text.left(dot);
+    const QString fraction = text.mid(dot + 1, 3);
+    if (fraction.size() < 3)
+        return (sign + intPart + QLatin1Char('.') + fraction).toDouble();
+    const int digit = fraction.at(2).digitValue();
+    int cents = fraction.left(2).toInt();
+    if (digit >= 5)
+        ++cents;
+    qint32 n = intPart.toInt();
+    if (cents == 100) {
+        cents = 0;
+        ++n;
+    }
+    return (sign + QString::number(n) + QLatin1Char('.')
+            + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'))).toDouble();
+}
+
+QString GVMoney::toText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    text[text.size() - 3] = QLatin1Char(',');
+    return text;
+}
+
+QString GVMoney::toGroupedText(double value)
+{
+    const QString text = toText(value);
+    const int comma = text.indexOf(QLatin1Char(','));
+    QString p = text.left(comma);
+    const QString fraction = text.mid(comma + 1);
+    int i = p.size();
+    while (i - 3 > 0) {
+        i -= 3;
+        p.insert(i, QLatin1Char(' '));
+    }
+    return p + QLatin1Char(',') + (fraction.isEmpty() ? QStringLiteral("00") : fraction);
+}

@@ -1,0 +1,15 @@
+#ifndef GVTEXT_H
+#define GVTEXT_H
+
+#include "gvglobal.h"
+#include <QString>
+
+// Text helpers shared by every layer.
+class GVAPPF_EXPORT GVText
+{
+public:
+    // Upper case, except the Polish lower-case letters, which stay as they are.
+    static QString upper(const QString& text);
+};
+
+#endif // GVTEXT_H
