@@ -1,6 +1,6 @@
 #include "gvumsqlcursor.h"
 
-#include "gvappwindow.h"
+#include "gvsession.h"
 
 #include <QSqlRecord>
 
@@ -20,7 +20,7 @@ int GVUMSqlCursor::insert(bool invalidate)
 {
     if (d->perUser)
         editRecord()->setValue(tableName() + QStringLiteral(".ID_GV_USERS"),
-                               QVariant(GVAppWindow::getLoggedUserId()));
+                               QVariant(GVSession::loggedUserId()));
     return GVSqlCursor::insert(invalidate);
 }
 
@@ -31,6 +31,6 @@ bool GVUMSqlCursor::select(const QString& filter, const QSqlIndex& sort)
     QString f = filter;
     if (!f.isEmpty())
         f += QStringLiteral(" AND ");
-    f += tableName() + QStringLiteral(".ID_GV_USERS=") + QString::number(GVAppWindow::getLoggedUserId());
+    f += tableName() + QStringLiteral(".ID_GV_USERS=") + QString::number(GVSession::loggedUserId());
     return GVSqlCursor::select(f, sort);
 }

@@ -1,6 +1,6 @@
 #include "gvumsqlselectcursor.h"
 
-#include "gvappwindow.h"
+#include "gvsession.h"
 #include "gvdbtable.h"
 
 struct GVUMSqlSelectCursor::Private
@@ -16,7 +16,7 @@ GVUMSqlSelectCursor::GVUMSqlSelectCursor(GVDbTable* table, QSqlDatabase* db)
 
 QString GVUMSqlSelectCursor::userCondition()
 {
-    const QString u = QString::number(GVAppWindow::getLoggedUserId());
+    const QString u = QString::number(GVSession::loggedUserId());
     if (!dbTable())
         return QStringLiteral("(ID_GV_USERS=") + u + QStringLiteral(" OR ID_GV_USERS=-2)");
     const QString n = dbTable()->tableName();
