@@ -9,4 +9,4 @@ BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
 # shellcheck disable=SC2086
 gv_build "$BUILD" ${GV_CMAKE_ARGS:-}
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 --parallel "${GV_JOBS:-$(nproc)}" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --timeout 300 --parallel "${GV_JOBS:-$(nproc)}" "$@"
