@@ -8,8 +8,9 @@ BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
 gv_build "$BUILD"
 RUN="$BUILD/run"
 if [ ! -x "$RUN/run" ]; then
-    echo "The application is not built yet: there is nothing to start."
-    exit 0
+    echo "start.sh: the build produced no $RUN/run, so there is nothing to start." >&2
+    echo "Look at the build messages above for the error." >&2
+    exit 1
 fi
 cd "$RUN"
 # The first start creates the embedded database with a few dozen demo contractors.

@@ -5,6 +5,8 @@ GV_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GV_ROOT/tools.sh"
 gv_install_missing
 BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
-gv_build "$BUILD"
+# GV_CMAKE_ARGS adds CMake options (CI: -DGV_WERROR=ON, -DGV_SANITIZE=ON); arguments go to ctest.
+# shellcheck disable=SC2086
+gv_build "$BUILD" ${GV_CMAKE_ARGS:-}
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --timeout 300 --parallel "${GV_JOBS:-$(nproc)}" "$@"

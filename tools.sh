@@ -14,13 +14,16 @@ gv_install_missing() {
         echo "Installing:$missing"
         local sudo=""
         [ "$(id -u)" -ne 0 ] && sudo="sudo"
-        $sudo apt-get update -q
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+        # env keeps the setting when sudo would drop it from the environment.
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
     fi
 }
 
+# gv_build DIR [CMAKE_ARGS...]; GV_JOBS sets the parallel jobs (all cores by default).
 gv_build() {
     local dir="$1"
-    cmake -S "$GV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    shift
+    cmake -S "$GV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" --parallel "${GV_JOBS:-$(nproc)}"
 }

@@ -61,7 +61,15 @@ function(gv_add_test name)
     target_link_libraries(${name} PRIVATE gvtestsupport gvappf Qt6::Test Qt6::Widgets Qt6::Sql
                           Qt6::Xml Qt6::Network Qt6::PrintSupport Qt6::UiTools ${T_LINKS})
     add_test(NAME ${name} COMMAND ${name})
+    # Labels: the area (data, shell, widget ...) and the folder (shell/editwindow ...), for ctest -L.
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" _area "${_rel}")
+    set(_env "QT_QPA_PLATFORM=offscreen;GV_RUN_DIR=${GV_RUN_DIR};GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(GV_SANITIZE)
+        list(APPEND _env ${GV_SANITIZE_ENV})
+    endif()
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GV_RUN_DIR=${GV_RUN_DIR};GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT "${_env}"
+        LABELS "${_area};${_rel}"
         TIMEOUT 300)
 endfunction()

@@ -201,7 +201,8 @@ void GVForm::onRowsDeleted()
 
 bool GVForm::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == d->dialog && !d->escActive && event->type() == QEvent::KeyPress
+    // Type first: the dialog's own destruction sends events here, when it is no QDialog any more.
+    if (event->type() == QEvent::KeyPress && object == d->dialog && !d->escActive
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return true;
     return GVFormManager::eventFilter(object, event);

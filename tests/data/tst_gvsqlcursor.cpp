@@ -160,7 +160,7 @@ void tst_GVSqlCursor::init()
     // Every test starts from the framework's schema: tables of earlier tests go (referring ones first).
     QStringList tables = userTables();
     for (int round = 0; round < 5; ++round)
-        for (const QString& t : tables)
+        for (const QString& t : QStringList(tables))  // removeAll below changes the list
             if (!m_baseTables.contains(t) && QSqlQuery().exec(QStringLiteral("DROP TABLE ") + t))
                 tables.removeAll(t);
     for (const QString& g : userGenerators())

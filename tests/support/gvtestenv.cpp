@@ -6,10 +6,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace {
 QtMessageHandler g_previous = nullptr;
 int g_connectWarnings = 0;
-QTemporaryDir* g_temp = nullptr;
+// Removed with the other statics after main() returns, when the test object is gone.
+std::unique_ptr<QTemporaryDir> g_temp;
 
 void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
@@ -22,7 +25,7 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 
 void GVTestEnv::setUp()
 {
-    g_temp = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/gvtest-XXXXXX"));
+    g_temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/gvtest-XXXXXX"));
     QCoreApplication::setOrganizationName(QStringLiteral("GV"));
     QCoreApplication::setApplicationName(QStringLiteral("gvcrm-test"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
