@@ -71,6 +71,16 @@ GVXDataTableModel* GVXDataTable::dataModel() const
     return d->model;
 }
 
+bool GVXDataTable::selectRecord(const QString& fieldName, const QVariant& value)
+{
+    const int row = d->model->findRow(fieldName, value);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    scrollTo(d->model->index(row, 0));
+    return true;
+}
+
 void GVXDataTable::addColumn(const QString& fieldName, const QString& label, int width, const QIcon& icon)
 {
     Q_UNUSED(icon)

@@ -35,6 +35,9 @@ public:
     int numRows() const;
     QString text(int row, int col) const;
     QVariant value(int row, int col) const;
+    // Selects the row whose result field fieldName ("TABLE.ID") holds value, loading further
+    // blocks when it is not among the loaded rows; false when there is no such row.
+    bool selectRecord(const QString& fieldName, const QVariant& value);
     // Field name ("TABLE.COLUMN") shown in a column.
     QString columnField(int col) const;
 

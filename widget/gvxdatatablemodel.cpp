@@ -100,6 +100,23 @@ int GVXDataTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
+{
+    const int i = m_header.indexOf(fieldName);
+    if (i < 0 || value.isNull())
+        return -1;
+    const QString wanted = value.toString();
+    int row = 0;
+    do {
+        for (; row < m_rows.size(); ++row) {
+            const QVariant v = m_rows.at(row).value(i);
+            if (!v.isNull() && v.toString() == wanted)
+                return row;
+        }
+    } while (fetchRows(FetchBlock) > 0);
+    return -1;
+}
+
 QVariant GVXDataTableModel::value(int row, int col) const
 {
     if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())

@@ -45,6 +45,10 @@ public:
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
 
+    // Row whose result field fieldName holds value, fetching further blocks until it turns up;
+    // -1 when the result has no such row or field.
+    int findRow(const QString& fieldName, const QVariant& value);
+
     QVariant value(int row, int col) const;
     // Raw text of a value, as ids and copies need it; NULL gives "".
     QString text(int row, int col) const;

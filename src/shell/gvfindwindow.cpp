@@ -571,15 +571,8 @@ void GVFindWindow::setSelection(int id)
         GV_FATAL("void GVFindWindow::setSelection (int id) : if (!table)");
     if (!table->findSqlField(table->tableName() + QStringLiteral(".ID")))
         GV_FATAL("There is no ID column in selector.");
-    if (GVXDataTable* s = d->selector) {
-        for (int r = 0; r < s->numRows(); ++r) {
-            bool ok = false;
-            if (s->text(r, 0).toInt(&ok, 10) == id && ok) {
-                s->selectRow(r);
-                break;
-            }
-        }
-    }
+    if (GVXDataTable* s = d->selector)
+        s->selectRecord(table->tableName() + QStringLiteral(".ID"), QVariant(id));
     d->selectorCurrentId = id;
     currentRecordChanged(nullptr);
 }

@@ -33,6 +33,8 @@ public:
     bool escActive = true;
     bool initialised = false;
     bool versionCheck = true;
+    // Id of the record whose update buffer was primed when it was loaded.
+    int primedId = -1;
     bool tabPage = false;
     QPointer<QDialog> dialog;
 };
@@ -266,6 +268,10 @@ void GVForm::update(int newid)
     }
     if (d->versionCheck)
         d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
+    if (d->id != -1) {
+        cursor->primeUpdate();
+        d->primedId = d->id;
+    }
 }
 
 void GVForm::clear()
@@ -275,6 +281,7 @@ void GVForm::clear()
     if (!table)
         GV_FATAL(QStringLiteral("!dbt"));
     d->id = -1;
+    d->primedId = -1;
     for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
         if (pt && pt->getAutoUpdate())
             pt->clearProp();
@@ -333,12 +340,9 @@ bool GVForm::saveObject(int saveId)
     if (updating) {
         cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
         if (cursor->next()) {
-            const double stored = d->versionCheck ? cursor->value(tname + QStringLiteral(".VERSION")).toDouble() : 0.0;
-            if (stored > d->version) {
-                refuseAsChanged();
-                return failSave();
-            }
-            buffer.reset(cursor->pUpdate());
+            // The buffer primed when the record was loaded keeps the VERSION the user saw, so the
+            // cursor refuses the update when someone saved the record meanwhile.
+            buffer.reset(d->primedId == target ? cursor->editBuffer() : cursor->pUpdate());
         } else {
             const int answer = GVMessageBox::show(
                 d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
@@ -347,11 +351,13 @@ bool GVForm::saveObject(int saveId)
             if (answer != 0)
                 return failSave();
             buffer.reset(cursor->pInsert());
+            d->primedId = -1;
             target = -1;
             updating = false;
         }
     } else {
         buffer.reset(cursor->pInsert());
+        d->primedId = -1;
     }
 
     QList<QObject*> attributeWidgets;
