@@ -67,7 +67,7 @@ bool GVXDataTableModel::reload(const QString& filter)
 
 int GVXDataTableModel::fetchRows(int max)
 {
-    if (m_atEnd || !m_cursor)
+    if (m_atEnd || !m_cursor || m_inserting)
         return 0;
     QVector<QVector<QVariant>> block;
     const int fields = m_header.count();
@@ -84,9 +84,11 @@ int GVXDataTableModel::fetchRows(int max)
     if (block.isEmpty())
         return 0;
     const int first = int(m_rows.size());
+    m_inserting = true;
     beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
     m_rows += block;
     endInsertRows();
+    m_inserting = false;
     return int(block.size());
 }
 
@@ -173,7 +175,7 @@ QVariant GVXDataTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool GVXDataTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_atEnd;
+    return !parent.isValid() && !m_atEnd && !m_inserting;
 }
 
 void GVXDataTableModel::fetchMore(const QModelIndex& parent)
