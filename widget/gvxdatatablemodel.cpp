@@ -42,12 +42,15 @@ void GVXDataTableModel::mapColumns()
 
 void GVXDataTableModel::clearRows()
 {
+    // Listeners of the removal (a view moving its current row) must not fetch the old result.
+    m_atEnd = true;
     if (!m_rows.isEmpty()) {
+        m_changing = true;
         beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
         m_rows.clear();
         endRemoveRows();
+        m_changing = false;
     }
-    m_atEnd = true;
 }
 
 bool GVXDataTableModel::reload(const QString& filter)
@@ -67,7 +70,7 @@ bool GVXDataTableModel::reload(const QString& filter)
 
 int GVXDataTableModel::fetchRows(int max)
 {
-    if (m_atEnd || !m_cursor || m_inserting)
+    if (m_atEnd || !m_cursor || m_changing)
         return 0;
     QVector<QVector<QVariant>> block;
     const int fields = m_header.count();
@@ -84,11 +87,11 @@ int GVXDataTableModel::fetchRows(int max)
     if (block.isEmpty())
         return 0;
     const int first = int(m_rows.size());
-    m_inserting = true;
+    m_changing = true;
     beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
     m_rows += block;
     endInsertRows();
-    m_inserting = false;
+    m_changing = false;
     return int(block.size());
 }
 
@@ -175,7 +178,7 @@ QVariant GVXDataTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool GVXDataTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_atEnd && !m_inserting;
+    return !parent.isValid() && !m_atEnd && !m_changing;
 }
 
 void GVXDataTableModel::fetchMore(const QModelIndex& parent)

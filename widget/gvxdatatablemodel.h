@@ -68,8 +68,8 @@ private:
     QVector<QVector<QVariant>> m_rows;
     bool m_atEnd = true;
     bool m_fetchAll = false;
-    // Set while rows are being inserted: listeners of the insertion must not start another.
-    bool m_inserting = false;
+    // Set while rows are inserted or removed: listeners of the change must not start another.
+    bool m_changing = false;
 };
 
 #endif // GVXDATATABLEMODEL_H
