@@ -24,7 +24,7 @@ public:
 
 GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     : QTableView(parent)
-    , d(new GVXDataTablePrivate)
+    , d(std::make_unique<GVXDataTablePrivate>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -48,7 +48,6 @@ GVXDataTable::~GVXDataTable()
     d->model->setCursor(nullptr);
     if (d->ownsCursor)
         delete c;
-    delete d;
 }
 
 void GVXDataTable::setSqlCursor(GVSqlSelectCursor* cursor, bool autoPopulate, bool autoDelete)

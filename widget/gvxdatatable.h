@@ -2,6 +2,7 @@
 #define GVXDATATABLE_H
 
 #include "gvglobal.h"
+#include <memory>
 #include <QIcon>
 #include <QItemSelectionRange>
 #include <QSet>
@@ -96,7 +97,7 @@ protected:
 private:
     void onContextMenu(const QPoint& pos);
 
-    GVXDataTablePrivate* d = nullptr;
+    std::unique_ptr<GVXDataTablePrivate> const d;
     bool m_sortAscending = false;
     QString m_fieldsIcons;
 };

@@ -51,6 +51,7 @@ public:
 
 GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
     : GVMainWindow(parent, name)
+    , d(std::make_unique<GVFindWindowPrivate>())
 {
     initPrivate();
     if (GVAppWindow* app = GVAppWindow::get())
@@ -64,15 +65,11 @@ GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
     d->mode = mode;
 }
 
-GVFindWindow::~GVFindWindow()
-{
-    delete d;
-}
+GVFindWindow::~GVFindWindow() = default;
 
 void GVFindWindow::initPrivate()
 {
-    delete d;
-    d = new GVFindWindowPrivate;
+    *d = GVFindWindowPrivate();
 }
 
 // ---- building ----

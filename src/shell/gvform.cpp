@@ -41,20 +41,16 @@ public:
 
 GVForm::GVForm(QWidget* parent, const char* name, bool tabPage)
     : GVFormManager(parent, name)
+    , d(std::make_unique<GVFormPrivate>())
 {
     initPrivate();
     d->tabPage = tabPage;
 }
 
-GVForm::~GVForm()
-{
-    delete d;
-}
+GVForm::~GVForm() = default;
 
 void GVForm::initPrivate()
 {
-    if (!d)
-        d = new GVFormPrivate;
 }
 
 void GVForm::init()

@@ -6,6 +6,7 @@
 #include "gvrefcounter.h"
 #include "gvsqlcursor.h"
 
+#include <memory>
 #include <QString>
 
 class GVDbField;
@@ -82,7 +83,7 @@ private:
     bool failSave();
     void refuseAsChanged();
 
-    GVFormPrivate* d = nullptr;
+    std::unique_ptr<GVFormPrivate> const d;
 };
 
 #endif // GVFORM_H
