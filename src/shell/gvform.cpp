@@ -407,6 +407,14 @@ bool GVForm::saveObject(int saveId)
             if (pt && !pt->saveData())
                 return failSave();
         }
+        // This save moved VERSION on: the next save from the same window starts from the row as written.
+        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
+        if (cursor->next()) {
+            if (d->versionCheck)
+                d->version = cursor->value(tname + QStringLiteral(".VERSION")).toDouble();
+            cursor->primeUpdate();
+            d->primedId = target;
+        }
     } else {
         const int newId = cursor->insert(true);
         if (newId == -1)
