@@ -292,6 +292,20 @@ void GVForm::clear()
     }
 }
 
+void GVForm::primeFromStored(int id)
+{
+    GVSqlCursor* cursor = d->cursor;
+    GVDbTable* table = cursor ? cursor->dbTable() : nullptr;
+    if (!table || d->primedId != id)
+        return;
+    cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(id));
+    if (!cursor->next())
+        return;
+    if (d->versionCheck)
+        d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
+    cursor->primeUpdate();
+}
+
 bool GVForm::saveObject()
 {
     return saveObject(-1);
@@ -407,13 +421,20 @@ bool GVForm::saveObject(int saveId)
             if (pt && !pt->saveData())
                 return failSave();
         }
-        // This save moved VERSION on: the next save from the same window starts from the row as written.
-        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
-        if (cursor->next()) {
-            if (d->versionCheck)
-                d->version = cursor->value(tname + QStringLiteral(".VERSION")).toDouble();
-            cursor->primeUpdate();
-            d->primedId = target;
+        // This save moves VERSION on: once it is committed, the next save from the same window starts
+        // from the row as written. A rolled-back save keeps the VERSION the user loaded.
+        d->primedId = target;
+        GVAppWindow* app = GVAppWindow::get();
+        if (app && GVAppWindow::isTransactionActive()) {
+            connect(
+                app, &GVAppWindow::transactionFinished, this,
+                [this, target](bool committed) {
+                    if (committed)
+                        primeFromStored(target);
+                },
+                Qt::SingleShotConnection);
+        } else {
+            primeFromStored(target);
         }
     } else {
         const int newId = cursor->insert(true);

@@ -78,6 +78,8 @@ private slots:
     void onRowsDeleted();
 
 private:
+    // Primes the update buffer from the stored row, when the form still shows record id.
+    void primeFromStored(int id);
     void collectPropTables();
     void bindWidget(QWidget* w, GVDbField* field);
     bool failSave();
