@@ -39,3 +39,33 @@ GVDbField* GVXCheckBox::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXCheckBox::dataValue() const
+{
+    return QVariant(isChecked() ? 1 : 0);
+}
+
+void GVXCheckBox::setDataValue(const QVariant& value)
+{
+    setChecked(value.toBool());
+}
+
+void GVXCheckBox::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXCheckBox::dataField() const
+{
+    return dbField();
+}
+
+void GVXCheckBox::setDataReadOnly(bool readOnly)
+{
+    setEnabled(!readOnly);
+}
+
+bool GVXCheckBox::isDataReadOnly() const
+{
+    return !isEnabled();
+}

@@ -1,5 +1,7 @@
 #include "gvxcombobox.h"
 
+#include "gvappwindow.h"
+
 #include "gvdbfield.h"
 #include "gvwidgetregistry.h"
 #include "gvxbinding.h"
@@ -43,4 +45,34 @@ void GVXComboBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog
 GVDbField* GVXComboBox::dbField() const
 {
     return m_field;
+}
+
+QVariant GVXComboBox::dataValue() const
+{
+    return QVariant(currentText());
+}
+
+void GVXComboBox::setDataValue(const QVariant& value)
+{
+    setValue(value.toString());
+}
+
+void GVXComboBox::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXComboBox::dataField() const
+{
+    return dbField();
+}
+
+void GVXComboBox::setDataReadOnly(bool readOnly)
+{
+    setEnabled(!readOnly);
+}
+
+bool GVXComboBox::isDataReadOnly() const
+{
+    return !isEnabled();
 }

@@ -1,6 +1,7 @@
 #ifndef GVXCOMBOBOX_H
 #define GVXCOMBOBOX_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QComboBox>
 #include <QPointer>
@@ -11,9 +12,10 @@ class GVDbField;
 class QDialog;
 
 // Combo box bound to a field without listening to it: the form reads its current text on save.
-class GVAPPF_EXPORT GVXComboBox : public QComboBox
+class GVAPPF_EXPORT GVXComboBox : public QComboBox, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
 public:
     explicit GVXComboBox(QWidget* parent = nullptr, const char* name = nullptr);
 
@@ -24,6 +26,14 @@ public:
     void setValue(const QString& s);
     void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 private:
     QPointer<GVDbField> m_field;
 };

@@ -181,3 +181,33 @@ GVDbField* GVXCurrencyEdit::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXCurrencyEdit::dataValue() const
+{
+    return QVariant(getValue());
+}
+
+void GVXCurrencyEdit::setDataValue(const QVariant& value)
+{
+    setValue(value.toDouble());
+}
+
+void GVXCurrencyEdit::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXCurrencyEdit::dataField() const
+{
+    return dbField();
+}
+
+void GVXCurrencyEdit::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXCurrencyEdit::isDataReadOnly() const
+{
+    return isReadOnly();
+}

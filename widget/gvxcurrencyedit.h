@@ -1,6 +1,7 @@
 #ifndef GVXCURRENCYEDIT_H
 #define GVXCURRENCYEDIT_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QLineEdit>
 #include <QPointer>
@@ -13,9 +14,10 @@ class QRegularExpressionValidator;
 
 // Amount editor: groups the integer digits in threes while typing, keeps a decimal separator
 // (a comma by default), stays within +-99 999 999,99 and reports the value as a double.
-class GVAPPF_EXPORT GVXCurrencyEdit : public QLineEdit
+class GVAPPF_EXPORT GVXCurrencyEdit : public QLineEdit, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
     Q_PROPERTY(int precision READ getPrecision WRITE setPrecision DESIGNABLE true)
 public:
     explicit GVXCurrencyEdit(QWidget* parent = nullptr, const char* name = nullptr);
@@ -30,6 +32,14 @@ public:
 
     static constexpr double maxValue = 99999999.99;
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 public slots:
     void setDecimalSep(char sep);
     void setValue(double v);

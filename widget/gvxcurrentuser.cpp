@@ -1,5 +1,6 @@
 #include "gvxcurrentuser.h"
 #include "gvappwindow.h"
+#include "gvdbfield.h"
 #include "gvwidgetregistry.h"
 
 #include <QSqlQuery>
@@ -59,3 +60,33 @@ void GVXCurrentUser::resetHidden()
 }
 
 GV_REGISTER_WIDGET(GVXCurrentUser)
+
+QVariant GVXCurrentUser::dataValue() const
+{
+    return QVariant(getForeignId());
+}
+
+void GVXCurrentUser::setDataValue(const QVariant& value)
+{
+    setForeignId(value.toInt());
+}
+
+void GVXCurrentUser::setDataField(GVDbField* field)
+{
+    m_field = field;
+}
+
+GVDbField* GVXCurrentUser::dataField() const
+{
+    return m_field;
+}
+
+void GVXCurrentUser::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXCurrentUser::isDataReadOnly() const
+{
+    return isReadOnly();
+}

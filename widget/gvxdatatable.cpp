@@ -24,7 +24,7 @@ public:
 
 GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     : QTableView(parent)
-    , d(new GVXDataTablePrivate)
+    , d(std::make_unique<GVXDataTablePrivate>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -48,7 +48,6 @@ GVXDataTable::~GVXDataTable()
     d->model->setCursor(nullptr);
     if (d->ownsCursor)
         delete c;
-    delete d;
 }
 
 void GVXDataTable::setSqlCursor(GVSqlSelectCursor* cursor, bool autoPopulate, bool autoDelete)
@@ -69,6 +68,16 @@ GVSqlSelectCursor* GVXDataTable::sqlCursor() const
 GVXDataTableModel* GVXDataTable::dataModel() const
 {
     return d->model;
+}
+
+bool GVXDataTable::selectRecord(const QString& fieldName, const QVariant& value)
+{
+    const int row = d->model->findRow(fieldName, value);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    scrollTo(d->model->index(row, 0));
+    return true;
 }
 
 void GVXDataTable::addColumn(const QString& fieldName, const QString& label, int width, const QIcon& icon)

@@ -2,6 +2,7 @@
 #define GVXDATATABLE_H
 
 #include "gvglobal.h"
+#include <memory>
 #include <QIcon>
 #include <QItemSelectionRange>
 #include <QSet>
@@ -35,6 +36,9 @@ public:
     int numRows() const;
     QString text(int row, int col) const;
     QVariant value(int row, int col) const;
+    // Selects the row whose result field fieldName ("TABLE.ID") holds value, loading further
+    // blocks when it is not among the loaded rows; false when there is no such row.
+    bool selectRecord(const QString& fieldName, const QVariant& value);
     // Field name ("TABLE.COLUMN") shown in a column.
     QString columnField(int col) const;
 
@@ -93,7 +97,7 @@ protected:
 private:
     void onContextMenu(const QPoint& pos);
 
-    GVXDataTablePrivate* d = nullptr;
+    std::unique_ptr<GVXDataTablePrivate> const d;
     bool m_sortAscending = false;
     QString m_fieldsIcons;
 };

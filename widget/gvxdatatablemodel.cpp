@@ -42,12 +42,15 @@ void GVXDataTableModel::mapColumns()
 
 void GVXDataTableModel::clearRows()
 {
+    // Listeners of the removal (a view moving its current row) must not fetch the old result.
+    m_atEnd = true;
     if (!m_rows.isEmpty()) {
+        m_changing = true;
         beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
         m_rows.clear();
         endRemoveRows();
+        m_changing = false;
     }
-    m_atEnd = true;
 }
 
 bool GVXDataTableModel::reload(const QString& filter)
@@ -67,7 +70,7 @@ bool GVXDataTableModel::reload(const QString& filter)
 
 int GVXDataTableModel::fetchRows(int max)
 {
-    if (m_atEnd || !m_cursor)
+    if (m_atEnd || !m_cursor || m_changing)
         return 0;
     QVector<QVector<QVariant>> block;
     const int fields = m_header.count();
@@ -84,9 +87,11 @@ int GVXDataTableModel::fetchRows(int max)
     if (block.isEmpty())
         return 0;
     const int first = int(m_rows.size());
+    m_changing = true;
     beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
     m_rows += block;
     endInsertRows();
+    m_changing = false;
     return int(block.size());
 }
 
@@ -98,6 +103,23 @@ int GVXDataTableModel::rowCount(const QModelIndex& parent) const
 int GVXDataTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
+{
+    const int i = m_header.indexOf(fieldName);
+    if (i < 0 || value.isNull())
+        return -1;
+    const QString wanted = value.toString();
+    int row = 0;
+    do {
+        for (; row < m_rows.size(); ++row) {
+            const QVariant v = m_rows.at(row).value(i);
+            if (!v.isNull() && v.toString() == wanted)
+                return row;
+        }
+    } while (fetchRows(FetchBlock) > 0);
+    return -1;
 }
 
 QVariant GVXDataTableModel::value(int row, int col) const
@@ -156,7 +178,7 @@ QVariant GVXDataTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool GVXDataTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_atEnd;
+    return !parent.isValid() && !m_atEnd && !m_changing;
 }
 
 void GVXDataTableModel::fetchMore(const QModelIndex& parent)

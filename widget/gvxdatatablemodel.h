@@ -45,6 +45,10 @@ public:
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
 
+    // Row whose result field fieldName holds value, fetching further blocks until it turns up;
+    // -1 when the result has no such row or field.
+    int findRow(const QString& fieldName, const QVariant& value);
+
     QVariant value(int row, int col) const;
     // Raw text of a value, as ids and copies need it; NULL gives "".
     QString text(int row, int col) const;
@@ -64,6 +68,8 @@ private:
     QVector<QVector<QVariant>> m_rows;
     bool m_atEnd = true;
     bool m_fetchAll = false;
+    // Set while rows are inserted or removed: listeners of the change must not start another.
+    bool m_changing = false;
 };
 
 #endif // GVXDATATABLEMODEL_H

@@ -141,3 +141,33 @@ GVDbField* GVXDateEdit::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXDateEdit::dataValue() const
+{
+    return QVariant(date());
+}
+
+void GVXDateEdit::setDataValue(const QVariant& value)
+{
+    setDate(value.toDate());
+}
+
+void GVXDateEdit::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXDateEdit::dataField() const
+{
+    return dbField();
+}
+
+void GVXDateEdit::setDataReadOnly(bool readOnly)
+{
+    setEnabled(!readOnly);
+}
+
+bool GVXDateEdit::isDataReadOnly() const
+{
+    return !enabled();
+}

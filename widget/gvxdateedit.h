@@ -1,6 +1,7 @@
 #ifndef GVXDATEEDIT_H
 #define GVXDATEEDIT_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QDate>
 #include <QPointer>
@@ -15,9 +16,10 @@ class QPushButton;
 
 // Date editor with a calendar button. It can hold "no date": setDate(QDate()) empties it and
 // date() then returns an invalid QDate, so an empty date column stays empty when saved.
-class GVAPPF_EXPORT GVXDateEdit : public QWidget
+class GVAPPF_EXPORT GVXDateEdit : public QWidget, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
     Q_PROPERTY(QDate date READ date WRITE setDate DESIGNABLE true)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled DESIGNABLE true)
 public:
@@ -28,6 +30,14 @@ public:
     QDateEdit* dateEdit() const { return m_edit; }
     QPushButton* calendarButton() const { return m_button; }
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 public slots:
     void popupStartCalendar();
     QDate date() const;

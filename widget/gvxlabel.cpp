@@ -1,6 +1,7 @@
 #include "gvxlabel.h"
 
 #include "gvappwindow.h"
+#include "gvdbfield.h"
 #include "gvwidgetregistry.h"
 
 GV_REGISTER_WIDGET(GVXLabel)
@@ -38,4 +39,36 @@ void GVXLabel::setHidden(bool hidden)
 void GVXLabel::resetHidden()
 {
     setHidden(false);
+}
+
+QVariant GVXLabel::dataValue() const
+{
+    return QVariant(text());
+}
+
+void GVXLabel::setDataValue(const QVariant& value)
+{
+    setText(value.toString());
+}
+
+void GVXLabel::setDataField(GVDbField* field)
+{
+    // Shown only: the label announces no edits.
+    m_field = field;
+}
+
+GVDbField* GVXLabel::dataField() const
+{
+    return m_field;
+}
+
+void GVXLabel::setDataReadOnly(bool readOnly)
+{
+    // A label is never edited.
+    Q_UNUSED(readOnly);
+}
+
+bool GVXLabel::isDataReadOnly() const
+{
+    return true;
 }

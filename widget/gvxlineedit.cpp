@@ -94,3 +94,37 @@ GVDbField* GVXLineEdit::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXLineEdit::dataValue() const
+{
+    return QVariant(getText());
+}
+
+void GVXLineEdit::setDataValue(const QVariant& value)
+{
+    setText(value.toString());
+    setCursorPosition(0);
+}
+
+void GVXLineEdit::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+    // No limit is QLineEdit's own maximum.
+    if (field)
+        setMaxLength(field->length() < 0 ? 32767 : field->length());
+}
+
+GVDbField* GVXLineEdit::dataField() const
+{
+    return dbField();
+}
+
+void GVXLineEdit::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXLineEdit::isDataReadOnly() const
+{
+    return isReadOnly();
+}

@@ -1,6 +1,7 @@
 #ifndef GVXLINEEDIT_H
 #define GVXLINEEDIT_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QLineEdit>
 #include <QPointer>
@@ -14,9 +15,10 @@ class QValidator;
 
 // Data-aware line edit. Its value, as forms read it, is the text after the string filter
 // (by default trimmed, with line feeds and tabs turned into blanks).
-class GVAPPF_EXPORT GVXLineEdit : public QLineEdit
+class GVAPPF_EXPORT GVXLineEdit : public QLineEdit, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
 public:
     explicit GVXLineEdit(QWidget* parent = nullptr, const char* name = nullptr);
     ~GVXLineEdit() override;
@@ -30,6 +32,14 @@ public:
     void setStringFilter(GVStringFilter* filter, bool own);
     QString getText() const;
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 public slots:
     void valueChanged(const QString& text);
     void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);

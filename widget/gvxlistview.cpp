@@ -7,21 +7,18 @@ class GVXListViewPrivate
 
 GVXListView::GVXListView(QWidget* parent, const char* name)
     : QTreeWidget(parent)
+    , d(std::make_unique<GVXListViewPrivate>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
     init();
 }
 
-GVXListView::~GVXListView()
-{
-    delete d;
-}
+GVXListView::~GVXListView() = default;
 
 void GVXListView::init()
 {
-    delete d;
-    d = new GVXListViewPrivate;
+    *d = GVXListViewPrivate();
 }
 
 GV_REGISTER_WIDGET(GVXListView)

@@ -2,6 +2,7 @@
 #define GVXLISTVIEW_H
 
 #include "gvglobal.h"
+#include <memory>
 #include <QTreeWidget>
 
 class GVXListViewPrivate;
@@ -17,7 +18,7 @@ public:
     void init();
 
 private:
-    GVXListViewPrivate* d = nullptr;
+    std::unique_ptr<GVXListViewPrivate> const d;
 };
 
 #endif // GVXLISTVIEW_H

@@ -57,7 +57,9 @@ bool isDoubleText(GVDbField* f)
 }
 } // namespace
 
-GVXPropTable::GVXPropTable(QWidget* parent, const char* name) : GVXTableBase(parent, name)
+GVXPropTable::GVXPropTable(QWidget* parent, const char* name)
+    : GVXTableBase(parent, name)
+    , d(std::make_unique<GVXPropTablePrivate>())
 {
     GVXPropTable::init();
     setSorting(true);
@@ -65,21 +67,17 @@ GVXPropTable::GVXPropTable(QWidget* parent, const char* name) : GVXTableBase(par
 
 GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* parent, const char* name)
     : GVXTableBase(parent, name)
+    , d(std::make_unique<GVXPropTablePrivate>())
 {
     GVXPropTable::init();
     setSorting(true);
     setCursor(cursor);
 }
 
-GVXPropTable::~GVXPropTable()
-{
-    delete d;
-}
+GVXPropTable::~GVXPropTable() = default;
 
 void GVXPropTable::init()
 {
-    if (!d)
-        d = new GVXPropTablePrivate;
     m_autoUpdate = true;
     connect(this, &GVXPropTable::deleteRow, this, &GVXPropTable::onDeleteRowDummy, Qt::UniqueConnection);
 }

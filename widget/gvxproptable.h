@@ -6,6 +6,7 @@
 #include "gvsqlcursor.h"
 #include "gvxtablebase.h"
 
+#include <memory>
 #include <QHash>
 #include <QIcon>
 #include <QMap>
@@ -134,7 +135,7 @@ private:
     QStringList rowSignature(int row, const QList<GVDbField*>& colFields) const;
     void applyAfterSave(bool joined);
 
-    GVXPropTablePrivate* d = nullptr;
+    std::unique_ptr<GVXPropTablePrivate> const d;
     bool m_autoUpdate = true;
 };
 

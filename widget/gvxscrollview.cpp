@@ -7,7 +7,7 @@ class GVXScrollViewPrivate
 
 GVXScrollView::GVXScrollView(QWidget* parent, const char* name, Qt::WindowFlags flags)
     : QScrollArea(parent)
-    , d(new GVXScrollViewPrivate)
+    , d(std::make_unique<GVXScrollViewPrivate>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -18,10 +18,7 @@ GVXScrollView::GVXScrollView(QWidget* parent, const char* name, Qt::WindowFlags 
     setFrameStyle(QFrame::NoFrame | QFrame::Plain);
 }
 
-GVXScrollView::~GVXScrollView()
-{
-    delete d;
-}
+GVXScrollView::~GVXScrollView() = default;
 
 void GVXScrollView::addChild(QWidget* child, int x, int y)
 {

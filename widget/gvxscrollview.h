@@ -2,6 +2,7 @@
 #define GVXSCROLLVIEW_H
 
 #include "gvglobal.h"
+#include <memory>
 #include <QScrollArea>
 
 class GVXScrollViewPrivate;
@@ -19,7 +20,7 @@ public:
     void addChild(QWidget* child, int x = 0, int y = 0);
 
 private:
-    GVXScrollViewPrivate* d = nullptr;
+    std::unique_ptr<GVXScrollViewPrivate> const d;
 };
 
 #endif // GVXSCROLLVIEW_H

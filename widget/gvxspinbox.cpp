@@ -40,3 +40,33 @@ GVDbField* GVXSpinBox::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXSpinBox::dataValue() const
+{
+    return QVariant(value());
+}
+
+void GVXSpinBox::setDataValue(const QVariant& value)
+{
+    setValue(value.toInt());
+}
+
+void GVXSpinBox::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXSpinBox::dataField() const
+{
+    return dbField();
+}
+
+void GVXSpinBox::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXSpinBox::isDataReadOnly() const
+{
+    return isReadOnly();
+}

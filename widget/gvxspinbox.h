@@ -1,6 +1,7 @@
 #ifndef GVXSPINBOX_H
 #define GVXSPINBOX_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QPointer>
 #include <QSpinBox>
@@ -12,15 +13,24 @@ class QDialog;
 
 // Data-aware integer spin box. Its slot valueChanged(int) shares the name of QSpinBox's signal:
 // connect to the signal as &QSpinBox::valueChanged.
-class GVAPPF_EXPORT GVXSpinBox : public QSpinBox
+class GVAPPF_EXPORT GVXSpinBox : public QSpinBox, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
 public:
     explicit GVXSpinBox(QWidget* parent = nullptr, const char* name = nullptr);
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 public slots:
     void valueChanged(int value);
     void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);

@@ -16,15 +16,12 @@ public:
     bool allowBackSpaceDelete = false;
 };
 
-GVXTable::GVXTable(QWidget* parent, const char* name) : GVXTableBase(parent, name), d(new GVXTablePrivate)
+GVXTable::GVXTable(QWidget* parent, const char* name) : GVXTableBase(parent, name), d(std::make_unique<GVXTablePrivate>())
 {
     setSorting(true);
 }
 
-GVXTable::~GVXTable()
-{
-    delete d;
-}
+GVXTable::~GVXTable() = default;
 
 void GVXTable::setAllowEdit(bool edit) const { d->allowEdit = edit; }
 bool GVXTable::allowEdit() const { return d->allowEdit; }

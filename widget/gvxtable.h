@@ -2,6 +2,8 @@
 #define GVXTABLE_H
 
 #include "gvglobal.h"
+
+#include <memory>
 #include "gvxtablebase.h"
 
 class GVXTablePrivate;
@@ -43,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    GVXTablePrivate* d;
+    std::unique_ptr<GVXTablePrivate> const d;
 };
 
 #endif // GVXTABLE_H

@@ -1,5 +1,8 @@
 #include "gvxtextbrowser.h"
 
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+
 #include "gvurlopener.h"
 #include "gvwidgetregistry.h"
 
@@ -64,4 +67,35 @@ void GVXTextBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType t
         return;
     }
     QTextBrowser::doSetSource(name, type);
+}
+
+QVariant GVXTextBrowser::dataValue() const
+{
+    return QVariant(toPlainText());
+}
+
+void GVXTextBrowser::setDataValue(const QVariant& value)
+{
+    setPlainText(value.toString());
+}
+
+void GVXTextBrowser::setDataField(GVDbField* field)
+{
+    // Shown only: the browser announces no edits.
+    m_field = field;
+}
+
+GVDbField* GVXTextBrowser::dataField() const
+{
+    return m_field;
+}
+
+void GVXTextBrowser::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXTextBrowser::isDataReadOnly() const
+{
+    return isReadOnly();
 }

@@ -1,15 +1,20 @@
 #ifndef GVXTEXTBROWSER_H
 #define GVXTEXTBROWSER_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
+#include <QPointer>
 #include <QTextBrowser>
+
+class GVDbField;
 
 // The start-page browser: HTML pages are read as ISO-8859-2, links of the "unit://" scheme are
 // reported through customLinkClicked instead of being followed, and outside links open through
 // the link wrapper.
-class GVAPPF_EXPORT GVXTextBrowser : public QTextBrowser
+class GVAPPF_EXPORT GVXTextBrowser : public QTextBrowser, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
     Q_PROPERTY(bool semiTransparent READ semiTransparent WRITE setSemiTransparent)
 public:
     explicit GVXTextBrowser(QWidget* parent = nullptr);
@@ -21,6 +26,14 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override;
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 signals:
     void customLinkClicked(const QString& link);
 
@@ -29,6 +42,7 @@ protected:
 
 private:
     bool m_semiTransparent = false;
+    QPointer<GVDbField> m_field;
 };
 
 #endif // GVXTEXTBROWSER_H

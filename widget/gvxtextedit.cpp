@@ -64,3 +64,33 @@ GVDbField* GVXTextEdit::dbField() const
 {
     return m_field;
 }
+
+QVariant GVXTextEdit::dataValue() const
+{
+    return QVariant(toPlainText());
+}
+
+void GVXTextEdit::setDataValue(const QVariant& value)
+{
+    setText(value.toString());
+}
+
+void GVXTextEdit::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXTextEdit::dataField() const
+{
+    return dbField();
+}
+
+void GVXTextEdit::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXTextEdit::isDataReadOnly() const
+{
+    return isReadOnly();
+}

@@ -1,5 +1,7 @@
 #include "gvxtimeedit.h"
 
+#include "gvappwindow.h"
+
 #include "gvdbfield.h"
 #include "gvwidgetregistry.h"
 #include "gvxbinding.h"
@@ -55,4 +57,34 @@ void GVXTimeEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog
 GVDbField* GVXTimeEdit::dbField() const
 {
     return m_field;
+}
+
+QVariant GVXTimeEdit::dataValue() const
+{
+    return QVariant(timeText());
+}
+
+void GVXTimeEdit::setDataValue(const QVariant& value)
+{
+    setTime(value.toString().left(8));
+}
+
+void GVXTimeEdit::setDataField(GVDbField* field)
+{
+    setDbField(field, GVAppWindow::get());
+}
+
+GVDbField* GVXTimeEdit::dataField() const
+{
+    return dbField();
+}
+
+void GVXTimeEdit::setDataReadOnly(bool readOnly)
+{
+    setReadOnly(readOnly);
+}
+
+bool GVXTimeEdit::isDataReadOnly() const
+{
+    return isReadOnly();
 }

@@ -1,6 +1,7 @@
 #ifndef GVXTIMEEDIT_H
 #define GVXTIMEEDIT_H
 
+#include "gvdataitem.h"
 #include "gvglobal.h"
 #include <QPointer>
 #include <QTimeEdit>
@@ -11,9 +12,10 @@ class GVDbField;
 class QDialog;
 
 // Time editor whose value travels as the text "HH:mm:ss".
-class GVAPPF_EXPORT GVXTimeEdit : public QTimeEdit
+class GVAPPF_EXPORT GVXTimeEdit : public QTimeEdit, public GVDataItem
 {
     Q_OBJECT
+    Q_INTERFACES(GVDataItem)
 public:
     explicit GVXTimeEdit(QWidget* parent = nullptr, const char* name = nullptr);
 
@@ -22,6 +24,14 @@ public:
     // The time as forms read it.
     QString timeText() const;
 
+
+    // GVDataItem
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
 public slots:
     void setDbField(GVDbField* f, GVAppWindow* app);
     // Hours, minutes and seconds separated by ":"; a missing or unreadable part counts as 0.

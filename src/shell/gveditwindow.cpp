@@ -36,6 +36,7 @@ struct GVEditWindow::Private
     QStringList unitNames;
     int currentId = -1;
     int placeholderPending = 1;
+    // Owned as children of the window.
     QList<GVForm*> forms;
     QList<GVRefCounter<GVPropForm>> propForms;
     bool readOnly = false;
@@ -53,6 +54,7 @@ struct GVEditWindow::Private
 
 GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent, const char* name)
     : GVMainWindow(parent, name)
+    , d(std::make_unique<Private>())
 {
     initPrivate(findWindow, id);
     setWindowType(QStringLiteral("GVEditWindow"));
@@ -82,14 +84,10 @@ GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidg
 GVEditWindow::~GVEditWindow()
 {
     d->propForms.clear();
-    qDeleteAll(d->forms);
-    delete d;
 }
 
 void GVEditWindow::initPrivate(GVFindWindow* fwindow, int id)
 {
-    if (!d)
-        d = new Private;
     d->findWindow = fwindow;
     d->currentId = id;
 }
@@ -146,6 +144,7 @@ int GVEditWindow::addForm(GVForm* form, const QString& label)
 {
     if (!form)
         return 0;
+    form->setParent(this);
     d->forms.append(form);
     if (form->getUnit())
         addUnitName(form->getUnit()->unitName());

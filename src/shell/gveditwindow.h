@@ -5,6 +5,7 @@
 #include "gvmainwindow.h"
 #include "gvrefcounter.h"
 
+#include <memory>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -96,7 +97,7 @@ private:
     bool saveActionEnabled() const;
 
     struct Private;
-    Private* d = nullptr;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVEDITWINDOW_H

@@ -51,6 +51,7 @@ public:
 
 GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
     : GVMainWindow(parent, name)
+    , d(std::make_unique<GVFindWindowPrivate>())
 {
     initPrivate();
     if (GVAppWindow* app = GVAppWindow::get())
@@ -64,15 +65,11 @@ GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
     d->mode = mode;
 }
 
-GVFindWindow::~GVFindWindow()
-{
-    delete d;
-}
+GVFindWindow::~GVFindWindow() = default;
 
 void GVFindWindow::initPrivate()
 {
-    delete d;
-    d = new GVFindWindowPrivate;
+    *d = GVFindWindowPrivate();
 }
 
 // ---- building ----
@@ -571,15 +568,8 @@ void GVFindWindow::setSelection(int id)
         GV_FATAL("void GVFindWindow::setSelection (int id) : if (!table)");
     if (!table->findSqlField(table->tableName() + QStringLiteral(".ID")))
         GV_FATAL("There is no ID column in selector.");
-    if (GVXDataTable* s = d->selector) {
-        for (int r = 0; r < s->numRows(); ++r) {
-            bool ok = false;
-            if (s->text(r, 0).toInt(&ok, 10) == id && ok) {
-                s->selectRow(r);
-                break;
-            }
-        }
-    }
+    if (GVXDataTable* s = d->selector)
+        s->selectRecord(table->tableName() + QStringLiteral(".ID"), QVariant(id));
     d->selectorCurrentId = id;
     currentRecordChanged(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 #include "gvmainwindow.h"
 
+#include <memory>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -129,7 +130,7 @@ private:
     void loadSplitterSizes();
     void saveSplitterSizes();
 
-    GVFindWindowPrivate* d = nullptr;
+    std::unique_ptr<GVFindWindowPrivate> const d;
     QList<GVToolBarFilter*> m_filters;
     bool m_canDelete = true;
     QString m_deleteCaption;

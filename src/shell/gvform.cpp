@@ -33,26 +33,24 @@ public:
     bool escActive = true;
     bool initialised = false;
     bool versionCheck = true;
+    // Id of the record whose update buffer was primed when it was loaded.
+    int primedId = -1;
     bool tabPage = false;
     QPointer<QDialog> dialog;
 };
 
 GVForm::GVForm(QWidget* parent, const char* name, bool tabPage)
     : GVFormManager(parent, name)
+    , d(std::make_unique<GVFormPrivate>())
 {
     initPrivate();
     d->tabPage = tabPage;
 }
 
-GVForm::~GVForm()
-{
-    delete d;
-}
+GVForm::~GVForm() = default;
 
 void GVForm::initPrivate()
 {
-    if (!d)
-        d = new GVFormPrivate;
 }
 
 void GVForm::init()
@@ -267,6 +265,10 @@ void GVForm::update(int newid)
     }
     if (d->versionCheck)
         d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
+    if (d->id != -1) {
+        cursor->primeUpdate();
+        d->primedId = d->id;
+    }
 }
 
 void GVForm::clear()
@@ -276,6 +278,7 @@ void GVForm::clear()
     if (!table)
         GV_FATAL(QStringLiteral("!dbt"));
     d->id = -1;
+    d->primedId = -1;
     for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
         if (pt && pt->getAutoUpdate())
             pt->clearProp();
@@ -288,6 +291,20 @@ void GVForm::clear()
         bindWidget(w, field);
         setWidgetValue(w, QVariant());
     }
+}
+
+void GVForm::primeFromStored(int id)
+{
+    GVSqlCursor* cursor = d->cursor;
+    GVDbTable* table = cursor ? cursor->dbTable() : nullptr;
+    if (!table || d->primedId != id)
+        return;
+    cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(id));
+    if (!cursor->next())
+        return;
+    if (d->versionCheck)
+        d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
+    cursor->primeUpdate();
 }
 
 bool GVForm::saveObject()
@@ -334,12 +351,9 @@ bool GVForm::saveObject(int saveId)
     if (updating) {
         cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
         if (cursor->next()) {
-            const double stored = d->versionCheck ? cursor->value(tname + QStringLiteral(".VERSION")).toDouble() : 0.0;
-            if (stored > d->version) {
-                refuseAsChanged();
-                return failSave();
-            }
-            buffer.reset(cursor->pUpdate());
+            // The buffer primed when the record was loaded keeps the VERSION the user saw, so the
+            // cursor refuses the update when someone saved the record meanwhile.
+            buffer.reset(d->primedId == target ? cursor->editBuffer() : cursor->pUpdate());
         } else {
             const int answer = GVMessageBox::show(
                 d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
@@ -348,11 +362,13 @@ bool GVForm::saveObject(int saveId)
             if (answer != 0)
                 return failSave();
             buffer.reset(cursor->pInsert());
+            d->primedId = -1;
             target = -1;
             updating = false;
         }
     } else {
         buffer.reset(cursor->pInsert());
+        d->primedId = -1;
     }
 
     QList<QObject*> attributeWidgets;
@@ -405,6 +421,21 @@ bool GVForm::saveObject(int saveId)
         for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
             if (pt && !pt->saveData())
                 return failSave();
+        }
+        // This save moves VERSION on: once it is committed, the next save from the same window starts
+        // from the row as written. A rolled-back save keeps the VERSION the user loaded.
+        d->primedId = target;
+        GVAppWindow* app = GVAppWindow::get();
+        if (app && GVAppWindow::isTransactionActive()) {
+            connect(
+                app, &GVAppWindow::transactionFinished, this,
+                [this, target](bool committed) {
+                    if (committed)
+                        primeFromStored(target);
+                },
+                Qt::SingleShotConnection);
+        } else {
+            primeFromStored(target);
         }
     } else {
         const int newId = cursor->insert(true);

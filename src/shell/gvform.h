@@ -6,6 +6,7 @@
 #include "gvrefcounter.h"
 #include "gvsqlcursor.h"
 
+#include <memory>
 #include <QString>
 
 class GVDbField;
@@ -77,12 +78,14 @@ private slots:
     void onRowsDeleted();
 
 private:
+    // Primes the update buffer from the stored row, when the form still shows record id.
+    void primeFromStored(int id);
     void collectPropTables();
     void bindWidget(QWidget* w, GVDbField* field);
     bool failSave();
     void refuseAsChanged();
 
-    GVFormPrivate* d = nullptr;
+    std::unique_ptr<GVFormPrivate> const d;
 };
 
 #endif // GVFORM_H

@@ -1,18 +1,10 @@
 #include "gvformmanager.h"
 
 #include "gvappwindow.h"
+#include "gvdataitem.h"
 #include "gvdbfield.h"
 #include "gvsqlquery.h"
-#include "gvxcheckbox.h"
-#include "gvxcombobox.h"
-#include "gvxcurrencyedit.h"
-#include "gvxcurrentuser.h"
-#include "gvxdateedit.h"
-#include "gvxlabel.h"
-#include "gvxlineedit.h"
-#include "gvxspinbox.h"
 #include "gvxtextedit.h"
-#include "gvxtimeedit.h"
 #include "popupcalendar.h"
 
 #include <QAbstractButton>
@@ -59,20 +51,6 @@ R callRet(QObject* w, const char* method, R fallback)
     return r;
 }
 
-void setPlain(QObject* w, const QString& text)
-{
-    if (GVXTextEdit* t = qobject_cast<GVXTextEdit*>(w))
-        t->setText(text);
-    else if (QTextEdit* e = qobject_cast<QTextEdit*>(w))
-        e->setPlainText(text);
-}
-
-void setChecked(QObject* w, bool on)
-{
-    if (QAbstractButton* b = qobject_cast<QAbstractButton*>(w))
-        b->setChecked(on);
-}
-
 void bind(QObject* w, GVDbField* field)
 {
     call(w, "setDbField", Q_ARG(GVDbField*, field), Q_ARG(GVAppWindow*, GVAppWindow::get()));
@@ -103,14 +81,9 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
         return;
     }
     const QString text = value.toString();
+    // Classes of other libraries first: they may derive from the framework's widgets.
     if (isA(w, "GVXForeignEdit"))
         call(w, "setText", Q_ARG(QString, text));
-    else if (isExactly(w, "GVXCurrentUser"))
-        static_cast<GVXCurrentUser*>(w)->setForeignId(value.toInt());
-    else if (GVXCurrencyEdit* c = qobject_cast<GVXCurrencyEdit*>(w))
-        c->setValue(value.toDouble());
-    else if (isA(w, "GVXTextBrowser") || isA(w, "GVXTextEdit"))
-        setPlain(w, text);
     else if (isA(w, "GVXContractor") || isA(w, "GVXDataSelect") || isA(w, "GVXForeignCombo")
              || isA(w, "GVXCustomForeignCombo") || isA(w, "GVXFind"))
         call(w, "setValue", Q_ARG(int, value.toInt()));
@@ -125,16 +98,13 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
         call(w, "check");
     } else if (isExactly(w, "GVXTextEditEx")) {
         if (QObject* inner = callRet<GVXTextEdit*>(w, "getTextEdit", nullptr))
-            setPlain(inner, text);
-    } else if (GVXLineEdit* l = qobject_cast<GVXLineEdit*>(w)) {
-        l->setText(text);
-        l->setCursorPosition(0);
-    } else if (QLineEdit* q = qobject_cast<QLineEdit*>(w))
+            setWidgetValue(inner, value);
+    } else if (GVDataItem* item = gvDataItem(w))
+        item->setDataValue(value);
+    else if (QLineEdit* q = qobject_cast<QLineEdit*>(w))
         q->setText(text);
     else if (isExactly(w, "QTextEdit") || isExactly(w, "GVTextEdit"))
-        setPlain(w, text);
-    else if (GVXLabel* label = qobject_cast<GVXLabel*>(w))
-        label->setText(text);
+        static_cast<QTextEdit*>(w)->setPlainText(text);
     else if (isA(w, "GVXDictionaryField"))
         call(w, "setText", Q_ARG(QString, text));
     else if (isA(w, "GVXVatRate"))
@@ -143,14 +113,8 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
         s->setValue(value.toInt());
     else if (QDateEdit* de = qobject_cast<QDateEdit*>(w))
         de->setDate(value.toDate());
-    else if (GVXDateEdit* gd = qobject_cast<GVXDateEdit*>(w))
-        gd->setDate(value.toDate());
-    else if (isExactly(w, "GVXTimeEdit"))
-        static_cast<GVXTimeEdit*>(w)->setTime(text.left(8));
     else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
-        setChecked(w, value.toBool());
-    else if (GVXComboBox* gc = qobject_cast<GVXComboBox*>(w))
-        gc->setValue(text);
+        static_cast<QAbstractButton*>(w)->setChecked(value.toBool());
     else if (QComboBox* cb = qobject_cast<QComboBox*>(w)) {
         for (int i = 0; i < cb->count(); ++i) {
             if (cb->itemText(i) == text) {
@@ -176,16 +140,9 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
 {
     if (!w)
         return QVariant();
+    // Classes of other libraries first: they may derive from the framework's widgets.
     if (isA(w, "GVXForeignEdit") || isA(w, "GVXDictionaryField"))
         return QVariant(callRet<QString>(w, "getText", QString()));
-    if (GVXCurrencyEdit* c = qobject_cast<GVXCurrencyEdit*>(w))
-        return QVariant(c->getValue());
-    if (GVXLabel* label = qobject_cast<GVXLabel*>(w))
-        return QVariant(label->text());
-    if (GVXLineEdit* l = qobject_cast<GVXLineEdit*>(w))
-        return QVariant(l->getText());
-    if (isExactly(w, "GVXCurrentUser"))
-        return QVariant(static_cast<GVXCurrentUser*>(w)->getForeignId());
     if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXFind"))
         return QVariant(callRet<int>(w, "foreignId", -1));
     if (isA(w, "GVXFindComboBox"))
@@ -196,24 +153,22 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
         return QVariant();
     if (isExactly(w, "GVXTextEditEx")) {
         GVXTextEdit* inner = callRet<GVXTextEdit*>(w, "getTextEdit", nullptr);
-        return QVariant(inner ? inner->text() : QString());
+        return QVariant(inner ? inner->toPlainText() : QString());
     }
     if (isA(w, "GVXForeignCombo"))
         return QVariant(callRet<int>(w, "foreignId", -1));
     if (isA(w, "GVXVatRate"))
         return QVariant(callRet<QString>(w, "getPercentValue", QString()));
+    if (GVDataItem* item = gvDataItem(w))
+        return item->dataValue();
     if (QLineEdit* q = qobject_cast<QLineEdit*>(w))
         return QVariant(q->text());
     if (QTextEdit* t = qobject_cast<QTextEdit*>(w))
         return QVariant(t->toPlainText());
     if (QSpinBox* s = qobject_cast<QSpinBox*>(w))
         return QVariant(s->value());
-    if (GVXDateEdit* gd = qobject_cast<GVXDateEdit*>(w))
-        return QVariant(gd->date());
     if (QDateEdit* de = qobject_cast<QDateEdit*>(w))
         return QVariant(de->date());
-    if (isExactly(w, "GVXTimeEdit"))
-        return QVariant(static_cast<GVXTimeEdit*>(w)->timeText());
     if (QCheckBox* cb = qobject_cast<QCheckBox*>(w))
         return QVariant(cb->isChecked() ? 1 : 0);
     if (QRadioButton* rb = qobject_cast<QRadioButton*>(w))
@@ -231,38 +186,19 @@ void GVFormManager::setWidgetDbField(QWidget* w, GVDbField* field)
 {
     if (!w || !field)
         return;
-    GVAppWindow* app = GVAppWindow::get();
-    if (GVXComboBox* c = qobject_cast<GVXComboBox*>(w))
-        c->setDbField(field, app);
-    else if (GVXCurrencyEdit* ce = qobject_cast<GVXCurrencyEdit*>(w))
-        ce->setDbField(field, app);
-    else if (isA(w, "GVXFind") || isA(w, "GVXFindComboBox"))
+    // Classes of other libraries first: they may derive from the framework's widgets.
+    if (isA(w, "GVXFind") || isA(w, "GVXFindComboBox"))
         bind(w, field);
     else if (isA(w, "GVXAttrView") || isA(w, "GVXAttrManager"))
         bindAttributes(w, field);
     else if (isExactly(w, "GVXTextEditEx")) {
         if (GVXTextEdit* inner = callRet<GVXTextEdit*>(w, "getTextEdit", nullptr))
-            inner->setDbField(field, app);
-    } else if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXVatRate"))
+            inner->setDataField(field);
+    } else if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXVatRate") || isA(w, "GVXForeignCombo")
+               || isA(w, "GVXContractor") || isA(w, "GVXDataSelect") || isA(w, "GVXDictionaryField"))
         bind(w, field);
-    else if (GVXCheckBox* cb = qobject_cast<GVXCheckBox*>(w))
-        cb->setDbField(field, app);
-    else if (isA(w, "GVXForeignCombo") || isA(w, "GVXContractor") || isA(w, "GVXDataSelect"))
-        bind(w, field);
-    else if (GVXLineEdit* l = qobject_cast<GVXLineEdit*>(w)) {
-        l->setDbField(field, app);
-        // No limit is QLineEdit's own maximum.
-        l->setMaxLength(field->length() < 0 ? 32767 : field->length());
-    } else if (GVXDateEdit* d = qobject_cast<GVXDateEdit*>(w))
-        d->setDbField(field, app);
-    else if (isExactly(w, "GVXTimeEdit"))
-        static_cast<GVXTimeEdit*>(w)->setDbField(field, app);
-    else if (GVXSpinBox* s = qobject_cast<GVXSpinBox*>(w))
-        s->setDbField(field, app);
-    else if (isA(w, "GVXDictionaryField"))
-        bind(w, field);
-    else if (GVXTextEdit* t = qobject_cast<GVXTextEdit*>(w))
-        t->setDbField(field, app);
+    else if (GVDataItem* item = gvDataItem(w))
+        item->setDataField(field);
 }
 
 bool GVFormManager::isAttributeWidget(const QObject* w)

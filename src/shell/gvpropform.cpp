@@ -26,7 +26,9 @@ public:
     bool newPending = false;
 };
 
-GVPropForm::GVPropForm(QObject* parent, const char* name) : GVFormManager(parent, name)
+GVPropForm::GVPropForm(QObject* parent, const char* name)
+    : GVFormManager(parent, name)
+    , d(std::make_unique<GVPropFormPrivate>())
 {
     initPrivate();
 }
@@ -36,13 +38,10 @@ GVPropForm::~GVPropForm()
     // A dialog that never became a page of an edit window is ours to free.
     if (d->me_qt && !d->me_qt->parent())
         delete d->me_qt.data();
-    delete d;
 }
 
 void GVPropForm::initPrivate()
 {
-    if (!d)
-        d = new GVPropFormPrivate;
 }
 
 void GVPropForm::setPropUnit(GVPropUnit* unit)

@@ -7,6 +7,7 @@
 #include "gvrefcounter.h"
 #include "gvsqlcursor.h"
 
+#include <memory>
 #include <QPointer>
 #include <QString>
 
@@ -50,7 +51,7 @@ private slots:
     void onTransactionFinished(bool committed);
 
 private:
-    GVPropFormPrivate* d = nullptr;
+    std::unique_ptr<GVPropFormPrivate> const d;
 };
 
 #endif // GVPROPFORM_H

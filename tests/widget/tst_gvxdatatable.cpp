@@ -8,6 +8,7 @@
 #include "gvxdatatable.h"
 #include "gvxdatatablemodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -25,6 +26,8 @@ private slots:
     void amountText();
     void fetchesInBlocks();
     void fetchAllLoadsTheWholeResult();
+    void selectRecordFetchesUntilFound_data();
+    void selectRecordFetchesUntilFound();
     void sortByHeader_data();
     void sortByHeader();
     void textsShowAsStored();
@@ -86,6 +89,7 @@ GVXDataTable* tst_GVXDataTable::makeTable()
     t->addColumn(QStringLiteral("GV_DTTEST.NAME"), QStringLiteral("Nazwa"), 120);
     t->addColumn(QStringLiteral("GV_DTTEST.AMOUNT"), QStringLiteral("Kwota"), 90);
     t->resize(400, 300);
+    new QAbstractItemModelTester(t->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, t);
     return t;
 }
 
@@ -139,6 +143,40 @@ void tst_GVXDataTable::fetchAllLoadsTheWholeResult()
     t->refresh();
     QCOMPARE(t->numRows(), 290);
     QVERIFY(!t->model()->canFetchMore(QModelIndex()));
+}
+
+void tst_GVXDataTable::selectRecordFetchesUntilFound_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::newRow("sorts beyond the first block") << "zzz" << 700;
+    QTest::newRow("sorts first") << "aaa" << 0;
+}
+
+// A record sorting beyond the first block is found by its id field, not by a guessed row.
+void tst_GVXDataTable::selectRecordFetchesUntilFound()
+{
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 700) DO BEGIN "
+        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")));
+    fill(QStringList{name}, QList<QVariant>{1.0});
+    QSqlQuery q(QStringLiteral("SELECT MAX(ID) FROM GV_DTTEST"));
+    QVERIFY(q.next());
+    const int id = q.value(0).toInt();
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->sortColumn(1, true);
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
+    QVERIFY(t->selectRecord(QStringLiteral("GV_DTTEST.ID"), id));
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.ID")).toInt(), id);
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.NAME")).toString(), name);
+    QCOMPARE(t->currentRow(), row);
+    // An id that is not in the result leaves the selection alone and loads the rest.
+    QVERIFY(!t->selectRecord(QStringLiteral("GV_DTTEST.ID"), -7));
+    QCOMPARE(t->numRows(), 701);
+    QVERIFY(!t->selectRecord(QStringLiteral("GV_DTTEST.NOPE"), id));
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.ID")).toInt(), id);
 }
 
 void tst_GVXDataTable::sortByHeader_data()

@@ -139,6 +139,7 @@ private slots:
     void newRecord();
     void editExisting();
     void staleVersionKeepsEdits();
+    void savingTwiceInOneWindow();
     void validationKeepsWindow_data();
     void validationKeepsWindow();
     void refusedSaveRollsBack();
@@ -335,6 +336,21 @@ void tst_GVEditWindow::staleVersionKeepsEdits()
     QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Mój"));
     QVERIFY(ew->getAction("saveAct")->isEnabled());
     QVERIFY(!GVAppWindow::isTransactionActive());
+}
+
+// The window's own save moves VERSION on: a second save from the same window is not a conflict.
+void tst_GVEditWindow::savingTwiceInOneWindow()
+{
+    const int id = insertRow("Pierwszy", 0.0);
+    GVEditWindow* ew = open(id);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Drugi");
+    ew->formChanged();
+    QVERIFY(ew->saveObject());
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Trzeci");
+    ew->formChanged();
+    QVERIFY(ew->saveObject());
+    QCOMPARE(readRow(id).name, QString("Trzeci"));
+    QCOMPARE(readRow(id).version, 0.2);
 }
 
 void tst_GVEditWindow::validationKeepsWindow_data()

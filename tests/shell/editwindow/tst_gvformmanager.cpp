@@ -1,3 +1,4 @@
+#include "gvdataitem.h"
 #include "gvdbfield.h"
 #include "gvformmanager.h"
 #include "gvtestdatabase.h"
@@ -10,6 +11,7 @@
 #include "gvxlineedit.h"
 #include "gvxlistbox.h"
 #include "gvxspinbox.h"
+#include "gvxtextbrowser.h"
 #include "gvxtextedit.h"
 #include "gvxtimeedit.h"
 
@@ -34,6 +36,7 @@ QWidget* make(const QString& cls)
     if (cls == "GVXTimeEdit") return new GVXTimeEdit;
     if (cls == "GVXCurrencyEdit") return new GVXCurrencyEdit;
     if (cls == "GVXLabel") return new GVXLabel;
+    if (cls == "GVXTextBrowser") return new GVXTextBrowser;
     if (cls == "QLineEdit") return new QLineEdit;
     if (cls == "QTextEdit") return new QTextEdit;
     if (cls == "QSpinBox") { auto* s = new QSpinBox; s->setRange(-100000, 100000); return s; }
@@ -53,6 +56,8 @@ class tst_GVFormManager : public QObject
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void dataReadOnly_data();
+    void dataReadOnly();
     void lineEditShowsStart();
     void unknownClass();
     void bindingLineEdit_data();
@@ -90,6 +95,8 @@ void tst_GVFormManager::roundTrip_data()
     QTest::newRow("amount empty") << "GVXCurrencyEdit" << QVariant() << QVariant(0.0);
     QTest::newRow("amount text") << "GVXCurrencyEdit" << QVariant("12.5") << QVariant(12.5);
     QTest::newRow("label") << "GVXLabel" << QVariant(polish) << QVariant(polish);
+    QTest::newRow("text browser") << "GVXTextBrowser" << QVariant("a\n<b>b</b>") << QVariant("a\n<b>b</b>");
+    QTest::newRow("text browser empty") << "GVXTextBrowser" << QVariant() << QVariant(QString(""));
     QTest::newRow("qt line edit") << "QLineEdit" << QVariant("  x ") << QVariant("  x ");
     QTest::newRow("qt text edit") << "QTextEdit" << QVariant("<i>x</i>") << QVariant("<i>x</i>");
     QTest::newRow("qt spin") << "QSpinBox" << QVariant(7) << QVariant(7);
@@ -114,6 +121,35 @@ void tst_GVFormManager::roundTrip()
     const QVariant got = GVFormManager::getWidgetValue(w.data());
     QCOMPARE(got.typeId(), out.typeId());
     QCOMPARE(got, out);
+    // The framework's widgets answer through the data-item interface, Qt's own by class.
+    GVDataItem* item = gvDataItem(w.data());
+    QCOMPARE(item != nullptr, cls.startsWith(QLatin1String("GVX")));
+    if (item)
+        QCOMPARE(item->dataValue(), out);
+}
+
+void tst_GVFormManager::dataReadOnly_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<bool>("editable");
+    for (const char* cls : {"GVXLineEdit", "GVXTextEdit", "GVXCheckBox", "GVXSpinBox", "GVXComboBox", "GVXDateEdit",
+                            "GVXTimeEdit", "GVXCurrencyEdit", "GVXListBox", "GVXTextBrowser"})
+        QTest::newRow(cls) << cls << true;
+    QTest::newRow("GVXLabel") << "GVXLabel" << false;
+}
+
+// Read-only set through the interface holds and can be lifted again, except on a label.
+void tst_GVFormManager::dataReadOnly()
+{
+    QFETCH(QString, cls);
+    QFETCH(bool, editable);
+    QScopedPointer<QWidget> w(make(cls));
+    GVDataItem* item = gvDataItem(w.data());
+    QVERIFY(item);
+    item->setDataReadOnly(true);
+    QVERIFY(item->isDataReadOnly());
+    item->setDataReadOnly(false);
+    QCOMPARE(item->isDataReadOnly(), !editable);
 }
 
 void tst_GVFormManager::lineEditShowsStart()

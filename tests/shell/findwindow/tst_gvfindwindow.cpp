@@ -16,7 +16,9 @@
 #include "gvunit.h"
 #include "gvunitmanager.h"
 #include "gvxdatatable.h"
+#include "gvxdatatablemodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +122,7 @@ private slots:
     void noPagingWithoutSetting();
     void changeBroadcastRefreshesListsOfThatTable();
     void textsShowAndSort();
+    void savedRecordBeyondFirstBlockIsSelected();
 
 private:
     FwTestUnit* addUnit(const QString& name, const QString& table);
@@ -128,6 +131,7 @@ private:
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
+    static GVFindWindow* watched(GVFindWindow* fw);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -211,6 +215,17 @@ void tst_GVFindWindow::clickRow(GVFindWindow* fw, int row, bool doubleClick, Qt:
         QTest::mouseDClick(s->viewport(), Qt::LeftButton, mods, pos);
 }
 
+// Checks the list's model on every later change.
+GVFindWindow* tst_GVFindWindow::watched(GVFindWindow* fw)
+{
+    if (!fw || !fw->getSelector())
+        return fw;
+    QAbstractItemModel* model = fw->getSelector()->model();
+    if (!model->findChild<QAbstractItemModelTester*>())
+        new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+    return fw;
+}
+
 int tst_GVFindWindow::rowId(GVFindWindow* fw, int row)
 {
     return fw->getSelector()->text(row, 0).toInt();
@@ -222,11 +237,11 @@ void tst_GVFindWindow::openingTwiceRaisesTheOpenWindow()
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("jeden"));
     QSignalSpy ready(unit, &GVUnit::findWindowReady);
     QSignalSpy created(unit, &GVUnit::findWindowCreated);
-    GVFindWindow* first = GVAppWindow::getUnit(QStringLiteral("FWTEST"))->showFindWindow();
+    GVFindWindow* first = watched(GVAppWindow::getUnit(QStringLiteral("FWTEST"))->showFindWindow());
     QVERIFY(first);
     QCOMPARE(first->getQtMainWindow()->windowTitle(), QStringLiteral("Lista próbna - przeglądanie"));
     QCOMPARE(first->getFindRowsCount(), 1);
-    GVFindWindow* second = unit->showFindWindow();
+    GVFindWindow* second = watched(unit->showFindWindow());
     QCOMPARE(second, first);
     QCOMPARE(ready.count(), 2);
     QCOMPARE(created.count(), 1);
@@ -237,8 +252,8 @@ void tst_GVFindWindow::openingTwiceRaisesTheOpenWindow()
             ++lists;
     QCOMPARE(lists, 1);
     // Pickers with different caller names get their own windows; the same name reuses one.
-    GVFindWindow* a = unit->showFindWindow(true, QStringLiteral("A"));
-    GVFindWindow* b = unit->showFindWindow(true, QStringLiteral("B"));
+    GVFindWindow* a = watched(unit->showFindWindow(true, QStringLiteral("A")));
+    GVFindWindow* b = watched(unit->showFindWindow(true, QStringLiteral("B")));
     QVERIFY(a != first && b != first && a != b);
     QCOMPARE(unit->showFindWindow(true, QStringLiteral("A")), a);
     QCOMPARE(a->getMode(), int(GVFindWindow::ChooseOne));
@@ -274,7 +289,7 @@ void tst_GVFindWindow::modes()
     FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     for (const char* n : {"zero", "one", "two", "three"})
         insert(QStringLiteral("GV_FWTEST"), QString::fromLatin1(n));
-    GVFindWindow* fw = unit->showFindWindow(false, QString(), mode == 4 ? 4 : 0);
+    GVFindWindow* fw = watched(unit->showFindWindow(false, QString(), mode == 4 ? 4 : 0));
     QVERIFY(fw && fw->getSelector());
     QCOMPARE(fw->getFindRowsCount(), 4);
     if (mode != 4)
@@ -384,7 +399,7 @@ void tst_GVFindWindow::selectionOnOpenWindowAddsNoSecondAction()
     FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("x"));
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("y"));
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     Receiver receiver;
     unit->showFindWindowAndSelect(&receiver, SLOT(chosen(QList<int>)));
     QCOMPARE(unit->findWindow(), fw);
@@ -413,7 +428,7 @@ void tst_GVFindWindow::recordActionsAskForRights()
     m_host->grant(QStringLiteral("FWTEST"), rights);
     FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("x"));
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     fw->getSelector()->selectRow(0);
     QAction* a = fw->getAction(action);
     QVERIFY(a);
@@ -461,7 +476,7 @@ void tst_GVFindWindow::deleteFlow()
     unit->allowDelete = unitAllows;
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("keep"));
     const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("drop"));
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     fw->setCanDelete(flag, QStringLiteral("BLAD!"), QStringLiteral("Nie mozna usunac wybranej pozycji!"));
     fw->getSelector()->selectRow(1);
     QCOMPARE(fw->getSelectedId(), id);
@@ -494,7 +509,7 @@ void tst_GVFindWindow::sums()
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("a"), 1234.5);
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("b"), -12.3);
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("c"), QVariant());
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     auto* bar = fw->getQtMainWindow()->findChild<GVSumToolBar*>(QStringLiteral("sums"));
     QVERIFY(bar);
     QCOMPARE(fw->getQtMainWindow()->toolBarArea(bar), Qt::BottomToolBarArea);
@@ -534,7 +549,7 @@ void tst_GVFindWindow::paging()
     QList<int> ids;
     for (int i = 0; i < rows; ++i)
         ids << insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     auto* pages = fw->getQtMainWindow()->findChild<GVToolBarPagesFilter*>(QStringLiteral("pages"));
     QVERIFY(pages);
     QVERIFY(!fw->getFilters().contains(pages));
@@ -567,7 +582,7 @@ void tst_GVFindWindow::noPagingWithoutSetting()
     unit->setUsePageSplit(true);
     for (int i = 0; i < 5; ++i)
         insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     QVERIFY(!fw->getToolBar(QStringLiteral("pages")));
     QCOMPARE(fw->getCurrentPage(), 0);
     QCOMPARE(fw->getFindRowsCount(), 5);
@@ -579,9 +594,9 @@ void tst_GVFindWindow::changeBroadcastRefreshesListsOfThatTable()
     FwTestUnit* a = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     FwTestUnit* same = addUnit(QStringLiteral("FWTEST2"), QStringLiteral("GV_FWTEST"));
     FwTestUnit* other = addUnit(QStringLiteral("FWOTHER"), QStringLiteral("GV_FWOTHER"));
-    GVFindWindow* fa = a->showFindWindow();
-    GVFindWindow* fs = same->showFindWindow();
-    GVFindWindow* fo = other->showFindWindow();
+    GVFindWindow* fa = watched(a->showFindWindow());
+    GVFindWindow* fs = watched(same->showFindWindow());
+    GVFindWindow* fo = watched(other->showFindWindow());
     QVERIFY(fa != fs);
     insert(QStringLiteral("GV_FWTEST"), QStringLiteral("new"));
     insert(QStringLiteral("GV_FWOTHER"), QStringLiteral("new"));
@@ -615,7 +630,7 @@ void tst_GVFindWindow::textsShowAndSort()
     const QStringList names = {"Żółw", "O'Hara", "zebra", "Ćma", "50% zniżki", "Czapla", "ćwierć"};
     for (const QString& n : names)
         insert(QStringLiteral("GV_FWTEST"), n);
-    GVFindWindow* fw = unit->showFindWindow();
+    GVFindWindow* fw = watched(unit->showFindWindow());
     QStringList shown;
     for (int r = 0; r < fw->getFindRowsCount(); ++r)
         shown << fw->getSelector()->model()->index(r, 1).data().toString();
@@ -629,6 +644,29 @@ void tst_GVFindWindow::textsShowAndSort()
     fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.NAME = ") + GVSqlSelectCursor::quote(QStringLiteral("O'Hara")));
     QCOMPARE(fw->getFindRowsCount(), 1);
     QCOMPARE(fw->getSelector()->text(0, 1), QStringLiteral("O'Hara"));
+}
+
+// After a save the list selects the record by its id field, loading further blocks when the
+// record sorts beyond the rows shown so far.
+void tst_GVFindWindow::savedRecordBeyondFirstBlockIsSelected()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 600) DO BEGIN "
+        "INSERT INTO GV_FWTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    fw->getSelector()->columnClicked(1);
+    QCOMPARE(fw->getFindRowsCount(), GVXDataTableModel::FetchBlock);
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("żuraw"));
+    QVERIFY(id > 0);
+    GVAppWindow::changeData(QStringLiteral("GV_FWTEST"));
+    QSignalSpy current(fw, &GVFindWindow::currentChanged);
+    fw->setSelection(id);
+    QCOMPARE(fw->getSelectedId(), id);
+    QCOMPARE(fw->getSelector()->currentRow(), 600);
+    QCOMPARE(fw->getSelector()->text(600, 1), QStringLiteral("żuraw"));
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(current.last().at(1).toInt(), id);
 }
 
 GV_TEST_MAIN(tst_GVFindWindow)
