@@ -110,11 +110,9 @@ void GVForm::collectPropTables()
     d->propTables.clear();
     if (!d->dialog)
         return;
-#ifndef GV_FORM_NO_PROPTABLE
     const QList<GVXPropTable*> tables = d->dialog->findChildren<GVXPropTable*>();
     for (GVXPropTable* t : tables)
         d->propTables.append(t);
-#endif
 }
 
 void GVForm::show()
@@ -184,9 +182,7 @@ void GVForm::setUnit(GVUnit* unit)
     for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
         if (!pt)
             GV_FATAL(QStringLiteral("if (!pt) (lub !(*i))"));
-#ifndef GV_FORM_NO_PROPTABLE
         connect(pt, &GVXPropTable::rowsDeleted, this, &GVForm::onRowsDeleted, Qt::UniqueConnection);
-#endif
     }
 }
 
@@ -354,6 +350,10 @@ bool GVForm::saveObject(int saveId)
             // The buffer primed when the record was loaded keeps the VERSION the user saw, so the
             // cursor refuses the update when someone saved the record meanwhile.
             buffer.reset(d->primedId == target ? cursor->editBuffer() : cursor->pUpdate());
+            // The cursor checks against the VERSION this window last saw committed; a save that was
+            // rolled back must not leave the cursor expecting the VERSION it never wrote.
+            if (d->versionCheck)
+                cursor->setOriginalVersion(QVariant(d->version));
         } else {
             const int answer = GVMessageBox::show(
                 d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
