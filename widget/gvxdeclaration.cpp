@@ -215,9 +215,9 @@ void GVXDeclaration::parsePage(QDomElement page)
     auto* frame = new QFrame(contents);
     frame->setObjectName(QStringLiteral("Frame"));
     if (!d->printOnly && !image.isNull()) {
-        const double f = 1000.0 / image.width();
-        const int w = int(image.width() * f);
-        const int h = int(image.height() * f);
+        // Width times 1000 over width, so that the width comes out as exactly 1000.
+        const int w = int(image.width() * 1000.0 / image.width());
+        const int h = int(image.height() * 1000.0 / image.width());
         const QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         frame->setGeometry(0, 0, w, h);
         QPalette palette = frame->palette();
