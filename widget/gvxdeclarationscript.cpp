@@ -30,7 +30,7 @@ namespace {
 constexpr int kTimeLimitMs = 2000;
 // Room for the native stack below the point where the engine starts; deep recursion in a
 // script then ends in a catchable "too much recursion" instead of overflowing the thread.
-constexpr size_t kNativeStackQuota = 1024 * 1024;
+constexpr size_t kNativeStackQuota = 2 * 1024 * 1024;
 // Reserved slot of the global object that points back to its declaration.
 constexpr uint32_t kOwnerSlot = JSCLASS_GLOBAL_SLOT_COUNT;
 
@@ -61,9 +61,12 @@ public:
     void remove(JS::PersistentRootedObject** global) { m_globals.erase(global); }
 
     // Watchdog for one run: past the deadline it asks the engine to call the interrupt callback,
-    // which then ends the run.
+    // which then ends the run. A run started from inside another one (a field change reaching
+    // another declaration) shares the outer run's deadline.
     void arm()
     {
+        if (m_depth++ > 0)
+            return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_expired = false;
@@ -73,8 +76,11 @@ public:
         m_cv.notify_all();
     }
 
+    // Whether the run was stopped for taking too long.
     bool disarm()
     {
+        if (--m_depth > 0)
+            return m_expired.load();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_armed = false;
@@ -85,6 +91,22 @@ public:
 
 private:
     Engine() = default;
+
+    // Reached only when the application object never went away; the engine is left to the
+    // operating system, but a running watchdog thread would end the process.
+    ~Engine() { stopWatchdog(); }
+
+    void stopWatchdog()
+    {
+        if (!m_watchdog.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_cv.notify_all();
+        m_watchdog.join();
+    }
 
     void startUp()
     {
@@ -120,12 +142,7 @@ private:
     {
         if (m_state != Running)
             return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_cv.notify_all();
-        m_watchdog.join();
+        stopWatchdog();
         // Declarations still alive lose their globals; their scripts no longer run.
         for (JS::PersistentRootedObject** global : m_globals) {
             delete *global;
@@ -159,6 +176,7 @@ private:
 
     State m_state = NotStarted;
     JSContext* m_cx = nullptr;
+    int m_depth = 0;
     std::set<JS::PersistentRootedObject**> m_globals;
     std::thread m_watchdog;
     std::mutex m_mutex;

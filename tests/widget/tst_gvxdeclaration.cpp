@@ -149,6 +149,7 @@ private slots:
     void brokenScriptsAreReported_data();
     void brokenScriptsAreReported();
     void declarationsKeepTheirGlobals();
+    void runStartedInsideAnotherRun();
 
     void paintsValuesOntoPages();
     void printOnlyPaintsStoredPages();
@@ -528,6 +529,24 @@ void tst_GVXDeclaration::declarationsKeepTheirGlobals()
     older.setDeclaration(f.file);
     QTest::keyClick(fieldOf<GVXLineEdit>(older, "A"), Qt::Key_Y);
     QCOMPARE(older.getWidgetValue("count"), QVariant(1));
+}
+
+void tst_GVXDeclaration::runStartedInsideAnotherRun()
+{
+    const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "B", 10, 40) + field("GVXCurrencyEdit", "C", 10, 70);
+    const Fixture f = makeDeclaration(page(1, fields), QString(), QString::fromLatin1(kSum));
+    GVXDeclaration first;
+    first.setDeclaration(f.file);
+    GVXDeclaration second;
+    second.setDeclaration(f.file);
+    // The owner couples the forms: the first one's result feeds the second while its run goes on.
+    connect(fieldOf<GVXCurrencyEdit>(first, "C"), &QLineEdit::textChanged, &second,
+            [&first, &second] { second.setWidgetValue("A", first.getWidgetValue("C")); });
+    second.setWidgetValue("B", 1);
+    first.setWidgetValue("A", 2);
+    first.setWidgetValue("B", 3);
+    QCOMPARE(first.getWidgetValue("C").toDouble(), 5.0);
+    QCOMPARE(second.getWidgetValue("C").toDouble(), 6.0);
 }
 
 void tst_GVXDeclaration::paintsValuesOntoPages()
