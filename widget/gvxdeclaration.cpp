@@ -436,7 +436,7 @@ void GVXDeclaration::fillPage(QDomElement page)
     d->pages.append(image);
 }
 
-bool GVXDeclaration::paintFields(QPainter& painter, const QDomElement& page, QWidget* tab, double s)
+void GVXDeclaration::paintFields(QPainter& painter, const QDomElement& page, QWidget* tab, double s)
 {
     QFont font;
     font.setPixelSize(d->fontSize > 0 ? d->fontSize : kDefaultFontSize);
@@ -496,7 +496,6 @@ bool GVXDeclaration::paintFields(QPainter& painter, const QDomElement& page, QWi
             }
         }
     }
-    return true;
 }
 
 void GVXDeclaration::fillPageFromVTable(QDomElement page)

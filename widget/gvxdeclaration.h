@@ -89,7 +89,7 @@ private:
     QWidget* findField(const QString& name) const;
     bool readDocument(QDomDocument& doc) const;
     void removePages();
-    bool paintFields(QPainter& painter, const QDomElement& page, QWidget* tab, double s);
+    void paintFields(QPainter& painter, const QDomElement& page, QWidget* tab, double s);
 };
 
 #endif // GVXDECLARATION_H
