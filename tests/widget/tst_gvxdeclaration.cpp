@@ -17,7 +17,10 @@
 #include <QStandardPaths>
 
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +115,29 @@ int leftmostDark(const QImage& image, const QRect& area)
     return left;
 }
 
+// What the code under test writes to standard output, without the test log.
+QString captureStdout(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QString();
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file.handle(), STDOUT_FILENO);
+    action();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    file.seek(0);
+    // The test log shares standard output.
+    QString out;
+    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.contains(QRegularExpression(QStringLiteral("^(QDEBUG|QINFO|QWARN|QSYSTEM) "))))
+            out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
 QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -145,6 +171,7 @@ private slots:
     void computedFieldFollowsEdits();
     void scriptSeesFieldValues_data();
     void scriptSeesFieldValues();
+    void notANumberBecomesZero();
     void scriptSwitchedOff();
     void brokenScriptsAreReported_data();
     void brokenScriptsAreReported();
@@ -277,15 +304,17 @@ void tst_GVXDeclaration::brokenDescriptions_data()
     QTest::addColumn<QString>("content");     // written as the description; "-" for no file
     QTest::addColumn<int>("tabs");
     QTest::addColumn<int>("pages");
-    QTest::newRow("missing file") << "-" << 0 << 0;
-    QTest::newRow("not XML") << "<declaration><page number=\"1\"" << 0 << 0;
-    QTest::newRow("empty file") << "" << 0 << 0;
+    QTest::addColumn<QString>("output");      // on standard output
+    QTest::newRow("missing file") << "-" << 0 << 0 << "";
+    QTest::newRow("not XML") << "<declaration><page number=\"1\"" << 0 << 0 << "";
+    QTest::newRow("empty file") << "" << 0 << 0 << "";
     QTest::newRow("script missing")
-        << "<declaration script=\"gone.js\">" + page(1, field("GVXLineEdit", "a")) + "</declaration>" << 0 << 0;
+        << "<declaration script=\"gone.js\">" + page(1, field("GVXLineEdit", "a")) + "</declaration>" << 0 << 0
+        << "Could not open file: gone.js, No such file or directory\n";
     QTest::newRow("image missing")
         << "<declaration><page number=\"1\" file=\"nothere.png\">" + field("GVXLineEdit", "a") + "</page></declaration>"
-        << 1 << 1;
-    QTest::newRow("no pages") << "<declaration><other/>text</declaration>" << 0 << 0;
+        << 1 << 1 << "";
+    QTest::newRow("no pages") << "<declaration><other/>text</declaration>" << 0 << 0 << "";
 }
 
 void tst_GVXDeclaration::brokenDescriptions()
@@ -293,6 +322,7 @@ void tst_GVXDeclaration::brokenDescriptions()
     QFETCH(QString, content);
     QFETCH(int, tabs);
     QFETCH(int, pages);
+    QFETCH(QString, output);
     const QString folder = GVTestEnv::tempPath() + QStringLiteral("/broken%1").arg(++s_fixtures);
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/declaration.xml");
@@ -302,7 +332,7 @@ void tst_GVXDeclaration::brokenDescriptions()
         xml.write(content.toUtf8());
     }
     GVXDeclaration decl;
-    decl.setDeclaration(file);
+    QCOMPARE(captureStdout([&] { decl.setDeclaration(file); }), output);
     QCOMPARE(decl.count(), tabs);
     QCOMPARE(decl.getPages().size(), pages);
     if (pages > 0) {
@@ -434,6 +464,20 @@ void tst_GVXDeclaration::scriptSeesFieldValues()
     QCOMPARE(decl.getWidgetValue("out").toDouble(), seen);
     // A check box is ticked by any number but 0.
     QCOMPARE(fieldOf<GVXCheckBox>(decl, "mark")->isChecked(), seen != 0.0);
+}
+
+void tst_GVXDeclaration::notANumberBecomesZero()
+{
+    const Fixture f = makeDeclaration(page(1, field("GVXLineEdit", "A") + field("GVXCurrencyEdit", "C", 10, 40)
+                                                  + field("GVXSpinBox", "D", 10, 70, 60, 20, "chars=\"3\"")),
+                                      QString(), "setValue('C', widgetValue() + 7);\nsetValue('D', widgetValue('A') / 0);");
+    GVXDeclaration decl;
+    decl.setDeclaration(f.file);
+    decl.setWidgetValue("C", 3);
+    decl.setWidgetValue("D", 5);
+    decl.setWidgetValue("A", 1);
+    QCOMPARE(fieldOf<GVXCurrencyEdit>(decl, "C")->text(), QStringLiteral("0,00"));
+    QCOMPARE(decl.getWidgetValue("D"), QVariant(0));
 }
 
 void tst_GVXDeclaration::scriptSwitchedOff()
