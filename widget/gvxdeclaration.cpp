@@ -115,6 +115,10 @@ GVXDeclaration::GVXDeclaration(QWidget* parent, const char* name)
 
 GVXDeclaration::~GVXDeclaration()
 {
+    // The fields are deleted by the base class after the private record is gone.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* w : children)
+        QObject::disconnect(w, nullptr, this, nullptr);
     destroyJS();
     s_current = nullptr;
 }
