@@ -1,0 +1,39 @@
+#ifndef GVXDECLARATIONSCRIPT_H
+#define GVXDECLARATIONSCRIPT_H
+
+#include <QString>
+
+#include <memory>
+
+class GVXDeclaration;
+
+// The JavaScript side of one declaration: its own global object in the process-wide engine,
+// with the natives widgetValue(name) and setValue(name, number) acting on that declaration.
+// Errors, and runs stopped for taking too long, are traced and cleared; the engine stays usable.
+class GVXDeclarationScript
+{
+public:
+    explicit GVXDeclarationScript(GVXDeclaration* owner);
+    ~GVXDeclarationScript();
+
+    // Creates the global object, starting the engine on first use; false when the engine
+    // cannot run.
+    bool start();
+    void stop();
+    bool isStarted() const;
+
+    // Evaluates text in this declaration's global object; false on an error or a stopped run.
+    bool run(const QString& text);
+
+    // Longest run before the engine stops a script, in milliseconds.
+    static int timeLimit();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+
+    GVXDeclarationScript(const GVXDeclarationScript&) = delete;
+    GVXDeclarationScript& operator=(const GVXDeclarationScript&) = delete;
+};
+
+#endif // GVXDECLARATIONSCRIPT_H
