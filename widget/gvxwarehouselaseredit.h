@@ -1,0 +1,48 @@
+#ifndef GVXWAREHOUSELASEREDIT_H
+#define GVXWAREHOUSELASEREDIT_H
+
+#include "gvdataitem.h"
+#include "gvglobal.h"
+#include "gvxlineedit.h"
+
+// Line editor for a barcode scanner that types the code and presses Return: reports the code and
+// the id of the matching GV_WAREHOUSE record (-1 when none), and leaves the code selected so
+// that the next scan replaces it.
+class GVAPPF_EXPORT GVXWarehouseLaserEdit : public GVXLineEdit, public GVDataItem
+{
+    Q_OBJECT
+    Q_INTERFACES(GVDataItem)
+    Q_PROPERTY(bool showWarning READ getShowWarning WRITE setShowWarning RESET resetShowWarning)
+public:
+    explicit GVXWarehouseLaserEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXWarehouseLaserEdit() override;
+
+    bool getShowWarning() const;
+
+    QVariant dataValue() const override;
+    void setDataValue(const QVariant& value) override;
+    void setDataField(GVDbField* field) override;
+    GVDbField* dataField() const override;
+    void setDataReadOnly(bool readOnly) override;
+    bool isDataReadOnly() const override;
+
+    using GVXLineEdit::setFocus;
+
+public slots:
+    // Selects the whole code first, so that the next scan replaces it.
+    void setFocus();
+    void setShowWarning(bool b);
+    void resetShowWarning();
+
+signals:
+    void done(int id);
+    void done(const QString& s);
+
+private slots:
+    void onReturnPressed();
+
+private:
+    bool m_showWarning = false;
+};
+
+#endif // GVXWAREHOUSELASEREDIT_H
