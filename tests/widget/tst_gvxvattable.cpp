@@ -24,6 +24,7 @@ private slots:
     void typingFillsTheRow_data();
     void typingFillsTheRow();
     void summaryIsTheSumOfTheRows();
+    void leavingTheCellCommits();
     void recalculateSumLeavesDescriptionColumnAlone();
     void saveAndReload();
     void failedSaveRollsBack_data();
@@ -222,6 +223,25 @@ void tst_GVXVatTable::summaryIsTheSumOfTheRows()
     checkSummary(sums);
     QCOMPARE(t->text(7, 4), QStringLiteral("3 234 568,69"));
     QCOMPARE(sums.count(), 5);
+}
+
+void tst_GVXVatTable::leavingTheCellCommits()
+{
+    // The current cell moves on before the edit is stored: the edited cell still decides.
+    GVXTableBase* t = vat()->getPrivateTable();
+    const int row = rowOf(QStringLiteral("23%"));
+    t->setFocus();
+    t->setCurrentCell(row, 4);
+    t->editCell(row, 4);
+    auto* e = qobject_cast<GVXCurrencyEdit*>(t->cellWidget(row, 4));
+    QVERIFY(e);
+    QTest::keyClicks(e, QStringLiteral("200"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QTRY_VERIFY(!t->cellWidget(row, 4));
+    QCOMPARE(t->text(row, 4), QStringLiteral("200,00"));
+    QCOMPARE(t->text(row, 5), QStringLiteral("46,00"));
+    QCOMPARE(t->text(row, 6), QStringLiteral("246,00"));
+    QCOMPARE(t->text(7, 6), QStringLiteral("246,00"));
 }
 
 void tst_GVXVatTable::recalculateSumLeavesDescriptionColumnAlone()
