@@ -11,6 +11,7 @@
 #include "gvunitmanager.h"
 #include "gvxlinklabel.h"
 #include "gvxtextbrowser.h"
+#include "gvxvattable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,16 +264,7 @@ QString GVAppWindow::doubleToMoney(double value)
 
 QString GVAppWindow::doubleToMoney2(double value)
 {
-    const QString text = doubleToMoney(value);
-    const int comma = text.indexOf(QLatin1Char(','));
-    QString p = text.left(comma);
-    const QString fraction = text.mid(comma + 1);
-    int i = p.size();
-    while (i - 3 > 0) {
-        i -= 3;
-        p.insert(i, QLatin1Char(' '));
-    }
-    return p + QLatin1Char(',') + (fraction.isEmpty() ? QStringLiteral("00") : fraction);
+    return GVXVatTable::currency2(QStringLiteral("%1").arg(value, 0, 'f', 2));
 }
 
 QString GVAppWindow::upper(const QString& text)
