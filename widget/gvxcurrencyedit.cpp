@@ -4,6 +4,7 @@
 #include "gvdbfield.h"
 #include "gvwidgetregistry.h"
 #include "gvxbinding.h"
+#include "gvamounttext.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -62,12 +63,7 @@ void GVXCurrencyEdit::setValue(double v)
 
 double GVXCurrencyEdit::getValue() const
 {
-    QString t = text();
-    t.remove(QLatin1Char(' '));
-    t.replace(QLatin1Char(m_sep), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0.0;
+    return GVAmountText::getCurrency(text());
 }
 
 void GVXCurrencyEdit::valueChanged(const QString& t)

@@ -4,11 +4,13 @@
 #include "gvsqlselectcursor.h"
 #include "gvwidgetregistry.h"
 #include "gvxdatatablemodel.h"
+#include "gvamounttext.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSqlField>
 #include <algorithm>
+#include <cmath>
 
 class GVXDataTablePrivate
 {
@@ -230,20 +232,9 @@ void GVXDataTable::resetFieldsIcons()
 
 QString GVXDataTable::amountText(double value)
 {
-    QString s = QString::number(value, 'f', 2);
-    QString sign;
-    if (s.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        s.remove(0, 1);
-    }
-    const int dot = int(s.indexOf(QLatin1Char('.')));
-    QString intPart = s.left(dot);
-    const QString frac = s.mid(dot + 1);
-    for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-        intPart.insert(i, QLatin1Char(' '));
-    if (sign == QLatin1String("-") && intPart == QLatin1String("0") && frac == QLatin1String("00"))
-        sign.clear();
-    return sign + intPart + QLatin1Char(',') + frac;
+    // The list keeps the minus sign next to the first digit; the rest is the shared amount text.
+    const QString text = GVAmountText::currency2(QStringLiteral("%1").arg(std::fabs(value), 0, 'f', 2));
+    return value < 0 && text != QLatin1String("0,00") ? QLatin1Char('-') + text : text;
 }
 
 bool GVXDataTable::isRowHidden(int row) const

@@ -3,60 +3,28 @@
 #include "gvdbfield.h"
 #include "gvxcurrencyedit.h"
 #include "gvxtablebase.h"
+#include "gvamounttext.h"
 
 #include <QPainter>
-#include <QStringList>
-
-namespace {
-// Formats the part before any decimal point; firstGap is where the scan for group blanks starts,
-// counted back from the end of the head.
-QString formatAmount(QString s, int firstGap)
-{
-    const bool hadPoint = s.contains(QLatin1Char('.'));
-    s.remove(QLatin1Char(' '));
-    const QStringList parts = s.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    QString head = parts.value(0);
-    const QString tail = parts.value(1);
-    int p = head.length() - firstGap;
-    while (p - 3 > 0) {
-        p -= 3;
-        head.insert(p, QLatin1Char(' '));
-    }
-    QString out = head;
-    if (!tail.isEmpty() || hadPoint)
-        out += QLatin1Char(',') + tail;
-    if (!out.contains(QLatin1Char(',')))
-        out += QStringLiteral(",00");
-    if (out.length() >= 2 && out.at(out.length() - 2) == QLatin1Char(','))
-        out += QLatin1Char('0');
-    if (out.startsWith(QLatin1Char(',')))
-        out.prepend(QLatin1Char('0'));
-    return out;
-}
-} // namespace
 
 double QCurrencyTableItem::getCurrency(QString s)
 {
-    bool ok = false;
-    const double v = textFromCurrency(s).toDouble(&ok);
-    return ok ? v : 0.0;
+    return GVAmountText::getCurrency(s);
 }
 
 QString QCurrencyTableItem::textFromCurrency(QString s)
 {
-    s.remove(QLatin1Char(' '));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    return s;
+    return GVAmountText::textFromCurrency(s);
 }
 
 QString QCurrencyTableItem::currency(QString s)
 {
-    return formatAmount(s, 3);
+    return GVAmountText::currency(s);
 }
 
 QString QCurrencyTableItem::currency2(QString s)
 {
-    return formatAmount(s, 0);
+    return GVAmountText::currency2(s);
 }
 
 QCurrencyTableItem::QCurrencyTableItem(GVXTableBase* table, EditType et, bool editable, QColor color,

@@ -1,4 +1,5 @@
 #include "gvmoney.h"
+#include "gvamounttext.h"
 
 // Works on the decimal text so that binary traps like 1.005 round the way a cashier expects.
 double GVMoney::round(double value)
@@ -36,14 +37,5 @@ QString GVMoney::toText(double value)
 
 QString GVMoney::toGroupedText(double value)
 {
-    const QString text = toText(value);
-    const int comma = text.indexOf(QLatin1Char(','));
-    QString p = text.left(comma);
-    const QString fraction = text.mid(comma + 1);
-    int i = p.size();
-    while (i - 3 > 0) {
-        i -= 3;
-        p.insert(i, QLatin1Char(' '));
-    }
-    return p + QLatin1Char(',') + (fraction.isEmpty() ? QStringLiteral("00") : fraction);
+    return GVAmountText::currency2(GVAmountText::numberText(value));
 }
