@@ -78,10 +78,18 @@ struct GVMail::Private
         header->Date()->setValue(toDateTime(date));
         header->MessageId()->setValue(messageId);
         header->MimeVersion()->setValue(vmime::string("1.0"));
-        msg->getBody()->setContents(vmime::make_shared<vmime::stringContentHandler>(encode(body, cs)),
-                                    vmime::mediaType(composedType().toStdString()),
-                                    vmime::charset(cs.toStdString()),
-                                    vmime::encoding(vmime::encodingTypes::QUOTED_PRINTABLE));
+        // With attachments the text is the first part of a multipart/mixed body.
+        auto textPart = attachments.isEmpty() ? vmime::shared_ptr<vmime::bodyPart>(msg)
+                                              : vmime::make_shared<vmime::bodyPart>();
+        textPart->getBody()->setContents(vmime::make_shared<vmime::stringContentHandler>(encode(body, cs)),
+                                         vmime::mediaType(composedType().toStdString()),
+                                         vmime::charset(cs.toStdString()),
+                                         vmime::encoding(vmime::encodingTypes::QUOTED_PRINTABLE));
+        if (!attachments.isEmpty()) {
+            header->ContentType()->setValue(vmime::mediaType(vmime::mediaTypes::MULTIPART,
+                                                             vmime::mediaTypes::MULTIPART_MIXED));
+            msg->getBody()->appendPart(textPart);
+        }
         for (const Attachment& a : attachments)
             vmime::attachmentHelper::addAttachment(msg, makeAttachment(a));
         return fromStd(msg->generate());
@@ -154,11 +162,11 @@ GVMail::GVMail(const QString& from, const QString& to, const QString& subject, c
                int format, const QString& cc, const QString& bcc)
     : GVMail(nullptr)
 {
-    d->from = headerSafe(from);
-    d->to = headerSafe(to);
+    d->from = addressSafe(from);
+    d->to = addressSafe(to);
     d->subject = headerSafe(subject);
-    d->cc = headerSafe(cc);
-    d->bcc = headerSafe(bcc);
+    d->cc = addressSafe(cc);
+    d->bcc = addressSafe(bcc);
     d->body = body;
     d->format = format;
 }
@@ -236,7 +244,7 @@ QString GVMail::to() const
 
 void GVMail::setTo(const QString& to)
 {
-    const QString safe = headerSafe(to);
+    const QString safe = addressSafe(to);
     if (!d->parsed) {
         d->to = safe;
         d->raw.clear();

@@ -51,6 +51,16 @@ QString GVMailMime::headerSafe(const QString& value)
     return s;
 }
 
+QString GVMailMime::addressSafe(const QString& value)
+{
+    QString s = value;
+    s.replace(QLatin1String("\r\n"), QLatin1String(", "));
+    s.replace(QLatin1Char('\r'), QLatin1String(", "));
+    s.replace(QLatin1Char('\n'), QLatin1String(", "));
+    s.remove(QChar(0));
+    return s;
+}
+
 QString GVMailMime::charsetName(const QString& name)
 {
     const QString n = name.trimmed();
@@ -112,7 +122,8 @@ QString GVMailMime::fromText(const vmime::text& text)
 
 vmime::text GVMailMime::toText(const QString& value, const QString& charset)
 {
-    return *vmime::text::newFromString(encode(value, charset), vmime::charset(charset.toStdString()));
+    // One word: split into words, blanks between encoded and plain words get lost on reading.
+    return vmime::text(vmime::word(encode(value, charset), vmime::charset(charset.toStdString())));
 }
 
 QString GVMailMime::fromMailbox(const vmime::mailbox& mailbox)
@@ -141,7 +152,7 @@ vmime::addressList GVMailMime::toAddressList(const QString& list, const QString&
 {
     vmime::addressList parsed;
     vmime::addressList result;
-    const QString clean = headerSafe(list).trimmed();
+    const QString clean = addressSafe(list).trimmed();
     if (clean.isEmpty())
         return result;
     parsed.parse(toStd(clean.toUtf8()));

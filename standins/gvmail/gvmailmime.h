@@ -20,6 +20,8 @@ inline QByteArray fromStd(const vmime::string& s) { return QByteArray(s.data(), 
 
 // A header value as the user typed it, with no way to start another header line.
 QString headerSafe(const QString& value);
+// The same for an address list, where a line break separates two addresses.
+QString addressSafe(const QString& value);
 
 // The known name of a charset ("iso-8859-2" -> "ISO-8859-2"); empty and "default" give UTF-8.
 QString charsetName(const QString& name);

@@ -1,0 +1,4 @@
+#include "gvtestenv.h"
+class X : public QObject { Q_OBJECT };
+GV_TEST_MAIN(X)
+#include "tst_gvsmtp.moc"
