@@ -148,7 +148,7 @@ void tst_GVMail::roundTrip_data()
     QTest::newRow("long folded subject")
         << name << "anna@przyklad.pl"
         << QStringLiteral("Bardzo długi temat wiadomości, który na pewno nie zmieści się w jednym wierszu "
-                          "nagłówka i musi zostać złamany – Very long ASCII words follow here as well")
+                          "nagłówka i musi zostać złamany - Very long ASCII words follow here as well")
         << "x" << 0 << QString() << QString() << "ISO-8859-2" << QStringList() << "text/plain";
     QTest::newRow("empty cc and bcc") << "jan@przyklad.pl" << "anna@przyklad.pl" << "Bez kopii" << "Treść"
                                       << 0 << QString() << QString() << "UTF-8" << QStringList() << "text/plain";
