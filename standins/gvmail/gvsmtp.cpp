@@ -75,6 +75,9 @@ void GVSmtp::send(GVMail* mail)
                     .arg(subject.isEmpty() ? QStringLiteral("(bez tematu)") : subject, mail->to());
     // The stored text keeps Bcc; the wire never carries it.
     job.data = GVMailMime::replaceHeader(mail->sendData(), QStringLiteral("Bcc"), QByteArray());
+    // The transport ends the DATA with its own line break before the final dot.
+    if (job.data.endsWith("\r\n"))
+        job.data.chop(2);
     job.sender = GVMailMime::addrSpecs(mail->from()).value(0);
     job.recipients = GVMailMime::addrSpecs(mail->to()) + GVMailMime::addrSpecs(mail->cc())
                      + GVMailMime::addrSpecs(mail->bcc());
