@@ -1,6 +1,9 @@
 #include "gvmailmime.h"
 
+#include <QStringDecoder>
 #include <QTimeZone>
+
+#include <algorithm>
 
 #include <mutex>
 #include <vmime/platforms/posix/posixHandler.hpp>
@@ -117,7 +120,21 @@ bool GVMailMime::representable(const QString& text, const QString& charset)
 
 QString GVMailMime::fromText(const vmime::text& text)
 {
-    return QString::fromUtf8(fromStd(text.getConvertedText(vmime::charset(vmime::charsets::UTF_8))));
+    QString out;
+    for (size_t i = 0; i < text.getWordCount(); ++i) {
+        const auto word = text.getWordAt(i);
+        const QByteArray bytes = fromStd(word->getBuffer());
+        const bool eightBit = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+        // Many mailers put raw UTF-8 (or a local code page) into headers without saying so.
+        if (eightBit && word->getCharset() == vmime::charset(vmime::charsets::US_ASCII)) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString s = utf8(bytes);
+            out += utf8.hasError() ? decode(word->getBuffer(), QStringLiteral("ISO-8859-2")) : s;
+        } else {
+            out += QString::fromUtf8(fromStd(word->getConvertedText(vmime::charset(vmime::charsets::UTF_8))));
+        }
+    }
+    return out;
 }
 
 vmime::text GVMailMime::toText(const QString& value, const QString& charset)

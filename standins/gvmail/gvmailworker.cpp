@@ -291,7 +291,11 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                 vmime::string data;
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
-                emit fetched(uid, fromStd(data));
+                QByteArray bytes = fromStd(data);
+                // The line break before the closing dot ends the message's last line; keep it.
+                if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
+                    bytes += "\r\n";
+                emit fetched(uid, bytes);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }
