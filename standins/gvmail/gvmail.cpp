@@ -24,7 +24,7 @@ struct GVMail::Private
 
     QString from, to, cc, bcc, subject, body;
     QString charset;        // composed: as asked; parsed: as declared by the text part
-    QString override;       // parsed: charset chosen to read a mislabelled body
+    QString readAs;         // parsed: charset chosen to read a mislabelled body
     QString contentType;    // parsed only
     vmime::string bodyBytes;  // parsed: the text part without its transfer encoding
     int format = 1;
@@ -97,7 +97,7 @@ struct GVMail::Private
 
     void decodeBody()
     {
-        const QString cs = override.isEmpty() ? charset : override;
+        const QString cs = readAs.isEmpty() ? charset : readAs;
         body = decode(bodyBytes, cs);
         body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
@@ -108,6 +108,7 @@ struct GVMail::Private
         raw = data;
         from.clear(); to.clear(); cc.clear(); bcc.clear(); subject.clear(); body.clear();
         bodyBytes.clear();
+        readAs.clear();
         charset = QStringLiteral("US-ASCII");
         contentType = QStringLiteral("text/plain");
         date = QDateTime();
@@ -187,7 +188,7 @@ QString GVMail::body() const
 QString GVMail::encoding() const
 {
     if (d->parsed)
-        return d->override.isEmpty() ? d->charset : d->override;
+        return d->readAs.isEmpty() ? d->charset : d->readAs;
     return d->effectiveCharset();
 }
 
@@ -197,7 +198,7 @@ void GVMail::setEncoding(const QString& encoding)
         const QString cs = charsetName(encoding);
         const bool ownCharset = encoding.trimmed().isEmpty()
                                 || encoding.trimmed().compare(QLatin1String("default"), Qt::CaseInsensitive) == 0;
-        d->override = ownCharset ? QString() : cs;
+        d->readAs = ownCharset ? QString() : cs;
         d->decodeBody();
         return;
     }
@@ -261,9 +262,9 @@ void GVMail::setTo(const QString& to)
     } catch (const std::exception&) {
         return;
     }
-    const QString keepOverride = d->override;
+    const QString keepReadAs = d->readAs;
     d->parse(replaceHeader(d->raw, QStringLiteral("To"), field));
-    d->override = keepOverride;
+    d->readAs = keepReadAs;
     d->decodeBody();
 }
 
@@ -307,9 +308,9 @@ bool GVMail::attach(const QString& path, bool)
         auto msg = vmime::make_shared<vmime::message>();
         msg->parse(toStd(d->raw));
         vmime::attachmentHelper::addAttachment(msg, Private::makeAttachment(a));
-        const QString keepOverride = d->override;
+        const QString keepReadAs = d->readAs;
         d->parse(fromStd(msg->generate()));
-        d->override = keepOverride;
+        d->readAs = keepReadAs;
         d->decodeBody();
     } catch (const std::exception&) {
         return false;
