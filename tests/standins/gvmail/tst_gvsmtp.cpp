@@ -60,7 +60,9 @@ private slots:
     void rejectedRecipientNamesTheMessage();
     void authentication_data();
     void authentication();
-    void silentServerTimesOut();
+    void serverFaults_data();
+    void serverFaults();
+    void closingWhileServerIsSilentDoesNotWait();
 
 private:
     bool haveServer() const { return !GVTestSmtpServer::python().isEmpty(); }
@@ -220,21 +222,52 @@ void tst_GVSmtp::authentication()
         QVERIFY2(!t.contains(password), qPrintable(t));
 }
 
-void tst_GVSmtp::silentServerTimesOut()
+void tst_GVSmtp::serverFaults_data()
 {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("silent server times out") << true << "nie odpowiada";
+    QTest::newRow("nobody listening") << false << "Brak połączenia";
+}
+
+void tst_GVSmtp::serverFaults()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, expected);
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 1);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    const quint16 port = silent.serverPort();
+    if (!listening)
+        silent.close();
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
     QSignalSpy errors(&smtp, &GVSmtp::error);
     QSignalSpy closed(&smtp, &GVSmtp::disconnected);
     std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
     smtp.send(mail.get());
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
     const QString text = errors.first().first().toString();
-    QVERIFY2(text.contains(QStringLiteral("nie odpowiada")), qPrintable(text));
+    QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Cisza")), qPrintable(text));
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+}
+
+void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
+{
+    // With the long default time-out, only the stop request can end the blocked session.
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 3600);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    auto* smtp = new GVSmtp(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    QSignalSpy status(smtp, &GVSmtp::status);
+    QSignalSpy sent(smtp, &GVSmtp::sentMail);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
+    smtp->send(mail.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+    delete smtp;
+    QCoreApplication::processEvents();
+    QCOMPARE(sent.count(), 0);
 }
 
 GV_TEST_MAIN(tst_GVSmtp)
