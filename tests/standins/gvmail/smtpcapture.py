@@ -49,7 +49,8 @@ def main():
 
         def authenticator(server, session, envelope, mechanism, auth_data):
             ok = (auth_data.login.decode() == user and auth_data.password.decode() == password)
-            return AuthResult(success=ok)
+            # handled=False: the server itself answers a refusal with 535.
+            return AuthResult(success=ok, handled=False)
 
         options = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
 

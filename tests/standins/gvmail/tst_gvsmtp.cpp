@@ -215,6 +215,9 @@ void tst_GVSmtp::authentication()
     QCOMPARE(server.received().size(), accepted ? 1 : 0);
     if (accepted)
         QVERIFY(server.received().first().authenticated);
+    else
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("nie przyjął logowania")),
+                 qPrintable(errors.first().first().toString()));
     QStringList texts;
     for (const auto& args : status + errors)
         texts << args.first().toString();
