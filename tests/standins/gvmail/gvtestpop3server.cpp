@@ -90,6 +90,7 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
         "ssl = no\n"
         "disable_plaintext_auth = no\n"
         "auth_mechanisms = plain login\n"
+        "auth_failure_delay = 0\n"
         "default_login_user = dovenull\n"
         "default_internal_user = dovecot\n"
         "first_valid_uid = %2\n"
@@ -98,7 +99,8 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
         "passdb {\n  driver = passwd-file\n  args = %1/passwd\n}\n"
         "userdb {\n  driver = passwd-file\n  args = %1/passwd\n}\n"
         "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = %4\n  }\n}\n"
-        )
+        // No growing delay after the refused logins the tests make on purpose.
+        "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n")
         .arg(m_dir).arg(uid).arg(gid).arg(m_port);
     const QString confPath = m_dir + QStringLiteral("/dovecot.conf");
     writeFile(confPath, conf.toUtf8());
