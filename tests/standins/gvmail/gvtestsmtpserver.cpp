@@ -42,18 +42,31 @@ QString GVTestSmtpServer::python()
 
 bool GVTestSmtpServer::start(const QString& rejectAddress, const QString& credentials)
 {
+    QStringList extra;
+    if (!rejectAddress.isEmpty())
+        extra << QStringLiteral("--reject") << rejectAddress;
+    if (!credentials.isEmpty())
+        extra << QStringLiteral("--auth") << credentials;
+    return launch(extra);
+}
+
+bool GVTestSmtpServer::startUntrusted(bool implicitTls)
+{
+    return launch({implicitTls ? QStringLiteral("--tls") : QStringLiteral("--starttls"),
+                   QStringLiteral(GV_MAILTEST_SOURCE_DIR "/untrusted-cert.pem"),
+                   QStringLiteral(GV_MAILTEST_SOURCE_DIR "/untrusted-key.pem")});
+}
+
+bool GVTestSmtpServer::launch(const QStringList& extra)
+{
     const QString py = python();
     if (py.isEmpty()) {
         m_error = QStringLiteral("python3 with aiosmtpd not installed");
         return false;
     }
     m_port = GVTestPop3Server::freePort();
-    QStringList args{QStringLiteral(GV_MAILTEST_SOURCE_DIR "/smtpcapture.py"), QString::number(m_port),
-                     m_dir.path()};
-    if (!rejectAddress.isEmpty())
-        args << QStringLiteral("--reject") << rejectAddress;
-    if (!credentials.isEmpty())
-        args << QStringLiteral("--auth") << credentials;
+    const QStringList args = QStringList{QStringLiteral(GV_MAILTEST_SOURCE_DIR "/smtpcapture.py"),
+                                         QString::number(m_port), m_dir.path()} + extra;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(py, args);
     m_process.closeWriteChannel();

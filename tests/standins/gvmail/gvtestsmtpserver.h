@@ -26,11 +26,15 @@ public:
     static QString python();     // empty when no interpreter with aiosmtpd is installed
     // Rejects RCPT of rejectAddress with 550; with credentials ("user:password") AUTH is required.
     bool start(const QString& rejectAddress = QString(), const QString& credentials = QString());
+    // TLS with a self-signed certificate no authority vouches for: from the start, or by STARTTLS.
+    bool startUntrusted(bool implicitTls);
     int port() const { return m_port; }
     QList<Received> received() const;
     QString errorText() const { return m_error; }
 
 private:
+    bool launch(const QStringList& extra);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;

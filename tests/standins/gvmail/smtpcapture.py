@@ -1,6 +1,7 @@
 """Loopback SMTP server for the mail tests (aiosmtpd).
 
 Usage: smtpcapture.py PORT OUTDIR [--reject ADDRESS] [--auth USER:PASSWORD]
+                      [--tls CERT KEY] [--starttls CERT KEY]
 Each accepted message is written to OUTDIR as <n>.eml (the DATA after dot-unstuffing) and
 <n>.json (envelope sender, recipients, whether the session logged in). Prints READY once listening.
 """
@@ -8,6 +9,7 @@ import argparse
 import asyncio
 import json
 import os
+import ssl
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -41,6 +43,8 @@ def main():
     parser.add_argument('outdir')
     parser.add_argument('--reject')
     parser.add_argument('--auth')
+    parser.add_argument('--tls', nargs=2, help='TLS from the start')
+    parser.add_argument('--starttls', nargs=2, help='STARTTLS required before MAIL')
     args = parser.parse_args()
     handler = Capture(args.outdir, args.reject)
     options = {}
@@ -54,10 +58,18 @@ def main():
 
         options = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
 
+    context = None
+    if args.tls or args.starttls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*(args.tls or args.starttls))
+    if args.starttls:
+        options.update(tls_context=context, require_starttls=True)
+
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(
-        loop.create_server(lambda: SMTP(handler, loop=loop, **options), '127.0.0.1', args.port))
+        loop.create_server(lambda: SMTP(handler, loop=loop, **options), '127.0.0.1', args.port,
+                           ssl=context if args.tls else None))
     print('READY', flush=True)
     try:
         loop.run_forever()

@@ -60,6 +60,8 @@ private slots:
     void rejectedRecipientNamesTheMessage();
     void authentication_data();
     void authentication();
+    void untrustedCertificateIsRefused_data();
+    void untrustedCertificateIsRefused();
     void serverFaults_data();
     void serverFaults();
     void closingWhileServerIsSilentDoesNotWait();
@@ -223,6 +225,33 @@ void tst_GVSmtp::authentication()
         texts << args.first().toString();
     for (const QString& t : texts)
         QVERIFY2(!t.contains(password), qPrintable(t));
+}
+
+void tst_GVSmtp::untrustedCertificateIsRefused_data()
+{
+    QTest::addColumn<bool>("implicitTls");
+    QTest::newRow("smtps") << true;
+    QTest::newRow("starttls") << false;
+}
+
+void tst_GVSmtp::untrustedCertificateIsRefused()
+{
+    QFETCH(bool, implicitTls);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.startUntrusted(implicitTls), qPrintable(server.errorText()));
+    GVSmtp smtp((implicitTls ? QStringLiteral("smtps://") : QString())
+                + QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Tylko bezpiecznie")));
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+    QCOMPARE(sent.count(), 0);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
+    QCOMPARE(server.received().size(), 0);
 }
 
 void tst_GVSmtp::serverFaults_data()
