@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcGvPop3, "gv.mail.pop3")
 
@@ -32,6 +35,7 @@ struct GVPop3::Private
     QThread thread;
     GVMailWorker* worker = nullptr;
     bool busy = false;
+    QStringList delivered;      // of the current round's mailbox, as stored
 
     QString safe(QString text) const
     {
@@ -79,12 +83,10 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         emit status(t);
     });
     connect(d->worker, &GVMailWorker::fetched, this, [this](const QString& uid, const QByteArray& data) {
-        if (!uid.isEmpty()) {
-            QStringList uids = d->knownUids();
-            if (!uids.contains(uid)) {
-                uids << uid;
-                d->storeUids(uids);
-            }
+        // Stored at once, so that a round cut short does not deliver this message again.
+        if (!uid.isEmpty() && !d->delivered.contains(uid)) {
+            d->delivered << uid;
+            d->storeUids(d->delivered);
         }
         auto* mail = new GVMail(nullptr);
         mail->setData(data);
@@ -94,11 +96,11 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         d->busy = false;
         if (failure.isEmpty()) {
             // Forget what the server no longer holds.
-            QStringList uids = d->knownUids();
-            uids.erase(std::remove_if(uids.begin(), uids.end(),
-                                      [&](const QString& u) { return !serverUids.contains(u); }),
-                       uids.end());
-            d->storeUids(uids);
+            const QSet<QString> onServer(serverUids.begin(), serverUids.end());
+            d->delivered.erase(std::remove_if(d->delivered.begin(), d->delivered.end(),
+                                              [&](const QString& u) { return !onServer.contains(u); }),
+                               d->delivered.end());
+            d->storeUids(d->delivered);
         } else {
             const QString t = d->safe(failure);
             qCDebug(lcGvPop3) << t;
@@ -121,12 +123,14 @@ GVPop3::~GVPop3()
 void GVPop3::getAllMails(bool deleteFromServer)
 {
     // One round at a time: a second one now would fetch the same messages again.
-    if (d->busy)
+    if (d->busy) {
+        emit status(QStringLiteral("Trwa pobieranie poczty z serwera %1").arg(d->endpoint.display()));
         return;
+    }
     d->busy = true;
     d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
-    const QStringList known = d->knownUids();
-    const QSet<QString> knownSet(known.begin(), known.end());
+    d->delivered = d->knownUids();
+    const QSet<QString> knownSet(d->delivered.begin(), d->delivered.end());
     GVMailWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, knownSet, deleteFromServer] {
         worker->fetch(knownSet, deleteFromServer);

@@ -84,6 +84,8 @@ void tst_GVPop3::twoMessagesThenNothingNew()
     const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
     {
         GVPop3 pop3(host, QStringLiteral("jan"), QStringLiteral("Pocztowe#Haslo9"));
+        // Asked twice before the round ends: still one round, each message once.
+        pop3.getAllMails(false);
         const Round first = receive(pop3);
         QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
         QCOMPARE(first.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
