@@ -10,8 +10,9 @@
 class GVMail;
 
 // SMTP client of one account. The session runs on a worker thread; every send() ends in exactly
-// one sentMail() or error(), in the order of the calls. The host is "name[:port]"; "smtps://"
-// asks for TLS from the start, and "user:password@" before the name for authentication.
+// one sentMail() or error(), in the order of the calls. The host is "name[:port]" (STARTTLS when
+// the server offers it); "smtps://" asks for TLS from the start, "user:password@" before the name
+// for authentication. Certificates are checked against the system's authorities.
 class GVMAIL_EXPORT GVSmtp : public QObject
 {
     Q_OBJECT
