@@ -1,0 +1,319 @@
+#include "gvmail.h"
+
+#include "gvmailmime.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTextDocument>
+
+using namespace GVMailMime;
+
+struct GVMail::Private
+{
+    struct Attachment
+    {
+        QString name;
+        QString type;
+        QByteArray data;
+    };
+
+    bool parsed = false;
+    // Parsed: the message's own bytes. Composed: the last generated text, empty when stale.
+    mutable QByteArray raw;
+
+    QString from, to, cc, bcc, subject, body;
+    QString charset;        // composed: as asked; parsed: as declared by the text part
+    QString readAs;         // parsed: charset chosen to read a mislabelled body
+    QString contentType;    // parsed only
+    vmime::string bodyBytes;  // parsed: the text part without its transfer encoding
+    int format = 1;
+    QDateTime date;
+    vmime::messageId messageId;
+    QList<Attachment> attachments;
+
+    QString composedType() const
+    {
+        const bool html = format == 2 || (format == 1 && Qt::mightBeRichText(body));
+        return html ? QStringLiteral("text/html") : QStringLiteral("text/plain");
+    }
+
+    // The asked charset, or UTF-8 when it cannot carry the texts.
+    QString effectiveCharset() const
+    {
+        const QString cs = charsetName(charset);
+        for (const QString* text : {&body, &subject, &from, &to, &cc, &bcc}) {
+            if (!representable(*text, cs))
+                return QStringLiteral("UTF-8");
+        }
+        return cs;
+    }
+
+    static vmime::shared_ptr<vmime::attachment> makeAttachment(const Attachment& a)
+    {
+        return vmime::make_shared<vmime::defaultAttachment>(
+            vmime::make_shared<vmime::stringContentHandler>(toStd(a.data)),
+            vmime::encoding(vmime::encodingTypes::BASE64), vmime::mediaType(a.type.toStdString()),
+            vmime::text(), vmime::word(toStd(a.name.toUtf8()), vmime::charset(vmime::charsets::UTF_8)));
+    }
+
+    QByteArray compose() const
+    {
+        const QString cs = effectiveCharset();
+        // Encoded words in UTF-7 are read by almost nothing.
+        const QString headerCs = cs == QLatin1String("UTF-7") ? QStringLiteral("UTF-8") : cs;
+        auto msg = vmime::make_shared<vmime::message>();
+        const auto header = msg->getHeader();
+        const vmime::addressList fromList = toAddressList(from, headerCs);
+        if (fromList.getAddressCount() > 0)
+            header->From()->setValue(*fromList.getAddressAt(0));
+        const QList<QPair<const char*, const QString*>> lists = {
+            {vmime::fields::TO, &to}, {vmime::fields::CC, &cc}, {vmime::fields::BCC, &bcc}};
+        for (const auto& l : lists) {
+            const vmime::addressList list = toAddressList(*l.second, headerCs);
+            if (list.getAddressCount() > 0)
+                header->getField(l.first)->setValue(list);
+        }
+        header->Subject()->setValue(toText(subject, headerCs));
+        header->Date()->setValue(toDateTime(date));
+        header->MessageId()->setValue(messageId);
+        header->MimeVersion()->setValue(vmime::string("1.0"));
+        // With attachments the text is the first part of a multipart/mixed body.
+        auto textPart = attachments.isEmpty() ? vmime::shared_ptr<vmime::bodyPart>(msg)
+                                              : vmime::make_shared<vmime::bodyPart>();
+        textPart->getBody()->setContents(vmime::make_shared<vmime::stringContentHandler>(encode(body, cs)),
+                                         vmime::mediaType(composedType().toStdString()),
+                                         vmime::charset(cs.toStdString()),
+                                         vmime::encoding(vmime::encodingTypes::QUOTED_PRINTABLE));
+        if (!attachments.isEmpty()) {
+            header->ContentType()->setValue(vmime::mediaType(vmime::mediaTypes::MULTIPART,
+                                                             vmime::mediaTypes::MULTIPART_MIXED));
+            msg->getBody()->appendPart(textPart);
+        }
+        for (const Attachment& a : attachments)
+            vmime::attachmentHelper::addAttachment(msg, makeAttachment(a));
+        return fromStd(msg->generate());
+    }
+
+    void decodeBody()
+    {
+        const QString cs = readAs.isEmpty() ? charset : readAs;
+        body = decode(bodyBytes, cs);
+        body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
+
+    void parse(const QByteArray& data)
+    {
+        parsed = true;
+        raw = data;
+        from.clear(); to.clear(); cc.clear(); bcc.clear(); subject.clear(); body.clear();
+        bodyBytes.clear();
+        readAs.clear();
+        charset = QStringLiteral("US-ASCII");
+        contentType = QStringLiteral("text/plain");
+        date = QDateTime();
+        try {
+            auto msg = vmime::make_shared<vmime::message>();
+            msg->parse(toStd(data));
+            const auto header = msg->getHeader();
+            vmime::messageParser parser(msg);
+            from = fromMailbox(parser.getExpeditor());
+            to = fromAddressList(parser.getRecipients());
+            cc = fromAddressList(parser.getCopyRecipients());
+            bcc = fromAddressList(parser.getBlindCopyRecipients());
+            subject = fromText(parser.getSubject());
+            if (const auto field = header->findField(vmime::fields::DATE)) {
+                if (const auto value = field->getValue<vmime::datetime>())
+                    date = fromDateTime(*value);
+            }
+            // The richest text part is what a reader shows.
+            vmime::shared_ptr<const vmime::textPart> part;
+            for (const auto& p : parser.getTextPartList()) {
+                if (!part || p->getType().getSubType() == vmime::mediaTypes::TEXT_HTML)
+                    part = p;
+                if (p->getType().getSubType() == vmime::mediaTypes::TEXT_HTML)
+                    break;
+            }
+            if (part) {
+                contentType = QString::fromStdString(part->getType().generate());
+                charset = charsetName(QString::fromStdString(part->getCharset().getName()));
+                vmime::utility::outputStreamStringAdapter out(bodyBytes);
+                part->getText()->extract(out);
+            } else if (const auto type = header->findField(vmime::fields::CONTENT_TYPE)) {
+                if (const auto value = type->getValue<vmime::mediaType>())
+                    contentType = QString::fromStdString(value->generate());
+            }
+        } catch (const std::exception&) {
+            // Unreadable text: keep the bytes, show what was read.
+        }
+        decodeBody();
+    }
+};
+
+GVMail::GVMail(GVMailBase*)
+    : d(std::make_unique<Private>())
+{
+    initMailSystem();
+    d->date = QDateTime::currentDateTime();
+    d->date = d->date.addMSecs(-d->date.time().msec());
+    d->messageId = vmime::messageId::generateId();
+}
+
+GVMail::GVMail(const QString& from, const QString& to, const QString& subject, const QString& body,
+               int format, const QString& cc, const QString& bcc)
+    : GVMail(nullptr)
+{
+    d->from = addressSafe(from);
+    d->to = addressSafe(to);
+    d->subject = headerSafe(subject);
+    d->cc = addressSafe(cc);
+    d->bcc = addressSafe(bcc);
+    d->body = body;
+    d->format = format;
+}
+
+GVMail::~GVMail() = default;
+
+void GVMail::initMailSystem()
+{
+    GVMailMime::initialise();
+    qRegisterMetaType<GVMail*>("GVMail*");
+}
+
+QString GVMail::body() const
+{
+    return d->body;
+}
+
+QString GVMail::encoding() const
+{
+    if (d->parsed)
+        return d->readAs.isEmpty() ? d->charset : d->readAs;
+    return d->effectiveCharset();
+}
+
+void GVMail::setEncoding(const QString& encoding)
+{
+    if (d->parsed) {
+        const QString cs = charsetName(encoding);
+        const bool ownCharset = encoding.trimmed().isEmpty()
+                                || encoding.trimmed().compare(QLatin1String("default"), Qt::CaseInsensitive) == 0;
+        d->readAs = ownCharset ? QString() : cs;
+        d->decodeBody();
+        return;
+    }
+    d->charset = encoding;
+    d->raw.clear();
+}
+
+void GVMail::setData(const QByteArray& data)
+{
+    d->parse(data);
+}
+
+QByteArray GVMail::sendData() const
+{
+    if (!d->parsed && d->raw.isEmpty()) {
+        try {
+            d->raw = d->compose();
+        } catch (const std::exception&) {
+            d->raw.clear();
+        }
+    }
+    return d->raw;
+}
+
+QString GVMail::contentType() const
+{
+    return d->parsed ? d->contentType : d->composedType();
+}
+
+int GVMail::getMemSize() const
+{
+    return int(qMin<qsizetype>(sendData().size(), INT_MAX));
+}
+
+QString GVMail::from() const
+{
+    return d->from;
+}
+
+QString GVMail::to() const
+{
+    return d->to;
+}
+
+void GVMail::setTo(const QString& to)
+{
+    const QString safe = addressSafe(to);
+    if (!d->parsed) {
+        d->to = safe;
+        d->raw.clear();
+        return;
+    }
+    QByteArray field;
+    try {
+        const vmime::addressList list = toAddressList(safe, QStringLiteral("UTF-8"));
+        if (list.getAddressCount() > 0) {
+            auto f = vmime::headerFieldFactory::getInstance()->create(vmime::fields::TO);
+            f->setValue(list);
+            field = fromStd(f->generate());
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString keepReadAs = d->readAs;
+    d->parse(replaceHeader(d->raw, QStringLiteral("To"), field));
+    d->readAs = keepReadAs;
+    d->decodeBody();
+}
+
+QString GVMail::subject() const
+{
+    return d->subject;
+}
+
+QString GVMail::cc() const
+{
+    return d->cc;
+}
+
+QString GVMail::bcc() const
+{
+    return d->bcc;
+}
+
+QDateTime GVMail::date() const
+{
+    return d->date;
+}
+
+bool GVMail::attach(const QString& path, bool)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Private::Attachment a;
+    a.name = headerSafe(QFileInfo(path).fileName());
+    a.type = QMimeDatabase().mimeTypeForFile(path).name();
+    a.data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (!d->parsed) {
+        d->attachments << a;
+        d->raw.clear();
+        return true;
+    }
+    try {
+        auto msg = vmime::make_shared<vmime::message>();
+        msg->parse(toStd(d->raw));
+        vmime::attachmentHelper::addAttachment(msg, Private::makeAttachment(a));
+        const QString keepReadAs = d->readAs;
+        d->parse(fromStd(msg->generate()));
+        d->readAs = keepReadAs;
+        d->decodeBody();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,5 @@
+#include "gvmailbase.h"
+
+GVMailBase::GVMailBase() = default;
+
+GVMailBase::~GVMailBase() = default;

@@ -1,0 +1,71 @@
+#ifndef GVMAILWORKER_H
+#define GVMAILWORKER_H
+
+// The blocking vmime session of one client, living on that client's worker thread.
+// Internal to the library.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+// Where a client connects, read from the account's host text "[scheme://][user[:password]@]name[:port]".
+struct GVMailEndpoint
+{
+    QString protocol;   // smtp, smtps, pop3 or pop3s
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+
+    static GVMailEndpoint fromText(const QString& text, bool pop3);
+    QString display() const;    // "name:port", never the credentials
+    bool implicitTls() const;
+};
+
+// What the GUI side and the worker share: the stop request and the time-out.
+struct GVMailShared
+{
+    std::atomic<bool> abort{false};
+    std::atomic<bool> timedOut{false};
+    std::atomic<int> timeoutMs{60000};
+    std::atomic<int> queued{0};
+};
+
+struct GVSmtpJob
+{
+    quint64 id = 0;
+    QByteArray data;        // the message as it goes on the wire
+    QString sender;         // envelope addresses
+    QStringList recipients;
+    QString label;          // names the message in error texts
+    QString refusal;        // set when the message cannot be sent at all
+};
+
+class GVMailWorker : public QObject
+{
+    Q_OBJECT
+public:
+    GVMailWorker(const GVMailEndpoint& endpoint, std::shared_ptr<GVMailShared> shared);
+    ~GVMailWorker() override;
+
+    void send(const GVSmtpJob& job);
+    void fetch(const QSet<QString>& known, bool remove);
+    static int configuredTimeoutMs();
+
+signals:
+    void status(const QString& text);
+    void sent(quint64 id, const QString& error);
+    void fetched(const QString& uid, const QByteArray& data);
+    void fetchDone(const QStringList& serverUids, const QString& error);
+    void sessionClosed();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVMAILWORKER_H

@@ -1,0 +1,104 @@
+#include "gvtestsmtpserver.h"
+
+#include "gvtestpop3server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+GVTestSmtpServer::GVTestSmtpServer() = default;
+
+GVTestSmtpServer::~GVTestSmtpServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString GVTestSmtpServer::python()
+{
+    // The distribution's interpreter carries the packaged aiosmtpd; another python3 on PATH may not.
+    QStringList candidates{QStringLiteral("/usr/bin/python3")};
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    for (const QString& p : candidates) {
+        if (!QFileInfo(p).isExecutable())
+            continue;
+        QProcess probe;
+        probe.start(p, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return p;
+    }
+    return QString();
+}
+
+bool GVTestSmtpServer::start(const QString& rejectAddress, const QString& credentials)
+{
+    QStringList extra;
+    if (!rejectAddress.isEmpty())
+        extra << QStringLiteral("--reject") << rejectAddress;
+    if (!credentials.isEmpty())
+        extra << QStringLiteral("--auth") << credentials;
+    return launch(extra);
+}
+
+bool GVTestSmtpServer::startUntrusted(bool implicitTls)
+{
+    return launch({implicitTls ? QStringLiteral("--tls") : QStringLiteral("--starttls"),
+                   QStringLiteral(GV_MAILTEST_SOURCE_DIR "/untrusted-cert.pem"),
+                   QStringLiteral(GV_MAILTEST_SOURCE_DIR "/untrusted-key.pem")});
+}
+
+bool GVTestSmtpServer::launch(const QStringList& extra)
+{
+    const QString py = python();
+    if (py.isEmpty()) {
+        m_error = QStringLiteral("python3 with aiosmtpd not installed");
+        return false;
+    }
+    m_port = GVTestPop3Server::freePort();
+    const QStringList args = QStringList{QStringLiteral(GV_MAILTEST_SOURCE_DIR "/smtpcapture.py"),
+                                         QString::number(m_port), m_dir.path()} + extra;
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(py, args);
+    m_process.closeWriteChannel();
+    if (!m_process.waitForStarted(10000)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(15000)) {
+            m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+    }
+    return m_process.readLine().startsWith("READY");
+}
+
+QList<GVTestSmtpServer::Received> GVTestSmtpServer::received() const
+{
+    QList<Received> out;
+    for (int n = 1;; ++n) {
+        QFile meta(m_dir.filePath(QString::number(n) + QStringLiteral(".json")));
+        QFile data(m_dir.filePath(QString::number(n) + QStringLiteral(".eml")));
+        if (!meta.open(QIODevice::ReadOnly) || !data.open(QIODevice::ReadOnly))
+            break;
+        const QJsonObject o = QJsonDocument::fromJson(meta.readAll()).object();
+        Received r;
+        r.sender = o.value(QStringLiteral("from")).toString();
+        for (const QJsonValue& v : o.value(QStringLiteral("rcpt")).toArray())
+            r.recipients << v.toString();
+        r.authenticated = o.value(QStringLiteral("authenticated")).toBool();
+        r.data = data.readAll();
+        out << r;
+    }
+    return out;
+}

@@ -1,0 +1,44 @@
+#ifndef GVTESTSMTPSERVER_H
+#define GVTESTSMTPSERVER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real SMTP server (aiosmtpd) on 127.0.0.1 that records every message it accepts.
+class GVTestSmtpServer
+{
+public:
+    struct Received
+    {
+        QString sender;
+        QStringList recipients;
+        bool authenticated = false;
+        QByteArray data;
+    };
+
+    GVTestSmtpServer();
+    ~GVTestSmtpServer();
+
+    static QString python();     // empty when no interpreter with aiosmtpd is installed
+    // Rejects RCPT of rejectAddress with 550; with credentials ("user:password") AUTH is required.
+    bool start(const QString& rejectAddress = QString(), const QString& credentials = QString());
+    // TLS with a self-signed certificate no authority vouches for: from the start, or by STARTTLS.
+    bool startUntrusted(bool implicitTls);
+    int port() const { return m_port; }
+    QList<Received> received() const;
+    QString errorText() const { return m_error; }
+
+private:
+    bool launch(const QStringList& extra);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_error;
+};
+
+#endif // GVTESTSMTPSERVER_H

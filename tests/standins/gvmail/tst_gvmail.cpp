@@ -1,0 +1,340 @@
+#include "gvmail.h"
+#include "gvtestenv.h"
+
+#include <QTemporaryDir>
+
+#include <vmime/vmime.hpp>
+
+namespace {
+
+struct Part
+{
+    QString name;
+    QByteArray data;
+};
+
+vmime::string toStd(const QByteArray& b)
+{
+    return vmime::string(b.constData(), size_t(b.size()));
+}
+
+QList<Part> attachmentsOf(const QByteArray& raw)
+{
+    QList<Part> out;
+    vmime::messageParser parser(toStd(raw));
+    for (const auto& a : parser.getAttachmentList()) {
+        vmime::string data;
+        vmime::utility::outputStreamStringAdapter os(data);
+        a->getData()->extract(os);
+        const vmime::string name = a->getName().getConvertedText(vmime::charset(vmime::charsets::UTF_8));
+        out << Part{QString::fromUtf8(name.data(), qsizetype(name.size())),
+                    QByteArray(data.data(), qsizetype(data.size()))};
+    }
+    return out;
+}
+
+// Header fields of the raw text by name, as a reader parses them.
+int headerCount(const QByteArray& raw, const char* name)
+{
+    vmime::message msg;
+    msg.parse(toStd(raw));
+    int n = 0;
+    for (const auto& f : msg.getHeader()->getFieldList())
+        n += QString::fromStdString(f->getName()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return n;
+}
+
+QByteArray withoutTo(const QByteArray& raw)
+{
+    QList<QByteArray> lines = raw.split('\n');
+    QByteArray out;
+    bool inTo = false;
+    bool inHeader = true;
+    for (const QByteArray& line : lines) {
+        if (inHeader && (line == "\r" || line.isEmpty()))
+            inHeader = false;
+        if (inHeader && line.toLower().startsWith("to:")) {
+            inTo = true;
+            continue;
+        }
+        if (inTo && inHeader && (line.startsWith(' ') || line.startsWith('\t')))
+            continue;
+        inTo = false;
+        out += line + '\n';
+    }
+    return out;
+}
+
+const char* receivedMessage =
+    "Return-Path: <nadawca@przyklad.pl>\r\n"
+    "Received: from mx.przyklad.pl by poczta.example.com\r\n"
+    "\twith ESMTP id 12345; Mon, 1 Jun 2026 10:00:00 +0200\r\n"
+    "From: =?ISO-8859-2?Q?=A3ukasz_Nadawca?= <nadawca@przyklad.pl>\r\n"
+    "To: Odbiorca <odbiorca@example.com>,\r\n"
+    "  drugi@example.com\r\n"
+    "Bcc: ukryty@example.com\r\n"
+    "Subject: =?ISO-8859-2?Q?Zam=F3wienie_=B6rodkowe?=\r\n"
+    "Date: Mon, 1 Jun 2026 10:00:00 +0200\r\n"
+    "X-Custom:   odst\xeap  bez zmian\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=ISO-8859-2\r\n"
+    "Content-Transfer-Encoding: 8bit\r\n"
+    "\r\n"
+    "Pi\xb1tek \xb6roda\r\n"
+    ".\r\n"
+    "koniec\r\n";
+
+} // namespace
+
+class tst_GVMail : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void everyOfferedCharsetRoundTrips_data();
+    void everyOfferedCharsetRoundTrips();
+    void textTheCharsetCannotCarryIsNotLost();
+    void receivedBytesKeptExceptTo();
+    void storedFormKeepsBcc();
+    void headerInjection_data();
+    void headerInjection();
+    void readingWithAnotherCharset();
+    void unreadableAttachmentIsRefused();
+
+private:
+    QTemporaryDir m_files;
+};
+
+void tst_GVMail::initTestCase()
+{
+    GVMail::initMailSystem();
+    QVERIFY(m_files.isValid());
+}
+
+void tst_GVMail::roundTrip_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<QString>("bcc");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("contentType");
+
+    const QString pl = QStringLiteral("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ");
+    const QString name = QStringLiteral("Łukasz Żółć <lukasz@przyklad.pl>");
+    QTest::newRow("ascii") << "Jan Kowalski <jan@przyklad.pl>" << "anna@przyklad.pl, Piotr <piotr@przyklad.pl>"
+                           << "Hello" << "Plain text\nsecond line\n" << 0 << "cc@przyklad.pl"
+                           << "bcc@przyklad.pl" << "ISO-8859-2" << QStringList() << "text/plain";
+    for (const char* cs : {"ISO-8859-2", "Windows-1250", "UTF-8", "ISO-8859-13"}) {
+        QTest::newRow(qPrintable(QStringLiteral("polish %1").arg(QLatin1String(cs))))
+            << name << QStringLiteral("Jędrzej Ślęzak <jedrzej@przyklad.pl>") << pl
+            << pl + QStringLiteral("\n.\n..\nkoniec") << 1 << QString() << QString() << QString::fromLatin1(cs)
+            << QStringList() << "text/plain";
+    }
+    QTest::newRow("html body") << name << "anna@przyklad.pl" << pl
+                               << QStringLiteral("<html><body><p>Treść <b>pogrubiona</b></p></body></html>") << 1
+                               << QString() << QString() << "UTF-8" << QStringList() << "text/html";
+    QTest::newRow("two attachments") << name << "anna@przyklad.pl" << "Załączniki" << pl << 1
+                                     << "Ewa <ewa@przyklad.pl>" << "ukryty@przyklad.pl" << "ISO-8859-2"
+                                     << QStringList{QStringLiteral("faktura żółta.pdf"),
+                                                    QStringLiteral("Łódź – plan.txt")}
+                                     << "text/plain";
+    QTest::newRow("long folded subject")
+        << name << "anna@przyklad.pl"
+        << QStringLiteral("Bardzo długi temat wiadomości, który na pewno nie zmieści się w jednym wierszu "
+                          "nagłówka i musi zostać złamany - Very long ASCII words follow here as well")
+        << "x" << 0 << QString() << QString() << "ISO-8859-2" << QStringList() << "text/plain";
+    QTest::newRow("empty cc and bcc") << "jan@przyklad.pl" << "anna@przyklad.pl" << "Bez kopii" << "Treść"
+                                      << 0 << QString() << QString() << "UTF-8" << QStringList() << "text/plain";
+}
+
+void tst_GVMail::roundTrip()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(int, format);
+    QFETCH(QString, cc);
+    QFETCH(QString, bcc);
+    QFETCH(QString, encoding);
+    QFETCH(QStringList, files);
+    QFETCH(QString, contentType);
+
+    GVMail x(from, to, subject, body, format, cc, bcc);
+    x.setEncoding(encoding);
+    QList<Part> parts;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = m_files.filePath(files.at(i));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        Part p{files.at(i), QByteArray("%PDF binary \x00\x01\xff ", 17) + QByteArray::number(i).repeated(500)};
+        f.write(p.data);
+        f.close();
+        parts << p;
+        QVERIFY(x.attach(path, true));
+    }
+    QCOMPARE(x.encoding(), encoding);
+    QCOMPARE(x.contentType(), contentType);
+    const QByteArray raw = x.sendData();
+    QVERIFY(x.getMemSize() > 1);
+    QCOMPARE(x.sendData(), raw);    // stable: the same text every time
+
+    GVMail y(nullptr);
+    y.setData(raw);
+    QCOMPARE(y.sendData(), raw);
+    QCOMPARE(y.from(), x.from());
+    QCOMPARE(y.to(), x.to());
+    QCOMPARE(y.cc(), x.cc());
+    QCOMPARE(y.bcc(), x.bcc());
+    QCOMPARE(y.subject(), x.subject());
+    QCOMPARE(y.body(), x.body());
+    QCOMPARE(y.encoding(), x.encoding());
+    QCOMPARE(y.contentType(), x.contentType());
+    QCOMPARE(y.date(), x.date());
+    QVERIFY(y.date().isValid());
+
+    const QList<Part> got = attachmentsOf(y.sendData());
+    QCOMPARE(got.size(), parts.size());
+    for (int i = 0; i < parts.size(); ++i) {
+        QCOMPARE(got.at(i).name, parts.at(i).name);
+        QCOMPARE(got.at(i).data, parts.at(i).data);
+    }
+    if (cc.isEmpty())
+        QCOMPARE(headerCount(raw, "Cc"), 0);
+    if (bcc.isEmpty())
+        QCOMPARE(headerCount(raw, "Bcc"), 0);
+}
+
+void tst_GVMail::everyOfferedCharsetRoundTrips_data()
+{
+    QTest::addColumn<QString>("encoding");
+    for (const char* cs : {"ISO-8859-2", "Windows-1250", "UTF-8", "UTF-7", "ISO-8859-13", "ISO-8859-4", "KOI8-R",
+                           "ISO-8859-5", "Windows-1251", "KOI8-U", "ISO-8859-7", "ISO-8859-1", "ISO-8859-15"})
+        QTest::newRow(cs) << QString::fromLatin1(cs);
+}
+
+void tst_GVMail::everyOfferedCharsetRoundTrips()
+{
+    QFETCH(QString, encoding);
+    GVMail x(QStringLiteral("a@przyklad.pl"), QStringLiteral("b@przyklad.pl"), QStringLiteral("Test"),
+             QStringLiteral("Body text 123\n"), 1, QString(), QString());
+    x.setEncoding(encoding);
+    GVMail y;
+    y.setData(x.sendData());
+    QCOMPARE(y.encoding(), encoding);
+    QCOMPARE(y.body(), x.body());
+}
+
+void tst_GVMail::textTheCharsetCannotCarryIsNotLost()
+{
+    GVMail x(QStringLiteral("a@przyklad.pl"), QStringLiteral("b@przyklad.pl"), QStringLiteral("Żółw"),
+             QStringLiteral("Źdźbło"), 0, QString(), QString());
+    x.setEncoding(QStringLiteral("ISO-8859-1"));
+    QCOMPARE(x.encoding(), QStringLiteral("UTF-8"));
+    GVMail y;
+    y.setData(x.sendData());
+    QCOMPARE(y.body(), QStringLiteral("Źdźbło"));
+    QCOMPARE(y.subject(), QStringLiteral("Żółw"));
+}
+
+void tst_GVMail::receivedBytesKeptExceptTo()
+{
+    const QByteArray raw(receivedMessage);
+    GVMail m;
+    m.setData(raw);
+    QCOMPARE(m.sendData(), raw);
+    QCOMPARE(m.from(), QStringLiteral("Łukasz Nadawca <nadawca@przyklad.pl>"));
+    QCOMPARE(m.to(), QStringLiteral("Odbiorca <odbiorca@example.com>, drugi@example.com"));
+    QCOMPARE(m.bcc(), QStringLiteral("ukryty@example.com"));
+    QCOMPARE(m.subject(), QStringLiteral("Zamówienie środkowe"));
+    QCOMPARE(m.body(), QStringLiteral("Piątek środa\n.\nkoniec\n"));
+    QCOMPARE(m.encoding(), QStringLiteral("ISO-8859-2"));
+    QCOMPARE(m.date(), QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC));
+
+    m.setTo(QStringLiteral("Żaneta Nowa <zaneta@example.com>\r\nBcc: wtracony@example.com"));
+    const QByteArray changed = m.sendData();
+    QCOMPARE(withoutTo(changed), withoutTo(raw));
+    QCOMPARE(headerCount(changed, "To"), 1);
+    QCOMPARE(headerCount(changed, "Bcc"), 1);
+    QVERIFY(!changed.contains("\nBcc: wtracony"));
+    QVERIFY(m.to().startsWith(QStringLiteral("Żaneta Nowa <zaneta@example.com>")));
+    QCOMPARE(m.bcc(), QStringLiteral("ukryty@example.com"));
+    QCOMPARE(m.body(), QStringLiteral("Piątek środa\n.\nkoniec\n"));
+
+    GVMail copy;
+    copy.setData(changed);
+    QCOMPARE(copy.to(), m.to());
+}
+
+void tst_GVMail::storedFormKeepsBcc()
+{
+    GVMail x(QStringLiteral("a@przyklad.pl"), QStringLiteral("b@przyklad.pl"), QStringLiteral("S"),
+             QStringLiteral("B"), 1, QString(), QStringLiteral("Tajny <tajny@przyklad.pl>"));
+    QCOMPARE(headerCount(x.sendData(), "Bcc"), 1);
+    x.setTo(QStringLiteral("c@przyklad.pl"));
+    GVMail y;
+    y.setData(x.sendData());
+    QCOMPARE(y.bcc(), QStringLiteral("Tajny <tajny@przyklad.pl>"));
+    QCOMPARE(y.to(), QStringLiteral("c@przyklad.pl"));
+}
+
+void tst_GVMail::headerInjection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("subject") << "subject" << "Oferta\r\nBcc: x@y.pl";
+    QTest::newRow("subject with bare LF") << "subject" << "Oferta\nBcc: x@y.pl\n\nbody";
+    QTest::newRow("to") << "to" << "a@przyklad.pl\r\nBcc: x@y.pl";
+    QTest::newRow("from") << "from" << "a@przyklad.pl\rBcc: x@y.pl";
+    QTest::newRow("cc") << "cc" << "c@przyklad.pl\r\nBcc: x@y.pl";
+    QTest::newRow("setTo") << "setTo" << "d@przyklad.pl\r\nBcc: x@y.pl";
+}
+
+void tst_GVMail::headerInjection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    const QString ok = QStringLiteral("a@przyklad.pl");
+    GVMail x(field == QLatin1String("from") ? value : ok, field == QLatin1String("to") ? value : ok,
+             field.startsWith(QLatin1String("subject")) ? value : QStringLiteral("Temat"), QStringLiteral("Treść"), 0,
+             field == QLatin1String("cc") ? value : QString(), QString());
+    if (field == QLatin1String("setTo"))
+        x.setTo(value);
+    const QByteArray raw = x.sendData();
+    QCOMPARE(headerCount(raw, "Bcc"), 0);
+    GVMail y;
+    y.setData(raw);
+    QCOMPARE(y.bcc(), QString());
+    QCOMPARE(y.body(), QStringLiteral("Treść"));
+}
+
+void tst_GVMail::readingWithAnotherCharset()
+{
+    GVMail m;
+    m.setData(QByteArray(receivedMessage));
+    m.setEncoding(QStringLiteral("Windows-1250"));
+    QCOMPARE(m.encoding(), QStringLiteral("Windows-1250"));
+    QVERIFY(m.body() != QStringLiteral("Piątek środa\n.\nkoniec\n"));
+    QCOMPARE(m.sendData(), QByteArray(receivedMessage));
+    m.setEncoding(QStringLiteral("default"));
+    QCOMPARE(m.encoding(), QStringLiteral("ISO-8859-2"));
+    QCOMPARE(m.body(), QStringLiteral("Piątek środa\n.\nkoniec\n"));
+}
+
+void tst_GVMail::unreadableAttachmentIsRefused()
+{
+    GVMail x(QStringLiteral("a@przyklad.pl"), QStringLiteral("b@przyklad.pl"), QStringLiteral("S"),
+             QStringLiteral("B"), 1, QString(), QString());
+    QVERIFY(!x.attach(m_files.filePath(QStringLiteral("brak.pdf")), true));
+    QCOMPARE(attachmentsOf(x.sendData()).size(), 0);
+}
+
+GV_TEST_MAIN(tst_GVMail)
+#include "tst_gvmail.moc"

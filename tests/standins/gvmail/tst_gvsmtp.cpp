@@ -1,0 +1,306 @@
+#include "gvmail.h"
+#include "gvsettings.h"
+#include "gvsmtp.h"
+#include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <vmime/vmime.hpp>
+
+namespace {
+
+int headerCount(const QByteArray& raw, const char* name)
+{
+    vmime::message msg;
+    msg.parse(vmime::string(raw.constData(), size_t(raw.size())));
+    int n = 0;
+    for (const auto& f : msg.getHeader()->getFieldList())
+        n += QString::fromStdString(f->getName()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return n;
+}
+
+const char* rawWithDots =
+    "From: Nadawca <nadawca@przyklad.pl>\r\n"
+    "To: Jan <jan@przyklad.pl>\r\n"
+    "Cc: ewa@przyklad.pl\r\n"
+    "Bcc: ukryty@przyklad.pl\r\n"
+    "Subject: Kropki\r\n"
+    "Date: Mon, 1 Jun 2026 10:00:00 +0200\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "Content-Transfer-Encoding: 7bit\r\n"
+    "\r\n"
+    "Linia\r\n"
+    ".\r\n"
+    "..\r\n"
+    ".kropka na poczatku\r\n"
+    "koniec\r\n";
+
+const QString kSender = QStringLiteral("Nadawca <nadawca@przyklad.pl>");
+
+GVMail* composed(const QString& subject, const QString& to = QStringLiteral("Jan <jan@przyklad.pl>"))
+{
+    return new GVMail(kSender, to, subject, QStringLiteral("Treść\n.\n..\nkoniec"), 0,
+                      QStringLiteral("Ewa <ewa@przyklad.pl>"), QStringLiteral("ukryty@przyklad.pl"));
+}
+
+} // namespace
+
+class tst_GVSmtp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void envelopeAndData_data();
+    void envelopeAndData();
+    void outcomesFollowTheSends();
+    void rejectedRecipientNamesTheMessage();
+    void authentication_data();
+    void authentication();
+    void untrustedCertificateIsRefused_data();
+    void untrustedCertificateIsRefused();
+    void serverFaults_data();
+    void serverFaults();
+    void closingWhileServerIsSilentDoesNotWait();
+
+private:
+    bool haveServer() const { return !GVTestSmtpServer::python().isEmpty(); }
+};
+
+void tst_GVSmtp::initTestCase()
+{
+    GVMail::initMailSystem();
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
+}
+
+void tst_GVSmtp::cleanup()
+{
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
+}
+
+void tst_GVSmtp::envelopeAndData_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("composed") << false;
+    QTest::newRow("stored text with dot lines") << true;
+}
+
+void tst_GVSmtp::envelopeAndData()
+{
+    QFETCH(bool, raw);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    std::unique_ptr<GVMail> mail(raw ? new GVMail : composed(QStringLiteral("Oferta ąę")));
+    if (raw)
+        mail->setData(QByteArray(rawWithDots));
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    QSignalSpy closed(&smtp, &GVSmtp::disconnected);
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
+    QCOMPARE(sent.first().first().value<GVMail*>(), mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+    QCOMPARE(closed.first().first().value<GVSmtp*>(), &smtp);
+
+    const auto got = server.received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().sender, QStringLiteral("nadawca@przyklad.pl"));
+    const QStringList envelope{QStringLiteral("jan@przyklad.pl"), QStringLiteral("ewa@przyklad.pl"),
+                               QStringLiteral("ukryty@przyklad.pl")};
+    QCOMPARE(got.first().recipients, envelope);
+    const QByteArray data = got.first().data;
+    QCOMPARE(headerCount(data, "Bcc"), 0);
+    QVERIFY(!data.contains("ukryty@"));
+    GVMail arrived;
+    arrived.setData(data);
+    // SMTP ends the last line of a message with a line break.
+    QString body = mail->body();
+    if (!body.endsWith(QLatin1Char('\n')))
+        body += QLatin1Char('\n');
+    QCOMPARE(arrived.body(), body);
+    QCOMPARE(arrived.subject(), mail->subject());
+    QCOMPARE(arrived.to(), mail->to());
+    QCOMPARE(arrived.bcc(), QString());
+    if (raw) {
+        // A stored message goes out byte for byte, only without its Bcc line.
+        QByteArray expected(rawWithDots);
+        expected.replace("Bcc: ukryty@przyklad.pl\r\n", "");
+        QCOMPARE(data, expected);
+    }
+    // The stored form still names the hidden recipient.
+    QVERIFY(mail->sendData().contains("ukryty@przyklad.pl"));
+}
+
+void tst_GVSmtp::outcomesFollowTheSends()
+{
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    std::vector<std::unique_ptr<GVMail>> mails;
+    for (int i = 0; i < 3; ++i) {
+        mails.emplace_back(composed(QStringLiteral("Wiadomość %1").arg(i)));
+        smtp.send(mails.back().get());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 30000);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(sent.at(i).first().value<GVMail*>(), mails.at(size_t(i)).get());
+    const auto got = server.received();
+    QCOMPARE(got.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        GVMail m;
+        m.setData(got.at(i).data);
+        QCOMPARE(m.subject(), QStringLiteral("Wiadomość %1").arg(i));
+    }
+}
+
+void tst_GVSmtp::rejectedRecipientNamesTheMessage()
+{
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::unique_ptr<GVMail> bad(composed(QStringLiteral("Faktura 12/2026"), QStringLiteral("nieznany@przyklad.pl")));
+    std::unique_ptr<GVMail> good(composed(QStringLiteral("Następna")));
+    smtp.send(bad.get());
+    smtp.send(good.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 2, 30000);
+    QCOMPARE(errors.count(), 1);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("Faktura 12/2026")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("550")) || text.contains(QStringLiteral("rejected")), qPrintable(text));
+    // The failure does not stop the client: the next message still goes out.
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().first().value<GVMail*>(), good.get());
+    QCOMPARE(server.received().size(), 1);
+}
+
+void tst_GVSmtp::authentication_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right password") << "Tajne#Haslo1" << true;
+    QTest::newRow("wrong password") << "ZleHaslo#77" << false;
+}
+
+void tst_GVSmtp::authentication()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(QString(), QStringLiteral("jan:Tajne#Haslo1")), qPrintable(server.errorText()));
+    GVSmtp smtp(QStringLiteral("smtp://jan:%1@127.0.0.1:%2")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(password)))
+                    .arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    QSignalSpy status(&smtp, &GVSmtp::status);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Z logowaniem")));
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+    QCOMPARE(sent.count(), accepted ? 1 : 0);
+    QCOMPARE(server.received().size(), accepted ? 1 : 0);
+    if (accepted)
+        QVERIFY(server.received().first().authenticated);
+    else
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("nie przyjął logowania")),
+                 qPrintable(errors.first().first().toString()));
+    QStringList texts;
+    for (const auto& args : status + errors)
+        texts << args.first().toString();
+    for (const QString& t : texts)
+        QVERIFY2(!t.contains(password), qPrintable(t));
+}
+
+void tst_GVSmtp::untrustedCertificateIsRefused_data()
+{
+    QTest::addColumn<bool>("implicitTls");
+    QTest::newRow("smtps") << true;
+    QTest::newRow("starttls") << false;
+}
+
+void tst_GVSmtp::untrustedCertificateIsRefused()
+{
+    QFETCH(bool, implicitTls);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.startUntrusted(implicitTls), qPrintable(server.errorText()));
+    GVSmtp smtp((implicitTls ? QStringLiteral("smtps://") : QString())
+                + QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Tylko bezpiecznie")));
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+    QCOMPARE(sent.count(), 0);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
+    QCOMPARE(server.received().size(), 0);
+}
+
+void tst_GVSmtp::serverFaults_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("silent server times out") << true << "nie odpowiada";
+    QTest::newRow("nobody listening") << false << "Brak połączenia";
+}
+
+void tst_GVSmtp::serverFaults()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, expected);
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 1);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = silent.serverPort();
+    if (!listening)
+        silent.close();
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    QSignalSpy closed(&smtp, &GVSmtp::disconnected);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Cisza")), qPrintable(text));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+}
+
+void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
+{
+    // With the long default time-out, only the stop request can end the blocked session.
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 3600);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    auto* smtp = new GVSmtp(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    QSignalSpy status(smtp, &GVSmtp::status);
+    QSignalSpy sent(smtp, &GVSmtp::sentMail);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
+    smtp->send(mail.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+    delete smtp;
+    QCoreApplication::processEvents();
+    QCOMPARE(sent.count(), 0);
+}
+
+GV_TEST_MAIN(tst_GVSmtp)
+#include "tst_gvsmtp.moc"
