@@ -1,10 +1,14 @@
 #include "gvattributeunit.h"
 
 #include "gvdbfieldforeignid.h"
+#include "gveditwindow.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvxproptable.h"
 #include "standinmenu.h"
+
+#include <QStackedWidget>
+#include <QTabWidget>
 
 GVAttributeUnit::GVAttributeUnit() = default;
 
@@ -45,8 +49,34 @@ bool GVAttributeUnit::insertToProp(GVXPropTable* table, int row)
     table->addNewRow();
     const int added = table->numRows() - 1;
     const int nameColumn = table->fields().indexOf(tableName() + QStringLiteral(".NAME"));
-    table->setCurrentCell(added, nameColumn < 0 ? 0 : nameColumn);
+    const int column = nameColumn < 0 ? 0 : nameColumn;
+    table->setCurrentCell(added, column);
+    // The row may be added from another page of the edit window: show it and start typing its name.
+    for (QWidget* page = table; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr) {
+            tabs->setCurrentWidget(page);
+            break;
+        }
+    }
+    table->setFocus();
+    table->editCell(added, column);
     return true;
+}
+
+void GVAttributeUnit::addPropForm(GVEditWindow* ew)
+{
+    GVPropUnit::addPropForm(ew);
+    GVXPropTable* table = getProp();
+    if (!table || !ew || ew->unitName() != parentUnitName())
+        return;
+    // The id column keeps the rows' keys; the user has no use for it.
+    const QStringList columns = table->fields();
+    for (int c = 0; c < columns.size(); ++c) {
+        const GVDbField* field = dbTable()->getField(columns.at(c).section(QLatin1Char('.'), 1));
+        if (field && field->getUnvisible())
+            table->hideColumn(c);
+    }
 }
 
 GV_UNIT_ENTRY(GVAttributeUnit)

@@ -14,6 +14,7 @@ public slots:
     int initUnit(GVAppWindow* app);
     // Appends an attribute row to the kind being edited and selects its name for typing.
     bool insertToProp(GVXPropTable* table, int row) override;
+    void addPropForm(GVEditWindow* ew) override;
 };
 
 #endif // GVATTRIBUTEUNIT_H
