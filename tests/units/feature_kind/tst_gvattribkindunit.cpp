@@ -16,6 +16,7 @@
 #include "ledgerhost.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSqlDatabase>
@@ -316,7 +317,13 @@ void tst_GVAttribKindUnit::addPositionAddsOneRowAndEnablesSave()
     QCOMPARE(table->numRows(), 2);
     QVERIFY(save->isEnabled());
 
-    table->setCellValue(1, QStringLiteral("GV_ATTRIBUTE.NAME"), QStringLiteral("Południe"));
+    // The new row's name is open for typing, on the page of the attributes.
+    QCOMPARE(ew->tabDialog()->currentWidget()->findChild<GVXPropTable*>(), table);
+    const int nameColumn = table->fields().indexOf(QStringLiteral("GV_ATTRIBUTE.NAME"));
+    QCOMPARE(table->currentColumn(), nameColumn);
+    auto* editor = qobject_cast<QLineEdit*>(table->cellWidget(1, nameColumn));
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("Południe"));
     QVERIFY(ew->saveObject());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND=%1").arg(kind)).toInt(), 2);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND=%1 AND NAME='Południe'")
