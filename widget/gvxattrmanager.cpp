@@ -192,7 +192,7 @@ void GVXAttrManager::onButton8()
 
 QVariant GVXAttrManager::dataValue() const
 {
-    return QVariant(getId());
+    return d->view->dataValue();
 }
 
 void GVXAttrManager::setDataValue(const QVariant& value)
@@ -204,7 +204,7 @@ void GVXAttrManager::setDataValue(const QVariant& value)
 
 void GVXAttrManager::setDataField(GVDbField* field)
 {
-    setDbField(field);
+    d->view->setDataField(field);
 }
 
 GVDbField* GVXAttrManager::dataField() const

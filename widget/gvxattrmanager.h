@@ -82,7 +82,7 @@ public:
     void setButton8Visible(bool on);
     void resetButton8Visible();
 
-    // GVDataItem: the value is the record id; a stored record is shown in edit mode.
+    // GVDataItem as the view's; a stored record is shown in edit mode.
     QVariant dataValue() const override;
     void setDataValue(const QVariant& value) override;
     void setDataField(GVDbField* field) override;

@@ -1,5 +1,6 @@
 #include "gvxattrview.h"
 
+#include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
@@ -378,9 +379,10 @@ void GVXAttrView::resetSingleMode() { setSingleMode(false); }
 
 // ---- data item ----
 
+// The ticks are no column value: save() stores them once the record's id is known.
 QVariant GVXAttrView::dataValue() const
 {
-    return QVariant(d->id);
+    return QVariant();
 }
 
 void GVXAttrView::setDataValue(const QVariant& value)
@@ -391,7 +393,17 @@ void GVXAttrView::setDataValue(const QVariant& value)
 
 void GVXAttrView::setDataField(GVDbField* field)
 {
+    if (!field) {
+        setDbField(nullptr);
+        return;
+    }
+    // Binding to a record form: a fresh tree with the logged user's defaults ticked.
+    clear();
+    setUserId(GVAppWindow::getLoggedUserId());
     setDbField(field);
+    setId(-1);
+    fill();
+    def();
 }
 
 GVDbField* GVXAttrView::dataField() const

@@ -88,7 +88,8 @@ public:
     const GVAttrViewItemList& kindItems() const;
     const GVAttrViewCheckItemList& attrItems() const;
 
-    // GVDataItem: the value is the record id whose ticks the view shows.
+    // GVDataItem: binding fills the tree with the user's defaults; a value loads the ticks of
+    // that record id. The view has no column value of its own.
     QVariant dataValue() const override;
     void setDataValue(const QVariant& value) override;
     void setDataField(GVDbField* field) override;

@@ -28,6 +28,7 @@ private slots:
     void filterButtonsKeepKindsOpen();
     void tickAllInSingleModeLeavesLast();
     void shownRecordIsEditMode();
+    void bindingFillsWithUserDefaults();
 
 private:
     QPushButton* button(const char* name) const;
@@ -225,7 +226,9 @@ void tst_GVXAttrManager::shownRecordIsEditMode()
     GVDataItem* data = gvDataItem(m_manager);
     QVERIFY(data);
     data->setDataValue(5);
-    QCOMPARE(data->dataValue().toInt(), 5);
+    QCOMPARE(m_manager->getId(), 5);
+    // No column value: the ticks are stored by save() once the record's id is known.
+    QVERIFY(!data->dataValue().isValid());
     QCOMPARE(ticked(), QList<int>{13});
     QVERIFY(!m_manager->getButton6Visible());
     QVERIFY(m_manager->view()->getEditMode());
@@ -241,6 +244,28 @@ void tst_GVXAttrManager::shownRecordIsEditMode()
     QVERIFY(m_manager->getButton6Visible());
     QCOMPARE(ticked(), QList<int>());
     QCOMPARE(GVMessageBox::history().size(), 1);
+}
+
+void tst_GVXAttrManager::bindingFillsWithUserDefaults()
+{
+    GVXAttrManager fresh;
+    fresh.setAttrKindTable(QStringLiteral("GV_FEATURE_KIND"));
+    fresh.setAttrsTable(QStringLiteral("GV_ATTRIBUTE"));
+    fresh.setDefaultAttrListTable(QStringLiteral("GV_ATTRIBUTE_DEFAULTS"));
+    GVDbFieldId field;
+    gvDataItem(&fresh)->setDataField(&field);
+    QCOMPARE(gvDataItem(&fresh)->dataField(), &field);
+    QCOMPARE(fresh.getUserId(), m_user);
+    QCOMPARE(fresh.getId(), -1);
+    QCOMPARE(fresh.view()->kindItems().size(), 2);
+    QList<int> ids;
+    fresh.getAttributes(&ids, GVXAttrView::AttrChecked);
+    QCOMPARE(ids, QList<int>{12});
+    // Binding again builds the tree anew instead of adding to it.
+    gvDataItem(&fresh)->setDataField(&field);
+    QCOMPARE(fresh.view()->attrItems().size(), 3);
+    gvDataItem(&fresh)->setDataField(nullptr);
+    QVERIFY(!gvDataItem(&fresh)->dataField());
 }
 
 GV_TEST_MAIN(tst_GVXAttrManager)
