@@ -10,6 +10,7 @@
 #include "gvunit.h"
 #include "gvxattrmanager.h"
 #include "gvxattrviewcheckitem.h"
+#include "gvxattrviewitem.h"
 #include "gvxdatatable.h"
 #include "gvxlineedit.h"
 #include "gvxproptable.h"
@@ -42,6 +43,7 @@ private slots:
     void deleteCheck_data();
     void deleteCheck();
     void addPositionAddsOneRowAndEnablesSave();
+    void deletingKindRebuildsPane();
     void defaultsPaneKeepsTicksPerUser();
     void savingKindAfterListClosed();
     void userWithoutIdSkipsDefaults();
@@ -335,6 +337,30 @@ void tst_GVAttribKindUnit::addPositionAddsOneRowAndEnablesSave()
     QList<int> all;
     pane->getAttributes(&all, GVXAttrView::AttrAll);
     QCOMPARE(all.size(), scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE")).toInt());
+}
+
+void tst_GVAttribKindUnit::deletingKindRebuildsPane()
+{
+    const int kind = insert(QStringLiteral("INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Do usunięcia')"));
+    GVFindWindow* fw = openList(QStringLiteral("FEATURE_KIND"));
+    QVERIFY(fw);
+    auto* pane = fw->getQtMainWindow()->findChild<GVXAttrManager*>(QStringLiteral("AttributeDefaults"));
+    QVERIFY(pane);
+    auto kindShown = [pane, kind]() {
+        for (GVXAttrViewItem* k : pane->view()->kindItems())
+            if (k->getId() == kind)
+                return true;
+        return false;
+    };
+    QVERIFY(kindShown());
+    fw->setSelection(kind);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FEATURE_KIND WHERE ID=%1").arg(kind)).toInt(), 0);
+    QVERIFY(!kindShown());
+    for (GVXAttrViewItem* k : pane->view()->kindItems())
+        if (k->childCount() > 0)
+            QVERIFY(k->isExpanded());
 }
 
 void tst_GVAttribKindUnit::defaultsPaneKeepsTicksPerUser()
