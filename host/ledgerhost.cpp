@@ -3,9 +3,11 @@
 #include "gvappwindow.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvmainwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtransactionguard.h"
+#include "ledgersignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,10 +19,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <ibase.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -189,26 +193,27 @@ static int createDemoDatabase(const QString& login)
     return 0;
 }
 
-int run(int argc, char* argv[])
+void setUpApplication()
 {
-    QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Gorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("GVCRM"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     // The shell ends the event loop itself when the main window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
+}
 
+GVAppWindow* startShell(int* exitCode)
+{
+    *exitCode = 1;
     const QString login = loginName();
-    if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
-        return createDemoDatabase(login);
     QString error;
     if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
         GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
                                QStringLiteral("Nie można otworzyć bazy danych %1:\n%2")
                                    .arg(GVAppWindow::getFullDBPath(), error));
-        return 1;
+        return nullptr;
     }
     const int userId = findUser(login);
     if (userId < 0) {
@@ -216,7 +221,7 @@ int run(int argc, char* argv[])
         GVMessageBox::critical(nullptr, QStringLiteral("Użytkownik"),
                                QStringLiteral("Użytkownik \"%1\" nie istnieje w bazie danych. "
                                               "Program zakończy działanie.").arg(login));
-        return 1;
+        return nullptr;
     }
 
     // The application window deletes itself when the user closes it, which ends the event loop.
@@ -225,7 +230,7 @@ int run(int argc, char* argv[])
     if (!applyUpdates(QStringLiteral("updates"), &error)) {
         qWarning("ledger: database update: %s", qPrintable(error));
         delete app;
-        return 1;
+        return nullptr;
     }
     app->setRole(readRoles(userId));
     app->setLoggedUserId(userId);
@@ -233,7 +238,87 @@ int run(int argc, char* argv[])
     app->init(QStringLiteral("ui/mainwindow.ui"));
     app->getQtMainWindow()->setWindowTitle(QStringLiteral("Gorvane"));
     app->getQtMainWindow()->show();
-    return application.exec();
+    *exitCode = 0;
+    return app;
+}
+
+void closeDatabase()
+{
+    GVDbConnection::closeDefault();
+    // The embedded engine stops its threads and lets go of the database file before the process
+    // ends, instead of from its exit handlers.
+    fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
+
+// Deletes every window but the application window. A deleted window gets no close event, so no
+// question is asked and unsaved edits are dropped, as when the user ends the program.
+static void deleteOtherWindows(GVAppWindow* app)
+{
+    const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr;
+    if (!open)
+        return;
+    const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
+    for (const QPointer<GVMainWindow>& w : windows) {
+        if (w && w != app)
+            delete w.data();
+    }
+}
+
+// Ends whatever the user left open, asking nothing: by now nobody may be there to answer.
+static void shutDown(GVAppWindow* appWindow)
+{
+    const QPointer<GVAppWindow> app = appWindow;
+    // A save cut off half-way leaves nothing behind.
+    if (GVAppWindow::isTransactionActive()) {
+        if (app)
+            GVAppWindow::rollbackTransaction();
+        else
+            QSqlDatabase::database(QSqlDatabase::defaultConnection, false).rollback();
+    }
+    deleteOtherWindows(app);
+    delete app.data();
+    closeDatabase();
+}
+
+int exec(GVAppWindow* appWindow)
+{
+    const QPointer<GVAppWindow> app = appWindow;
+    // Installed now that the database engine is loaded: its own handlers for SIGTERM and SIGINT
+    // shut the engine down under the program's feet and leave the program running.
+    LedgerSignals watcher;
+    int signalled = 0;
+    QObject::connect(&watcher, &LedgerSignals::received, &watcher, [&signalled](int signo) {
+        if (signalled)
+            return;
+        signalled = signo;
+        qInfo("ledger: signal %d, ending", signo);
+        // Leaves every event loop, a message box's included, and makes any later one return at once.
+        QCoreApplication::exit(LedgerSignals::exitCode(signo));
+    });
+    // The windows go while the application window they report to is still there: a quit question
+    // the signal cut short counts as answered, and the application window it closed is deleted
+    // as soon as the event loop has ended.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &watcher, [&app] {
+        deleteOtherWindows(app);
+    });
+    const int code = QApplication::exec();
+    shutDown(app);
+    return signalled ? LedgerSignals::exitCode(signalled) : code;
+}
+
+int run(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    setUpApplication();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
+        return createDemoDatabase(loginName());
+    int code = 1;
+    GVAppWindow* app = startShell(&code);
+    if (!app) {
+        closeDatabase();
+        return code;
+    }
+    return exec(app);
 }
 
 } // namespace LedgerHost
