@@ -193,6 +193,27 @@ static int createDemoDatabase(const QString& login)
     return 0;
 }
 
+// The one signal watcher of the process, made once the database engine is loaded: the engine's
+// own handlers for SIGTERM and SIGINT shut it down under the program's feet and leave the program
+// running. It lives as long as the application object, so the program's handlers stay in place
+// until the very end. The first signal ends every event loop running, a message box's included,
+// and makes any later one return at once: nobody may be there to answer.
+static LedgerSignals* signalWatcher()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (auto* watcher = application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly))
+        return watcher;
+    auto* watcher = new LedgerSignals(application);
+    QObject::connect(watcher, &LedgerSignals::received, watcher, [ending = false](int signo) mutable {
+        if (ending)
+            return;
+        ending = true;
+        qInfo("ledger: signal %d, ending", signo);
+        QCoreApplication::exit(LedgerSignals::exitCode(signo));
+    });
+    return watcher;
+}
+
 void setUpApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Gorvane"));
@@ -215,6 +236,8 @@ GVAppWindow* startShell(int* exitCode)
                                    .arg(GVAppWindow::getFullDBPath(), error));
         return nullptr;
     }
+    // From here on a signal ends the program cleanly, even before the event loop runs.
+    signalWatcher();
     const int userId = findUser(login);
     if (userId < 0) {
         qWarning("ledger: no user with the login \"%s\"", qPrintable(login));
@@ -283,27 +306,17 @@ static void shutDown(GVAppWindow* appWindow)
 int exec(GVAppWindow* appWindow)
 {
     const QPointer<GVAppWindow> app = appWindow;
-    // Installed now that the database engine is loaded: its own handlers for SIGTERM and SIGINT
-    // shut the engine down under the program's feet and leave the program running.
-    LedgerSignals watcher;
-    int signalled = 0;
-    QObject::connect(&watcher, &LedgerSignals::received, &watcher, [&signalled](int signo) {
-        if (signalled)
-            return;
-        signalled = signo;
-        qInfo("ledger: signal %d, ending", signo);
-        // Leaves every event loop, a message box's included, and makes any later one return at once.
-        QCoreApplication::exit(LedgerSignals::exitCode(signo));
-    });
+    LedgerSignals* watcher = signalWatcher();
     // The windows go while the application window they report to is still there: a quit question
     // the signal cut short counts as answered, and the application window it closed is deleted
     // as soon as the event loop has ended.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &watcher, [&app] {
-        deleteOtherWindows(app);
-    });
-    const int code = QApplication::exec();
+    const QMetaObject::Connection quitting =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, watcher, [&app] { deleteOtherWindows(app); });
+    // A signal that came while the program started leaves nothing to wait for.
+    const int code = watcher->caught() ? 0 : QApplication::exec();
+    QObject::disconnect(quitting);
     shutDown(app);
-    return signalled ? LedgerSignals::exitCode(signalled) : code;
+    return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 
 int run(int argc, char* argv[])

@@ -32,12 +32,13 @@ void registerMenus(GVAppWindow* app);
 
 // Organisation and application names, INI settings, the Polish locale; right after QApplication.
 void setUpApplication();
-// Opens the database, finds the logged user and shows the application window; null when the
-// start failed, with the process exit code in exitCode.
+// Opens the database, takes over SIGTERM, SIGINT and SIGHUP (see LedgerSignals), finds the logged
+// user and shows the application window; null when the start failed, with the process exit code
+// in exitCode.
 GVAppWindow* startShell(int* exitCode);
-// Runs the event loop until the user ends the program or SIGTERM, SIGINT or SIGHUP arrives (see
-// LedgerSignals), then rolls back an open transaction, deletes the windows without asking
-// anything and closes the database; returns the process exit code.
+// Runs the event loop until the user ends the program or one of those signals arrives, then rolls
+// back an open transaction, deletes the windows without asking anything and closes the database;
+// returns the process exit code (LedgerSignals::exitCode after a signal).
 int exec(GVAppWindow* app);
 // Closes the default connection and shuts the embedded database engine down.
 void closeDatabase();

@@ -37,6 +37,7 @@ struct LedgerSignals::Private
     std::array<struct sigaction, kSignals.size()> previous{};
     std::array<bool, kSignals.size()> installed{};
     bool active = false;
+    int caught = 0;
 };
 
 LedgerSignals::LedgerSignals(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
@@ -101,6 +102,11 @@ QList<int> LedgerSignals::handledSignals()
     return QList<int>(kSignals.begin(), kSignals.end());
 }
 
+int LedgerSignals::caught() const
+{
+    return d->caught;
+}
+
 int LedgerSignals::exitCode(int signo)
 {
     Q_UNUSED(signo);
@@ -112,7 +118,10 @@ void LedgerSignals::readPipe()
     unsigned char buf[32];
     ssize_t n;
     while ((n = read(d->fds[0], buf, sizeof buf)) > 0) {
-        for (ssize_t i = 0; i < n; ++i)
+        for (ssize_t i = 0; i < n; ++i) {
+            if (!d->caught)
+                d->caught = buf[i];
             emit received(buf[i]);
+        }
     }
 }

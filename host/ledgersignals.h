@@ -19,6 +19,8 @@ public:
 
     // False when the pipe or a handler could not be set up; the reason went to the warning log.
     bool isActive() const;
+    // The first signal delivered through received(), 0 before any.
+    int caught() const;
 
     static QList<int> handledSignals();
     // The process exit code for ending on a signal. All three ask the program to end (kill, a

@@ -5,6 +5,7 @@
 //   question       closing the edit window asks whether to save the change; the box is open
 //   quit-question  closing the main window asks whether to end the program; the box is open
 //   transaction    a transaction is open and holds an inserted contractor "POLOWA"
+//   early          SIGTERM arrives before the event loop runs; nothing is printed
 #include "gvappwindow.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -93,6 +95,8 @@ int main(int argc, char* argv[])
         if (!insert.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('POLOWA', 'W połowie')")))
             return fail("insert refused");
         QTimer::singleShot(0, sayReady);
+    } else if (state == QLatin1String("early")) {
+        std::raise(SIGTERM);
     } else {
         return fail("unknown state");
     }

@@ -25,6 +25,7 @@ private slots:
     void signalEndsProgram();
     void signalEndsProgramWithWorkOpen_data();
     void signalEndsProgramWithWorkOpen();
+    void signalBeforeEventLoopEndsProgram();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
@@ -246,6 +247,21 @@ void tst_LedgerShutdown::signalEndsProgramWithWorkOpen()
     QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE SYMBOL = 'POLOWA'")).toInt(), 0);
     QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR")).toInt() > 1);
+}
+
+void tst_LedgerShutdown::signalBeforeEventLoopEndsProgram()
+{
+    QProcess p;
+    start(p, QStringLiteral(GV_EDITING_PROGRAM), {QStringLiteral("early")});
+    QVERIFY(p.waitForFinished(kStartMs));
+    const QByteArray errors = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, errors.constData());
+    QVERIFY2(errors.contains("ledger: signal 15, ending"), errors.constData());
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
 }
 
 GV_TEST_MAIN(tst_LedgerShutdown)

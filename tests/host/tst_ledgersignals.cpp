@@ -63,9 +63,11 @@ void tst_LedgerSignals::signalArrivesAsEvent()
     raise(signo);
     // The handler only queued it: nothing is delivered until the event loop runs.
     QCOMPARE(spy.count(), 0);
+    QCOMPARE(watcher.caught(), 0);
     QVERIFY(spy.wait());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), signo);
+    QCOMPARE(watcher.caught(), signo);
     QCOMPARE(LedgerSignals::exitCode(signo), 0);
 }
 
