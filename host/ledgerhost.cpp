@@ -273,18 +273,18 @@ void closeDatabase()
     fb_shutdown(10000, fb_shutrsn_app_stopped);
 }
 
-// Deletes every window but the application window. A deleted window gets no close event, so no
-// question is asked and unsaved edits are dropped, as when the user ends the program.
-static void deleteOtherWindows(GVAppWindow* app)
+// Every window but the application window. A deleted window gets no close event, so no question
+// is asked and unsaved edits are dropped, as when the user ends the program.
+static QList<QPointer<GVMainWindow>> otherWindows(GVAppWindow* app)
 {
-    const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr;
-    if (!open)
-        return;
-    const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
-    for (const QPointer<GVMainWindow>& w : windows) {
-        if (w && w != app)
-            delete w.data();
+    QList<QPointer<GVMainWindow>> windows;
+    if (const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr) {
+        for (GVMainWindow* w : *open) {
+            if (w && w != app)
+                windows.append(w);
+        }
     }
+    return windows;
 }
 
 // Ends whatever the user left open, asking nothing: by now nobody may be there to answer.
@@ -298,7 +298,8 @@ static void shutDown(GVAppWindow* appWindow)
         else
             QSqlDatabase::database(QSqlDatabase::defaultConnection, false).rollback();
     }
-    deleteOtherWindows(app);
+    for (const QPointer<GVMainWindow>& w : otherWindows(app))
+        delete w.data();
     delete app.data();
     closeDatabase();
 }
@@ -307,14 +308,14 @@ int exec(GVAppWindow* appWindow)
 {
     const QPointer<GVAppWindow> app = appWindow;
     LedgerSignals* watcher = signalWatcher();
-    // The windows go while the application window they report to is still there: a quit question
-    // the signal cut short counts as answered, and the application window it closed is deleted
-    // as soon as the event loop has ended.
-    const QMetaObject::Connection quitting =
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, watcher, [&app] { deleteOtherWindows(app); });
+    // Once the application window has been closed it deletes itself later; the other windows are
+    // deleted just before it, while it still holds the list they leave.
+    QObject::connect(appWindow, &GVMainWindow::closed, appWindow, [app] {
+        for (const QPointer<GVMainWindow>& w : otherWindows(app))
+            w->deleteLater();
+    });
     // A signal that came while the program started leaves nothing to wait for.
     const int code = watcher->caught() ? 0 : QApplication::exec();
-    QObject::disconnect(quitting);
     shutDown(app);
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }

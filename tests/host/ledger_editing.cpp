@@ -6,9 +6,11 @@
 //   quit-question  closing the main window asks whether to end the program; the box is open
 //   transaction    a transaction is open and holds an inserted contractor "POLOWA"
 //   early          SIGTERM arrives before the event loop runs; nothing is printed
+//   user-quit      no signal: the main window is closed and the quit question answered "Tak"
 #include "gvappwindow.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
+#include "gvmessagebox.h"
 #include "gvunit.h"
 #include "ledgerhost.h"
 
@@ -95,6 +97,10 @@ int main(int argc, char* argv[])
         if (!insert.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('POLOWA', 'W połowie')")))
             return fail("insert refused");
         QTimer::singleShot(0, sayReady);
+    } else if (state == QLatin1String("user-quit")) {
+        GVMessageBox::setScripted(true);
+        GVMessageBox::enqueueAnswer(QStringLiteral("Tak"));
+        QTimer::singleShot(0, app, [app] { app->getQtMainWindow()->close(); });
     } else if (state == QLatin1String("early")) {
         std::raise(SIGTERM);
     } else {

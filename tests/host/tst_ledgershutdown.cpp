@@ -26,6 +26,7 @@ private slots:
     void signalEndsProgramWithWorkOpen_data();
     void signalEndsProgramWithWorkOpen();
     void signalBeforeEventLoopEndsProgram();
+    void quitByUserClosesEverything();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
@@ -258,6 +259,22 @@ void tst_LedgerShutdown::signalBeforeEventLoopEndsProgram()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == 0, errors.constData());
     QVERIFY2(errors.contains("ledger: signal 15, ending"), errors.constData());
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+void tst_LedgerShutdown::quitByUserClosesEverything()
+{
+    QProcess p;
+    start(p, QStringLiteral(GV_EDITING_PROGRAM), {QStringLiteral("user-quit")});
+    QVERIFY(p.waitForFinished(kStartMs));
+    const QByteArray errors = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, errors.constData());
+    // The windows still open went before the connection closed.
+    QVERIFY2(!errors.contains("still in use"), errors.constData());
     nextStartOpensDatabase();
     if (QTest::currentTestFailed())
         return;
