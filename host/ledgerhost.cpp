@@ -273,18 +273,34 @@ void closeDatabase()
     fb_shutdown(10000, fb_shutrsn_app_stopped);
 }
 
-// Every window but the application window. A deleted window gets no close event, so no question
-// is asked and unsaved edits are dropped, as when the user ends the program.
-static QList<QPointer<GVMainWindow>> otherWindows(GVAppWindow* app)
+// Deletes a window without closing it: it gets no close event, so no question is asked and unsaved
+// edits are dropped, as when the user ends the program. As after "Tak" to the quit question, the
+// window object goes before its QMainWindow, so no widget reports to a window half destroyed.
+static void deleteWithoutClosing(GVMainWindow* window, bool later)
 {
-    QList<QPointer<GVMainWindow>> windows;
-    if (const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr) {
-        for (GVMainWindow* w : *open) {
-            if (w && w != app)
-                windows.append(w);
-        }
+    const QPointer<QMainWindow> qt = window->getQtMainWindow();
+    window->setQtMainWindow(nullptr);
+    if (later) {
+        window->deleteLater();
+        if (qt)
+            qt->deleteLater();
+    } else {
+        delete window;
+        delete qt.data();
     }
-    return windows;
+}
+
+// The windows still open but the application window, now or from the event loop.
+static void deleteOtherWindows(GVAppWindow* app, bool later)
+{
+    const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr;
+    if (!open)
+        return;
+    const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
+    for (const QPointer<GVMainWindow>& w : windows) {
+        if (w && w != app)
+            deleteWithoutClosing(w, later);
+    }
 }
 
 // Ends whatever the user left open, asking nothing: by now nobody may be there to answer.
@@ -298,9 +314,9 @@ static void shutDown(GVAppWindow* appWindow)
         else
             QSqlDatabase::database(QSqlDatabase::defaultConnection, false).rollback();
     }
-    for (const QPointer<GVMainWindow>& w : otherWindows(app))
-        delete w.data();
-    delete app.data();
+    deleteOtherWindows(app, false);
+    if (app)
+        deleteWithoutClosing(app, false);
     closeDatabase();
 }
 
@@ -308,12 +324,9 @@ int exec(GVAppWindow* appWindow)
 {
     const QPointer<GVAppWindow> app = appWindow;
     LedgerSignals* watcher = signalWatcher();
-    // Once the application window has been closed it deletes itself later; the other windows are
-    // deleted just before it, while it still holds the list they leave.
-    QObject::connect(appWindow, &GVMainWindow::closed, appWindow, [app] {
-        for (const QPointer<GVMainWindow>& w : otherWindows(app))
-            w->deleteLater();
-    });
+    // Once closed, the application window deletes itself from the event loop; the other windows
+    // are deleted just before it, while it still holds the list they leave.
+    QObject::connect(appWindow, &GVMainWindow::closed, appWindow, [app] { deleteOtherWindows(app, true); });
     // A signal that came while the program started leaves nothing to wait for.
     const int code = watcher->caught() ? 0 : QApplication::exec();
     shutDown(app);
