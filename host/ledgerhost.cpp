@@ -3,9 +3,11 @@
 #include "gvappwindow.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvmainwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtransactionguard.h"
+#include "ledgersignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,10 +19,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <ibase.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -189,34 +193,58 @@ static int createDemoDatabase(const QString& login)
     return 0;
 }
 
-int run(int argc, char* argv[])
+// The one signal watcher of the process, made once the database engine is loaded: the engine's
+// own handlers for SIGTERM and SIGINT shut it down under the program's feet and leave the program
+// running. It lives as long as the application object, so the program's handlers stay in place
+// until the very end. The first signal ends every event loop running, a message box's included,
+// and makes any later one return at once: nobody may be there to answer.
+static LedgerSignals* signalWatcher()
 {
-    QApplication application(argc, argv);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (auto* watcher = application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly))
+        return watcher;
+    auto* watcher = new LedgerSignals(application);
+    QObject::connect(watcher, &LedgerSignals::received, watcher, [ending = false](int signo) mutable {
+        if (ending)
+            return;
+        ending = true;
+        qInfo("ledger: signal %d, ending", signo);
+        QCoreApplication::exit(LedgerSignals::exitCode(signo));
+    });
+    return watcher;
+}
+
+void setUpApplication()
+{
     QCoreApplication::setOrganizationName(QStringLiteral("Gorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("GVCRM"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     // The shell ends the event loop itself when the main window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
+}
 
+GVAppWindow* startShell(int* exitCode)
+{
+    *exitCode = 1;
     const QString login = loginName();
-    if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
-        return createDemoDatabase(login);
     QString error;
     if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
         GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
                                QStringLiteral("Nie można otworzyć bazy danych %1:\n%2")
                                    .arg(GVAppWindow::getFullDBPath(), error));
-        return 1;
+        return nullptr;
     }
+    // From here on a signal ends the program cleanly, even before the event loop runs.
+    signalWatcher();
     const int userId = findUser(login);
     if (userId < 0) {
         qWarning("ledger: no user with the login \"%s\"", qPrintable(login));
         GVMessageBox::critical(nullptr, QStringLiteral("Użytkownik"),
                                QStringLiteral("Użytkownik \"%1\" nie istnieje w bazie danych. "
                                               "Program zakończy działanie.").arg(login));
-        return 1;
+        return nullptr;
     }
 
     // The application window deletes itself when the user closes it, which ends the event loop.
@@ -225,7 +253,7 @@ int run(int argc, char* argv[])
     if (!applyUpdates(QStringLiteral("updates"), &error)) {
         qWarning("ledger: database update: %s", qPrintable(error));
         delete app;
-        return 1;
+        return nullptr;
     }
     app->setRole(readRoles(userId));
     app->setLoggedUserId(userId);
@@ -233,7 +261,91 @@ int run(int argc, char* argv[])
     app->init(QStringLiteral("ui/mainwindow.ui"));
     app->getQtMainWindow()->setWindowTitle(QStringLiteral("Gorvane"));
     app->getQtMainWindow()->show();
-    return application.exec();
+    *exitCode = 0;
+    return app;
+}
+
+void closeDatabase()
+{
+    GVDbConnection::closeDefault();
+    // The embedded engine stops its threads and lets go of the database file before the process
+    // ends, instead of from its exit handlers.
+    fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
+
+// Deletes a window without closing it: it gets no close event, so no question is asked and unsaved
+// edits are dropped, as when the user ends the program. As after "Tak" to the quit question, the
+// window object goes before its QMainWindow, so no widget reports to a window half destroyed.
+static void deleteWithoutClosing(GVMainWindow* window, bool later)
+{
+    const QPointer<QMainWindow> qt = window->getQtMainWindow();
+    window->setQtMainWindow(nullptr);
+    if (later) {
+        window->deleteLater();
+        if (qt)
+            qt->deleteLater();
+    } else {
+        delete window;
+        delete qt.data();
+    }
+}
+
+// The windows still open but the application window, now or from the event loop.
+static void deleteOtherWindows(GVAppWindow* app, bool later)
+{
+    const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr;
+    if (!open)
+        return;
+    const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
+    for (const QPointer<GVMainWindow>& w : windows) {
+        if (w && w != app)
+            deleteWithoutClosing(w, later);
+    }
+}
+
+// Ends whatever the user left open, asking nothing: by now nobody may be there to answer.
+static void shutDown(GVAppWindow* appWindow)
+{
+    const QPointer<GVAppWindow> app = appWindow;
+    // A save cut off half-way leaves nothing behind.
+    if (GVAppWindow::isTransactionActive()) {
+        if (app)
+            GVAppWindow::rollbackTransaction();
+        else
+            QSqlDatabase::database(QSqlDatabase::defaultConnection, false).rollback();
+    }
+    deleteOtherWindows(app, false);
+    if (app)
+        deleteWithoutClosing(app, false);
+    closeDatabase();
+}
+
+int exec(GVAppWindow* appWindow)
+{
+    const QPointer<GVAppWindow> app = appWindow;
+    LedgerSignals* watcher = signalWatcher();
+    // Once closed, the application window deletes itself from the event loop; the other windows
+    // are deleted just before it, while it still holds the list they leave.
+    QObject::connect(appWindow, &GVMainWindow::closed, appWindow, [app] { deleteOtherWindows(app, true); });
+    // A signal that came while the program started leaves nothing to wait for.
+    const int code = watcher->caught() ? 0 : QApplication::exec();
+    shutDown(app);
+    return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
+}
+
+int run(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    setUpApplication();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
+        return createDemoDatabase(loginName());
+    int code = 1;
+    GVAppWindow* app = startShell(&code);
+    if (!app) {
+        closeDatabase();
+        return code;
+    }
+    return exec(app);
 }
 
 } // namespace LedgerHost

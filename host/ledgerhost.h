@@ -30,7 +30,20 @@ QStringList listedUnits(const QString& file);
 // "DEFINITIONS", "SYSTEM", "MAIL" and "REGISTERS", for the units to fill.
 void registerMenus(GVAppWindow* app);
 
-// The whole start-up; returns the process exit code.
+// Organisation and application names, INI settings, the Polish locale; right after QApplication.
+void setUpApplication();
+// Opens the database, takes over SIGTERM, SIGINT and SIGHUP (see LedgerSignals), finds the logged
+// user and shows the application window; null when the start failed, with the process exit code
+// in exitCode.
+GVAppWindow* startShell(int* exitCode);
+// Runs the event loop until the user ends the program or one of those signals arrives, then rolls
+// back an open transaction, deletes the windows without asking anything and closes the database;
+// returns the process exit code (LedgerSignals::exitCode after a signal).
+int exec(GVAppWindow* app);
+// Closes the default connection and shuts the embedded database engine down.
+void closeDatabase();
+
+// The whole program; returns the process exit code.
 int run(int argc, char* argv[]);
 
 } // namespace LedgerHost

@@ -25,7 +25,8 @@ int main()
         std::fprintf(stderr, "run: cannot find its own folder\n");
         return 1;
     }
-    // ledger is taken from the launcher's own folder, never from a search of PATH.
+    // ledger is taken from the launcher's own folder, never from a search of PATH. It replaces this
+    // process rather than running as its child, so a signal sent to run (kill, a logout) reaches it.
     const std::string program = folder == "/" ? "/ledger" : folder + "/ledger";
     const std::string reason = RunLauncher::exec(program);
     std::fprintf(stderr, "run: cannot start %s: %s\n", program.c_str(), reason.c_str());

@@ -67,7 +67,9 @@ GVMainWindow::~GVMainWindow()
     delete me_qt.data();
     me_qt = nullptr;
 
-    GVAppWindow* app = GVAppWindow::get();
+    // The application window's own registration is gone by the time this base part of it runs.
+    const bool appWindow = d->windowType == QLatin1String("GVAppWindow");
+    GVAppWindow* app = appWindow ? nullptr : GVAppWindow::get();
     if (app && app != this) {
         if (QList<GVMainWindow*>* windows = app->getMainWindowCollection())
             windows->removeAll(this);
@@ -85,7 +87,7 @@ GVMainWindow::~GVMainWindow()
             }
         }
     }
-    if (d->windowType == QLatin1String("GVAppWindow"))
+    if (appWindow)
         QApplication::exit(0);
 }
 

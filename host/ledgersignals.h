@@ -1,0 +1,40 @@
+#ifndef LEDGERSIGNALS_H
+#define LEDGERSIGNALS_H
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+// Turns SIGTERM, SIGINT and SIGHUP into the Qt signal received() on the thread that built the
+// object: the handler only writes the signal number into a pipe watched by a socket notifier.
+// The handlers replace whatever was installed before (the embedded database engine installs its
+// own for SIGTERM and SIGINT) and the previous ones come back on destruction. One object at a time.
+class LedgerSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LedgerSignals(QObject* parent = nullptr);
+    ~LedgerSignals() override;
+
+    // False when the pipe or a handler could not be set up; the reason went to the warning log.
+    bool isActive() const;
+    // The first signal delivered through received(), 0 before any.
+    int caught() const;
+
+    static QList<int> handledSignals();
+    // The process exit code for ending on a signal. All three ask the program to end (kill, a
+    // shutdown, a logout or a closed terminal) and the program ends cleanly, so each is a success: 0.
+    static int exitCode(int signo);
+
+signals:
+    void received(int signo);
+
+private:
+    void readPipe();
+
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // LEDGERSIGNALS_H

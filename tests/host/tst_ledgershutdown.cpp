@@ -1,0 +1,285 @@
+#include "gvdbconnection.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <csignal>
+#include <sys/types.h>
+
+// The real ledger and run of the run tree, and a host program that holds unsaved work, on a demo
+// database in a temporary folder: SIGTERM, SIGINT and SIGHUP end each of them cleanly and at once,
+// the database keeps what was committed and nothing else, and the next ledger opens it.
+class tst_LedgerShutdown : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void signalEndsProgram_data();
+    void signalEndsProgram();
+    void signalEndsProgramWithWorkOpen_data();
+    void signalEndsProgramWithWorkOpen();
+    void signalBeforeEventLoopEndsProgram();
+    void quitByUserClosesEverything();
+
+private:
+    void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
+    // Waits until the program has opened the database and taken over the shutdown signals.
+    bool waitUntilRunning(QProcess& p, QByteArray* errors);
+    bool waitUntilReady(QProcess& p, QByteArray* errors);
+    // Sends the signal and checks the program ends cleanly.
+    void endWith(QProcess& p, int signo, QByteArray errors);
+    void nextStartOpensDatabase();
+    QVariant scalar(const QString& sql);
+
+    QTemporaryDir m_home{GVTestEnv::tempPath() + QStringLiteral("/home-XXXXXX")};
+    QString m_database;
+    QString m_name;
+};
+
+namespace {
+// Deadline for starting up; loading Qt, the units and the database takes a while on a busy machine.
+constexpr int kStartMs = 60000;
+// The program must be gone this soon after the signal.
+constexpr int kEndMs = 5000;
+
+QString program(const char* name)
+{
+    return GVTestEnv::runDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Whether the process has a handler for SIGHUP: only the host's own signal handling installs one,
+// after the database has been opened.
+bool catchesHangup(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGHUP - 1)) & 1;
+    }
+    return false;
+}
+} // namespace
+
+void tst_LedgerShutdown::start(QProcess& p, const QString& programPath, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(GVTestEnv::runDir());
+    // Started as from a desktop or a terminal, whatever this test inherited (a background job
+    // ignores SIGINT, nohup SIGHUP).
+    p.setChildProcessModifier([] {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    });
+    p.start(programPath, arguments);
+    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+}
+
+bool tst_LedgerShutdown::waitUntilRunning(QProcess& p, QByteArray* errors)
+{
+    const QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        *errors += p.readAllStandardError();
+        // Every failure to start is reported on a "ledger: " line before its message box.
+        if (errors->contains("ledger: "))
+            return false;
+        if (catchesHangup(p.processId()))
+            return true;
+        QTest::qWait(20);
+    }
+    *errors += p.readAllStandardError();
+    return false;
+}
+
+bool tst_LedgerShutdown::waitUntilReady(QProcess& p, QByteArray* errors)
+{
+    QByteArray out;
+    const QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        out += p.readAllStandardOutput();
+        *errors += p.readAllStandardError();
+        if (out.contains("ready\n"))
+            return catchesHangup(p.processId());
+        if (out.contains('\n'))
+            break;
+        QTest::qWait(20);
+    }
+    *errors += out + p.readAllStandardError();
+    return false;
+}
+
+void tst_LedgerShutdown::endWith(QProcess& p, int signo, QByteArray errors)
+{
+    QVERIFY(::kill(pid_t(p.processId()), signo) == 0);
+    const bool ended = p.waitForFinished(kEndMs);
+    errors += p.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    // The way out: everything the program printed once it took the signal.
+    const QByteArray marker = "ledger: signal " + QByteArray::number(signo) + ", ending";
+    const int from = errors.indexOf(marker);
+    QVERIFY2(from >= 0, errors.constData());
+    const QByteArray wayOut = errors.mid(from);
+    QVERIFY2(!wayOut.contains("no application window"), errors.constData());
+    QVERIFY2(!wayOut.contains("still in use"), errors.constData());
+}
+
+void tst_LedgerShutdown::nextStartOpensDatabase()
+{
+    QProcess next;
+    start(next, program("ledger"));
+    QByteArray errors;
+    QVERIFY2(waitUntilRunning(next, &errors), errors.constData());
+    endWith(next, SIGTERM, errors);
+}
+
+QVariant tst_LedgerShutdown::scalar(const QString& sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("check"));
+        db.setDatabaseName(m_database);
+        db.setUserName(GVDbConnection::adminUser());
+        db.setPassword(GVDbConnection::adminPassword());
+        if (!db.open()) {
+            qWarning("%s", qPrintable(db.lastError().text()));
+        } else {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
+            else
+                qWarning("%s", qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return value;
+}
+
+void tst_LedgerShutdown::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    m_database = m_home.path() + QStringLiteral("/db/gv.fdb");
+    QSettings settings(m_home.path() + QStringLiteral("/config/Gorvane/GVCRM.ini"), QSettings::IniFormat);
+    settings.setValue(GVSettings::root() + QStringLiteral("SETTINGS:DATABASE_PATH"), m_database);
+    settings.setValue(GVSettings::root() + QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+
+    QProcess demo;
+    start(demo, program("ledger"), {QStringLiteral("--demo-database")});
+    QVERIFY(demo.waitForFinished(kStartMs));
+    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    QVERIFY(QFile::exists(m_database));
+    m_name = scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString();
+    QVERIFY(!m_name.isEmpty());
+}
+
+void tst_LedgerShutdown::signalEndsProgram_data()
+{
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<int>("signo");
+    for (const char* name : {"ledger", "run"}) {
+        QTest::addRow("%s SIGTERM", name) << QString::fromLatin1(name) << int(SIGTERM);
+        QTest::addRow("%s SIGINT", name) << QString::fromLatin1(name) << int(SIGINT);
+        QTest::addRow("%s SIGHUP", name) << QString::fromLatin1(name) << int(SIGHUP);
+    }
+}
+
+void tst_LedgerShutdown::signalEndsProgram()
+{
+    QFETCH(QString, programName);
+    QFETCH(int, signo);
+    QProcess p;
+    start(p, program(programName.toLatin1().constData()));
+    QByteArray errors;
+    QVERIFY2(waitUntilRunning(p, &errors), errors.constData());
+    // run hands over to ledger in the same process, so the signal reaches ledger itself.
+    endWith(p, signo, errors);
+    if (QTest::currentTestFailed())
+        return;
+    nextStartOpensDatabase();
+}
+
+void tst_LedgerShutdown::signalEndsProgramWithWorkOpen_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("signo");
+    QTest::newRow("unsaved edit, SIGTERM") << "edit" << int(SIGTERM);
+    QTest::newRow("unsaved edit, SIGHUP") << "edit" << int(SIGHUP);
+    QTest::newRow("save question open, SIGINT") << "question" << int(SIGINT);
+    QTest::newRow("save question open, SIGTERM") << "question" << int(SIGTERM);
+    QTest::newRow("quit question open, SIGTERM") << "quit-question" << int(SIGTERM);
+    QTest::newRow("transaction open, SIGTERM") << "transaction" << int(SIGTERM);
+}
+
+void tst_LedgerShutdown::signalEndsProgramWithWorkOpen()
+{
+    QFETCH(QString, state);
+    QFETCH(int, signo);
+    QProcess p;
+    start(p, QStringLiteral(GV_EDITING_PROGRAM), {state});
+    QByteArray errors;
+    QVERIFY2(waitUntilReady(p, &errors), errors.constData());
+    endWith(p, signo, errors);
+    if (QTest::currentTestFailed())
+        return;
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    // Nothing of the unsaved work reached the database, and what was there is still readable.
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE SYMBOL = 'POLOWA'")).toInt(), 0);
+    QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR")).toInt() > 1);
+}
+
+void tst_LedgerShutdown::signalBeforeEventLoopEndsProgram()
+{
+    QProcess p;
+    start(p, QStringLiteral(GV_EDITING_PROGRAM), {QStringLiteral("early")});
+    QVERIFY(p.waitForFinished(kStartMs));
+    const QByteArray errors = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, errors.constData());
+    QVERIFY2(errors.contains("ledger: signal 15, ending"), errors.constData());
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+void tst_LedgerShutdown::quitByUserClosesEverything()
+{
+    QProcess p;
+    start(p, QStringLiteral(GV_EDITING_PROGRAM), {QStringLiteral("user-quit")});
+    QVERIFY(p.waitForFinished(kStartMs));
+    const QByteArray errors = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, errors.constData());
+    // The windows still open went before the connection closed.
+    QVERIFY2(!errors.contains("still in use"), errors.constData());
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+GV_TEST_MAIN(tst_LedgerShutdown)
+#include "tst_ledgershutdown.moc"

@@ -1,0 +1,110 @@
+#include "gvtestenv.h"
+#include "ledgersignals.h"
+
+#include <QSignalSpy>
+
+#include <csignal>
+
+namespace {
+volatile sig_atomic_t g_ownHandlerRan = 0;
+
+void ownHandler(int)
+{
+    g_ownHandlerRan = 1;
+}
+
+// The handler currently installed for a signal.
+void (*installed(int signo))(int)
+{
+    struct sigaction current = {};
+    sigaction(signo, nullptr, &current);
+    return current.sa_handler;
+}
+
+// Restores a signal's disposition when a test ends, whatever it did to it.
+class DispositionGuard
+{
+public:
+    explicit DispositionGuard(int signo) : m_signo(signo) { sigaction(signo, nullptr, &m_saved); }
+    ~DispositionGuard() { sigaction(m_signo, &m_saved, nullptr); }
+
+private:
+    int m_signo;
+    struct sigaction m_saved = {};
+};
+} // namespace
+
+class tst_LedgerSignals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void signalArrivesAsEvent_data();
+    void signalArrivesAsEvent();
+    void previousHandlerComesBack();
+    void ignoredSignalStaysIgnored();
+};
+
+void tst_LedgerSignals::signalArrivesAsEvent_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_LedgerSignals::signalArrivesAsEvent()
+{
+    QFETCH(int, signo);
+    const DispositionGuard guard(signo);
+    LedgerSignals watcher;
+    QVERIFY(watcher.isActive());
+    QVERIFY(LedgerSignals::handledSignals().contains(signo));
+    QSignalSpy spy(&watcher, &LedgerSignals::received);
+    raise(signo);
+    // The handler only queued it: nothing is delivered until the event loop runs.
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(watcher.caught(), 0);
+    QVERIFY(spy.wait());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), signo);
+    QCOMPARE(watcher.caught(), signo);
+    QCOMPARE(LedgerSignals::exitCode(signo), 0);
+}
+
+void tst_LedgerSignals::previousHandlerComesBack()
+{
+    const DispositionGuard guard(SIGTERM);
+    std::signal(SIGTERM, ownHandler);
+    g_ownHandlerRan = 0;
+    {
+        LedgerSignals watcher;
+        QVERIFY(installed(SIGTERM) != ownHandler);
+        QSignalSpy spy(&watcher, &LedgerSignals::received);
+        raise(SIGTERM);
+        QVERIFY(spy.wait());
+        // Replaced, not chained: the handler that was there before does not run.
+        QCOMPARE(int(g_ownHandlerRan), 0);
+    }
+    QVERIFY(installed(SIGTERM) == ownHandler);
+    raise(SIGTERM);
+    QCOMPARE(int(g_ownHandlerRan), 1);
+}
+
+void tst_LedgerSignals::ignoredSignalStaysIgnored()
+{
+    const DispositionGuard hup(SIGHUP);
+    const DispositionGuard term(SIGTERM);
+    std::signal(SIGHUP, SIG_IGN);
+    LedgerSignals watcher;
+    QVERIFY(installed(SIGHUP) == SIG_IGN);
+    QSignalSpy spy(&watcher, &LedgerSignals::received);
+    raise(SIGHUP);
+    raise(SIGTERM);
+    QVERIFY(spy.wait());
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(SIGTERM));
+}
+
+GV_TEST_MAIN(tst_LedgerSignals)
+#include "tst_ledgersignals.moc"
