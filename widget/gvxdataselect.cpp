@@ -1,0 +1,280 @@
+#include "gvxdataselect.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gvfindwindow.h"
+#include "gvsqlquery.h"
+#include "gvsqlselectcursor.h"
+#include "gvunit.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+#include "gvxpickerlookup.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+GV_REGISTER_WIDGET(GVXDataSelect)
+
+struct GVXDataSelect::Private
+{
+    QHBoxLayout* layout = nullptr;
+    QComboBox* cbox = nullptr;
+    QPushButton* list = nullptr;
+    QPointer<GVDbField> field;
+    bool busy = false;
+    bool findWindowPending = false;
+
+    void paint(const QColor& c)
+    {
+        if (QLineEdit* e = cbox->lineEdit()) {
+            QPalette p = e->palette();
+            p.setColor(QPalette::Text, c);
+            e->setPalette(p);
+        }
+    }
+};
+
+GVXDataSelect::GVXDataSelect(QWidget* parent, const char* name)
+    : QWidget(parent), d(std::make_unique<Private>())
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    d->layout = new QHBoxLayout(this);
+    d->layout->setContentsMargins(0, 0, 0, 0);
+    d->cbox = new QComboBox(this);
+    GVXPickerLookup::setupCombo(d->cbox, QStringLiteral("cbox"));
+    d->cbox->setCompleter(nullptr);
+    d->list = new QPushButton(this);
+    d->list->setObjectName(QStringLiteral("list"));
+    d->list->setIcon(GVXPickerLookup::icon(QStringLiteral("wizard")));
+    d->list->setMaximumSize(30, 25);
+    d->layout->addWidget(d->cbox, 1);
+    d->layout->addWidget(d->list, 1);
+    setFocusProxy(d->cbox);
+    connect(d->cbox, &QComboBox::editTextChanged, this, &GVXDataSelect::filterCombo);
+    connect(d->list, &QPushButton::clicked, this, &GVXDataSelect::selectContractor);
+}
+
+GVXDataSelect::~GVXDataSelect() = default;
+
+QString GVXDataSelect::getFieldName() const { return m_fldName; }
+void GVXDataSelect::setFieldName(const QString& v) { m_fldName = v; }
+QString GVXDataSelect::getField2Name() const { return m_fld2Name; }
+void GVXDataSelect::setField2Name(const QString& v) { m_fld2Name = v; }
+bool GVXDataSelect::getBasicList() const { return m_basicList; }
+void GVXDataSelect::setBasicList(bool v) { m_basicList = v; }
+QString GVXDataSelect::getUnitName() const { return m_unitName; }
+void GVXDataSelect::setUnitName(const QString& v) { m_unitName = v; }
+void GVXDataSelect::addWhereClause(const QString& s) { m_whereClauses << s; }
+void GVXDataSelect::addFromClause(const QString& s) { m_fromClauses << s; }
+
+void GVXDataSelect::clearAdditionalClauses()
+{
+    m_fromClauses.clear();
+    m_whereClauses.clear();
+}
+
+void GVXDataSelect::rewriteClauses(GVSqlSelectCursor* cursor)
+{
+    if (!cursor)
+        return;
+    for (const QString& f : std::as_const(m_fromClauses))
+        cursor->addFromClause(f);
+    for (const QString& w : std::as_const(m_whereClauses))
+        cursor->addWhereClause(w, GVSqlAnd);
+}
+
+void GVXDataSelect::popupDictionaryEdit()
+{
+    d->cbox->setFocus();
+}
+
+int GVXDataSelect::foreignId() const
+{
+    return m_foreignId;
+}
+
+void GVXDataSelect::setForeignId(int id)
+{
+    contractorSelected(id);
+}
+
+int GVXDataSelect::fillBasicList(int id)
+{
+    return fillBasicList(id, false);
+}
+
+int GVXDataSelect::fillBasicList(int id, bool all)
+{
+    d->busy = true;
+    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    if (!unit) {
+        d->busy = false;
+        return -1;
+    }
+    std::unique_ptr<GVSqlSelectCursor> cursor(unit->createSqlSelectCursor());
+    const QString t = unit->tableName();
+    d->cbox->clear();
+    d->cbox->addItem(QString());
+    int position = -1;
+    if (cursor) {
+        rewriteClauses(cursor.get());
+        if (cursor->select(!all && m_basicList ? QStringLiteral("BASIC_LIST=1") : QString())) {
+            while (cursor->next()) {
+                QString text = cursor->value(t + QLatin1Char('.') + m_fldName).toString();
+                if (!m_fld2Name.isEmpty())
+                    text += QLatin1Char(' ') + cursor->value(t + QLatin1Char('.') + m_fld2Name).toString();
+                d->cbox->addItem(text);
+                if (cursor->value(t + QStringLiteral(".ID")).toInt() == id)
+                    position = d->cbox->count() - 1;
+            }
+        }
+    }
+    d->cbox->setCurrentIndex(position < 0 ? 0 : position);
+    m_foreignId = id;
+    valueChanged(id);
+    d->busy = false;
+    return position;
+}
+
+void GVXDataSelect::setDbField(GVDbField* field, GVAppWindow* app)
+{
+    GVAppWindow::set(app);
+    d->field = field;
+    if (!field)
+        return;
+    field->setWidget(this);
+    fillBasicList(0, false);
+}
+
+void GVXDataSelect::setValue(int id)
+{
+    d->findWindowPending = false;
+    d->busy = true;
+    d->cbox->clear();
+    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    if (!unit) {
+        d->busy = false;
+        return;
+    }
+    const QString t = unit->tableName();
+    bool inStart = false;
+    {
+        std::unique_ptr<GVSqlSelectCursor> cursor(unit->createSqlSelectCursor());
+        if (cursor) {
+            rewriteClauses(cursor.get());
+            const QString byId = t + QStringLiteral(".ID=") + QString::number(id);
+            if (cursor->select(m_basicList ? t + QStringLiteral(".BASIC_LIST=1 AND ") + byId : byId))
+                inStart = cursor->next();
+        }
+    }
+    const int position = fillBasicList(id, !inStart);
+    d->busy = true;
+    d->cbox->setCurrentIndex(position < 0 ? 0 : position);
+    m_foreignId = id;
+    valueChanged(id);
+    d->busy = false;
+}
+
+int GVXDataSelect::getValue() const
+{
+    return m_foreignId;
+}
+
+void GVXDataSelect::selectContractor()
+{
+    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    if (!unit)
+        return;
+    auto* request = GVXPickerLookup::FindRequest::open(unit, this, m_foreignId, m_fromClauses, m_whereClauses);
+    d->findWindowPending = true;
+    connect(request, &GVXPickerLookup::FindRequest::chosen, this, &GVXDataSelect::setValue);
+    connect(request, &GVXPickerLookup::FindRequest::closed, this, &GVXDataSelect::onFindWindowClosed);
+}
+
+void GVXDataSelect::setFindWindowMode(GVFindWindow* fw)
+{
+    if (!fw)
+        GV_FATAL("if (!fw)");
+    GVSqlSelectCursor* cur = fw->sqlCursor();
+    if (!cur)
+        GV_FATAL("if (!cur)");
+    rewriteClauses(cur);
+    fw->refresh();
+    fw->setMode(GVFindWindow::ChooseOne);
+    disconnect(fw, &GVFindWindow::currentRecordSelected, this, &GVXDataSelect::setValue);
+    connect(fw, &GVFindWindow::currentRecordSelected, this, &GVXDataSelect::setValue);
+    d->findWindowPending = true;
+    connect(fw, &GVMainWindow::closed, this, &GVXDataSelect::onFindWindowClosed, Qt::UniqueConnection);
+}
+
+void GVXDataSelect::onFindWindowClosed()
+{
+    if (d->findWindowPending)
+        fillBasicList(0, false);
+}
+
+void GVXDataSelect::valueChanged(int)
+{
+    contractorSelected(m_foreignId);
+}
+
+void GVXDataSelect::contractorSelected(int id)
+{
+    if (d->field)
+        d->field->setValue(QVariant(id), d->field->fieldName(), GVXBinding::dialogOf(this));
+}
+
+void GVXDataSelect::filterCombo(const QString& text)
+{
+    if (!m_fld2Name.isEmpty() || d->busy)
+        return;
+    if (!d->field)
+        GV_FATAL("GVXForeignEdit::textChanged, dbf not set!");
+    d->busy = true;
+    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    if (!unit) {
+        d->busy = false;
+        return;
+    }
+    const QString t = unit->tableName();
+    std::unique_ptr<GVSqlSelectCursor> cursor(unit->createSqlSelectCursor());
+    d->paint(Qt::red);
+    const int pos = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
+    d->cbox->clear();
+    d->cbox->insertItem(0, text);
+    d->cbox->setCurrentIndex(0);
+    m_foreignId = -1;
+    if (cursor) {
+        rewriteClauses(cursor.get());
+        // Both sides upper-cased by the database, which also knows the Polish letters.
+        const QString col = t + QLatin1Char('.') + m_fldName;
+        if (cursor->select(QStringLiteral("UPPER(") + col + QStringLiteral(") like UPPER('%") + GVSqlQuery::quote(text)
+                           + QStringLiteral("%')"))) {
+            while (cursor->next()) {
+                const QString value = cursor->value(col).toString();
+                d->cbox->addItem(value);
+                if (value == text) {
+                    m_foreignId = cursor->value(t + QStringLiteral(".ID")).toInt();
+                    contractorSelected(m_foreignId);
+                    d->paint(Qt::black);
+                }
+            }
+        }
+    }
+    if (m_foreignId == -1)
+        contractorSelected(-1);
+    if (d->cbox->lineEdit())
+        d->cbox->lineEdit()->setCursorPosition(pos);
+    d->busy = false;
+}
+
+QVariant GVXDataSelect::dataValue() const { return QVariant(getValue()); }
+void GVXDataSelect::setDataValue(const QVariant& value) { setValue(value.toInt()); }
+void GVXDataSelect::setDataField(GVDbField* field) { setDbField(field, GVAppWindow::get()); }
+GVDbField* GVXDataSelect::dataField() const { return d->field; }
+void GVXDataSelect::setDataReadOnly(bool readOnly) { d->cbox->setEnabled(!readOnly); d->list->setEnabled(!readOnly); }
+bool GVXDataSelect::isDataReadOnly() const { return !d->cbox->isEnabled(); }
