@@ -5,6 +5,7 @@
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
 #include "gvformmanager.h"
+#include "gvxdatatable.h"
 #include "gvmainwindow.h"
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
@@ -87,7 +88,7 @@ void tst_GVXChoosers::init()
     QVERIFY(m_db->exec(QStringList() << QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Kraków')")
                                      << QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Gdańsk')")
                                      << QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Gdynia')")));
-    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    m_form = loadWidgetForm(QStringLiteral("choosers.ui"));
     QVERIFY(m_form);
 }
 
@@ -258,8 +259,8 @@ void tst_GVXChoosers::dataSelectClauses()
     QCOMPARE(w->getValue(), 0);
     QCOMPARE(told.last().at(0).toInt(), 0);
     QCOMPARE(entries(w).size(), 3);
-    w->findChild<QComboBox*>(QStringLiteral("cbox"))->setEditText(QStringLiteral("k"));
-    QCOMPARE(entries(w), QStringList{QStringLiteral("k")});
+    w->findChild<QComboBox*>(QStringLiteral("cbox"))->setEditText(QStringLiteral("ków"));
+    QCOMPARE(entries(w), QStringList{QStringLiteral("ków")});
     w->clearAdditionalClauses();
     w->findChild<QComboBox*>(QStringLiteral("cbox"))->setEditText(QStringLiteral("kraków"));
     QCOMPARE(entries(w), (QStringList{QStringLiteral("kraków"), QStringLiteral("Kraków")}));

@@ -7,6 +7,7 @@
 #include "gvfindtableitemex.h"
 #include "gvfindwindow.h"
 #include "gvformmanager.h"
+#include "gvxdatatable.h"
 #include "gvlinktableitem.h"
 #include "gvmainwindow.h"
 #include "gvmessagebox.h"

@@ -63,7 +63,7 @@ void tst_GVXForeignCombo::init()
     m_host->app()->registerUnit(QStringLiteral("CITY"), m_cityUnit);
     m_key = new GVDbFieldForeignId(QStringLiteral("CITY"), QStringLiteral("CTY"), QStringLiteral("Miejscowość"));
     m_name = new GVDbFieldForeignField(m_key, QStringLiteral("NAME"));
-    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    m_form = loadWidgetForm(QStringLiteral("foreignpickers.ui"));
     QVERIFY(m_form);
 }
 
