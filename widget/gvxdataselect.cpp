@@ -26,6 +26,13 @@ struct GVXDataSelect::Private
     QPointer<GVDbField> field;
     bool busy = false;
     bool findWindowPending = false;
+    QString fldName;
+    QString fld2Name;
+    QString unitName;
+    QStringList whereClauses;
+    QStringList fromClauses;
+    bool basicList = false;
+    int foreignId = -1;
 
     void paint(const QColor& c)
     {
@@ -60,30 +67,30 @@ GVXDataSelect::GVXDataSelect(QWidget* parent, const char* name)
 
 GVXDataSelect::~GVXDataSelect() = default;
 
-QString GVXDataSelect::getFieldName() const { return m_fldName; }
-void GVXDataSelect::setFieldName(const QString& v) { m_fldName = v; }
-QString GVXDataSelect::getField2Name() const { return m_fld2Name; }
-void GVXDataSelect::setField2Name(const QString& v) { m_fld2Name = v; }
-bool GVXDataSelect::getBasicList() const { return m_basicList; }
-void GVXDataSelect::setBasicList(bool v) { m_basicList = v; }
-QString GVXDataSelect::getUnitName() const { return m_unitName; }
-void GVXDataSelect::setUnitName(const QString& v) { m_unitName = v; }
-void GVXDataSelect::addWhereClause(const QString& s) { m_whereClauses << s; }
-void GVXDataSelect::addFromClause(const QString& s) { m_fromClauses << s; }
+QString GVXDataSelect::getFieldName() const { return d->fldName; }
+void GVXDataSelect::setFieldName(const QString& v) { d->fldName = v; }
+QString GVXDataSelect::getField2Name() const { return d->fld2Name; }
+void GVXDataSelect::setField2Name(const QString& v) { d->fld2Name = v; }
+bool GVXDataSelect::getBasicList() const { return d->basicList; }
+void GVXDataSelect::setBasicList(bool v) { d->basicList = v; }
+QString GVXDataSelect::getUnitName() const { return d->unitName; }
+void GVXDataSelect::setUnitName(const QString& v) { d->unitName = v; }
+void GVXDataSelect::addWhereClause(const QString& s) { d->whereClauses << s; }
+void GVXDataSelect::addFromClause(const QString& s) { d->fromClauses << s; }
 
 void GVXDataSelect::clearAdditionalClauses()
 {
-    m_fromClauses.clear();
-    m_whereClauses.clear();
+    d->fromClauses.clear();
+    d->whereClauses.clear();
 }
 
 void GVXDataSelect::rewriteClauses(GVSqlSelectCursor* cursor)
 {
     if (!cursor)
         return;
-    for (const QString& f : std::as_const(m_fromClauses))
+    for (const QString& f : std::as_const(d->fromClauses))
         cursor->addFromClause(f);
-    for (const QString& w : std::as_const(m_whereClauses))
+    for (const QString& w : std::as_const(d->whereClauses))
         cursor->addWhereClause(w, GVSqlAnd);
 }
 
@@ -94,7 +101,7 @@ void GVXDataSelect::popupDictionaryEdit()
 
 int GVXDataSelect::foreignId() const
 {
-    return m_foreignId;
+    return d->foreignId;
 }
 
 void GVXDataSelect::setForeignId(int id)
@@ -110,7 +117,7 @@ int GVXDataSelect::fillBasicList(int id)
 int GVXDataSelect::fillBasicList(int id, bool all)
 {
     d->busy = true;
-    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    GVUnit* unit = GVAppWindow::getUnit(d->unitName);
     if (!unit) {
         d->busy = false;
         return -1;
@@ -122,11 +129,11 @@ int GVXDataSelect::fillBasicList(int id, bool all)
     int position = -1;
     if (cursor) {
         rewriteClauses(cursor.get());
-        if (cursor->select(!all && m_basicList ? QStringLiteral("BASIC_LIST=1") : QString())) {
+        if (cursor->select(!all && d->basicList ? QStringLiteral("BASIC_LIST=1") : QString())) {
             while (cursor->next()) {
-                QString text = cursor->value(t + QLatin1Char('.') + m_fldName).toString();
-                if (!m_fld2Name.isEmpty())
-                    text += QLatin1Char(' ') + cursor->value(t + QLatin1Char('.') + m_fld2Name).toString();
+                QString text = cursor->value(t + QLatin1Char('.') + d->fldName).toString();
+                if (!d->fld2Name.isEmpty())
+                    text += QLatin1Char(' ') + cursor->value(t + QLatin1Char('.') + d->fld2Name).toString();
                 d->cbox->addItem(text);
                 if (cursor->value(t + QStringLiteral(".ID")).toInt() == id)
                     position = d->cbox->count() - 1;
@@ -134,7 +141,7 @@ int GVXDataSelect::fillBasicList(int id, bool all)
         }
     }
     d->cbox->setCurrentIndex(position < 0 ? 0 : position);
-    m_foreignId = id;
+    d->foreignId = id;
     valueChanged(id);
     d->busy = false;
     return position;
@@ -155,7 +162,7 @@ void GVXDataSelect::setValue(int id)
     d->findWindowPending = false;
     d->busy = true;
     d->cbox->clear();
-    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    GVUnit* unit = GVAppWindow::getUnit(d->unitName);
     if (!unit) {
         d->busy = false;
         return;
@@ -167,29 +174,29 @@ void GVXDataSelect::setValue(int id)
         if (cursor) {
             rewriteClauses(cursor.get());
             const QString byId = t + QStringLiteral(".ID=") + QString::number(id);
-            if (cursor->select(m_basicList ? t + QStringLiteral(".BASIC_LIST=1 AND ") + byId : byId))
+            if (cursor->select(d->basicList ? t + QStringLiteral(".BASIC_LIST=1 AND ") + byId : byId))
                 inStart = cursor->next();
         }
     }
     const int position = fillBasicList(id, !inStart);
     d->busy = true;
     d->cbox->setCurrentIndex(position < 0 ? 0 : position);
-    m_foreignId = id;
+    d->foreignId = id;
     valueChanged(id);
     d->busy = false;
 }
 
 int GVXDataSelect::getValue() const
 {
-    return m_foreignId;
+    return d->foreignId;
 }
 
 void GVXDataSelect::selectContractor()
 {
-    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    GVUnit* unit = GVAppWindow::getUnit(d->unitName);
     if (!unit)
         return;
-    auto* request = GVXPickerLookup::FindRequest::open(unit, this, m_foreignId, m_fromClauses, m_whereClauses);
+    auto* request = GVXPickerLookup::FindRequest::open(unit, this, d->foreignId, d->fromClauses, d->whereClauses);
     d->findWindowPending = true;
     connect(request, &GVXPickerLookup::FindRequest::chosen, this, &GVXDataSelect::setValue);
     connect(request, &GVXPickerLookup::FindRequest::closed, this, &GVXDataSelect::onFindWindowClosed);
@@ -219,7 +226,7 @@ void GVXDataSelect::onFindWindowClosed()
 
 void GVXDataSelect::valueChanged(int)
 {
-    contractorSelected(m_foreignId);
+    contractorSelected(d->foreignId);
 }
 
 void GVXDataSelect::contractorSelected(int id)
@@ -230,12 +237,12 @@ void GVXDataSelect::contractorSelected(int id)
 
 void GVXDataSelect::filterCombo(const QString& text)
 {
-    if (!m_fld2Name.isEmpty() || d->busy)
+    if (!d->fld2Name.isEmpty() || d->busy)
         return;
     if (!d->field)
         GV_FATAL("GVXForeignEdit::textChanged, dbf not set!");
     d->busy = true;
-    GVUnit* unit = GVAppWindow::getUnit(m_unitName);
+    GVUnit* unit = GVAppWindow::getUnit(d->unitName);
     if (!unit) {
         d->busy = false;
         return;
@@ -247,25 +254,25 @@ void GVXDataSelect::filterCombo(const QString& text)
     d->cbox->clear();
     d->cbox->insertItem(0, text);
     d->cbox->setCurrentIndex(0);
-    m_foreignId = -1;
+    d->foreignId = -1;
     if (cursor) {
         rewriteClauses(cursor.get());
         // Both sides upper-cased by the database, which also knows the Polish letters.
-        const QString col = t + QLatin1Char('.') + m_fldName;
+        const QString col = t + QLatin1Char('.') + d->fldName;
         if (cursor->select(QStringLiteral("UPPER(") + col + QStringLiteral(") like UPPER('%") + GVSqlQuery::quote(text)
                            + QStringLiteral("%')"))) {
             while (cursor->next()) {
                 const QString value = cursor->value(col).toString();
                 d->cbox->addItem(value);
                 if (value == text) {
-                    m_foreignId = cursor->value(t + QStringLiteral(".ID")).toInt();
-                    contractorSelected(m_foreignId);
+                    d->foreignId = cursor->value(t + QStringLiteral(".ID")).toInt();
+                    contractorSelected(d->foreignId);
                     d->paint(Qt::black);
                 }
             }
         }
     }
-    if (m_foreignId == -1)
+    if (d->foreignId == -1)
         contractorSelected(-1);
     if (d->cbox->lineEdit())
         d->cbox->lineEdit()->setCursorPosition(pos);

@@ -70,14 +70,6 @@ private slots:
     void onFindWindowClosed();
 
 private:
-    QString m_fldName;
-    QString m_fld2Name;
-    QString m_unitName;
-    QStringList m_whereClauses;
-    QStringList m_fromClauses;
-    bool m_basicList = false;
-    int m_foreignId = -1;
-
     struct Private;
     std::unique_ptr<Private> const d;
 };

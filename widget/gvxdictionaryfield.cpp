@@ -21,6 +21,7 @@ struct GVXDictionaryField::Private
     int foreignId = -1;
     // Index of the entry added to show a stored text the dictionary no longer has; -1 without.
     int extra = -1;
+    QString dictName;
 };
 
 GVXDictionaryField::GVXDictionaryField(QWidget* parent, const char* name)
@@ -42,13 +43,13 @@ GVXDictionaryField::~GVXDictionaryField() = default;
 
 QString GVXDictionaryField::dictName() const
 {
-    return m_dictName;
+    return d->dictName;
 }
 
 void GVXDictionaryField::setDictName(const QString& name)
 {
     fillCombos(name);
-    m_dictName = name;
+    d->dictName = name;
 }
 
 void GVXDictionaryField::popupDictionaryEdit()

@@ -46,7 +46,6 @@ public slots:
     void dbFieldValueChanged(QVariant value, const QString& name, QDialog* dialog);
 
 private:
-    QString m_dictName;
     struct Private;
     std::unique_ptr<Private> const d;
 };

@@ -3,6 +3,7 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gveditwindow.h"
 #include "gvfindcomboboxtableitem.h"
 #include "gvfindtableitemex.h"
 #include "gvfindwindow.h"
@@ -25,6 +26,7 @@
 #include "widgetforms.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +62,7 @@ private slots:
     void findWindowChoiceIsWrittenAndReloaded();
     void findWindowClosedWithoutChoiceReloads();
     void pickerGoneBeforeTheAnswer();
+    void editWindowPrefilledAndSavedRecordChosen();
     void propertyOrderAndDefault();
     void perUserListing_data();
     void perUserListing();
@@ -315,6 +318,28 @@ void tst_GVXFind::pickerGoneBeforeTheAnswer()
     fw->getQtMainWindow()->close();
     QCoreApplication::processEvents();
     QVERIFY(told.isEmpty());
+}
+
+void tst_GVXFind::editWindowPrefilledAndSavedRecordChosen()
+{
+    m_cityUnit->setUiForm(QStringLiteral("units/city/form.ui"));
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    w->setDbField(&field, GVAppWindow::get());
+    cbox(w, "GVXFind-cbox")->setEditText(QStringLiteral("Nowy Targ"));
+    w->findChild<QPushButton*>(QStringLiteral("GVXFind-new"))->click();
+    GVEditWindow* ew = m_cityUnit->editWindow();
+    QVERIFY(ew);
+    auto* name = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CITY:NAME"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("Nowy Targ"));
+    QVERIFY(ew->saveObject());
+    const int id = GVTestDatabase::scalar(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = 'Nowy Targ'")).toInt();
+    QVERIFY(id > 0);
+    QTRY_COMPARE(w->foreignId(), id);
+    QCOMPARE(field.getValue().toInt(), id);
+    QCOMPARE(w->getText(), QStringLiteral("Nowy Targ"));
 }
 
 void tst_GVXFind::propertyOrderAndDefault()
