@@ -184,8 +184,9 @@ void GVXContractor::filterCombo(const QString& text)
 {
     if (d->busy)
         return;
+    // Unbound, the search still runs; there is only no field to tell.
     if (!d->field)
-        GV_FATAL("GVXForeignEdit::textChanged, dbf not set!");
+        GV_TRACE(QStringLiteral("GVXForeignEdit::textChanged, dbf not set!"));
     d->busy = true;
     GVUnit* unit = GVAppWindow::getUnit(QString::fromLatin1(unitName));
     if (!unit) {

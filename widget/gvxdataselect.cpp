@@ -239,8 +239,9 @@ void GVXDataSelect::filterCombo(const QString& text)
 {
     if (!d->fld2Name.isEmpty() || d->busy)
         return;
+    // Unbound, the search still runs; there is only no field to tell.
     if (!d->field)
-        GV_FATAL("GVXForeignEdit::textChanged, dbf not set!");
+        GV_TRACE(QStringLiteral("GVXForeignEdit::textChanged, dbf not set!"));
     d->busy = true;
     GVUnit* unit = GVAppWindow::getUnit(d->unitName);
     if (!unit) {

@@ -219,8 +219,13 @@ void GVXFind::setUnit()
     if (!GVAppWindow::get())
         return;
     d->unit = GVAppWindow::getUnit(d->unitName);
-    if (!d->unit)
-        GV_FATAL("if (!unit)");
+    if (!d->unit) {
+        // The form still opens; only what needs the unit is switched off.
+        d->add->setEnabled(false);
+        d->edit->setEnabled(false);
+        d->find->setEnabled(false);
+        reportMissingUnit(this, d->unitName);
+    }
 }
 
 void GVXFind::performSetDefaultValue()
@@ -392,7 +397,7 @@ int GVXFind::similar(const QString& a, const QString& b) const { return GVXPicke
 void GVXFind::onFindButtonClicked()
 {
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     auto* request = FindRequest::open(d->unit, this, foreignId(), d->fromClauses,
                                       d->addWhereClausesToSelector ? d->whereClauses : QStringList());
     connect(request, &FindRequest::chosen, this, &GVXFind::onCurrentRecordSelected);
@@ -415,7 +420,7 @@ void GVXFind::onFindWindowClosed()
 void GVXFind::onNewButtonClicked()
 {
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     GVAppWindow* app = GVAppWindow::get();
     if (app) {
         disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
@@ -461,7 +466,7 @@ void GVXFind::onAddButtonClicked()
         return;
     }
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     QString error;
     const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
     if (id < 0) {

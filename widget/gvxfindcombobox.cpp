@@ -190,8 +190,12 @@ void GVXFindComboBox::init()
     if (!GVAppWindow::get())
         return;
     d->unit = GVAppWindow::getUnit(d->unitName);
-    if (!d->unit)
-        GV_FATAL("if (!unit)");
+    if (!d->unit) {
+        d->add->setEnabled(false);
+        d->edit->setEnabled(false);
+        d->find->setEnabled(false);
+        reportMissingUnit(this, d->unitName);
+    }
     fillCombos(-1);
     d->initialised = true;
     if (d->defaultValue)
@@ -362,7 +366,7 @@ int GVXFindComboBox::similar(const QString& a, const QString& b) const { return 
 void GVXFindComboBox::onFindButtonClicked()
 {
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     auto* request = FindRequest::open(d->unit, this, getId(), d->fromClauses, d->whereClauses);
     connect(request, &FindRequest::chosen, this, &GVXFindComboBox::onCurrentRecordSelected);
     connect(request, &FindRequest::closed, this, &GVXFindComboBox::onFindWindowClosed);
@@ -383,7 +387,7 @@ void GVXFindComboBox::onFindWindowClosed()
 void GVXFindComboBox::onNewButtonClicked()
 {
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     GVAppWindow* app = GVAppWindow::get();
     if (app) {
         disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
@@ -430,7 +434,7 @@ void GVXFindComboBox::onAddButtonClicked()
         return;
     }
     if (!d->unit)
-        GV_FATAL("if (!d->unit)");
+        return;
     QString error;
     const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
     if (id < 0) {

@@ -116,12 +116,18 @@ void GVXForeignEdit::textChanged(const QString& val)
 {
     if (d->busy)
         return;
-    if (!d->field)
-        GV_FATAL("GVXForeignEdit::textChanged, dbf not set!");
-    d->busy = true;
+    // Typing reaches here however the form was set up: without a field or its unit there is
+    // nothing to look up, and the text simply stays as typed.
+    if (!d->field) {
+        GV_TRACE(QStringLiteral("GVXForeignEdit::textChanged, dbf not set!"));
+        return;
+    }
     GVUnit* unit = GVAppWindow::getUnit(d->field->foreignUnitName());
-    if (!unit)
-        GV_FATAL(QStringLiteral("GVXForeignEdit::textChanged, field: %1 UNIT not found").arg(d->field->fieldName()));
+    if (!unit) {
+        GV_TRACE(QStringLiteral("GVXForeignEdit::textChanged, field: %1 UNIT not found").arg(d->field->fieldName()));
+        return;
+    }
+    d->busy = true;
     const QString column = d->field->foreignFieldName();
     GVSqlQuery q(QStringLiteral("SELECT ") + column + QStringLiteral(", ID FROM ") + unit->tableName()
                  + QStringLiteral(" WHERE ") + column + QStringLiteral(" LIKE ") + GVSqlCursor::quote(val + QLatin1Char('%'))

@@ -1,6 +1,7 @@
 #include "gvxpickerlookup.h"
 
 #include "gveditwindow.h"
+#include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "gvunit.h"
 #include "gvunitfwshow.h"
@@ -165,6 +166,16 @@ QIcon icon(const QString& name)
     }
     p.end();
     return QIcon(pm);
+}
+
+void reportMissingUnit(QWidget* picker, const QString& unitName)
+{
+    GV_TRACE(QStringLiteral("picker: unit not loaded: ") + unitName);
+    GVMessageBox::warning(picker, QCoreApplication::translate("GVXPickerLookup", "Uwaga"),
+                          QCoreApplication::translate("GVXPickerLookup",
+                                                      "Moduł %1 nie jest załadowany. Dodawanie, edycja i wybór "
+                                                      "z listy w tym polu są niedostępne.")
+                              .arg(unitName));
 }
 
 void setupCombo(QComboBox* combo, const QString& objectName)

@@ -48,6 +48,9 @@ int addRecord(const QString& unitName, const QString& column, const QString& tex
 void prefill(GVEditWindow* ew, const QString& unitName, const QStringList& fields, const QString& text);
 // The small pictures of the pickers' buttons: "wizard" (choose from the list), "add", "edit".
 QIcon icon(const QString& name);
+// Tells the user that the unit a picker names is not loaded, so the picker cannot add, edit or
+// open a list; the rest of the form works on.
+void reportMissingUnit(QWidget* picker, const QString& unitName);
 // Sets up an editable picker combo: no inserted rows, keyboard focus.
 void setupCombo(QComboBox* combo, const QString& objectName);
 

@@ -64,6 +64,7 @@ private slots:
     void pickerGoneBeforeTheAnswer();
     void editWindowPrefilledAndSavedRecordChosen();
     void propertyOrderAndDefault();
+    void missingUnitLeavesTheFormUsable();
     void perUserListing_data();
     void perUserListing();
     void comboEmptyLineAndActivation();
@@ -358,6 +359,21 @@ void tst_GVXFind::propertyOrderAndDefault()
     QCOMPARE(cityPicker()->foreignId(), -1);
     QCOMPARE(cityPicker()->prepareQuery(),
              QStringLiteral("SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC "));
+}
+
+void tst_GVXFind::missingUnitLeavesTheFormUsable()
+{
+    GVXFind w;
+    w.setFields(QStringLiteral("NAME"));
+    w.setTableName(QStringLiteral("GV_CITY"));
+    w.setUnitName(QStringLiteral("NOSUCH"));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("NOSUCH")));
+    QCOMPARE(w.count(), 3);
+    QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->isEnabled());
+    w.setText(QStringLiteral("Gdańsk"));
+    QCOMPARE(w.foreignId(), m_cities.value(QStringLiteral("Gdańsk")));
 }
 
 void tst_GVXFind::perUserListing_data()
