@@ -140,6 +140,14 @@ void tst_MainRoad::newContractor()
     cityPicker->findChild<QPushButton*>(QStringLiteral("GVXFind-add"))->click();
     const int cityId = scalar(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = 'Łódź'")).toInt();
     QVERIFY(cityId > 0);
+    // The country comes from the dictionary of countries.
+    auto* country = ew->getQtMainWindow()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:COUNTRY"));
+    QVERIFY(country);
+    auto* countries = country->findChild<QComboBox*>(QStringLiteral("cbox"));
+    const int germany = countries->findText(QStringLiteral("Niemcy"));
+    QVERIFY(germany >= 0);
+    countries->setCurrentIndex(germany);
+    emit countries->activated(germany);
     QVERIFY(ew->saveObject());
     m_newId = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'LIPA'")).toInt();
     QVERIFY(m_newId > 0);
@@ -148,6 +156,8 @@ void tst_MainRoad::newContractor()
     QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toString(),
              QStringLiteral("Łódź"));
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_CITY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toInt(), cityId);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNTRY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toString(),
+             QStringLiteral("Niemcy"));
     QTRY_COMPARE(fw->getSelector()->numRows(), 2);
     QTRY_COMPARE(fw->getSelectedId(), m_newId);
 }
