@@ -258,6 +258,13 @@ void GVForm::update(int newid)
         } else {
             setWidgetValue(w, cursor->value(field->sqlFieldName()));
         }
+        // A foreign edit is given the referenced text only; it also keeps the stored key, so that
+        // saving an untouched record keeps it.
+        if (w->inherits("GVXForeignEdit") && field->joinField()) {
+            const QVariant key = cursor->value(field->joinField()->sqlFieldName());
+            QMetaObject::invokeMethod(w, "setStoredForeignId", Qt::DirectConnection,
+                                      Q_ARG(int, key.isNull() ? -1 : key.toInt()));
+        }
     }
     if (d->versionCheck)
         d->version = cursor->value(table->tableName() + QStringLiteral(".VERSION")).toDouble();
@@ -286,6 +293,8 @@ void GVForm::clear()
             continue;
         bindWidget(w, field);
         setWidgetValue(w, QVariant());
+        if (w->inherits("GVXForeignEdit"))
+            QMetaObject::invokeMethod(w, "setStoredForeignId", Qt::DirectConnection, Q_ARG(int, -1));
     }
 }
 

@@ -82,13 +82,8 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
     }
     const QString text = value.toString();
     // Classes of other libraries first: they may derive from the framework's widgets.
-    if (isA(w, "GVXForeignEdit"))
-        call(w, "setText", Q_ARG(QString, text));
-    else if (isA(w, "GVXContractor") || isA(w, "GVXDataSelect") || isA(w, "GVXForeignCombo")
-             || isA(w, "GVXCustomForeignCombo") || isA(w, "GVXFind"))
+    if (isA(w, "GVXCustomForeignCombo"))
         call(w, "setValue", Q_ARG(int, value.toInt()));
-    else if (isA(w, "GVXFindComboBox"))
-        call(w, "setId", Q_ARG(int, value.toInt()));
     else if (isExactly(w, "GVXAttrView")) {
         call(w, "setId", Q_ARG(int, value.toInt()));
         call(w, "check");
@@ -105,8 +100,6 @@ void GVFormManager::setWidgetValue(QObject* w, const QVariant& value)
         q->setText(text);
     else if (isExactly(w, "QTextEdit") || isExactly(w, "GVTextEdit"))
         static_cast<QTextEdit*>(w)->setPlainText(text);
-    else if (isA(w, "GVXDictionaryField"))
-        call(w, "setText", Q_ARG(QString, text));
     else if (isA(w, "GVXVatRate"))
         call(w, "setValue", Q_ARG(QString, text));
     else if (QSpinBox* s = qobject_cast<QSpinBox*>(w))
@@ -141,12 +134,8 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
     if (!w)
         return QVariant();
     // Classes of other libraries first: they may derive from the framework's widgets.
-    if (isA(w, "GVXForeignEdit") || isA(w, "GVXDictionaryField"))
-        return QVariant(callRet<QString>(w, "getText", QString()));
-    if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXFind"))
+    if (isA(w, "GVXCustomForeignCombo"))
         return QVariant(callRet<int>(w, "foreignId", -1));
-    if (isA(w, "GVXFindComboBox"))
-        return QVariant(callRet<int>(w, "getId", -1));
     // Attribute widgets store their ticks once the record is written (GVForm::saveObject), so
     // reading them writes nothing and their column stays NULL.
     if (isAttributeWidget(w))
@@ -155,8 +144,6 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
         GVXTextEdit* inner = callRet<GVXTextEdit*>(w, "getTextEdit", nullptr);
         return QVariant(inner ? inner->toPlainText() : QString());
     }
-    if (isA(w, "GVXForeignCombo"))
-        return QVariant(callRet<int>(w, "foreignId", -1));
     if (isA(w, "GVXVatRate"))
         return QVariant(callRet<QString>(w, "getPercentValue", QString()));
     if (GVDataItem* item = gvDataItem(w))
@@ -177,8 +164,6 @@ QVariant GVFormManager::getWidgetValue(QObject* w)
         return QVariant(co->currentText());
     if (QListWidget* lw = qobject_cast<QListWidget*>(w))
         return QVariant(lw->currentItem() ? lw->currentItem()->text() : QString());
-    if (isA(w, "GVXContractor") || isA(w, "GVXDataSelect"))
-        return QVariant(callRet<int>(w, "getValue", -1));
     return QVariant();
 }
 
@@ -187,15 +172,12 @@ void GVFormManager::setWidgetDbField(QWidget* w, GVDbField* field)
     if (!w || !field)
         return;
     // Classes of other libraries first: they may derive from the framework's widgets.
-    if (isA(w, "GVXFind") || isA(w, "GVXFindComboBox"))
-        bind(w, field);
-    else if (isA(w, "GVXAttrView") || isA(w, "GVXAttrManager"))
+    if (isA(w, "GVXAttrView") || isA(w, "GVXAttrManager"))
         bindAttributes(w, field);
     else if (isExactly(w, "GVXTextEditEx")) {
         if (GVXTextEdit* inner = callRet<GVXTextEdit*>(w, "getTextEdit", nullptr))
             inner->setDataField(field);
-    } else if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXVatRate") || isA(w, "GVXForeignCombo")
-               || isA(w, "GVXContractor") || isA(w, "GVXDataSelect") || isA(w, "GVXDictionaryField"))
+    } else if (isA(w, "GVXCustomForeignCombo") || isA(w, "GVXVatRate"))
         bind(w, field);
     else if (GVDataItem* item = gvDataItem(w))
         item->setDataField(field);

@@ -125,6 +125,8 @@ void GVUnitFWShow::onAddPressed()
 void GVUnitFWShow::onFindWindowClosed()
 {
     // Closing without a choice answers nobody; the request has nothing left to wait for.
+    if (!m_finished)
+        emit closedWithoutChoice();
     finish();
 }
 

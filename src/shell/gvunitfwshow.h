@@ -30,6 +30,8 @@ public slots:
 
 signals:
     void done(const QList<int>& list);
+    // The window closed before anything was chosen.
+    void closedWithoutChoice();
 
 private slots:
     virtual void onFindWindowCreated(GVFindWindow* fw);

@@ -1,5 +1,6 @@
 #include "gvcontractorunit.h"
 
+#include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
@@ -37,6 +38,15 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
         f->setShowSearch(true);
         table->addField(f);
     }
+    // The city comes from the city register (its name is copied into CITY for the list), the
+    // country from the dictionary of countries.
+    auto* city = new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    city->setShowFind(0);
+    table->addField(city);
+    auto* country = new GVDbFieldVarchar(QStringLiteral("COUNTRY"), QStringLiteral("Kraj"), 60);
+    country->setShowFind(0);
+    country->setShowSearch(true);
+    table->addField(country);
     setDbTable(table);
     addStandardActions();
     return 0;

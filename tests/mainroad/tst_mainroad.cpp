@@ -9,7 +9,9 @@
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -95,7 +97,7 @@ void tst_MainRoad::cleanupTestCase()
 
 void tst_MainRoad::unitsLoaded()
 {
-    for (const char* name : {"CONTRACTOR", "USERS", "MESSAGES"})
+    for (const char* name : {"CONTRACTOR", "USERS", "MESSAGES", "CITY"})
         QVERIFY2(GVAppWindow::getUnit(QString::fromLatin1(name)), name);
     QCOMPARE(GVAppWindow::getLoggedUserName(), QStringLiteral("anna"));
 }
@@ -127,7 +129,25 @@ void tst_MainRoad::newContractor()
     QVERIFY(ew);
     fill(ew, QStringLiteral("GV_CONTRACTOR:SYMBOL"), QStringLiteral("LIPA"));
     fill(ew, QStringLiteral("GV_CONTRACTOR:NAME"), QStringLiteral("Zakład \"Pod Lipą\""));
-    fill(ew, QStringLiteral("GV_CONTRACTOR:CITY"), QStringLiteral("Łódź"));
+    // The city is typed into its find widget and added to the city register from there.
+    auto* cityPicker = ew->getQtMainWindow()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:ID_GV_CITY"));
+    QVERIFY(cityPicker);
+    auto* cityText = cityPicker->findChild<QComboBox*>(QStringLiteral("GVXFind-cbox"));
+    QVERIFY(cityText && cityText->lineEdit());
+    cityText->lineEdit()->setFocus();
+    cityText->lineEdit()->selectAll();
+    cityText->lineEdit()->insert(QStringLiteral("Łódź"));
+    cityPicker->findChild<QPushButton*>(QStringLiteral("GVXFind-add"))->click();
+    const int cityId = scalar(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = 'Łódź'")).toInt();
+    QVERIFY(cityId > 0);
+    // The country comes from the dictionary of countries.
+    auto* country = ew->getQtMainWindow()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:COUNTRY"));
+    QVERIFY(country);
+    auto* countries = country->findChild<QComboBox*>(QStringLiteral("cbox"));
+    const int germany = countries->findText(QStringLiteral("Niemcy"));
+    QVERIFY(germany >= 0);
+    countries->setCurrentIndex(germany);
+    emit countries->activated(germany);
     QVERIFY(ew->saveObject());
     m_newId = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'LIPA'")).toInt();
     QVERIFY(m_newId > 0);
@@ -135,6 +155,9 @@ void tst_MainRoad::newContractor()
              QStringLiteral("Zakład \"Pod Lipą\""));
     QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toString(),
              QStringLiteral("Łódź"));
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_CITY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toInt(), cityId);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNTRY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_newId)).toString(),
+             QStringLiteral("Niemcy"));
     QTRY_COMPARE(fw->getSelector()->numRows(), 2);
     QTRY_COMPARE(fw->getSelectedId(), m_newId);
 }

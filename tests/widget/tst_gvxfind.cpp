@@ -1,0 +1,562 @@
+#include "gvappwindow.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvfindcomboboxtableitem.h"
+#include "gvfindtableitemex.h"
+#include "gvfindwindow.h"
+#include "gvformmanager.h"
+#include "gvxdatatable.h"
+#include "gvlinktableitem.h"
+#include "gvmainwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvtesttableunit.h"
+#include "gvtextedittableitemex.h"
+#include "gvxfind.h"
+#include "gvxfindcombobox.h"
+#include "gvxlinklabel.h"
+#include "gvxtablebase.h"
+#include "gvxtextedit.h"
+#include "widgetforms.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// A per-user unit: its rows belong to the logged user, or to everybody with ID_GV_USERS -2.
+class AccountUnit : public GVTestTableUnit
+{
+    Q_OBJECT
+public:
+    using GVTestTableUnit::GVTestTableUnit;
+    QStringList getWhereClauses() const override
+    {
+        return QStringList() << QStringLiteral("ID_GV_USERS=") + QString::number(GVAppWindow::getLoggedUserId());
+    }
+};
+
+// The find widget and the find combo box over the city register and a per-user table: typing,
+// adding, the handshake with the unit's find window, the set-up in any property order, and the
+// record cells that show a record's text.
+class tst_GVXFind : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void typeAhead_data();
+    void typeAhead();
+    void add_data();
+    void add();
+    void findWindowChoiceIsWrittenAndReloaded();
+    void findWindowClosedWithoutChoiceReloads();
+    void pickerGoneBeforeTheAnswer();
+    void editWindowPrefilledAndSavedRecordChosen();
+    void propertyOrderAndDefault();
+    void missingUnitLeavesTheFormUsable();
+    void perUserListing_data();
+    void perUserListing();
+    void comboEmptyLineAndActivation();
+    void recordCellsLookUpOncePerColumnAndRefresh();
+    void recordCellEditors();
+    void textAndLinkCells();
+
+private:
+    int insertCity(const QString& name);
+    int insertAccount(const QString& name, int user);
+    GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
+    static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    GVFindWindow* openCityList(GVXFind* w);
+
+    GVTestDatabase* m_db = nullptr;
+    GVTestHost* m_host = nullptr;
+    GVDbTable* m_cityTable = nullptr;
+    GVDbTable* m_accountTable = nullptr;
+    GVTestTableUnit* m_cityUnit = nullptr;
+    AccountUnit* m_accountUnit = nullptr;
+    QPointer<QWidget> m_form;
+    int m_user = -1;
+    QHash<QString, int> m_cities;
+};
+
+void tst_GVXFind::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:GV_CITY"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"));
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_TACCOUNT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
+                          "ID_GV_USERS INTEGER, VERSION NUMERIC(15,2) DEFAULT 0)")
+        << QStringLiteral("CREATE GENERATOR GV_TACCOUNT_gen")
+        << QStringLiteral("CREATE TRIGGER GV_TACCOUNT_BI FOR GV_TACCOUNT BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TACCOUNT_gen, 1); END")));
+    m_host = new GVTestHost;
+    m_user = m_host->loginNewUser(QStringLiteral("Tester"));
+    m_host->grantAll(QStringList{QStringLiteral("CITY"), QStringLiteral("TACCOUNT")});
+
+    m_cityTable = new GVDbTable(QStringLiteral("GV_CITY"), QStringLiteral("Miejscowości"));
+    auto* id = new GVDbFieldId;
+    id->setShowFind(1);
+    m_cityTable->addField(id);
+    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 60);
+    name->setShowFind(1);
+    m_cityTable->addField(name);
+    m_cityUnit = new GVTestTableUnit(QStringLiteral("CITY"), m_cityTable);
+    m_cityUnit->setLabel(QStringLiteral("Miejscowości"));
+    m_cityUnit->initUnit(m_host->app());
+    m_host->app()->registerUnit(QStringLiteral("CITY"), m_cityUnit);
+
+    m_accountTable = new GVDbTable(QStringLiteral("GV_TACCOUNT"), QStringLiteral("Konta"));
+    m_accountTable->addField(new GVDbFieldId);
+    m_accountTable->addField(new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 60));
+    m_accountUnit = new AccountUnit(QStringLiteral("TACCOUNT"), m_accountTable);
+    m_host->app()->registerUnit(QStringLiteral("TACCOUNT"), m_accountUnit);
+
+    m_cities.clear();
+    for (const char* c : {"Kraków", "Gdańsk", "Łódź"})
+        m_cities.insert(QString::fromUtf8(c), insertCity(QString::fromUtf8(c)));
+}
+
+void tst_GVXFind::cleanup()
+{
+    delete m_form.data();
+    for (GVMainWindow* w : *m_host->app()->getMainWindowCollection())
+        if (w && w->getQtMainWindow())
+            w->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    delete m_host;
+    m_host = nullptr;
+    delete m_cityUnit;
+    delete m_accountUnit;
+    delete m_cityTable;
+    delete m_accountTable;
+    delete m_db;
+    m_db = nullptr;
+}
+
+int tst_GVXFind::insertCity(const QString& name)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES (?) RETURNING ID"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+int tst_GVXFind::insertAccount(const QString& name, int user)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_TACCOUNT (NAME, ID_GV_USERS) VALUES (?, ?) RETURNING ID"));
+    q.addBindValue(name);
+    q.addBindValue(user);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void tst_GVXFind::typeAhead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expectedCity");   // empty: none chosen
+    QTest::addColumn<bool>("addEnabled");
+    QTest::newRow("empty text: none, nothing to add") << "" << "" << false;
+    QTest::newRow("a row's exact text: that row") << "Gdańsk" << "Gdańsk" << false;
+    QTest::newRow("letter case counts") << "gdańsk" << "" << true;
+    QTest::newRow("a new text: none, may be added") << "Nowe Miasto" << "" << true;
+    QTest::newRow("duplicate texts: one of them") << "Łódź" << "Łódź" << false;
+}
+
+void tst_GVXFind::typeAhead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expectedCity);
+    QFETCH(bool, addEnabled);
+    const int second = insertCity(QStringLiteral("Łódź"));
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    QVERIFY(w);
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    GVFormManager manager;
+    manager.setWidgetDbField(w, &field);
+    QCOMPARE(gvDataItem(w)->dataField(), static_cast<GVDbField*>(&field));
+    QSignalSpy told(&field, &GVDbField::changeValue);
+
+    cbox(w, "GVXFind-cbox")->setEditText(QStringLiteral("x"));
+    cbox(w, "GVXFind-cbox")->setEditText(typed);
+    const int id = w->foreignId();
+    if (expectedCity.isEmpty())
+        QCOMPARE(id, -1);
+    else if (expectedCity == QStringLiteral("Łódź"))
+        QVERIFY(id == m_cities.value(expectedCity) || id == second);
+    else
+        QCOMPARE(id, m_cities.value(expectedCity));
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.last().at(0).toInt(), id);
+    QCOMPARE(told.last().at(1).toString(), field.fieldName());
+    QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), id);
+    QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("GVXFind-add"))->isEnabled(), addEnabled);
+}
+
+void tst_GVXFind::add_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("apostrophe and Polish letters") << "O'Neill Żółć" << true << "";
+    QTest::newRow("existing text warns") << "Gdańsk"
+                                         << false << "Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : Gdańsk";
+    QTest::newRow("database refuses a text too long") << QString(70, QLatin1Char('x')) << false
+                                                      << "Nie udalo sie zapisac.";
+}
+
+void tst_GVXFind::add()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, stored);
+    QFETCH(QString, message);
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    QVERIFY(w);
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    w->setDbField(&field, GVAppWindow::get());
+    const int before = GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt();
+    QComboBox* c = cbox(w, "GVXFind-cbox");
+    c->setEditText(typed);
+    // The add button refuses nothing itself: the widget checks what it is asked to store.
+    QMetaObject::invokeMethod(w, "onAddButtonClicked");
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = ?"));
+    q.addBindValue(typed);
+    QVERIFY(q.exec());
+    if (stored) {
+        QVERIFY(q.next());
+        const int id = q.value(0).toInt();
+        QCOMPARE(w->foreignId(), id);
+        QCOMPARE(w->getText(), typed);
+        QCOMPARE(field.getValue().toInt(), id);
+        QVERIFY(GVMessageBox::history().isEmpty());
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt(), before + 1);
+    } else {
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt(), before);
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, message);
+        if (typed != QStringLiteral("Gdańsk"))
+            QCOMPARE(w->foreignId(), -1);
+    }
+}
+
+GVFindWindow* tst_GVXFind::openCityList(GVXFind* w)
+{
+    w->findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->click();
+    return m_cityUnit->findWindow();
+}
+
+void tst_GVXFind::findWindowChoiceIsWrittenAndReloaded()
+{
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    w->setDbField(&field, GVAppWindow::get());
+    w->addWhereClause(QStringLiteral("GV_CITY.NAME <> 'Kraków'"));
+    GVFindWindow* fw = openCityList(w);
+    QVERIFY(fw);
+    QCOMPARE(fw->getMode(), int(GVFindWindow::ChooseOne));
+    // The widget's conditions restrict the list it chooses from.
+    QTRY_COMPARE(fw->getSelector()->numRows(), 2);
+    // A city added meanwhile (in the list's own edit window) is listed after the choice.
+    const int added = insertCity(QStringLiteral("Zakopane"));
+    emit fw->currentRecordSelected(added);
+    QCOMPARE(w->foreignId(), added);
+    QCOMPARE(field.getValue().toInt(), added);
+    QCOMPARE(w->getText(), QStringLiteral("Zakopane"));
+}
+
+void tst_GVXFind::findWindowClosedWithoutChoiceReloads()
+{
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    w->setValue(m_cities.value(QStringLiteral("Gdańsk")));
+    GVFindWindow* fw = openCityList(w);
+    QVERIFY(fw);
+    const int added = insertCity(QStringLiteral("Hel"));
+    fw->getQtMainWindow()->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->foreignId(), m_cities.value(QStringLiteral("Gdańsk")));
+    QVERIFY(cbox(w, "GVXFind-cbox")->findText(QStringLiteral("Hel")) > 0);
+    Q_UNUSED(added)
+}
+
+void tst_GVXFind::pickerGoneBeforeTheAnswer()
+{
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    w->setDbField(&field, GVAppWindow::get());
+    QPointer<GVFindWindow> fw = openCityList(w);
+    QVERIFY(fw);
+    QSignalSpy told(&field, &GVDbField::changeValue);
+    delete m_form.data();
+    emit fw->currentRecordSelected(m_cities.value(QStringLiteral("Kraków")));
+    fw->getQtMainWindow()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(told.isEmpty());
+}
+
+void tst_GVXFind::editWindowPrefilledAndSavedRecordChosen()
+{
+    m_cityUnit->setUiForm(QStringLiteral("units/city/form.ui"));
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXFind* w = cityPicker();
+    GVDbFieldInteger field(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość"));
+    w->setDbField(&field, GVAppWindow::get());
+    cbox(w, "GVXFind-cbox")->setEditText(QStringLiteral("Nowy Targ"));
+    w->findChild<QPushButton*>(QStringLiteral("GVXFind-new"))->click();
+    GVEditWindow* ew = m_cityUnit->editWindow();
+    QVERIFY(ew);
+    auto* name = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CITY:NAME"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("Nowy Targ"));
+    QVERIFY(ew->saveObject());
+    const int id = GVTestDatabase::scalar(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = 'Nowy Targ'")).toInt();
+    QVERIFY(id > 0);
+    QTRY_COMPARE(w->foreignId(), id);
+    QCOMPARE(field.getValue().toInt(), id);
+    QCOMPARE(w->getText(), QStringLiteral("Nowy Targ"));
+}
+
+void tst_GVXFind::propertyOrderAndDefault()
+{
+    const int gdansk = m_cities.value(QStringLiteral("Gdańsk"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:GV_CITY"), QString::number(gdansk));
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    // Table name given last, default value first: the rows still load and the default holds.
+    auto* w = m_form->findChild<GVXFind*>(QStringLiteral("reversed"));
+    QVERIFY(w);
+    QCOMPARE(w->count(), 3);
+    QCOMPARE(w->foreignId(), gdansk);
+    QCOMPARE(w->getText(), QStringLiteral("Gdańsk"));
+    // The form's order: loaded once, no default asked for.
+    QCOMPARE(cityPicker()->count(), 3);
+    QCOMPARE(cityPicker()->foreignId(), -1);
+    QCOMPARE(cityPicker()->prepareQuery(),
+             QStringLiteral("SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC "));
+}
+
+void tst_GVXFind::missingUnitLeavesTheFormUsable()
+{
+    GVXFind w;
+    w.setFields(QStringLiteral("NAME"));
+    w.setTableName(QStringLiteral("GV_CITY"));
+    w.setUnitName(QStringLiteral("NOSUCH"));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("NOSUCH")));
+    QCOMPARE(w.count(), 3);
+    QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->isEnabled());
+    w.setText(QStringLiteral("Gdańsk"));
+    QCOMPARE(w.foreignId(), m_cities.value(QStringLiteral("Gdańsk")));
+}
+
+void tst_GVXFind::perUserListing_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("own and shared rows")
+        << QString() << QStringList{QString(), QStringLiteral("Moje"), QStringLiteral("Wspólne"), QStringLiteral("Wspólne stare")};
+    QTest::newRow("shared rows too must meet the extra condition")
+        << QStringLiteral("GV_TACCOUNT.NAME <> 'Wspólne stare'")
+        << QStringList{QString(), QStringLiteral("Moje"), QStringLiteral("Wspólne")};
+}
+
+void tst_GVXFind::perUserListing()
+{
+    QFETCH(QString, extra);
+    QFETCH(QStringList, listed);
+    insertAccount(QStringLiteral("Moje"), m_user);
+    insertAccount(QStringLiteral("Wspólne"), -2);
+    insertAccount(QStringLiteral("Wspólne stare"), -2);
+    insertAccount(QStringLiteral("Cudze"), m_user + 100);
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    auto* w = m_form->findChild<GVXFindComboBox*>(QStringLiteral("GV_TADDR:ID_GV_ACCOUNT"));
+    QVERIFY(w);
+    if (!extra.isEmpty()) {
+        w->addWhereClause(extra);
+        w->fillCombos(-1);
+    }
+    QStringList texts;
+    for (int i = 0; i < w->getCbox()->count(); ++i)
+        texts << w->text(i);
+    QCOMPARE(texts, listed);
+}
+
+void tst_GVXFind::comboEmptyLineAndActivation()
+{
+    const int mine = insertAccount(QStringLiteral("Moje"), m_user);
+    const int shared = insertAccount(QStringLiteral("Wspólne"), -2);
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    auto* w = m_form->findChild<GVXFindComboBox*>(QStringLiteral("GV_TADDR:ID_GV_ACCOUNT"));
+    GVDbFieldInteger field(QStringLiteral("ID_GV_ACCOUNT"), QStringLiteral("Konto"));
+    GVFormManager manager;
+    manager.setWidgetDbField(w, &field);
+    QCOMPARE(w->getRow(), 0);
+    QCOMPARE(w->getId(), -1);
+
+    QSignalSpy activated(w, &GVXFindComboBox::valueChanged);
+    QSignalSpy told(&field, &GVDbField::changeValue);
+    emit w->getCbox()->activated(2);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.first(), (QList<QVariant>{shared, 2, QStringLiteral("Wspólne")}));
+    QCOMPARE(told.last().at(0).toInt(), shared);
+
+    // An id that is not listed changes nothing.
+    told.clear();
+    w->setId(12345);
+    QCOMPARE(w->getId(), shared);
+    QVERIFY(told.isEmpty());
+
+    // Typing moves the row; a text naming no row falls back to the empty first row.
+    w->getCbox()->setEditText(QStringLiteral("Moje"));
+    QCOMPARE(w->getId(), mine);
+    QCOMPARE(w->getCbox()->currentText(), QStringLiteral("Moje"));
+    w->getCbox()->setEditText(QStringLiteral("Mo"));
+    QCOMPARE(w->getId(), -1);
+    QCOMPARE(w->getCbox()->currentText(), QStringLiteral("Mo"));
+    QVERIFY(w->findChild<QPushButton*>(QStringLiteral("GVXFindComboBox-add"))->isEnabled());
+
+    w->setEmptyLine(false);
+    QCOMPARE(w->getCbox()->count(), 2);
+    QCOMPARE(w->text(0), QStringLiteral("Moje"));
+    // A load asked for by a caller brings the empty row back.
+    w->fillCombos(-1);
+    QCOMPARE(w->getCbox()->count(), 3);
+    QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), -1);
+    GVFormManager::setWidgetValue(w, QVariant(mine));
+    QCOMPARE(w->getId(), mine);
+}
+
+void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()
+{
+    GVXTableBase table;
+    table.setNumRows(4);
+    table.setNumCols(2);
+    auto cell = [&table](int row, int col) {
+        auto* it = new GVFindTableItemEx(&table, GVXTableItem::WhenCurrent);
+        it->setField(QStringLiteral("NAME"));
+        it->setTableName(QStringLiteral("GV_CITY"));
+        it->setUnitName(QStringLiteral("CITY"));
+        table.setItem(row, col, it);
+        return it;
+    };
+    GVFindTableItemEx* a = cell(0, 0);
+    GVFindTableItemEx* b = cell(1, 0);
+    GVFindTableItemEx* c = cell(2, 0);
+    GVFindTableItemEx* e = cell(3, 0);
+    a->setText(QString::number(m_cities.value(QStringLiteral("Kraków"))));
+    b->setText(QStringLiteral("-1"));
+    c->setText(QStringLiteral("abc"));
+    QCOMPARE(a->displayText(), QStringLiteral("Kraków"));
+    QCOMPARE(b->displayText(), QString());
+    QCOMPARE(b->text(), QStringLiteral("-1"));
+    QCOMPARE(c->text(), QStringLiteral("0"));
+    QCOMPARE(c->displayText(), QString());
+    // Within one fill the column's rows were read once: a record stored meanwhile is not seen.
+    const int hel = insertCity(QStringLiteral("Hel"));
+    e->setText(QString::number(hel));
+    QCOMPARE(e->displayText(), QString());
+    // The next refresh reads them again.
+    QCoreApplication::processEvents();
+    e->setText(QString::number(hel));
+    QCOMPARE(e->displayText(), QStringLiteral("Hel"));
+    QCOMPARE(e->text(), QString::number(hel));
+}
+
+void tst_GVXFind::recordCellEditors()
+{
+    insertAccount(QStringLiteral("Moje"), m_user);
+    const int shared = insertAccount(QStringLiteral("Wspólne"), -2);
+    GVXTableBase table;
+    table.setNumRows(2);
+    table.setNumCols(1);
+    auto* find = new GVFindTableItemEx(&table, GVXTableItem::WhenCurrent);
+    find->setField(QStringLiteral("NAME"));
+    find->setTableName(QStringLiteral("GV_CITY"));
+    find->setUnitName(QStringLiteral("CITY"));
+    table.setItem(0, 0, find);
+    find->setText(QStringLiteral("-1"));
+    std::unique_ptr<QWidget> editor(find->createEditor());
+    auto* fe = qobject_cast<GVXFind*>(editor.get());
+    QVERIFY(fe);
+    QVERIFY(!fe->getAddActive() && !fe->getNewActive() && fe->getAddButtons());
+    fe->setValue(m_cities.value(QStringLiteral("Gdańsk")));
+    find->setContentFromEditor(fe);
+    QCOMPARE(find->text(), QString::number(m_cities.value(QStringLiteral("Gdańsk"))));
+    QCOMPARE(find->displayText(), QStringLiteral("Gdańsk"));
+
+    auto* combo = new GVFindComboBoxTableItem(&table, GVXTableItem::WhenCurrent);
+    combo->setField(QStringLiteral("NAME"));
+    combo->setTableName(QStringLiteral("GV_TACCOUNT"));
+    combo->setUnitName(QStringLiteral("TACCOUNT"));
+    table.setItem(1, 0, combo);
+    combo->setText(QString::number(shared));
+    QCOMPARE(combo->displayText(), QStringLiteral("Wspólne"));
+    std::unique_ptr<QWidget> ce(combo->createEditor());
+    auto* cb = qobject_cast<GVXFindComboBox*>(ce.get());
+    QVERIFY(cb);
+    QVERIFY(!cb->getCbox()->isEditable());
+    QCOMPARE(cb->getCbox()->count(), 2);
+    QCOMPARE(cb->getId(), shared);
+    cb->setRow(0);
+    combo->setContentFromEditor(cb);
+    QCOMPARE(combo->displayText(), QStringLiteral("Moje"));
+}
+
+void tst_GVXFind::textAndLinkCells()
+{
+    GVXTableBase table;
+    table.setNumRows(1);
+    table.setNumCols(2);
+    auto* text = new GVTextEditTableItemEx(&table, GVXTableItem::OnTyping);
+    table.setItem(0, 0, text);
+    text->setText(QStringLiteral("pierwsza\ndruga"));
+    std::unique_ptr<QWidget> editor(text->createEditor());
+    auto* te = qobject_cast<GVXTextEdit*>(editor.get());
+    QVERIFY(te);
+    QCOMPARE(te->toPlainText(), QStringLiteral("pierwsza\ndruga"));
+    te->setPlainText(QStringLiteral("<b>trzecia</b>\nczwarta"));
+    text->setContentFromEditor(te);
+    QCOMPARE(text->text(), QStringLiteral("<b>trzecia</b>\nczwarta"));
+
+    auto* link = new GVLinkTableItem(&table, 1);
+    table.setItem(0, 1, link);
+    QCOMPARE(link->editType(), GVXTableItem::Always);
+    link->setText(QStringLiteral("www.example.pl"));
+    QCOMPARE(link->text(), QStringLiteral("www.example.pl"));
+    std::unique_ptr<QWidget> label(link->createEditor());
+    auto* ll = qobject_cast<GVXLinkLabel*>(label.get());
+    QVERIFY(ll);
+    QCOMPARE(ll->objectName(), QStringLiteral("SomeName"));
+    ll->setUrl(QStringLiteral("mailto:biuro@example.pl"));
+    QCOMPARE(link->text(), QStringLiteral("mailto:biuro@example.pl"));
+}
+
+GV_TEST_MAIN(tst_GVXFind)
+#include "tst_gvxfind.moc"

@@ -1,0 +1,496 @@
+#include "gvxfind.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gveditwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvunit.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+#include "gvxpickerlookup.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+GV_REGISTER_WIDGET(GVXFind)
+
+using namespace GVXPickerLookup;
+
+struct GVXFind::Private
+{
+    QComboBox* cbox = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* find = nullptr;
+    QString tblName, fields, filter, order, orderType, unitName;
+    QStringList fieldList;
+    QList<int> ids;
+    int chosenId = -1;
+    int lastSelectedId = -1;
+    int rowCount = 0;
+    QStringList whereClauses, fromClauses;
+    QPointer<GVDbField> field;
+    QPointer<GVUnit> unit;
+    bool initialised = false;
+    bool loading = false;
+    int noneValue = -1;
+    bool addActive = true, newActive = true, addButtons = true;
+    bool defaultValue = false;
+    bool editable = true;
+    bool oldFocus = true;
+    bool highlightingActive = true;
+    bool addWhereClausesToSelector = true;
+    bool refreshSelector = true;
+};
+
+GVXFind::GVXFind(QWidget* parent, const char* name)
+    : QWidget(parent), d(std::make_unique<Private>())
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    d->cbox = new QComboBox(this);
+    setupCombo(d->cbox, QStringLiteral("GVXFind-cbox"));
+    auto button = [this](const QString& objectName, const QString& icon, const QString& tip) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(objectName);
+        b->setIcon(GVXPickerLookup::icon(icon));
+        b->setMaximumSize(30, 25);
+        b->setToolTip(tip);
+        return b;
+    };
+    d->add = button(QStringLiteral("GVXFind-add"), QStringLiteral("add"), tr("Dodaj wpisaną wartość do bazy danych"));
+    d->edit = button(QStringLiteral("GVXFind-new"), QStringLiteral("edit"), tr("Edytuj wartość w bazie danych"));
+    d->find = button(QStringLiteral("GVXFind-find"), QStringLiteral("wizard"), tr("Wybierz wartość z listy"));
+    layout->addWidget(d->cbox, 1);
+    layout->addWidget(d->add, 1);
+    layout->addWidget(d->edit, 1);
+    layout->addWidget(d->find, 1);
+    setFocusPolicy(Qt::StrongFocus);
+
+    connect(d->cbox, &QComboBox::editTextChanged, this, &GVXFind::onTextChanged);
+    connect(d->cbox, qOverload<int>(&QComboBox::activated), this, [this](int) { valueChanged(); });
+    connect(d->cbox, qOverload<int>(&QComboBox::activated), this, &GVXFind::comboActivated);
+    connect(d->find, &QPushButton::clicked, this, &GVXFind::onFindButtonClicked, Qt::UniqueConnection);
+    connect(d->edit, &QPushButton::clicked, this, &GVXFind::onNewButtonClicked);
+    connect(d->add, &QPushButton::clicked, this, &GVXFind::onAddButtonClicked);
+    connect(d->cbox, qOverload<int>(&QComboBox::highlighted), this, &GVXFind::setHighForeignId);
+}
+
+GVXFind::~GVXFind() = default;
+
+// Properties. Each setter that can complete the set-up starts it, whatever order a form uses.
+
+QString GVXFind::getTableName() const { return d->tblName; }
+
+void GVXFind::setTableName(const QString& name)
+{
+    const bool hadName = !d->tblName.isEmpty();
+    d->tblName = name;
+    if (canFillCombos())
+        init();
+    else if (d->defaultValue && hadName)
+        performSetDefaultValue();
+}
+
+QString GVXFind::getFields() const { return d->fields; }
+
+void GVXFind::setFields(const QString& fields)
+{
+    d->fields = fields;
+    splitFields(fields);
+    if (canFillCombos())
+        init();
+}
+
+QString GVXFind::filter() const { return d->filter; }
+void GVXFind::setFilter(const QString& filter) { d->filter = filter; }
+QString GVXFind::getOrder() const { return d->order; }
+void GVXFind::setOrder(const QString& order) { d->order = order; }
+QString GVXFind::getOrderType() const { return d->orderType; }
+
+void GVXFind::setOrderType(const QString& type)
+{
+    d->orderType = (type == QLatin1String("DESC") || type == QLatin1String("desc")) ? QStringLiteral("DESC")
+                                                                                    : QStringLiteral("ASC");
+}
+
+QString GVXFind::getUnitName() const { return d->unitName; }
+
+void GVXFind::setUnitName(const QString& name)
+{
+    d->unitName = name;
+    if (canFillCombos())
+        init();
+}
+
+bool GVXFind::getAddActive() const { return d->addActive; }
+void GVXFind::setAddActive(bool b) { d->addActive = b; d->add->setVisible(b); }
+void GVXFind::resetAddActive() { setAddActive(true); }
+bool GVXFind::getNewActive() const { return d->newActive; }
+void GVXFind::setNewActive(bool b) { d->newActive = b; d->edit->setVisible(b); }
+void GVXFind::resetNewActive() { setNewActive(true); }
+bool GVXFind::getAddButtons() const { return d->addButtons; }
+void GVXFind::setAddButtons(bool b) { d->addButtons = b; d->find->setVisible(b); }
+bool GVXFind::getDefaultValue() const { return d->defaultValue; }
+
+void GVXFind::setDefaultValue(bool b)
+{
+    d->defaultValue = b;
+    if (b && !d->tblName.isEmpty())
+        performSetDefaultValue();
+}
+
+void GVXFind::resetDefaultValue() { setDefaultValue(false); }
+bool GVXFind::getEditable() const { return d->editable; }
+
+void GVXFind::setEditable(bool b)
+{
+    d->editable = b;
+    // The form designer keeps the list editable.
+    if (GVAppWindow::get())
+        d->cbox->setEditable(b);
+}
+
+void GVXFind::resetEditable() { setEditable(true); }
+bool GVXFind::getOldFocus() const { return d->oldFocus; }
+
+void GVXFind::setOldFocus(bool b)
+{
+    d->oldFocus = b;
+    const Qt::FocusPolicy policy = b ? Qt::StrongFocus : Qt::NoFocus;
+    setFocusProxy(b ? nullptr : d->cbox);
+    d->add->setFocusPolicy(policy);
+    d->edit->setFocusPolicy(policy);
+    d->find->setFocusPolicy(policy);
+}
+
+void GVXFind::resetOldFocus() { setOldFocus(true); }
+
+void GVXFind::setMaxLength(int n)
+{
+    if (!d->cbox)
+        GV_FATAL("if (!d->cbox)");
+    if (d->editable && d->cbox->lineEdit())
+        d->cbox->lineEdit()->setMaxLength(n);
+}
+
+int GVXFind::getMaxLength() const
+{
+    if (!d->cbox)
+        GV_FATAL("if (!d->cbox)");
+    return d->cbox->lineEdit() ? d->cbox->lineEdit()->maxLength() : -1;
+}
+
+bool GVXFind::getHighlightingActive() const { return d->highlightingActive; }
+void GVXFind::setHighlightingActive(bool b) { d->highlightingActive = b; }
+void GVXFind::resetHighlightingActive() { setHighlightingActive(true); }
+int GVXFind::getNoneValue() const { return d->noneValue; }
+void GVXFind::setNoneValue(int v) { d->noneValue = v; }
+void GVXFind::resetNoneValue() { setNoneValue(-1); }
+void GVXFind::setAddWhereClausesToSelector(bool b) { d->addWhereClausesToSelector = b; }
+void GVXFind::setRefreshSelectorInOnFindWindowCreatedMethod(bool b) { d->refreshSelector = b; }
+
+bool GVXFind::canFillCombos() const
+{
+    return !d->initialised && !d->tblName.isEmpty() && !d->fields.isEmpty() && !d->unitName.isEmpty();
+}
+
+void GVXFind::init()
+{
+    setUnit();
+    fillCombos(-1);
+    d->initialised = true;
+    connect(d->cbox, qOverload<int>(&QComboBox::activated), this, &GVXFind::setForeignId, Qt::UniqueConnection);
+    // A default set before the table was complete is applied now.
+    if (d->defaultValue)
+        performSetDefaultValue();
+}
+
+void GVXFind::setUnit()
+{
+    if (!GVAppWindow::get())
+        return;
+    d->unit = GVAppWindow::getUnit(d->unitName);
+    if (!d->unit) {
+        // The form still opens; only what needs the unit is switched off.
+        d->add->setEnabled(false);
+        d->edit->setEnabled(false);
+        d->find->setEnabled(false);
+        reportMissingUnit(this, d->unitName);
+    }
+}
+
+void GVXFind::performSetDefaultValue()
+{
+    bool ok = false;
+    const int value = GVSettings::readEntry(QStringLiteral("SETTINGS:") + d->tblName, QStringLiteral("-1")).toInt(&ok, 10);
+    if (!ok || value < 0)
+        return;
+    if (d->ids.contains(value))
+        setValue(value);
+}
+
+// Rows and choice.
+
+QString GVXFind::prepareQuery() const
+{
+    return GVXPickerLookup::prepareQuery(d->tblName, d->fieldList, d->fromClauses, d->whereClauses);
+}
+
+void GVXFind::fillCombos()
+{
+    fillCombos(-1);
+}
+
+void GVXFind::fillCombos(int id)
+{
+    if (!GVAppWindow::get())
+        return;
+    const Rows rows = load(prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1);
+    d->loading = true;
+    d->cbox->clear();
+    d->ids.clear();
+    d->cbox->addItem(QString());
+    d->ids << d->noneValue;
+    d->cbox->addItems(rows.texts);
+    d->ids << rows.ids;
+    d->rowCount = int(rows.ids.size());
+    d->cbox->setCurrentIndex(0);
+    d->loading = false;
+    setValue(id);
+}
+
+void GVXFind::setValue(int id)
+{
+    const int row = int(d->ids.indexOf(id));
+    if (row >= 0)
+        d->cbox->setCurrentIndex(row);
+    setForeignId(row);
+    valueChanged();
+}
+
+void GVXFind::setForeignId(int row)
+{
+    const int r = row < 0 ? 0 : row;
+    if (r < d->ids.size())
+        d->chosenId = d->ids.at(r);
+    emit foreignIdChanged();
+    emit foreignIdWasChangedInto(d->chosenId);
+}
+
+int GVXFind::foreignId() const
+{
+    return d->chosenId;
+}
+
+void GVXFind::setHighForeignId(int row)
+{
+    if (!d->highlightingActive)
+        return;
+    const int r = row < 0 ? 0 : row;
+    if (r < d->ids.size())
+        d->chosenId = d->ids.at(r);
+    d->cbox->setEditText(d->cbox->itemText(r));
+    emit foreignHighIdWasChanged(d->chosenId);
+    emit foreignIdChanged();
+}
+
+void GVXFind::onTextChanged(const QString&)
+{
+    if (d->loading)
+        return;
+    const QString t = d->cbox->currentText();
+    int row = d->cbox->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        row = 0;
+    setForeignId(row);
+    valueChanged();
+    d->add->setEnabled(row == 0 && !t.isEmpty());
+    emit comboActivated(row);
+}
+
+void GVXFind::valueChanged()
+{
+    if (d->field)
+        d->field->setValue(QVariant(d->chosenId), d->field->fieldName(), GVXBinding::dialogOf(this));
+}
+
+void GVXFind::setDbField(GVDbField* field, GVAppWindow*)
+{
+    d->field = field;
+    if (!field)
+        return;
+    field->setWidget(this);
+    GVXBinding::listen(field, this);
+    if (d->fieldList.size() > 1)
+        d->add->setEnabled(false);
+}
+
+void GVXFind::dbFieldValueChanged(QVariant value, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(d->field, name))
+        setValue(value.toInt());
+}
+
+// Accessors.
+
+void GVXFind::setText(const QString& text) { d->cbox->setEditText(text); }
+QString GVXFind::getText() const { return d->cbox->currentText(); }
+QString GVXFind::text(int row) const { return d->cbox->itemText(row); }
+int GVXFind::currentItem() const { return d->cbox->currentIndex(); }
+void GVXFind::setCurrentItem(int row) { d->cbox->setCurrentIndex(row); }
+int GVXFind::count() const { return d->rowCount; }
+
+void GVXFind::clear()
+{
+    d->loading = true;
+    d->cbox->clear();
+    d->ids.clear();
+    d->loading = false;
+}
+
+void GVXFind::insertStringList(QStringList& list) { d->cbox->addItems(list); }
+void GVXFind::addWhereClause(const QString& s) { d->whereClauses << s; }
+void GVXFind::addFromClause(const QString& s) { d->fromClauses << s; }
+
+void GVXFind::clearAdditionalClauses()
+{
+    d->whereClauses.clear();
+    d->fromClauses.clear();
+}
+
+void GVXFind::rewriteClauses(GVSqlSelectCursor* cursor)
+{
+    if (!cursor)
+        return;
+    for (const QString& f : std::as_const(d->fromClauses))
+        cursor->addFromClause(f);
+    if (d->addWhereClausesToSelector) {
+        for (const QString& w : std::as_const(d->whereClauses))
+            cursor->addWhereClause(w, GVSqlAnd);
+    }
+}
+
+QLineEdit* GVXFind::getLineEdit() const { return d->cbox ? d->cbox->lineEdit() : nullptr; }
+
+void GVXFind::setLineEditFocus()
+{
+    if (QLineEdit* e = getLineEdit())
+        setFocusProxy(e);
+}
+
+void GVXFind::splitFields(const QString& text) { d->fieldList = GVXPickerLookup::splitFields(text); }
+QStringList GVXFind::splitText() const { return GVXPickerLookup::splitText(d->cbox->currentText(), int(d->fieldList.size())); }
+int GVXFind::findSimilar(const QString& text, QString* out) const { return GVXPickerLookup::findSimilar(d->cbox, text, out); }
+int GVXFind::similar(const QString& a, const QString& b) const { return GVXPickerLookup::similar(a, b); }
+
+// Buttons.
+
+void GVXFind::onFindButtonClicked()
+{
+    if (!d->unit)
+        return;
+    auto* request = FindRequest::open(d->unit, this, foreignId(), d->fromClauses,
+                                      d->addWhereClausesToSelector ? d->whereClauses : QStringList());
+    connect(request, &FindRequest::chosen, this, &GVXFind::onCurrentRecordSelected);
+    connect(request, &FindRequest::closed, this, &GVXFind::onFindWindowClosed);
+}
+
+void GVXFind::onCurrentRecordSelected(int id)
+{
+    d->chosenId = id;
+    d->lastSelectedId = id;
+    valueChanged();
+}
+
+void GVXFind::onFindWindowClosed()
+{
+    // Records added in the find window meanwhile are listed after the reload.
+    fillCombos(d->lastSelectedId > -1 ? d->lastSelectedId : d->chosenId);
+}
+
+void GVXFind::onNewButtonClicked()
+{
+    if (!d->unit)
+        return;
+    GVAppWindow* app = GVAppWindow::get();
+    if (app) {
+        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
+        connect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
+    }
+    d->unit->showEditWindow(nullptr, d->chosenId > 0 ? d->chosenId : -1);
+}
+
+void GVXFind::onCreateEditWindow(GVEditWindow* ew)
+{
+    if (GVAppWindow* app = GVAppWindow::get())
+        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
+    if (!ew)
+        GV_FATAL("if (!ew)");
+    if (!ew->containsUnit(d->unitName))
+        return;
+    prefill(ew, d->unitName, d->fieldList, d->cbox->currentText());
+    if (!d->unit)
+        GV_FATAL("if (!d->unit)");
+    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
+    connect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
+}
+
+void GVXFind::onRecordSaved()
+{
+    if (!d->unit)
+        GV_FATAL("if (!d->unit)");
+    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
+    GVEditWindow* e = d->unit->editWindow();
+    if (!e)
+        GV_FATAL("if (!ew)");
+    const int id = e->currentId();
+    valueChanged();
+    fillCombos(id);
+}
+
+void GVXFind::onAddButtonClicked()
+{
+    const QString t = d->cbox->currentText();
+    QString s;
+    if (findSimilar(t, &s) != 0) {
+        GVMessageBox::warning(this, tr("Uwaga"), tr("Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : ") + s);
+        return;
+    }
+    if (!d->unit)
+        return;
+    QString error;
+    const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
+    if (id < 0) {
+        GV_TRACE(QStringLiteral("GVXFind add: ") + error);
+        GVMessageBox::warning(this, tr("Uwaga"), tr("Nie udalo sie zapisac."));
+        return;
+    }
+    valueChanged();
+    fillCombos(id);
+}
+
+// Data item.
+
+QVariant GVXFind::dataValue() const { return QVariant(foreignId()); }
+void GVXFind::setDataValue(const QVariant& value) { setValue(value.toInt()); }
+void GVXFind::setDataField(GVDbField* field) { setDbField(field, GVAppWindow::get()); }
+GVDbField* GVXFind::dataField() const { return d->field; }
+
+void GVXFind::setDataReadOnly(bool readOnly)
+{
+    d->cbox->setEnabled(!readOnly);
+    d->add->setEnabled(!readOnly);
+    d->edit->setEnabled(!readOnly);
+    d->find->setEnabled(!readOnly);
+}
+
+bool GVXFind::isDataReadOnly() const { return !d->cbox->isEnabled(); }

@@ -1,0 +1,463 @@
+#include "gvxfindcombobox.h"
+
+#include "gvappwindow.h"
+#include "gvdbfield.h"
+#include "gveditwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvunit.h"
+#include "gvwidgetregistry.h"
+#include "gvxbinding.h"
+#include "gvxpickerlookup.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+GV_REGISTER_WIDGET(GVXFindComboBox)
+
+using namespace GVXPickerLookup;
+
+struct GVXFindComboBox::Private
+{
+    QComboBox* cbox = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* find = nullptr;
+    QString tblName, fields, unitName;
+    QStringList fieldList;
+    QList<int> ids;
+    int currentId = -1;
+    QStringList whereClauses, fromClauses;
+    QPointer<GVDbField> field;
+    QPointer<GVUnit> unit;
+    bool initialised = false;
+    bool loading = false;
+    bool emptyLine = true;
+    bool addActive = true, newActive = true, findActive = true;
+    bool addVisible = true, newVisible = true, findVisible = true;
+    bool defaultValue = false;
+    bool editable = true;
+};
+
+GVXFindComboBox::GVXFindComboBox(QWidget* parent, const char* name)
+    : QWidget(parent), d(std::make_unique<Private>())
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    d->cbox = new QComboBox(this);
+    setupCombo(d->cbox, QStringLiteral("GVXFindComboBox-cbox"));
+    auto button = [this](const QString& objectName, const QString& icon, const QString& tip) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(objectName);
+        b->setIcon(GVXPickerLookup::icon(icon));
+        b->setMaximumSize(30, 25);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    d->add = button(QStringLiteral("GVXFindComboBox-add"), QStringLiteral("add"), tr("Dodaj wpisaną wartość do bazy danych"));
+    d->edit = button(QStringLiteral("GVXFindComboBox-new"), QStringLiteral("edit"), tr("Edytuj wartość w bazie danych"));
+    d->find = button(QStringLiteral("GVXFindComboBox-find"), QStringLiteral("wizard"), tr("Wybierz wartość z listy"));
+    layout->addWidget(d->cbox, 1);
+    layout->addWidget(d->add, 1);
+    layout->addWidget(d->edit, 1);
+    layout->addWidget(d->find, 1);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(d->cbox);
+
+    connect(d->cbox, &QComboBox::editTextChanged, this, &GVXFindComboBox::onTextChanged);
+    connect(d->cbox, qOverload<int>(&QComboBox::activated), this, &GVXFindComboBox::onActivated);
+    connect(d->find, &QPushButton::clicked, this, &GVXFindComboBox::onFindButtonClicked);
+    connect(d->edit, &QPushButton::clicked, this, &GVXFindComboBox::onNewButtonClicked);
+    connect(d->add, &QPushButton::clicked, this, &GVXFindComboBox::onAddButtonClicked);
+}
+
+GVXFindComboBox::~GVXFindComboBox() = default;
+
+QString GVXFindComboBox::getTableName() const { return d->tblName; }
+
+void GVXFindComboBox::setTableName(const QString& name)
+{
+    const bool hadName = !d->tblName.isEmpty();
+    d->tblName = name;
+    if (canFillCombos())
+        init();
+    else if (d->defaultValue && hadName)
+        performSetDefaultValue();
+}
+
+QString GVXFindComboBox::getFields() const { return d->fields; }
+
+void GVXFindComboBox::setFields(const QString& fields)
+{
+    d->fields = fields;
+    splitFields(fields);
+    if (canFillCombos())
+        init();
+}
+
+QString GVXFindComboBox::getUnitName() const { return d->unitName; }
+
+void GVXFindComboBox::setUnitName(const QString& name)
+{
+    d->unitName = name;
+    if (canFillCombos())
+        init();
+}
+
+bool GVXFindComboBox::getAddActive() const { return d->addActive; }
+void GVXFindComboBox::setAddActive(bool b) { d->addActive = b; d->add->setEnabled(b); }
+void GVXFindComboBox::resetAddActive() { setAddActive(true); }
+bool GVXFindComboBox::getNewActive() const { return d->newActive; }
+void GVXFindComboBox::setNewActive(bool b) { d->newActive = b; d->edit->setEnabled(b); }
+void GVXFindComboBox::resetNewActive() { setNewActive(true); }
+bool GVXFindComboBox::getFindActive() const { return d->findActive; }
+void GVXFindComboBox::setFindActive(bool b) { d->findActive = b; d->find->setEnabled(b); }
+void GVXFindComboBox::resetFindActive() { setFindActive(true); }
+bool GVXFindComboBox::getAddVisible() const { return d->addVisible; }
+void GVXFindComboBox::setAddVisible(bool b) { d->addVisible = b; d->add->setVisible(b); }
+void GVXFindComboBox::resetAddVisible() { setAddVisible(true); }
+bool GVXFindComboBox::getNewVisible() const { return d->newVisible; }
+void GVXFindComboBox::setNewVisible(bool b) { d->newVisible = b; d->edit->setVisible(b); }
+void GVXFindComboBox::resetNewVisible() { setNewVisible(true); }
+bool GVXFindComboBox::getFindVisible() const { return d->findVisible; }
+void GVXFindComboBox::setFindVisible(bool b) { d->findVisible = b; d->find->setVisible(b); }
+void GVXFindComboBox::resetFindVisible() { setFindVisible(true); }
+bool GVXFindComboBox::getDefaultValue() const { return d->defaultValue; }
+
+void GVXFindComboBox::setDefaultValue(bool b)
+{
+    d->defaultValue = b;
+    if (b && !d->tblName.isEmpty())
+        performSetDefaultValue();
+}
+
+void GVXFindComboBox::resetDefaultValue() { setDefaultValue(false); }
+bool GVXFindComboBox::getEditable() const { return d->editable; }
+
+void GVXFindComboBox::setEditable(bool b)
+{
+    d->editable = b;
+    if (GVAppWindow::get()) {
+        d->loading = true;
+        d->cbox->setEditable(b);
+        if (b)
+            d->cbox->setInsertPolicy(QComboBox::NoInsert);
+        d->loading = false;
+    }
+}
+
+void GVXFindComboBox::resetEditable() { setEditable(true); }
+bool GVXFindComboBox::getEmptyLine() const { return d->emptyLine; }
+
+void GVXFindComboBox::setEmptyLine(bool b)
+{
+    d->emptyLine = b;
+    removeEmptyLine();
+}
+
+void GVXFindComboBox::resetEmptyLine() { setEmptyLine(true); }
+
+void GVXFindComboBox::setMaxLength(int n)
+{
+    if (!d->cbox)
+        GV_FATAL("if (!d->cbox)");
+    if (d->editable && d->cbox->lineEdit())
+        d->cbox->lineEdit()->setMaxLength(n);
+}
+
+int GVXFindComboBox::getMaxLength() const
+{
+    if (!d->cbox)
+        GV_FATAL("if (!d->cbox)");
+    return d->cbox->lineEdit() ? d->cbox->lineEdit()->maxLength() : -1;
+}
+
+bool GVXFindComboBox::canFillCombos() const
+{
+    return !d->initialised && !d->tblName.isEmpty() && !d->fields.isEmpty() && !d->unitName.isEmpty();
+}
+
+void GVXFindComboBox::init()
+{
+    if (!GVAppWindow::get())
+        return;
+    d->unit = GVAppWindow::getUnit(d->unitName);
+    if (!d->unit) {
+        d->add->setEnabled(false);
+        d->edit->setEnabled(false);
+        d->find->setEnabled(false);
+        reportMissingUnit(this, d->unitName);
+    }
+    fillCombos(-1);
+    d->initialised = true;
+    if (d->defaultValue)
+        performSetDefaultValue();
+}
+
+void GVXFindComboBox::performSetDefaultValue()
+{
+    bool ok = false;
+    const int value = GVSettings::readEntry(QStringLiteral("SETTINGS:") + d->tblName, QStringLiteral("-1")).toInt(&ok, 10);
+    if (!ok || value < 0)
+        return;
+    if (d->ids.contains(value))
+        setId(value);
+}
+
+QString GVXFindComboBox::prepareQuery() const
+{
+    QStringList where = d->whereClauses;
+    const QStringList own = d->unit ? d->unit->getWhereClauses() : QStringList();
+    // The user's rows and the shared ones, both within the extra conditions.
+    if (!own.isEmpty())
+        where << own.join(QStringLiteral(" AND ")) + QStringLiteral(" OR ") + d->tblName + QStringLiteral(".ID_GV_USERS=-2");
+    return GVXPickerLookup::prepareQuery(d->tblName, d->fieldList, d->fromClauses, where);
+}
+
+void GVXFindComboBox::fillCombos(int id)
+{
+    if (!GVAppWindow::get())
+        return;
+    const Rows rows = load(prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1);
+    d->loading = true;
+    d->cbox->clear();
+    d->ids.clear();
+    d->cbox->addItem(QString());
+    d->ids << -1;
+    d->cbox->addItems(rows.texts);
+    d->ids << rows.ids;
+    d->cbox->setCurrentIndex(0);
+    d->loading = false;
+    setId(id);
+}
+
+void GVXFindComboBox::removeEmptyLine()
+{
+    if (d->emptyLine || d->cbox->count() == 0)
+        return;
+    d->loading = true;
+    d->cbox->removeItem(0);
+    d->ids.removeFirst();
+    d->loading = false;
+}
+
+void GVXFindComboBox::setId(int id)
+{
+    const int row = int(d->ids.indexOf(id));
+    if (row < 0)
+        return;
+    d->loading = true;
+    d->cbox->setCurrentIndex(row);
+    d->loading = false;
+    d->currentId = id;
+    updateDbField();
+}
+
+int GVXFindComboBox::getId() const
+{
+    const int row = d->cbox->currentIndex();
+    return row >= 0 && row < d->ids.size() ? d->ids.at(row) : -1;
+}
+
+void GVXFindComboBox::setRow(int row)
+{
+    d->loading = true;
+    d->cbox->setCurrentIndex(row);
+    d->loading = false;
+    d->currentId = getId();
+}
+
+int GVXFindComboBox::getRow() const { return d->cbox->currentIndex(); }
+QString GVXFindComboBox::text(int row) const { return d->cbox->itemText(row); }
+void GVXFindComboBox::setText(int row, const QString& text) { d->cbox->setItemText(row, text); }
+QComboBox* GVXFindComboBox::getCbox() const { return d->cbox; }
+
+void GVXFindComboBox::clear()
+{
+    d->loading = true;
+    d->cbox->clear();
+    d->ids.clear();
+    d->loading = false;
+}
+
+void GVXFindComboBox::updateDbField()
+{
+    if (d->field)
+        d->field->setValue(QVariant(d->currentId), d->field->fieldName(), GVXBinding::dialogOf(this));
+}
+
+void GVXFindComboBox::dbFieldValueChanged(QVariant value, const QString& name, QDialog*)
+{
+    if (GVXBinding::shows(d->field, name))
+        setId(value.toInt());
+}
+
+void GVXFindComboBox::setDbField(GVDbField* field, GVAppWindow*)
+{
+    d->field = field;
+    if (!field)
+        return;
+    field->setWidget(this);
+    GVXBinding::listen(field, this);
+    if (d->fieldList.size() > 1)
+        d->add->setEnabled(false);
+}
+
+void GVXFindComboBox::onActivated(int row)
+{
+    setRow(row);
+    emit valueChanged(getId(), row, text(row));
+    updateDbField();
+}
+
+void GVXFindComboBox::onTextChanged(const QString&)
+{
+    if (d->loading)
+        return;
+    const QString t = d->cbox->currentText();
+    int row = d->cbox->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        row = 0;
+    // The typed text stays in the edit line while the current row follows it.
+    const int cursor = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
+    setRow(row);
+    if (d->cbox->isEditable() && d->cbox->currentText() != t) {
+        d->loading = true;
+        d->cbox->setEditText(t);
+        d->cbox->lineEdit()->setCursorPosition(cursor);
+        d->loading = false;
+    }
+    updateDbField();
+    d->add->setEnabled(row == 0 && !t.isEmpty());
+}
+
+void GVXFindComboBox::addWhereClause(const QString& s) { d->whereClauses << s; }
+void GVXFindComboBox::addFromClause(const QString& s) { d->fromClauses << s; }
+
+void GVXFindComboBox::clearAdditionalClauses()
+{
+    d->whereClauses.clear();
+    d->fromClauses.clear();
+}
+
+void GVXFindComboBox::rewriteClauses(GVSqlSelectCursor* cursor)
+{
+    if (!cursor)
+        return;
+    for (const QString& f : std::as_const(d->fromClauses))
+        cursor->addFromClause(f);
+    for (const QString& w : std::as_const(d->whereClauses))
+        cursor->addWhereClause(w, GVSqlAnd);
+}
+
+void GVXFindComboBox::splitFields(const QString& text) { d->fieldList = GVXPickerLookup::splitFields(text); }
+QStringList GVXFindComboBox::splitText() const { return GVXPickerLookup::splitText(d->cbox->currentText(), int(d->fieldList.size())); }
+int GVXFindComboBox::findSimilar(const QString& text, QString* out) const { return GVXPickerLookup::findSimilar(d->cbox, text, out); }
+int GVXFindComboBox::similar(const QString& a, const QString& b) const { return GVXPickerLookup::similar(a, b); }
+
+void GVXFindComboBox::onFindButtonClicked()
+{
+    if (!d->unit)
+        return;
+    auto* request = FindRequest::open(d->unit, this, getId(), d->fromClauses, d->whereClauses);
+    connect(request, &FindRequest::chosen, this, &GVXFindComboBox::onCurrentRecordSelected);
+    connect(request, &FindRequest::closed, this, &GVXFindComboBox::onFindWindowClosed);
+}
+
+void GVXFindComboBox::onCurrentRecordSelected(int id)
+{
+    d->currentId = id;
+    setId(id);
+}
+
+void GVXFindComboBox::onFindWindowClosed()
+{
+    fillCombos(d->currentId);
+    removeEmptyLine();
+}
+
+void GVXFindComboBox::onNewButtonClicked()
+{
+    if (!d->unit)
+        return;
+    GVAppWindow* app = GVAppWindow::get();
+    if (app) {
+        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
+        connect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
+    }
+    d->unit->showEditWindow(nullptr, d->currentId > 0 ? d->currentId : -1);
+}
+
+void GVXFindComboBox::onCreateEditWindow(GVEditWindow* ew)
+{
+    if (GVAppWindow* app = GVAppWindow::get())
+        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
+    if (!ew)
+        GV_FATAL("if (!ew)");
+    if (!ew->containsUnit(d->unitName))
+        return;
+    prefill(ew, d->unitName, d->fieldList, d->cbox->currentText());
+    if (!d->unit)
+        GV_FATAL("if (!d->unit)");
+    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
+    connect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
+}
+
+void GVXFindComboBox::onRecordSaved()
+{
+    if (!d->unit)
+        GV_FATAL("if (!d->unit)");
+    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
+    GVEditWindow* e = d->unit->editWindow();
+    if (!e)
+        GV_FATAL("if (!ew)");
+    const int id = e->currentId();
+    updateDbField();
+    fillCombos(id);
+    removeEmptyLine();
+}
+
+void GVXFindComboBox::onAddButtonClicked()
+{
+    const QString t = d->cbox->currentText();
+    QString s;
+    if (findSimilar(t, &s) != 0) {
+        GVMessageBox::warning(this, tr("Uwaga"), tr("Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : ") + s);
+        return;
+    }
+    if (!d->unit)
+        return;
+    QString error;
+    const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
+    if (id < 0) {
+        GV_TRACE(QStringLiteral("GVXFindComboBox add: ") + error);
+        GVMessageBox::warning(this, tr("Uwaga"), tr("Nie udalo sie zapisac."));
+        return;
+    }
+    updateDbField();
+    fillCombos(id);
+    removeEmptyLine();
+}
+
+QVariant GVXFindComboBox::dataValue() const { return QVariant(getId()); }
+void GVXFindComboBox::setDataValue(const QVariant& value) { setId(value.toInt()); }
+void GVXFindComboBox::setDataField(GVDbField* field) { setDbField(field, GVAppWindow::get()); }
+GVDbField* GVXFindComboBox::dataField() const { return d->field; }
+
+void GVXFindComboBox::setDataReadOnly(bool readOnly)
+{
+    d->cbox->setEnabled(!readOnly);
+    d->add->setEnabled(!readOnly && d->addActive);
+    d->edit->setEnabled(!readOnly && d->newActive);
+    d->find->setEnabled(!readOnly && d->findActive);
+}
+
+bool GVXFindComboBox::isDataReadOnly() const { return !d->cbox->isEnabled(); }
