@@ -1,8 +1,10 @@
 #include "gvxproptableblank.h"
 
+#include "gvdatetableitem.h"
 #include "gvpropcolumn.h"
 #include "gvpropcolumnlist.h"
 #include "gvwidgetregistry.h"
+#include "qcurrencytableitem.h"
 
 #include <QMouseEvent>
 
@@ -32,6 +34,12 @@ bool GVXPropTableBlank::checkBlankRow() const
     if (last < 0)
         return false;
     for (int c = 0; c < numCols(); ++c) {
+        // An amount cell nobody typed into shows 0,00.
+        if (auto* amount = dynamic_cast<QCurrencyTableItem*>(gvItem(last, c)); amount && amount->getValue() == 0.0)
+            continue;
+        // A new row's date cell shows the working date.
+        if (dynamic_cast<GVDateTableItem*>(gvItem(last, c)))
+            continue;
         const QString t = text(last, c);
         if (!t.isEmpty() && t != QLatin1String("-1") && t != QLatin1String("-2"))
             return false;
@@ -89,6 +97,16 @@ bool GVXPropTableBlank::canSave()
         }
     }
     return true;
+}
+
+bool GVXPropTableBlank::saveData()
+{
+    // The blank row holds nothing to save, whatever its date and amount cells show.
+    const int rows = dRows();
+    dRows() = qMin(rows, numRows()) - (checkBlankRow() ? 1 : 0);
+    const bool saved = GVXPropTableEx::saveData();
+    dRows() = rows;
+    return saved;
 }
 
 void GVXPropTableBlank::mousePressEvent(QMouseEvent* event)

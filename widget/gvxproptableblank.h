@@ -25,6 +25,7 @@ public slots:
     void refresh() override;
     void removeRow(int row) override;
     bool canSave() override;
+    bool saveData() override;
 
 private slots:
     void onBlankValueChanged(int row, int col);

@@ -20,6 +20,7 @@
 
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -110,6 +111,13 @@ void GVXPropTableEx::setSqlSelectCursor(GVSqlSelectCursor* cursor)
 GVSqlSelectCursor* GVXPropTableEx::getSqlSelectCursor() const
 {
     return d->cursor;
+}
+
+void GVXPropTableEx::setCursor(GVRefCounter<GVSqlCursor> curs)
+{
+    GVXPropTable::setCursor(curs);
+    // The base table rewires the table's double clicks to itself; keep reporting them.
+    connect(this, &QTableWidget::cellDoubleClicked, this, &GVXPropTableEx::onDoubleClicked, Qt::UniqueConnection);
 }
 
 void GVXPropTableEx::setUnitName(const QString& name)
@@ -320,6 +328,11 @@ void GVXPropTableEx::refresh()
     GVUnit* unit = GVAppWindow::getUnit(unitName());
     if (!unit)
         GV_FATAL("if (!unit)");
+    // The list query joins the referenced tables, so it leaves out child rows whose key is empty or
+    // names a missing record. Those rows are read from the table itself: a save rewrites every
+    // child row, and a row the user never saw would be lost.
+    const int firstUnjoined = int(records.size());
+    appendUnjoinedRows(names, &records);
     dRows() = int(records.size());
     setNumRows(dRows());
     for (int r = 0; r < records.size(); ++r) {
@@ -329,6 +342,9 @@ void GVXPropTableEx::refresh()
             setLoadedCell(r, c, d->columns.at(c)->field(), values.at(c));
     }
 
+    for (int r = firstUnjoined; r < records.size(); ++r)
+        refreshRow(r);
+
     performAdjustColumns(m_adjustColumns);
     if (m_adjustRows)
         performAdjustRows();
@@ -336,6 +352,35 @@ void GVXPropTableEx::refresh()
     if (m_autoSelect == NONE)
         loadSelection();
     setBlind(false);
+}
+
+void GVXPropTableEx::appendUnjoinedRows(const QStringList& names, QList<QVector<QVariant>>* records)
+{
+    GVRefCounter<GVSqlCursor> cur = dCursor();
+    GVDbTable* table = cur ? cur->dbTable() : nullptr;
+    if (!table)
+        return;
+    const QString idName = table->tableName() + QStringLiteral(".ID");
+    const int idCol = int(names.indexOf(idName));
+    if (idCol < 0)
+        return;
+    QSet<int> loaded;
+    for (const QVector<QVariant>& values : std::as_const(*records))
+        loaded.insert(values.at(idCol).toInt());
+    const QString filter = foreignFieldName().isEmpty()
+                               ? QString()
+                               : foreignFieldName() + QLatin1Char('=') + QString::number(dForeignId());
+    if (!cur->select(filter, QSqlIndex()))
+        return;
+    while (cur->next()) {
+        if (loaded.contains(cur->value(idName).toInt()))
+            continue;
+        QVector<QVariant> values(names.size());
+        for (int c = 0; c < names.size(); ++c)
+            if (d->columns.at(c)->field()->foreign() == 0)
+                values[c] = cur->value(names.at(c));
+        records->append(values);
+    }
 }
 
 void GVXPropTableEx::refreshRow(int row)
@@ -453,12 +498,18 @@ bool GVXPropTableEx::saveData()
                 valueText = day.isValid() ? day.toString(Qt::ISODate) : QString();
                 value = day;
             } else if (type == QLatin1String("DOUBLE")) {
-                // Amounts are written as numbers, never as their grouped display text.
+                // Amounts are written as numbers, never as their grouped display text. An empty
+                // amount cell shows 0,00: zero alone makes no row.
                 valueText = text(r, c).trimmed();
                 if (auto* amount = dynamic_cast<QCurrencyTableItem*>(it))
                     value = amount->getValue();
                 else
                     value = QCurrencyTableItem::getCurrency(valueText);
+                if (value.toDouble() == 0.0) {
+                    if (!valueText.isEmpty() && f->sqlFieldName() != idName)
+                        buf->setValue(f->sqlFieldName(), value);
+                    continue;
+                }
             } else {
                 valueText = text(r, c);
                 value = valueText;
@@ -481,7 +532,9 @@ bool GVXPropTableEx::saveData()
 
     if (!error.isEmpty()) {
         tx.fail(error);
-        GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
+        // A refused insert has been reported by the cursor; the delete is reported here.
+        if (!del.isActive())
+            GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
         return false;
     }
     if (!tx.commit()) {

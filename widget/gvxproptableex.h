@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QVector>
 #include <memory>
 
 class GVDbField;
@@ -116,6 +117,7 @@ public:
     void commitText(int row, int col, const QString& text) override;
 
     using GVXPropTable::addColumn;
+    using GVXPropTable::setCursor;
 
 public slots:
     void refresh() override;
@@ -133,6 +135,7 @@ public slots:
     virtual void clearRows();
     virtual bool canSave();
     void setUnitName(const QString& name) override;
+    void setCursor(GVRefCounter<GVSqlCursor> curs) override;
 
 signals:
     void selectionChangedRow(int row);
@@ -158,6 +161,7 @@ private:
     void createRowItems(int row, GVUnit* unit);
     void setIconCell(int row, int col, const QString& value);
     void setLoadedCell(int row, int col, GVDbField* field, const QVariant& value);
+    void appendUnjoinedRows(const QStringList& names, QList<QVector<QVariant>>* records);
 
     std::unique_ptr<GVXPropTableExPrivate> const d;
     bool m_topHeaderVisible = true;
