@@ -1,0 +1,54 @@
+#include "gvaddressunit.h"
+
+#include "gvdbfieldforeignfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "standinmenu.h"
+
+GVAddressUnit::GVAddressUnit() = default;
+
+int GVAddressUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("ADDRESS"));
+    setTableName(QStringLiteral("GV_ADDRESS"));
+    setLabel(QStringLiteral("Adresy"));
+    auto* table = new GVDbTable(tableName(), label());
+    standinAddIdField(table);
+    table->addField(new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CTR"), QStringLiteral("Kontrahent")));
+    struct Column { const char* name; const char* label; int length; int width; };
+    static const Column columns[] = {
+        {"ADDRESS", "Adres", 200, 200},
+        {"ZIP", "Kod pocztowy", 20, 80},
+        {"CITY", "Miejscowość", 60, 120},
+    };
+    for (const Column& c : columns) {
+        auto* f = new GVDbFieldVarchar(QString::fromLatin1(c.name), QString::fromUtf8(c.label), c.length);
+        f->setColWidth(c.width);
+        f->setShowFind(1);
+        table->addField(f);
+    }
+    auto* country = new GVDbFieldForeignId(QStringLiteral("COUNTRY"), QStringLiteral("CNT"), QStringLiteral("Nr kraju"));
+    country->setColWidth(60);
+    country->setShowFind(1);
+    table->addField(country);
+    auto* countryName = new GVDbFieldForeignField(country, QStringLiteral("COUNTRY"));
+    countryName->setLabel(QStringLiteral("Kraj"));
+    countryName->setShowFind(1);
+    table->addField(countryName);
+    auto* main = new GVDbFieldInteger(QStringLiteral("DEFAULT_ADDRESS"), QStringLiteral("Główny"));
+    main->setColWidth(60);
+    main->setShowFind(1);
+    table->addField(main);
+    setDbTable(table);
+    return 0;
+}
+
+void GVAddressUnit::addStandardActions()
+{
+    // Addresses are edited only inside the contractor's record.
+}
+
+GV_UNIT_ENTRY(GVAddressUnit)

@@ -1,0 +1,18 @@
+#ifndef GVADDRESSUNIT_H
+#define GVADDRESSUNIT_H
+
+#include "gvunit.h"
+
+// Addresses of contractors, edited as rows of the contractor's record.
+class GVAddressUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    GVAddressUnit();
+
+public slots:
+    int initUnit(GVAppWindow* app);
+    void addStandardActions() override;
+};
+
+#endif // GVADDRESSUNIT_H
