@@ -29,7 +29,7 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
         {"FAX", "Faks", 40, 100, false},
         {"WWW", "Strona WWW", 100, 140, false},
         {"NO_3", "REGON", 40, 100, false},
-        {"BASIC_LIST", "Lista podstawowa", 40, 80, true},
+        {"BASIC_LIST", "Lista podstawowa", 40, 120, true},
         {"NOTES", "Uwagi", 1000, 200, false},
     };
     for (const Column& c : columns) {
