@@ -84,7 +84,9 @@ void GVXPropTableEx::init()
 {
     errorMark = tr("Błąd!");
     tableLabel = QStringLiteral(" ");
+    QAbstractItemDelegate* plain = itemDelegate();
     setItemDelegate(new GVXPropTableExDelegate(this));
+    delete plain;
     connect(this, &QTableWidget::itemSelectionChanged, this, &GVXPropTableEx::onSelectionChanged);
     connect(this, &GVXTableBase::valueChanged, this, &GVXPropTableEx::onValueChanged);
     connect(this, &QTableWidget::cellDoubleClicked, this, &GVXPropTableEx::onDoubleClicked);
@@ -620,7 +622,7 @@ void GVXPropTableEx::setTopHeaderVisible(bool visible)
     if (!head)
         GV_FATAL("if (!head)");
     if (!visible) {
-        d->savedTopMargin = head->isVisible() || !head->isHidden() ? head->height() : 0;
+        d->savedTopMargin = head->isHidden() ? 0 : head->height();
         d->topHiddenByProperty = true;
         head->hide();
     } else {
@@ -638,7 +640,7 @@ void GVXPropTableEx::setLeftHeaderVisible(bool visible)
     if (!head)
         GV_FATAL("if (!head)");
     if (!m_leftHeaderVisible) {
-        d->savedLeftMargin = !head->isHidden() ? head->width() : 0;
+        d->savedLeftMargin = head->isHidden() ? 0 : head->width();
         d->leftHiddenByProperty = true;
         head->hide();
     } else {
