@@ -3,9 +3,14 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvxproptable.h"
+#include "gvxproptableex.h"
+#include "../tests/widget/proptable/exfixture.h"
 #include "../tests/widget/proptable/ptfixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <cstdio>
 
@@ -49,6 +54,95 @@ int main(int argc, char* argv[])
     timer.restart();
     t.saveData();
     std::printf("save, every row edited: %lld ms\n", static_cast<long long>(timer.elapsed()));
+
+    // Extended table: two columns of referenced records and an icon column over the same number of rows.
+    if (!db.exec(ExFixture::schema()))
+        return 1;
+    app.registerUnit(QStringLiteral("EXCITY"), new GVTestTableUnit(QStringLiteral("EXCITY"),
+                                                                   ExFixture::nameTable(QStringLiteral("GV_EXCITY"), QStringLiteral("Miasta"))));
+    app.registerUnit(QStringLiteral("EXCOUNTRY"),
+                     new GVTestTableUnit(QStringLiteral("EXCOUNTRY"),
+                                         ExFixture::nameTable(QStringLiteral("GV_EXCOUNTRY"), QStringLiteral("Kraje"))));
+    app.registerUnit(QStringLiteral("EXLINE"), new GVTestTableUnit(QStringLiteral("EXLINE"), ExFixture::lineTable()));
+    QSqlDatabase::database().transaction();
+    for (int i = 1; i <= 50; ++i) {
+        ExFixture::insertNamed(QStringLiteral("GV_EXCITY"), i, QStringLiteral("Miasto %1").arg(i));
+        ExFixture::insertNamed(QStringLiteral("GV_EXCOUNTRY"), i, QStringLiteral("Kraj %1").arg(i));
+    }
+    const int exDoc = PtFixture::insertDoc(QStringLiteral("bench ex"));
+    for (int i = 0; i < rows; ++i)
+        ExFixture::insertLine(exDoc, i % 50 + 1, (i * 7) % 50 + 1, i % 3, QStringLiteral("L%1").arg(i), i * 1.5,
+                              QDate(2026, 1, 1).addDays(i % 300));
+    QSqlDatabase::database().commit();
+    QTemporaryDir icons;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(icons.path());
+    QDir().mkpath(QStringLiteral("status"));
+    for (int v = 0; v < 3; ++v) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(v * 100, 200, 200));
+        image.save(QStringLiteral("status/%1.png").arg(v));
+    }
+    GVXPropTableEx ex;
+    ex.setUnitName(QStringLiteral("EXLINE"));
+    ex.setFieldsIcons(QStringLiteral("%1:status").arg(int(ExFixture::StatusCol)));
+    QDir::setCurrent(cwd);
+    ex.setForeignFieldName(QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    ex.setAppWin(&app);
+    ex.setCursor();
+    ex.setForeignId(exDoc);
+    ex.autoColumns();
+    timer.restart();
+    ex.refresh();
+    std::printf("extended table, load %d rows with 2 referenced columns and icons: %lld ms\n", ex.numRows(),
+                static_cast<long long>(timer.elapsed()));
+
+    timer.restart();
+    QSqlQuery read;
+    read.prepare(QStringLiteral("SELECT L.ID, L.ID_GV_EXCITY, C.NAME, L.ID_GV_EXCOUNTRY, K.NAME, L.STATUS, L.NAME, "
+                                "L.AMOUNT, L.DDATE FROM GV_EXLINE L LEFT JOIN GV_EXCITY C ON C.ID = L.ID_GV_EXCITY "
+                                "LEFT JOIN GV_EXCOUNTRY K ON K.ID = L.ID_GV_EXCOUNTRY WHERE L.ID_GV_PTDOC = ?"));
+    read.addBindValue(exDoc);
+    read.exec();
+    int bare = 0;
+    QList<QVariantList> values;
+    while (read.next()) {
+        QVariantList row;
+        for (int c = 0; c < 9; ++c)
+            row << read.value(c);
+        values << row;
+        ++bare;
+    }
+    std::printf("bare QSqlQuery, read the same %d rows: %lld ms\n", bare, static_cast<long long>(timer.elapsed()));
+
+    timer.restart();
+    GVAppWindow::startTransaction();
+    const bool saved = ex.saveData();
+    const bool committed = app.stopTransaction();
+    std::printf("extended table, save %d rows (%s): %lld ms\n", ex.numRows(), saved && committed ? "ok" : "failed",
+                static_cast<long long>(timer.elapsed()));
+
+    timer.restart();
+    QSqlDatabase::database().transaction();
+    QSqlQuery del;
+    del.prepare(QStringLiteral("DELETE FROM GV_EXLINE WHERE ID_GV_PTDOC = ?"));
+    del.addBindValue(exDoc);
+    del.exec();
+    QSqlQuery ins;
+    ins.prepare(QStringLiteral("INSERT INTO GV_EXLINE (ID_GV_PTDOC, ID_GV_EXCITY, ID_GV_EXCOUNTRY, STATUS, NAME, AMOUNT, "
+                               "DDATE) VALUES (?,?,?,?,?,?,?)"));
+    for (const QVariantList& row : std::as_const(values)) {
+        ins.bindValue(0, exDoc);
+        ins.bindValue(1, row.at(1));
+        ins.bindValue(2, row.at(3));
+        ins.bindValue(3, row.at(5));
+        ins.bindValue(4, row.at(6));
+        ins.bindValue(5, row.at(7));
+        ins.bindValue(6, row.at(8));
+        ins.exec();
+    }
+    QSqlDatabase::database().commit();
+    std::printf("bare QSqlQuery, delete and insert the same rows: %lld ms\n", static_cast<long long>(timer.elapsed()));
     return 0;
 }
 #include "../tests/widget/proptable/moc_ptfixture.cpp"

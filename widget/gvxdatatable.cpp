@@ -4,6 +4,9 @@
 #include "gvsqlselectcursor.h"
 #include "gvwidgetregistry.h"
 #include "gvxdatatablemodel.h"
+#include "gvxpixmaptable.h"
+#include "gvappwindow.h"
+#include "gvtool.h"
 #include "gvamounttext.h"
 
 #include <QHeaderView>
@@ -22,6 +25,7 @@ public:
     QSet<int> hiddenRows;
     QSqlRecord current;
     bool readOnly = true;
+    GVXPixmapTable icons;
 };
 
 GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
@@ -31,6 +35,7 @@ GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     if (name)
         setObjectName(QString::fromLatin1(name));
     d->model = new GVXDataTableModel(this);
+    d->model->setIcons(&d->icons);
     setModel(d->model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -221,8 +226,17 @@ QString GVXDataTable::getFieldsIcons() const
 
 void GVXDataTable::setFieldsIcons(const QString& text)
 {
-    // The list paints no icons; the text is kept for forms that read it back.
     m_fieldsIcons = text;
+    // The form designer has no application window and loads no pictures.
+    if (!GVAppWindow::get())
+        return;
+    if (text.isEmpty()) {
+        d->icons.deleteFieldIcons();
+    } else {
+        d->icons.setIconFields(GVTool::parseMap(text));
+        d->icons.createFieldIcons();
+    }
+    viewport()->update();
 }
 
 void GVXDataTable::resetFieldsIcons()

@@ -1,4 +1,5 @@
 #include "gvxdatatablemodel.h"
+#include "gvxpixmaptable.h"
 #include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
 
@@ -150,6 +151,13 @@ QVariant GVXDataTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int i = m_resultIndex.value(index.column(), -1);
     const bool amount = i >= 0 && m_header.field(i).metaType().id() == QMetaType::Double;
+    // An icon column shows the picture of its value in place of the text, where there is one.
+    const bool iconColumn = m_icons && m_icons->iconField(index.column());
+    if (iconColumn && (role == Qt::DecorationRole || role == Qt::DisplayRole)) {
+        const QPixmap icon = m_icons->getFieldIcon(index.column(), text(index.row(), index.column()));
+        if (!icon.isNull())
+            return role == Qt::DecorationRole ? QVariant(icon) : QVariant(QString());
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {

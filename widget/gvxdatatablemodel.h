@@ -7,6 +7,7 @@
 #include <QVector>
 
 class GVSqlSelectCursor;
+class GVXPixmapTable;
 
 // Rows of a select cursor for the record list. Columns are matched to the result by field name.
 // Rows come in blocks as the view asks for them, or all at once when the result is one page.
@@ -28,6 +29,8 @@ public:
     void setCursor(GVSqlSelectCursor* cursor);
     GVSqlSelectCursor* cursor() const { return m_cursor; }
     void setFetchAll(bool all) { m_fetchAll = all; }
+    // Icons shown in place of values of the columns they name; not owned.
+    void setIcons(const GVXPixmapTable* icons) { m_icons = icons; }
     bool fetchAll() const { return m_fetchAll; }
 
     int addColumn(const QString& fieldName, const QString& label, int width);
@@ -62,6 +65,7 @@ private:
     void mapColumns();
 
     GVSqlSelectCursor* m_cursor = nullptr;
+    const GVXPixmapTable* m_icons = nullptr;
     QList<Column> m_columns;
     QVector<int> m_resultIndex;        // column -> index in the result record, -1 when missing
     QSqlRecord m_header;               // the result's fields, values empty

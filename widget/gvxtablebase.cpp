@@ -118,6 +118,12 @@ void GVXTableBase::emitValueChanged(int row, int col)
     emit valueChanged(row, col);
 }
 
+void GVXTableBase::commitText(int row, int col, const QString& text)
+{
+    setText(row, col, text);
+    emitValueChanged(row, col);
+}
+
 void GVXTableBase::sortColumn(int col, bool ascending, bool wholeRows)
 {
     Q_UNUSED(wholeRows); // rows always move as a whole

@@ -47,6 +47,8 @@ public:
 
     // Called by the delegate after it stored an editor's content.
     void emitValueChanged(int row, int col);
+    // Stores the text a user typed into a plain cell and reports the edit.
+    virtual void commitText(int row, int col, const QString& text);
 
 public slots:
     virtual void sortColumn(int col, bool ascending = true, bool wholeRows = true);

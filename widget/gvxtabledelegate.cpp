@@ -42,13 +42,12 @@ void GVXTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     Q_UNUSED(model);
     const int row = index.row();
     const int col = index.column();
-    if (GVXTableItem* it = m_table->gvItem(row, col))
+    if (GVXTableItem* it = m_table->gvItem(row, col)) {
         it->setContentFromEditor(editor);
-    else if (auto* le = qobject_cast<QLineEdit*>(editor))
-        m_table->setText(row, col, le->text());
-    else
-        return;
-    m_table->emitValueChanged(row, col);
+        m_table->emitValueChanged(row, col);
+    } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        m_table->commitText(row, col, le->text());
+    }
 }
 
 void GVXTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

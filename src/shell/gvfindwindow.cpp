@@ -13,6 +13,7 @@
 #include "gvunit.h"
 #include "gvxdatatable.h"
 #include "gvxscrollview.h"
+#include "gvxsplittersave.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,7 +27,8 @@
 #include <QToolBar>
 
 namespace {
-const char* const SplitterKey = "splitter:FindWnidow.:";
+// Save name of the list/details splitter, shared by every find window.
+const char* const SplitterSaveName = "FindWnidow.";
 }
 
 class GVFindWindowPrivate
@@ -45,7 +47,7 @@ public:
     QPointer<QWidget> splitterWidget;
     QPointer<QAction> searchAction;
     QPointer<GVToolBarPagesFilter> pagesFilter;
-    QPointer<QSplitter> splitter;
+    std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
 };
 
@@ -113,31 +115,12 @@ void GVFindWindow::init(const QString& uiFname, const QString& jFname, bool show
         if (d->selector)
             d->selector->setFetchAll(true);
     }
-    if (mw)
-        d->splitter = mw->findChild<QSplitter*>(QStringLiteral("splitter"));
-    if (d->splitter)
-        loadSplitterSizes();
+    if (QSplitter* splitter = mw ? mw->findChild<QSplitter*>(QStringLiteral("splitter")) : nullptr) {
+        d->splitterSave = std::make_unique<GVXSplitterSave>(splitter, QString::fromLatin1(SplitterSaveName));
+        d->splitterSave->load();
+    }
     if (d->mode == SplitSelect)
         setSplitedSelect(true);
-}
-
-void GVFindWindow::loadSplitterSizes()
-{
-    const int a = GVSettings::readEntry(QLatin1String(SplitterKey) + QLatin1Char('A'), QStringLiteral("-1")).toInt();
-    const int b = GVSettings::readEntry(QLatin1String(SplitterKey) + QLatin1Char('B'), QStringLiteral("-1")).toInt();
-    if (a < 0 || b < 0)
-        d->splitter->setSizes({512, 512});
-    else
-        d->splitter->setSizes({a, b});
-}
-
-void GVFindWindow::saveSplitterSizes()
-{
-    const QList<int> sizes = d->splitter->sizes();
-    if (sizes.size() < 2)
-        return;
-    GVSettings::writeEntry(QLatin1String(SplitterKey) + QLatin1Char('A'), QString::number(sizes.at(0)));
-    GVSettings::writeEntry(QLatin1String(SplitterKey) + QLatin1Char('B'), QString::number(sizes.at(1)));
 }
 
 void GVFindWindow::setSqlCursor(GVSqlSelectCursor* cursor)
@@ -794,8 +777,8 @@ void GVFindWindow::close()
 
 void GVFindWindow::onDestroy()
 {
-    if (d->splitter)
-        saveSplitterSizes();
+    if (d->splitterSave)
+        d->splitterSave->save();
     GVMainWindow::onDestroy();
 }
 

@@ -127,8 +127,6 @@ private:
     bool checkAccess(const QString& action);
     QString joinedFilters() const;
     void applyFilter(const QString& filter);
-    void loadSplitterSizes();
-    void saveSplitterSizes();
 
     std::unique_ptr<GVFindWindowPrivate> const d;
     QList<GVToolBarFilter*> m_filters;

@@ -183,6 +183,8 @@ void GVForm::setUnit(GVUnit* unit)
         if (!pt)
             GV_FATAL(QStringLiteral("if (!pt) (lub !(*i))"));
         connect(pt, &GVXPropTable::rowsDeleted, this, &GVForm::onRowsDeleted, Qt::UniqueConnection);
+        // A row typed into the table changes the record as much as a removed one.
+        connect(pt, &GVXTableBase::valueChanged, this, &GVForm::onRowsDeleted, Qt::UniqueConnection);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gvaddressunit.h"
 
+#include "gvdbfieldforeignfield.h"
+#include "gvdbfieldforeignid.h"
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -14,12 +16,12 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
     setTableName(QStringLiteral("GV_ADDRESS"));
     setLabel(QStringLiteral("Adresy"));
     setUiForm(QStringLiteral("units/address/form.ui"));
-
     auto* table = new GVDbTable(tableName(), label());
     standinAddIdField(table);
+    table->addField(new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CTR"), QStringLiteral("Kontrahent")));
     struct Column { const char* name; const char* label; int length; int width; };
     static const Column columns[] = {
-        {"ADDRESS", "Adres", 200, 220},
+        {"ADDRESS", "Adres", 200, 200},
         {"ZIP", "Kod pocztowy", 20, 80},
         {"CITY", "Miejscowość", 60, 120},
     };
@@ -27,19 +29,27 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
         auto* f = new GVDbFieldVarchar(QString::fromLatin1(c.name), QString::fromUtf8(c.label), c.length);
         f->setColWidth(c.width);
         f->setShowFind(1);
-        f->setShowSearch(true);
         table->addField(f);
     }
-    auto* contractor = new GVDbFieldInteger(QStringLiteral("ID_GV_CONTRACTOR"), QStringLiteral("Kontrahent"));
-    contractor->setShowFind(0);
-    table->addField(contractor);
+    auto* country = new GVDbFieldForeignId(QStringLiteral("COUNTRY"), QStringLiteral("CNT"), QStringLiteral("Nr kraju"));
+    country->setColWidth(60);
+    country->setShowFind(1);
+    table->addField(country);
+    auto* countryName = new GVDbFieldForeignField(country, QStringLiteral("COUNTRY"));
+    countryName->setLabel(QStringLiteral("Kraj"));
+    countryName->setShowFind(1);
+    table->addField(countryName);
+    auto* main = new GVDbFieldInteger(QStringLiteral("DEFAULT_ADDRESS"), QStringLiteral("Główny"));
+    main->setColWidth(60);
+    main->setShowFind(1);
+    table->addField(main);
     setDbTable(table);
-    addStandardActions();
     return 0;
 }
 
 void GVAddressUnit::addStandardActions()
 {
+    // Mostly edited as rows of the contractor's record; the register lists them all.
     standinAddFindAction(this, QStringLiteral("REGISTERS"));
 }
 

@@ -3,7 +3,7 @@
 
 #include "gvunit.h"
 
-// Addresses register: the postal addresses of contractors.
+// Addresses of contractors: rows of the contractor's record, and a register of their own.
 class GVAddressUnit : public GVUnit
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvfindwindow.h"
+#include "gvxdatatable.h"
 #include "standinmenu.h"
 
 GVContractorUnit::GVContractorUnit() = default;
@@ -28,7 +30,7 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
         {"FAX", "Faks", 40, 100, false},
         {"WWW", "Strona WWW", 100, 140, false},
         {"NO_3", "REGON", 40, 100, false},
-        {"BASIC_LIST", "Lista podstawowa", 40, 80, false},
+        {"BASIC_LIST", "Lista podstawowa", 40, 120, true},
         {"NOTES", "Uwagi", 1000, 200, false},
     };
     for (const Column& c : columns) {
@@ -49,6 +51,13 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     table->addField(country);
     setDbTable(table);
     addStandardActions();
+    // Contractors on the basic list carry a mark in the list instead of the stored value.
+    connect(this, &GVUnit::findWindowCreated, this, [](GVFindWindow* fw) {
+        GVXDataTable* list = fw ? fw->getSelector() : nullptr;
+        for (int c = 0; list && c < list->numCols(); ++c)
+            if (list->columnField(c) == QLatin1String("GV_CONTRACTOR.BASIC_LIST"))
+                list->setFieldsIcons(QString::number(c) + QStringLiteral(":icons/basic_list"));
+    });
     return 0;
 }
 

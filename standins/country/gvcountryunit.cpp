@@ -1,0 +1,33 @@
+#include "gvcountryunit.h"
+
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "standinmenu.h"
+
+GVCountryUnit::GVCountryUnit() = default;
+
+int GVCountryUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("COUNTRY"));
+    setTableName(QStringLiteral("GV_COUNTRY"));
+    setLabel(QStringLiteral("Kraje"));
+    setUiForm(QStringLiteral("units/country/form.ui"));
+    auto* table = new GVDbTable(tableName(), label());
+    standinAddIdField(table);
+    auto* country = new GVDbFieldVarchar(QStringLiteral("COUNTRY"), QStringLiteral("Kraj"), 60);
+    country->setColWidth(200);
+    country->setShowFind(1);
+    country->setShowSearch(true);
+    table->addField(country);
+    setDbTable(table);
+    addStandardActions();
+    return 0;
+}
+
+void GVCountryUnit::addStandardActions()
+{
+    standinAddFindAction(this, QStringLiteral("DEFINITIONS"));
+}
+
+GV_UNIT_ENTRY(GVCountryUnit)

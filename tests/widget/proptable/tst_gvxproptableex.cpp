@@ -1,0 +1,620 @@
+#include "exfixture.h"
+#include "gvdatetableitem.h"
+#include "gvmessagebox.h"
+#include "gvpropcolumn.h"
+#include "gvpropcolumnlist.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvxproptableblank.h"
+#include "gvxproptableex.h"
+#include "ptfixture.h"
+#include "qcurrencytableitem.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace ExFixture;
+
+namespace {
+// Press, release, double click and release, as a mouse sends them.
+void doubleClick(QWidget* w, const QPoint& pos)
+{
+    const QPointF local(pos);
+    const QPointF global(w->mapToGlobal(pos));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, local, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+} // namespace
+
+class tst_GVXPropTableEx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void columns_data();
+    void columns();
+    void loadsJoinedRowsWithoutValueChanged();
+    void missingReferencedRecordShowsErrorMark_data();
+    void missingReferencedRecordShowsErrorMark();
+    void setTextRefillsRowAndReportsOnce();
+    void saveReplacesChildRows();
+    void saveWhenEveryRowIsRemoved();
+    void saveSkipsRowsWithoutValues_data();
+    void saveSkipsRowsWithoutValues();
+    void failedDeleteInsertsNothing();
+    void failedInsertKeepsOldRows();
+    void withoutForeignFieldListsAllAndSavesNothing();
+    void canSave_data();
+    void canSave();
+    void selectionByRowAndId();
+    void autoSelect_data();
+    void autoSelect();
+    void blindRefreshSendsNoOwnSelectionSignals();
+    void headersAndStretchedColumn();
+    void iconColumn();
+    void blankRowAlwaysLast();
+    void blankRowIsNotRemovedCheckedOrSaved();
+    void blankRowIsMarkedRed();
+    void blankIgnoresDoubleClicks();
+
+private:
+    template<class T> T* makeTable(int doc, const QString& foreign = QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    int fillDoc();
+
+    GVTestDatabase* m_db = nullptr;
+    GVTestHost* m_host = nullptr;
+    QScopedPointer<GVXPropTableEx> m_table;
+};
+
+void tst_GVXPropTableEx::initTestCase()
+{
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(PtFixture::schema()));
+    QVERIFY(m_db->exec(schema()));
+    m_host = new GVTestHost;
+    m_host->app()->setSystemDate(QDate(2026, 3, 14));
+    m_host->app()->registerUnit(QStringLiteral("EXCITY"),
+                                new GVTestTableUnit(QStringLiteral("EXCITY"), nameTable(QStringLiteral("GV_EXCITY"), QStringLiteral("Miasta"))));
+    m_host->app()->registerUnit(QStringLiteral("EXCOUNTRY"),
+                                new GVTestTableUnit(QStringLiteral("EXCOUNTRY"), nameTable(QStringLiteral("GV_EXCOUNTRY"), QStringLiteral("Kraje"))));
+    m_host->app()->registerUnit(QStringLiteral("EXLINE"), new GVTestTableUnit(QStringLiteral("EXLINE"), lineTable()));
+    insertNamed(QStringLiteral("GV_EXCITY"), 1, QStringLiteral("Kraków"));
+    insertNamed(QStringLiteral("GV_EXCITY"), 2, QStringLiteral("Łódź"));
+    insertNamed(QStringLiteral("GV_EXCOUNTRY"), 1, QStringLiteral("Polska"));
+}
+
+void tst_GVXPropTableEx::cleanupTestCase()
+{
+    m_table.reset();
+    delete m_host;
+    delete m_db;
+}
+
+void tst_GVXPropTableEx::init()
+{
+    m_table.reset();
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+}
+
+template<class T> T* tst_GVXPropTableEx::makeTable(int doc, const QString& foreign)
+{
+    // What a record form does when it shows a record.
+    auto* t = new T;
+    m_table.reset(t);
+    t->setUnitName(QStringLiteral("EXLINE"));
+    t->setForeignFieldName(foreign);
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignId(doc);
+    t->autoColumns();
+    t->refresh();
+    return t;
+}
+
+int tst_GVXPropTableEx::fillDoc()
+{
+    const int doc = PtFixture::insertDoc(QStringLiteral("dok"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("pierwsza"), 1234567.5, QDate(2026, 1, 2));
+    insertLine(doc, 2, QVariant(), 0, QStringLiteral("druga"), -0.5, QDate(2026, 2, 3));
+    insertLine(doc, 7, 1, 2, QStringLiteral("trzecia"), 10, QDate(2026, 3, 4));
+    return doc;
+}
+
+void tst_GVXPropTableEx::columns_data()
+{
+    QTest::addColumn<QString>("exclude");
+    QTest::addColumn<QString>("hide");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::newRow("all") << "" << "" << QStringList{"Identyfikator", "Kod miasta", "Miasto", "Kod kraju", "Kraj", "Stan", "Nazwa", "Kwota", "Data"}
+                         << QList<int>();
+    // Positions in the table definition, counting the parent key that is not shown.
+    QTest::newRow("exclude 1,3") << "1,3" << "" << QStringList{"Identyfikator", "Kod miasta", "Kod kraju", "Kraj", "Stan", "Nazwa", "Kwota", "Data"}
+                                 << QList<int>();
+    // A column of a referenced record is never hidden.
+    QTest::newRow("hide 1,2,6") << "" << "1, 2,,6" << QStringList{"Identyfikator", "Kod miasta", "Miasto", "Kod kraju", "Kraj", "Stan", "Nazwa", "Kwota", "Data"}
+                                << QList<int>{1, 6};
+}
+
+void tst_GVXPropTableEx::columns()
+{
+    QFETCH(QString, exclude);
+    QFETCH(QString, hide);
+    QFETCH(QStringList, labels);
+    QFETCH(QList<int>, hidden);
+    auto* t = new GVXPropTableEx;
+    m_table.reset(t);
+    t->setExcludeFields(exclude);
+    t->setHideFields(hide);
+    QCOMPARE(t->getExcludeFields(), exclude);
+    QCOMPARE(t->getHideFields(), hide);
+    t->setUnitName(QStringLiteral("EXLINE"));
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignFieldName(QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    t->setForeignId(PtFixture::insertDoc(QStringLiteral("kolumny")));
+    t->autoColumns();
+    t->refresh();
+    QStringList shown;
+    for (int c = 0; c < t->numCols(); ++c)
+        shown << t->horizontalHeaderItem(c)->text();
+    QCOMPARE(shown, labels);
+    QList<int> hiddenNow;
+    for (int c = 0; c < t->numCols(); ++c)
+        if (t->isColumnHidden(c))
+            hiddenNow << c;
+    QCOMPARE(hiddenNow, hidden);
+    QCOMPARE(t->getColumnList().size(), labels.size());
+    QCOMPARE(t->getColumnList().at(1)->isForeign(), true);
+    QCOMPARE(t->getColumnList().at(0)->isForeign(), false);
+}
+
+void tst_GVXPropTableEx::loadsJoinedRowsWithoutValueChanged()
+{
+    const int doc = fillDoc();
+    auto* t = new GVXPropTableEx;
+    m_table.reset(t);
+    t->setUnitName(QStringLiteral("EXLINE"));
+    t->setForeignFieldName(QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignId(doc);
+    t->autoColumns();
+    QSignalSpy changed(t, &GVXTableBase::valueChanged);
+    t->refresh();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(t->numRows(), 3);
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Kraków"));
+    QCOMPARE(t->text(1, CityName), QStringLiteral("Łódź"));
+    QCOMPARE(t->text(0, CountryName), QStringLiteral("Polska"));
+    QCOMPARE(t->text(1, CountryKey), QString());
+    // Amounts are loaded as numbers and shown grouped once.
+    QVERIFY(dynamic_cast<QCurrencyTableItem*>(t->item(0, AmountCol)));
+    QCOMPARE(t->text(0, AmountCol), QStringLiteral("1 234 567,50"));
+    QCOMPARE(dynamic_cast<QCurrencyTableItem*>(t->item(1, AmountCol))->getValue(), -0.5);
+    QCOMPARE(dynamic_cast<GVDateTableItem*>(t->item(2, DateCol))->getValue(), QDate(2026, 3, 4));
+    QVERIFY(!t->gvItem(0, StatusCol));
+    QCOMPARE(t->text(2, StatusCol), QStringLiteral("2"));
+    QCOMPARE(t->getIdFromRow(0) > 0, true);
+    t->touch();
+    QCOMPARE(changed.count(), 0);
+}
+
+void tst_GVXPropTableEx::missingReferencedRecordShowsErrorMark_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no such record") << "7" << "Błąd!";
+    QTest::newRow("no number") << "abc" << "Błąd!";
+    QTest::newRow("record") << " 2 " << "Łódź";
+    QTest::newRow("empty key keeps the text") << "" << "Kraków";
+}
+
+void tst_GVXPropTableEx::missingReferencedRecordShowsErrorMark()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    const int doc = PtFixture::insertDoc(QStringLiteral("brak"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("a"), 1, QDate(2026, 1, 1));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Kraków"));
+    t->GVXTableBase::setText(0, CityKey, key);
+    t->touch();
+    QCOMPARE(t->text(0, CityName), shown);
+    QCOMPARE(t->text(0, CountryName), QStringLiteral("Polska"));
+}
+
+void tst_GVXPropTableEx::setTextRefillsRowAndReportsOnce()
+{
+    const int doc = PtFixture::insertDoc(QStringLiteral("tekst"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("a"), 1, QDate(2026, 1, 1));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    QSignalSpy changed(t, &GVXTableBase::valueChanged);
+    t->setText(0, CityKey, QStringLiteral("2"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toInt(), 0);
+    QCOMPARE(changed.first().at(1).toInt(), int(CityKey));
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Łódź"));
+    // A user's edit of a plain cell is reported once.
+    t->commitText(0, CityKey, QStringLiteral("7"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Błąd!"));
+}
+
+void tst_GVXPropTableEx::saveReplacesChildRows()
+{
+    const int doc = fillDoc();
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->addNewRow();
+    const int r = t->numRows() - 1;
+    t->setText(r, CityKey, QStringLiteral("2"));
+    t->setText(r, NameCol, QStringLiteral("nowa"));
+    t->setText(r, AmountCol, QStringLiteral("1 234,56"));
+    dynamic_cast<GVDateTableItem*>(t->item(r, DateCol))->setValue(QDate(2025, 12, 31));
+    GVAppWindow::startTransaction();
+    QVERIFY(t->saveData());
+    QVERIFY(m_host->app()->stopTransaction());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    const QStringList expected = {
+        QStringLiteral("1|1|1|pierwsza|1234567.50|2026-01-02"), QStringLiteral("2|-|0|druga|-0.50|2026-02-03"),
+        QStringLiteral("7|1|2|trzecia|10.00|2026-03-04"), QStringLiteral("2|-|-|nowa|1234.56|2025-12-31"),
+    };
+    QCOMPARE(storedLines(doc), expected);
+    // The rows shown are kept; a reload shows the same values again.
+    t->refresh();
+    QCOMPARE(t->numRows(), 4);
+    QCOMPARE(t->text(3, AmountCol), QStringLiteral("1 234,56"));
+    QCOMPARE(t->text(0, AmountCol), QStringLiteral("1 234 567,50"));
+}
+
+void tst_GVXPropTableEx::saveWhenEveryRowIsRemoved()
+{
+    const int doc = fillDoc();
+    const int other = fillDoc();
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    while (t->numRows() > 0)
+        t->delRow(0);
+    QVERIFY(t->saveData());
+    QVERIFY(storedLines(doc).isEmpty());
+    QCOMPARE(storedLines(other).size(), 3);
+}
+
+void tst_GVXPropTableEx::saveSkipsRowsWithoutValues_data()
+{
+    QTest::addColumn<QString>("cityKey");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("invalid key only") << "0" << "" << 0;
+    QTest::newRow("negative key only") << "-1" << "" << 0;
+    QTest::newRow("empty row") << "" << "" << 0;
+    QTest::newRow("name only") << "" << "x" << 1;
+    QTest::newRow("key only") << "2" << "" << 1;
+}
+
+void tst_GVXPropTableEx::saveSkipsRowsWithoutValues()
+{
+    QFETCH(QString, cityKey);
+    QFETCH(QString, name);
+    QFETCH(int, stored);
+    const int doc = PtFixture::insertDoc(QStringLiteral("puste"));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->addNewRow();
+    t->GVXTableBase::setText(0, CityKey, cityKey);
+    t->GVXTableBase::setText(0, NameCol, name);
+    // The new row's date cell holds the working date: clear it so the row has only the values above.
+    dynamic_cast<GVDateTableItem*>(t->item(0, DateCol))->setValue(QDate());
+    QVERIFY(t->saveData());
+    QVERIFY2(storedLines(doc).size() == stored, qPrintable(storedLines(doc).join(QLatin1Char(';'))));
+}
+
+void tst_GVXPropTableEx::failedDeleteInsertsNothing()
+{
+    const int doc = PtFixture::insertDoc(QStringLiteral("blokada"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("LOCKED"), 5, QDate(2026, 1, 1));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->addNewRow();
+    t->setText(1, NameCol, QStringLiteral("nowa"));
+    GVAppWindow::startTransaction();
+    QVERIFY(!t->saveData());
+    QVERIFY(!m_host->app()->stopTransaction());
+    QCOMPARE(storedLines(doc), QStringList{QStringLiteral("1|1|1|LOCKED|5.00|2026-01-01")});
+    QVERIFY(!GVMessageBox::history().isEmpty());
+    QVERIFY2(GVMessageBox::history().first().text.contains(QStringLiteral("GV_EXLINE_LOCKED")),
+             qPrintable(GVMessageBox::history().first().text));
+    QCOMPARE(t->numRows(), 2);
+}
+
+void tst_GVXPropTableEx::failedInsertKeepsOldRows()
+{
+    const int doc = fillDoc();
+    const QStringList before = storedLines(doc);
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setText(1, AmountCol, QStringLiteral("5000000000"));
+    // F10 saves outside a record's save: the table opens its own transaction.
+    QVERIFY(!t->saveData());
+    QCOMPARE(storedLines(doc), before);
+    QVERIFY(!GVMessageBox::history().isEmpty());
+}
+
+void tst_GVXPropTableEx::withoutForeignFieldListsAllAndSavesNothing()
+{
+    const int doc = fillDoc();
+    const int rowsAll = storedLines(doc).size();
+    QVERIFY(rowsAll == 3);
+    auto* t = makeTable<GVXPropTableEx>(doc, QString());
+    const int total = PtFixture::docName(doc).isEmpty() ? -1 : t->numRows();
+    QVERIFY(total >= 3);
+    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM GV_EXLINE"));
+    QVERIFY(q.next());
+    QCOMPARE(total, q.value(0).toInt());
+    t->delRow(0);
+    QVERIFY(t->saveData());
+    QSqlQuery again(QStringLiteral("SELECT COUNT(*) FROM GV_EXLINE"));
+    QVERIFY(again.next());
+    QCOMPARE(again.value(0).toInt(), total);
+}
+
+void tst_GVXPropTableEx::canSave_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("zero") << "0" << false;
+    QTest::newRow("minus one") << "-1" << false;
+    QTest::newRow("no number") << "x" << false;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("missing record still passes") << "77" << true;
+}
+
+void tst_GVXPropTableEx::canSave()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, ok);
+    auto* t = makeTable<GVXPropTableEx>(PtFixture::insertDoc(QStringLiteral("spr")));
+    t->addNewRow();
+    t->GVXTableBase::setText(0, CountryKey, key);
+    QCOMPARE(t->canSave(), ok);
+    if (!ok) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text,
+                 QStringLiteral("W tabeli znajdują się nieprawidłowe dane. Zaznaczono je symbolem Błąd!."));
+    } else {
+        QCOMPARE(GVMessageBox::history().size(), 0);
+    }
+}
+
+void tst_GVXPropTableEx::selectionByRowAndId()
+{
+    const int doc = fillDoc();
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    QCOMPARE(t->getSelectedRow(), -1);
+    QCOMPARE(t->getSelectedId(), -1);
+    QVERIFY(!t->setSelectedId(999999));
+    QCOMPARE(t->getSelectedRow(), -1);
+    const int id2 = t->getIdFromRow(2);
+    QVERIFY(t->setSelectedId(id2));
+    QCOMPARE(t->getSelectedRow(), 2);
+    QCOMPARE(t->getSelectedId(), id2);
+    QCOMPARE(t->getSelectedValues(QStringLiteral("GV_EXLINE.NAME")), QStringList{QStringLiteral("trzecia")});
+    // A reload keeps the selected rows by number.
+    t->refresh();
+    QCOMPARE(t->getSelectedRow(), 2);
+    QCOMPARE(t->getSelectedId(), id2);
+}
+
+void tst_GVXPropTableEx::autoSelect_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("row");
+    QTest::newRow("none") << int(GVXPropTableEx::NONE) << -1;
+    QTest::newRow("first") << int(GVXPropTableEx::FIRST) << 0;
+    QTest::newRow("last") << int(GVXPropTableEx::LAST) << 2;
+    QTest::newRow("number") << int(GVXPropTableEx::NUMBER) << 1;
+}
+
+void tst_GVXPropTableEx::autoSelect()
+{
+    QFETCH(int, mode);
+    QFETCH(int, row);
+    const int doc = fillDoc();
+    auto* t = new GVXPropTableEx;
+    m_table.reset(t);
+    t->setAutoSelect(GVXPropTableEx::AutoSelectMode(mode));
+    t->setAutoSelectRowNum(1);
+    t->setUnitName(QStringLiteral("EXLINE"));
+    t->setForeignFieldName(QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignId(doc);
+    t->autoColumns();
+    t->refresh();
+    QCOMPARE(t->getSelectedRow(), row);
+}
+
+void tst_GVXPropTableEx::blindRefreshSendsNoOwnSelectionSignals()
+{
+    const int doc = fillDoc();
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setAutoSelect(GVXPropTableEx::LAST);
+    QSignalSpy qtSignal(t, &QTableWidget::itemSelectionChanged);
+    QSignalSpy byId(t, &GVXPropTableEx::selectionChangedId);
+    QSignalSpy byRow(t, &GVXPropTableEx::selectionChangedRow);
+    t->refresh();
+    QVERIFY(qtSignal.count() > 0);
+    QCOMPARE(byId.count(), 0);
+    QCOMPARE(byRow.count(), 0);
+    QVERIFY(!t->getBlind());
+    t->clearSelection();
+    t->setSelectedRow(1);
+    QVERIFY(byId.count() > 0);
+    QCOMPARE(byId.last().at(0).toInt(), t->getIdFromRow(1));
+    QCOMPARE(byRow.last().at(0).toInt(), 1);
+}
+
+void tst_GVXPropTableEx::headersAndStretchedColumn()
+{
+    auto* t = makeTable<GVXPropTableEx>(fillDoc());
+    t->resize(600, 300);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t));
+    t->setTopHeaderVisible(false);
+    QVERIFY(t->horizontalHeader()->isHidden());
+    QVERIFY(!t->getTopHeaderVisible());
+    t->setTopHeaderVisible(true);
+    QVERIFY(!t->horizontalHeader()->isHidden());
+    t->setLeftHeaderVisible(false);
+    QVERIFY(t->verticalHeader()->isHidden());
+    t->setAdjustColumns(GVXPropTableEx::ADJUST_MAXIMUM);
+    const int other = t->columnWidth(NameCol);
+    t->resize(700, 300);
+    QCoreApplication::processEvents();
+    QCOMPARE(t->columnWidth(IdCol), 700 - 5);
+    QCOMPARE(t->columnWidth(NameCol), other);
+    t->setAdjustRows(true);
+    QVERIFY(t->getAdjustRows());
+    QCOMPARE(t->getAdjustColumns(), GVXPropTableEx::ADJUST_MAXIMUM);
+}
+
+void tst_GVXPropTableEx::iconColumn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QDir().mkpath(QStringLiteral("status"));
+    QImage one(4, 4, QImage::Format_RGB32);
+    one.fill(Qt::green);
+    QVERIFY(one.save(QStringLiteral("status/1.png")));
+    QImage two(6, 6, QImage::Format_RGB32);
+    two.fill(Qt::red);
+    QVERIFY(two.save(QStringLiteral("status/2.small.png")));
+
+    const int doc = fillDoc();
+    auto* t = new GVXPropTableEx;
+    m_table.reset(t);
+    t->setUnitName(QStringLiteral("EXLINE"));
+    t->setFieldsIcons(QStringLiteral("%1:status").arg(int(StatusCol)));
+    t->setForeignFieldName(QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignId(doc);
+    t->autoColumns();
+    t->refresh();
+    QDir::setCurrent(cwd);
+
+    const QPixmap first = t->item(0, StatusCol)->data(Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(first.size(), QSize(4, 4));
+    QCOMPARE(t->item(2, StatusCol)->data(Qt::DecorationRole).value<QPixmap>().size(), QSize(6, 6));
+    QVERIFY(t->item(1, StatusCol)->data(Qt::DecorationRole).isNull());
+    QCOMPARE(t->item(0, StatusCol)->text(), QString());
+    // The value behind the icon is the cell's text and is saved.
+    QCOMPARE(t->text(2, StatusCol), QStringLiteral("2"));
+    t->setText(1, StatusCol, QStringLiteral("1"));
+    QCOMPARE(t->item(1, StatusCol)->data(Qt::DecorationRole).value<QPixmap>().size(), QSize(4, 4));
+    QVERIFY(t->saveData());
+    QCOMPARE(storedLines(doc).at(1).section(QLatin1Char('|'), 2, 2), QStringLiteral("1"));
+    QCOMPARE(storedLines(doc).at(2).section(QLatin1Char('|'), 2, 2), QStringLiteral("2"));
+}
+
+void tst_GVXPropTableEx::blankRowAlwaysLast()
+{
+    auto* t = makeTable<GVXPropTableBlank>(PtFixture::insertDoc(QStringLiteral("pusta")));
+    QCOMPARE(t->numRows(), 1);
+    QVERIFY(t->checkBlankRow());
+    t->refresh();
+    QCOMPARE(t->numRows(), 1);
+    // Typing into the blank row adds the next one.
+    t->commitText(0, CityKey, QStringLiteral("1"));
+    QCOMPARE(t->numRows(), 2);
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Kraków"));
+    QVERIFY(t->checkBlankRow());
+    // A last row of "", "-1" and "-2" is blank: no second blank row.
+    t->GVXTableBase::setText(1, CityKey, QStringLiteral("-1"));
+    t->GVXTableBase::setText(1, CountryKey, QStringLiteral("-2"));
+    t->addBlankRow();
+    QCOMPARE(t->numRows(), 2);
+    const int doc = fillDoc();
+    t->setForeignId(doc);
+    t->refresh();
+    QCOMPARE(t->numRows(), 4);
+    QVERIFY(t->checkBlankRow());
+}
+
+void tst_GVXPropTableEx::blankRowIsNotRemovedCheckedOrSaved()
+{
+    const int doc = fillDoc();
+    auto* t = makeTable<GVXPropTableBlank>(doc);
+    QCOMPARE(t->numRows(), 4);
+    t->removeRow(3);
+    QCOMPARE(t->numRows(), 4);
+    // The middle rows must name their city and country; the blank row need not.
+    t->GVXTableBase::setText(0, CountryKey, QString());
+    QVERIFY(!t->canSave());
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    t->GVXTableBase::setText(0, CountryKey, QStringLiteral("1"));
+    t->GVXTableBase::setText(1, CountryKey, QStringLiteral("1"));
+    GVMessageBox::clearHistory();
+    QVERIFY(t->canSave());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    t->removeRow(0);
+    QCOMPARE(t->numRows(), 3);
+    QVERIFY(t->saveData());
+    QCOMPARE(storedLines(doc).size(), 2);
+}
+
+void tst_GVXPropTableEx::blankRowIsMarkedRed()
+{
+    auto* t = makeTable<GVXPropTableBlank>(fillDoc());
+    const QPalette given = t->palette();
+    const QPalette last = t->cellPalette(t->numRows() - 1, 0, given);
+    QCOMPARE(last.color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(last.color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(last.color(QPalette::Base) != given.color(QPalette::Base));
+    QCOMPARE(t->cellPalette(0, 0, given).color(QPalette::Base), given.color(QPalette::Base));
+    // The marking reaches the screen: the blank row's cells are drawn reddish.
+    t->resize(800, 300);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t));
+    const QImage shot = t->viewport()->grab().toImage();
+    const QRect cell = t->visualRect(t->model()->index(t->numRows() - 1, NameCol));
+    const QColor colour = shot.pixelColor(cell.center() + QPoint(cell.width() / 3, 0));
+    QVERIFY2(colour.red() > colour.green() + 20, qPrintable(colour.name()));
+}
+
+void tst_GVXPropTableEx::blankIgnoresDoubleClicks()
+{
+    auto* t = makeTable<GVXPropTableBlank>(fillDoc());
+    t->resize(800, 300);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t));
+    QSignalSpy rows(t, &GVXPropTableEx::doubleClickedRow);
+    QSignalSpy cells(t, &QTableWidget::cellDoubleClicked);
+    const QRect cell = t->visualRect(t->model()->index(0, NameCol));
+    doubleClick(t->viewport(), cell.center());
+    QCOMPARE(rows.count(), 0);
+    QCOMPARE(cells.count(), 0);
+    // The extended table reports the same double click.
+    auto* ex = makeTable<GVXPropTableEx>(fillDoc());
+    ex->resize(800, 300);
+    ex->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ex));
+    QSignalSpy exIds(ex, &GVXPropTableEx::doubleClickedId);
+
+    const QPoint exCell = ex->visualRect(ex->model()->index(1, NameCol)).center();
+    doubleClick(ex->viewport(), exCell);
+    QCOMPARE(exIds.count(), 1);
+    QCOMPARE(exIds.first().at(0).toInt(), ex->getIdFromRow(1));
+}
+
+GV_TEST_MAIN(tst_GVXPropTableEx)
+#include "tst_gvxproptableex.moc"

@@ -1,0 +1,55 @@
+#include "gvxpixmaptable.h"
+
+#include <QDir>
+#include <QImage>
+
+GVXPixmapTable::GVXPixmapTable() = default;
+
+GVXPixmapTable::~GVXPixmapTable() = default;
+
+void GVXPixmapTable::setIconFields(const QMap<int, QStringList>& fields)
+{
+    m_iconFields = fields;
+}
+
+bool GVXPixmapTable::iconField(int column) const
+{
+    return m_iconFields.contains(column);
+}
+
+void GVXPixmapTable::createFieldIcons()
+{
+    m_fieldIcons.clear();
+    for (auto it = m_iconFields.cbegin(); it != m_iconFields.cend(); ++it)
+        loadFromDir(it.value().value(0), it.key(), &m_fieldIcons);
+}
+
+QPixmap GVXPixmapTable::getFieldIcon(int column, const QString& value) const
+{
+    const auto col = m_fieldIcons.constFind(column);
+    if (col == m_fieldIcons.cend())
+        return QPixmap();
+    return col.value().value(value);
+}
+
+void GVXPixmapTable::deleteFieldIcons()
+{
+    m_iconFields.clear();
+}
+
+void GVXPixmapTable::loadFromDir(const QString& folder, int column, QMap<int, QMap<QString, QPixmap>>* icons)
+{
+    if (folder.isEmpty() || !icons)
+        return;
+    QDir dir(folder);
+    const QStringList files = dir.entryList(QStringList() << QStringLiteral("*"), QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        QImage image;
+        if (!image.load(QStringLiteral("./") + folder + QLatin1Char('/') + file)) {
+            // Icon folders collect stray files (thumbnails, notes); one of them must not stop the list.
+            qWarning("*** %s,%d : %s %s", __FILE__, __LINE__, "Nie udalo sie zaladowac obrazka.", qPrintable(file));
+            continue;
+        }
+        (*icons)[column][file.section(QLatin1Char('.'), 0, 0)] = QPixmap::fromImage(image);
+    }
+}

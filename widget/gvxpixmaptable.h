@@ -1,0 +1,31 @@
+#ifndef GVXPIXMAPTABLE_H
+#define GVXPIXMAPTABLE_H
+
+#include "gvglobal.h"
+
+#include <QMap>
+#include <QPixmap>
+#include <QStringList>
+
+// Per-column icons of a table: a cell of an icon column shows the picture whose file name (up to
+// the first ".") equals the cell's value, read from the column's icon folder.
+class GVAPPF_EXPORT GVXPixmapTable
+{
+public:
+    GVXPixmapTable();
+    virtual ~GVXPixmapTable();
+
+    void setIconFields(const QMap<int, QStringList>& fields);
+    bool iconField(int column) const;
+    void createFieldIcons();
+    QPixmap getFieldIcon(int column, const QString& value) const;
+    // Forgets the icon columns; the loaded pictures stay until the next load.
+    void deleteFieldIcons();
+    void loadFromDir(const QString& folder, int column, QMap<int, QMap<QString, QPixmap>>* icons);
+
+private:
+    QMap<int, QStringList> m_iconFields;
+    QMap<int, QMap<QString, QPixmap>> m_fieldIcons;
+};
+
+#endif // GVXPIXMAPTABLE_H

@@ -1,0 +1,867 @@
+#include "gvxproptableex.h"
+
+#include "gvappwindow.h"
+#include "gvdatetableitem.h"
+#include "gvdbfield.h"
+#include "gvdbtable.h"
+#include "gvmessagebox.h"
+#include "gvpropcolumn.h"
+#include "gvpropcolumnlist.h"
+#include "gvsqlquery.h"
+#include "gvsqlselectcursor.h"
+#include "gvtool.h"
+#include "gvtransactionguard.h"
+#include "gvunit.h"
+#include "gvvarchartableitem.h"
+#include "gvwidgetregistry.h"
+#include "gvxpixmaptable.h"
+#include "gvxproptableexdelegate.h"
+#include "qcurrencytableitem.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+
+GV_REGISTER_WIDGET(GVXPropTableEx)
+
+namespace {
+// The value behind an icon cell, which shows no text.
+constexpr int IconValueRole = Qt::UserRole + 17;
+
+const char* const kDbErrorCaption = "Blad bazy danych";
+} // namespace
+
+class GVXPropTableExPrivate
+{
+public:
+    ~GVXPropTableExPrivate()
+    {
+        qDeleteAll(columns);
+        delete cursor;
+    }
+
+    GVSqlSelectCursor* cursor = nullptr;
+    GVPropColumnList columns;
+    int savedTopMargin = 0;
+    int savedLeftMargin = 0;
+    bool topHiddenByProperty = false;
+    bool leftHiddenByProperty = false;
+    bool blind = false;
+    QList<int> excludeList;
+    QList<int> hideList;
+    QMap<int, QStringList> specialItems;
+    QList<QTableWidgetSelectionRange> savedSelections;
+    GVXPixmapTable icons;
+};
+
+GVXPropTableEx::GVXPropTableEx(QWidget* parent, const char* name)
+    : GVXPropTable(parent, name)
+    , d(std::make_unique<GVXPropTableExPrivate>())
+{
+    GVXPropTableEx::init();
+}
+
+GVXPropTableEx::GVXPropTableEx(GVSqlSelectCursor* cursor, QWidget* parent, const char* name)
+    : GVXPropTable(parent, name)
+    , d(std::make_unique<GVXPropTableExPrivate>())
+{
+    GVXPropTableEx::init();
+    d->cursor = cursor;
+}
+
+GVXPropTableEx::GVXPropTableEx(GVRefCounter<GVSqlCursor> cursor, bool flag, QWidget* parent, const char* name)
+    : GVXPropTable(cursor, flag, parent, name)
+    , d(std::make_unique<GVXPropTableExPrivate>())
+{
+    GVXPropTableEx::init();
+}
+
+GVXPropTableEx::~GVXPropTableEx() = default;
+
+void GVXPropTableEx::init()
+{
+    errorMark = tr("Błąd!");
+    tableLabel = QStringLiteral(" ");
+    QAbstractItemDelegate* plain = itemDelegate();
+    setItemDelegate(new GVXPropTableExDelegate(this));
+    delete plain;
+    connect(this, &QTableWidget::itemSelectionChanged, this, &GVXPropTableEx::onSelectionChanged);
+    connect(this, &GVXTableBase::valueChanged, this, &GVXPropTableEx::onValueChanged);
+    connect(this, &QTableWidget::cellDoubleClicked, this, &GVXPropTableEx::onDoubleClicked);
+}
+
+// ---- read cursor ----
+
+GVSqlSelectCursor* GVXPropTableEx::createSqlSelectCursor()
+{
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    if (!unit) {
+        // A form may name a unit that is not loaded; the table then stays empty.
+        GV_TRACE(QStringLiteral("if (!unit) ") + unitName());
+        return nullptr;
+    }
+    return unit->createSqlSelectCursor();
+}
+
+void GVXPropTableEx::setSqlSelectCursor(GVSqlSelectCursor* cursor)
+{
+    d->cursor = cursor;
+}
+
+GVSqlSelectCursor* GVXPropTableEx::getSqlSelectCursor() const
+{
+    return d->cursor;
+}
+
+void GVXPropTableEx::setCursor(GVRefCounter<GVSqlCursor> curs)
+{
+    GVXPropTable::setCursor(curs);
+    // The base table rewires the table's double clicks to itself; keep reporting them.
+    connect(this, &QTableWidget::cellDoubleClicked, this, &GVXPropTableEx::onDoubleClicked, Qt::UniqueConnection);
+}
+
+void GVXPropTableEx::setUnitName(const QString& name)
+{
+    GVXPropTable::setUnitName(name);
+    if (GVAppWindow::get() && !d->cursor)
+        d->cursor = createSqlSelectCursor();
+}
+
+// ---- columns ----
+
+const GVPropColumnList& GVXPropTableEx::getColumnList() const
+{
+    return d->columns;
+}
+
+QMap<int, QStringList> GVXPropTableEx::getSpecialItems() const
+{
+    return d->specialItems;
+}
+
+void GVXPropTableEx::autoColumns()
+{
+    d->blind = true;
+    GVDbTable* table = dCursor() ? dCursor()->dbTable() : nullptr;
+    if (!table)
+        GV_FATAL("GVXPropTableEx::autoColumns, cursor has no dbTable");
+    qDeleteAll(d->columns);
+    d->columns.clear();
+    clearFlds();
+    for (int p = 0; p < table->fieldCount(); ++p) {
+        GVDbField* f = table->getField(p);
+        if (f && f->showFind() != 0 && !d->excludeList.contains(p))
+            addColumn(f);
+    }
+    d->blind = false;
+}
+
+void GVXPropTableEx::addColumn(GVDbField* field)
+{
+    d->columns.append(new GVPropColumn(field, int(d->columns.size())));
+    addColumn(field->sqlFieldName(), field->label(), -1, QIcon());
+}
+
+void GVXPropTableEx::addColumn(const QString& fieldName, const QString& label, int width, const QIcon& iconset)
+{
+    GVXPropTable::addColumn(fieldName, label, width, iconset);
+}
+
+void GVXPropTableEx::refreshColumns()
+{
+    setNumCols(int(d->columns.size()));
+    for (int c = 0; c < d->columns.size(); ++c) {
+        GVPropColumn* col = d->columns.at(c);
+        if (m_topHeaderVisible)
+            setHorizontalHeaderItem(c, new QTableWidgetItem(col->label()));
+        GVDbField* f = col->field();
+        if (!f->foreignFieldName().isEmpty())
+            continue; // fields of referenced records keep their width and are never hidden
+        if (!f->getUnvisible() && !d->hideList.contains(c)) {
+            setColumnHidden(c, false);
+            setColumnWidth(c, f->getColWidth());
+        } else {
+            hideColumn(c);
+        }
+    }
+}
+
+// ---- rows ----
+
+void GVXPropTableEx::clearRows()
+{
+    dRows() = 0;
+    setNumRows(0);
+}
+
+void GVXPropTableEx::createRowItems(int row, GVUnit* unit)
+{
+    Q_UNUSED(unit)
+    for (int c = 0; c < d->columns.size(); ++c) {
+        GVXTableItem* it = nullptr;
+        if (d->specialItems.contains(c)) {
+            it = createSpecialTableItem(c, this, GVXTableItem::WhenCurrent, true);
+        } else {
+            const QString type = d->columns.at(c)->field()->sqlType();
+            if (type == QLatin1String("DOUBLE"))
+                it = new QCurrencyTableItem(this, GVXTableItem::OnTyping, true, QColor(0, 0, 0), false, 2);
+            else if (type == QLatin1String("VARCHAR"))
+                it = new GVVarCharTableItem(this, GVXTableItem::OnTyping, true, Qt::AlignLeft | Qt::AlignVCenter);
+            else if (type == QLatin1String("DATE"))
+                it = new GVDateTableItem(this, GVXTableItem::WhenCurrent, true);
+        }
+        if (it)
+            setItem(row, c, it);
+    }
+}
+
+void GVXPropTableEx::addNewRow()
+{
+    ++dRows();
+    setNumRows(dRows());
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    if (!unit)
+        GV_FATAL("if (!unit)");
+    createRowItems(dRows() - 1, unit);
+}
+
+GVXTableItem* GVXPropTableEx::createSpecialTableItem(int col, GVXTableBase* table, GVXTableItem::EditType type,
+                                                      bool flag)
+{
+    Q_UNUSED(flag)
+    Q_UNUSED(table)
+    Q_UNUSED(type)
+    const QStringList params = d->specialItems.value(col);
+    if (params.isEmpty())
+        GV_FATAL("Property fieldsSpecialItems tabeli GVXPropTableEx musi zawierac string formatu : "
+                 "col_num:item_type:item_param1:item_param2,col_num:item_type:item_param1:item_param2...");
+    const QString kind = params.first();
+    const int given = int(params.size()) - 1;
+    if (kind == QLatin1String("GVFindTableItem") || kind == QLatin1String("GVFindTableItemEx")) {
+        if (given != 3)
+            GV_FATAL(QStringLiteral("item GVFindTableItem przyjmuje 3 parametry : "
+                                    "col_num:GVFindTableItem:field:tableName:unitName. Ty podales : %1")
+                         .arg(given));
+    } else if (kind == QLatin1String("GVTextEditTableItemEx")) {
+        if (given != 0)
+            GV_FATAL(QStringLiteral("0 parametrow. Ty podales : %1").arg(given));
+    } else if (kind == QLatin1String("GVFindComboBoxTableItem")) {
+        if (given != 3)
+            GV_FATAL(QStringLiteral("item GVFindComboTableItem przyjmuje 3 parametry : "
+                                    "col_num:GVFindTableItem:field:tableName:unitName. Ty podales : %1")
+                         .arg(given));
+    } else {
+        GV_FATAL(QStringLiteral("Not imlplemented (%1)").arg(kind));
+    }
+    // The record-picking and text cells are not part of this table family yet: the column is a
+    // plain text cell until they are.
+    GV_TRACE(QStringLiteral("GVXPropTableEx: no cell item of kind ") + kind);
+    return nullptr;
+}
+
+void GVXPropTableEx::setIconCell(int row, int col, const QString& value)
+{
+    QTableWidgetItem* it = item(row, col);
+    if (!it || gvItem(row, col)) {
+        it = new QTableWidgetItem;
+        setItem(row, col, it);
+    }
+    it->setData(Qt::DisplayRole, QString());
+    const QPixmap icon = d->icons.getFieldIcon(col, value);
+    it->setData(Qt::DecorationRole, icon.isNull() ? QVariant() : QVariant(icon));
+    it->setData(IconValueRole, value);
+}
+
+void GVXPropTableEx::setLoadedCell(int row, int col, GVDbField* field, const QVariant& value)
+{
+    Q_UNUSED(field)
+    const QString t = value.isNull() ? QString() : value.toString();
+    if (d->icons.iconField(col)) {
+        setIconCell(row, col, t);
+        return;
+    }
+    GVXTableItem* it = gvItem(row, col);
+    if (auto* amount = dynamic_cast<QCurrencyTableItem*>(it)) {
+        // An amount is read as a number: its text is formatted once, from the value.
+        if (!value.isNull())
+            amount->setValue(value.toDouble());
+        return;
+    }
+    if (auto* date = dynamic_cast<GVDateTableItem*>(it)) {
+        date->setValue(value.toDate());
+        return;
+    }
+    GVXTableBase::setText(row, col, t);
+}
+
+void GVXPropTableEx::refresh()
+{
+    setBlind(true);
+    if (m_autoSelect == NONE)
+        saveSelection();
+    refreshColumns();
+    clearRows();
+    if (!d->cursor)
+        d->cursor = createSqlSelectCursor();
+    if (!d->cursor) {
+        GV_TRACE("!dEx->cursor");
+        setBlind(false);
+        return;
+    }
+    const QString filter = foreignFieldName().isEmpty()
+                               ? QString()
+                               : foreignFieldName() + QLatin1Char('=') + QString::number(dForeignId());
+    d->cursor->select(filter, QSqlIndex());
+
+    // The whole result first, then the grid grows once: one query for every row and column.
+    const int columns = int(d->columns.size());
+    QStringList names;
+    for (GVPropColumn* col : std::as_const(d->columns))
+        names << col->field()->sqlFieldName();
+    QList<QVector<QVariant>> records;
+    while (d->cursor->next()) {
+        QVector<QVariant> values(columns);
+        for (int c = 0; c < columns; ++c)
+            values[c] = d->cursor->value(names.at(c));
+        records.append(values);
+    }
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    if (!unit)
+        GV_FATAL("if (!unit)");
+    // The list query joins the referenced tables, so it leaves out child rows whose key is empty or
+    // names a missing record. Those rows are read from the table itself: a save rewrites every
+    // child row, and a row the user never saw would be lost.
+    const int firstUnjoined = int(records.size());
+    appendUnjoinedRows(names, &records);
+    dRows() = int(records.size());
+    setNumRows(dRows());
+    for (int r = 0; r < records.size(); ++r) {
+        createRowItems(r, unit);
+        const QVector<QVariant>& values = records.at(r);
+        for (int c = 0; c < columns; ++c)
+            setLoadedCell(r, c, d->columns.at(c)->field(), values.at(c));
+    }
+
+    for (int r = firstUnjoined; r < records.size(); ++r)
+        refreshRow(r);
+
+    performAdjustColumns(m_adjustColumns);
+    if (m_adjustRows)
+        performAdjustRows();
+    performAutoSelect();
+    if (m_autoSelect == NONE)
+        loadSelection();
+    setBlind(false);
+}
+
+void GVXPropTableEx::appendUnjoinedRows(const QStringList& names, QList<QVector<QVariant>>* records)
+{
+    GVRefCounter<GVSqlCursor> cur = dCursor();
+    GVDbTable* table = cur ? cur->dbTable() : nullptr;
+    if (!table)
+        return;
+    const QString idName = table->tableName() + QStringLiteral(".ID");
+    const int idCol = int(names.indexOf(idName));
+    if (idCol < 0)
+        return;
+    QSet<int> loaded;
+    for (const QVector<QVariant>& values : std::as_const(*records))
+        loaded.insert(values.at(idCol).toInt());
+    const QString filter = foreignFieldName().isEmpty()
+                               ? QString()
+                               : foreignFieldName() + QLatin1Char('=') + QString::number(dForeignId());
+    if (!cur->select(filter, QSqlIndex()))
+        return;
+    while (cur->next()) {
+        if (loaded.contains(cur->value(idName).toInt()))
+            continue;
+        QVector<QVariant> values(names.size());
+        for (int c = 0; c < names.size(); ++c)
+            if (d->columns.at(c)->field()->foreign() == 0)
+                values[c] = cur->value(names.at(c));
+        records->append(values);
+    }
+}
+
+void GVXPropTableEx::refreshRow(int row)
+{
+    for (GVPropColumn* col : std::as_const(d->columns)) {
+        if (!col->isForeign())
+            continue;
+        const QString t = text(row, col->index());
+        const QString table = col->foreignTableName();
+        if (t.isEmpty())
+            continue;
+        GVUnit* unit = col->foreignUnit();
+        GVRefCounter<GVSqlCursor> cursor = unit ? unit->createSqlCursor() : GVRefCounter<GVSqlCursor>();
+        if (!cursor)
+            GV_FATAL("if (!cursor)");
+        bool isNumber = false;
+        const int id = t.trimmed().toInt(&isNumber, 10);
+        const bool found = isNumber
+                           && cursor->select(table + QStringLiteral(".ID=") + QString::number(id), QSqlIndex())
+                           && cursor->next();
+        const GVPropColumnList shown = d->columns.getForeignColumns(col);
+        for (GVPropColumn* f : shown) {
+            const QString value = found
+                                      ? cursor->value(table + QLatin1Char('.') + f->field()->foreignFieldName()).toString()
+                                      : errorMark;
+            GVXTableBase::setText(row, f->index(), value);
+        }
+    }
+}
+
+void GVXPropTableEx::touch()
+{
+    setBlind(true);
+    for (int r = 0; r < numRows(); ++r)
+        refreshRow(r);
+    performAdjustColumns(m_adjustColumns);
+    if (m_adjustRows)
+        performAdjustRows();
+    setBlind(false);
+}
+
+void GVXPropTableEx::setText(int row, int col, const QString& text)
+{
+    if (d->icons.iconField(col) && row >= 0 && row < numRows() && col < numCols())
+        setIconCell(row, col, text);
+    else
+        GVXPropTable::setText(row, col, text);
+    refreshRow(row);
+    emit valueChanged(row, col);
+}
+
+void GVXPropTableEx::commitText(int row, int col, const QString& text)
+{
+    setText(row, col, text);
+}
+
+QString GVXPropTableEx::text(int row, int col) const
+{
+    QTableWidgetItem* it = item(row, col);
+    if (it && !gvItem(row, col) && it->text().isEmpty()) {
+        const QVariant v = it->data(IconValueRole);
+        if (v.isValid())
+            return v.toString();
+    }
+    return GVXTableBase::text(row, col);
+}
+
+// ---- saving ----
+
+bool GVXPropTableEx::saveData()
+{
+    if (foreignFieldName().isEmpty())
+        return true;
+    if (!dCursor())
+        setCursor();
+    // The row being typed is saved as it stands on screen.
+    if (state() == QAbstractItemView::EditingState)
+        if (QWidget* w = cellWidget(currentRow(), currentColumn()))
+            commitData(w);
+
+    GVSqlCursor* cur = dCursor().get();
+    const QString table = cur->tableName();
+    const QString idName = (cur->dbTable() ? cur->dbTable()->tableName() : table) + QStringLiteral(".ID");
+    const QString foreign = foreignFieldName();
+    const int parentId = dForeignId();
+
+    GVTransactionGuard tx;
+    QString error;
+    // Old rows go only together with the new ones: a refused delete inserts nothing.
+    GVSqlQuery del(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + foreign + QStringLiteral("=?"),
+                   QVariantList() << parentId);
+    if (!del.isActive())
+        error = del.lastError().text();
+
+    for (int r = 0; error.isEmpty() && r < dRows() && r < numRows(); ++r) {
+        QSqlRecord* buf = cur->primeInsert();
+        // A form may name the key with or without its table.
+        const QString keyName = buf->contains(foreign) ? foreign : table + QLatin1Char('.') + foreign;
+        buf->setValue(keyName, parentId);
+        bool written = false;
+        for (int c = 0; c < d->columns.size(); ++c) {
+            GVDbField* f = d->columns.at(c)->field();
+            if (f->foreign() != 0)
+                continue;
+            const QString type = f->sqlType();
+            QVariant value;
+            QString valueText;
+            GVXTableItem* it = gvItem(r, c);
+            if (type == QLatin1String("DATE")) {
+                QDate day;
+                if (auto* di = dynamic_cast<GVDateTableItem*>(it))
+                    day = di->getValue();
+                else
+                    day = QDate::fromString(text(r, c).trimmed(), Qt::ISODate);
+                valueText = day.isValid() ? day.toString(Qt::ISODate) : QString();
+                value = day;
+            } else if (type == QLatin1String("DOUBLE")) {
+                // Amounts are written as numbers, never as their grouped display text. An empty
+                // amount cell shows 0,00: zero alone makes no row.
+                valueText = text(r, c).trimmed();
+                if (auto* amount = dynamic_cast<QCurrencyTableItem*>(it))
+                    value = amount->getValue();
+                else
+                    value = QCurrencyTableItem::getCurrency(valueText);
+                if (value.toDouble() == 0.0) {
+                    if (!valueText.isEmpty() && f->sqlFieldName() != idName)
+                        buf->setValue(f->sqlFieldName(), value);
+                    continue;
+                }
+            } else {
+                valueText = text(r, c);
+                value = valueText;
+            }
+            if (f->sqlFieldName() == idName)
+                continue;
+            const bool write = f->fieldName().left(6) == QLatin1String("ID_GV_") ? valueText.trimmed().toInt() >= 1
+                                                                                  : !valueText.isEmpty();
+            if (!write)
+                continue;
+            buf->setValue(f->sqlFieldName(), value);
+            written = true;
+        }
+        if (written && cur->insert(true) <= 0) {
+            error = cur->lastError().isValid() && !cur->lastError().text().trimmed().isEmpty()
+                        ? cur->lastError().text()
+                        : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
+        }
+    }
+
+    if (!error.isEmpty()) {
+        tx.fail(error);
+        // A refused insert has been reported by the cursor; the delete is reported here.
+        if (!del.isActive())
+            GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
+        return false;
+    }
+    if (!tx.commit()) {
+        if (!tx.joined())
+            GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption),
+                                   tr("Nie zapisano pozycji w tabeli %1.").arg(table));
+        return false;
+    }
+    return true;
+}
+
+void GVXPropTableEx::showInvalidDataWarning()
+{
+    GVMessageBox::warning(this, tr("Uwaga"),
+                          tr("W tabeli") + tableLabel
+                              + tr("znajdują się nieprawidłowe dane. Zaznaczono je symbolem ") + errorMark
+                              + QLatin1Char('.'));
+}
+
+bool GVXPropTableEx::canSave()
+{
+    for (GVPropColumn* col : std::as_const(d->columns)) {
+        if (!col->isForeign())
+            continue;
+        for (int r = 0; r < dRows() && r < numRows(); ++r) {
+            const QString t = text(r, col->index());
+            if (!t.isEmpty() && t.trimmed().toInt() < 1) {
+                showInvalidDataWarning();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- list properties ----
+
+QString GVXPropTableEx::getExcludeFields() const { return m_excludeFields; }
+void GVXPropTableEx::setExcludeFields(const QString& text)
+{
+    m_excludeFields = text;
+    d->excludeList = GVTool::parseComa(text);
+}
+void GVXPropTableEx::resetExcludeFields() { setExcludeFields(QString()); }
+
+QString GVXPropTableEx::getHideFields() const { return m_hideFields; }
+void GVXPropTableEx::setHideFields(const QString& text)
+{
+    m_hideFields = text;
+    d->hideList = GVTool::parseComa(text);
+}
+void GVXPropTableEx::resetHideFields() { setHideFields(QString()); }
+
+QString GVXPropTableEx::getFieldsSpecialItems() const { return m_fieldsSpecialItems; }
+void GVXPropTableEx::setFieldsSpecialItems(const QString& text)
+{
+    m_fieldsSpecialItems = text;
+    d->specialItems = GVTool::parseMap(text);
+}
+void GVXPropTableEx::resetFieldsSpecialItems() { setFieldsSpecialItems(QString()); }
+
+QString GVXPropTableEx::getFieldsIcons() const { return m_fieldsIcons; }
+void GVXPropTableEx::setFieldsIcons(const QString& text)
+{
+    m_fieldsIcons = text;
+    if (!GVAppWindow::get())
+        return;
+    if (text.isEmpty()) {
+        d->icons.deleteFieldIcons();
+    } else {
+        d->icons.setIconFields(GVTool::parseMap(text));
+        d->icons.createFieldIcons();
+    }
+}
+void GVXPropTableEx::resetFieldsIcons() { setFieldsIcons(QString()); }
+
+// ---- headers and layout ----
+
+void GVXPropTableEx::setTopHeaderVisible(bool visible)
+{
+    m_topHeaderVisible = visible;
+    QHeaderView* head = horizontalHeader();
+    if (!head)
+        GV_FATAL("if (!head)");
+    if (!visible) {
+        d->savedTopMargin = head->isHidden() ? 0 : head->height();
+        d->topHiddenByProperty = true;
+        head->hide();
+    } else {
+        d->topHiddenByProperty = false;
+        head->show();
+    }
+}
+
+bool GVXPropTableEx::getTopHeaderVisible() const { return m_topHeaderVisible; }
+
+void GVXPropTableEx::setLeftHeaderVisible(bool visible)
+{
+    m_leftHeaderVisible = visible;
+    QHeaderView* head = verticalHeader();
+    if (!head)
+        GV_FATAL("if (!head)");
+    if (!m_leftHeaderVisible) {
+        d->savedLeftMargin = head->isHidden() ? 0 : head->width();
+        d->leftHiddenByProperty = true;
+        head->hide();
+    } else {
+        d->leftHiddenByProperty = false;
+        head->show();
+    }
+}
+
+bool GVXPropTableEx::getLeftHeaderVisible() const { return m_leftHeaderVisible; }
+
+void GVXPropTableEx::setAdjustColumns(AdjustColumns mode) { m_adjustColumns = mode; }
+GVXPropTableEx::AdjustColumns GVXPropTableEx::getAdjustColumns() const { return m_adjustColumns; }
+
+void GVXPropTableEx::performAdjustColumns(AdjustColumns mode, int)
+{
+    switch (mode) {
+    case ADJUST_NONE:
+        break;
+    case ADJUST_MINIMUM:
+        for (int c = 0; c < d->columns.size(); ++c) {
+            GVPropColumn* col = d->columns.at(c);
+            if (!col->field()->getUnvisible())
+                resizeColumnToContents(col->index());
+            if (d->specialItems.contains(c))
+                setColumnWidth(c, columnWidth(c) + 50);
+        }
+        break;
+    case ADJUST_MAXIMUM: {
+        const int left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+        const int m = left + 0 + 5;
+        for (GVPropColumn* col : std::as_const(d->columns)) {
+            if (col->field()->getUnvisible())
+                continue;
+            setColumnWidth(col->index(), width() - m);
+            break;
+        }
+        break;
+    }
+    }
+}
+
+void GVXPropTableEx::setAdjustRows(bool on)
+{
+    m_adjustRows = on;
+    if (on)
+        performAdjustRows();
+}
+
+bool GVXPropTableEx::getAdjustRows() const { return m_adjustRows; }
+void GVXPropTableEx::resetAdjustRows() { setAdjustRows(false); }
+
+void GVXPropTableEx::performAdjustRows()
+{
+    for (int r = 0; r < numRows(); ++r)
+        resizeRowToContents(r);
+}
+
+void GVXPropTableEx::performAdjustWidth()
+{
+    QHeaderView* head = horizontalHeader();
+    if (!head)
+        GV_FATAL("if (!head)");
+    setFixedWidth(head->length() + 5);
+}
+
+void GVXPropTableEx::performAdjustHeight()
+{
+    setFixedHeight(numRows() * 30 + 5);
+}
+
+void GVXPropTableEx::performAdjustSize()
+{
+    performAdjustWidth();
+    performAdjustHeight();
+}
+
+void GVXPropTableEx::setSemiTransparent(bool on)
+{
+    m_semiTransparent = on;
+    viewport()->setBackgroundRole(on ? QPalette::Window : QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+bool GVXPropTableEx::getSemiTransparent() const { return m_semiTransparent; }
+void GVXPropTableEx::setPaintFocus(bool on) { m_paintFocus = on; viewport()->update(); }
+bool GVXPropTableEx::getPaintFocus() const { return m_paintFocus; }
+void GVXPropTableEx::resetPaintFocus() { setPaintFocus(false); }
+
+QPalette GVXPropTableEx::cellPalette(int, int, const QPalette& given) const
+{
+    return given;
+}
+
+void GVXPropTableEx::resizeEvent(QResizeEvent* event)
+{
+    GVXPropTable::resizeEvent(event);
+    if (m_adjustColumns == ADJUST_MAXIMUM)
+        performAdjustColumns(ADJUST_MAXIMUM);
+}
+
+// ---- blind state and selection ----
+
+void GVXPropTableEx::setBlind(bool on)
+{
+    d->blind = on;
+    // Painting waits until the reload is done.
+    viewport()->setUpdatesEnabled(!on);
+}
+
+bool GVXPropTableEx::getBlind() const { return d->blind; }
+
+int GVXPropTableEx::getSelectedRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+int GVXPropTableEx::getSelectedId() const
+{
+    const int row = getSelectedRow();
+    return row < 0 ? -1 : getIdFromRow(row);
+}
+
+int GVXPropTableEx::getIdFromRow(int row) const
+{
+    return text(row, 0).trimmed().toInt();
+}
+
+bool GVXPropTableEx::setSelectedRow(int row)
+{
+    if (row < 0 || row >= numRows() || numCols() < 1)
+        return false;
+    setRangeSelected(QTableWidgetSelectionRange(row, 0, row, numCols() - 1), true);
+    return true;
+}
+
+bool GVXPropTableEx::setSelectedId(int id)
+{
+    for (int r = 0; r < numRows(); ++r) {
+        if (getIdFromRow(r) == id) {
+            setSelectedRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GVXPropTableEx::saveSelection()
+{
+    d->savedSelections.append(selectedRanges());
+}
+
+void GVXPropTableEx::loadSelection()
+{
+    clearSelection();
+    for (const QTableWidgetSelectionRange& range : std::as_const(d->savedSelections)) {
+        // Rows that are gone after the reload are not selected again.
+        const int bottom = qMin(range.bottomRow(), numRows() - 1);
+        const int right = qMin(range.rightColumn(), numCols() - 1);
+        if (range.topRow() <= bottom && range.leftColumn() <= right)
+            setRangeSelected(QTableWidgetSelectionRange(range.topRow(), range.leftColumn(), bottom, right), true);
+    }
+    d->savedSelections.clear();
+}
+
+QStringList GVXPropTableEx::getSelectedValues(const QString& fieldName) const
+{
+    QStringList values;
+    const int c = rowFromFieldName(fieldName);
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    for (const QTableWidgetSelectionRange& range : ranges)
+        for (int r = range.topRow(); r <= range.bottomRow(); ++r)
+            values << text(r, c);
+    return values;
+}
+
+void GVXPropTableEx::setAutoSelect(AutoSelectMode mode) { m_autoSelect = mode; }
+GVXPropTableEx::AutoSelectMode GVXPropTableEx::getAutoSelect() const { return m_autoSelect; }
+void GVXPropTableEx::resetAutoSelect() { setAutoSelect(NONE); }
+void GVXPropTableEx::setAutoSelectRowNum(uint row) { m_autoSelectRowNum = row; }
+uint GVXPropTableEx::getAutoSelectRowNum() const { return m_autoSelectRowNum; }
+void GVXPropTableEx::resetAutoSelectRowNum() { setAutoSelectRowNum(0); }
+
+void GVXPropTableEx::performAutoSelect()
+{
+    switch (m_autoSelect) {
+    case NONE:
+        break;
+    case FIRST:
+        selectRow(0);
+        break;
+    case LAST:
+        selectRow(numRows() - 1);
+        emit itemSelectionChanged();
+        break;
+    case NUMBER:
+        selectRow(int(m_autoSelectRowNum));
+        break;
+    }
+}
+
+void GVXPropTableEx::onSelectionChanged()
+{
+    const int r = getSelectedRow();
+    const int i = getSelectedId();
+    if (d->blind)
+        return;
+    emit selectionChangedRow(r);
+    emit selectionChangedId(i);
+}
+
+void GVXPropTableEx::onValueChanged(int row, int col)
+{
+    Q_UNUSED(col)
+    if (m_adjustRows && row >= 0 && row < numRows())
+        resizeRowToContents(row);
+}
+
+void GVXPropTableEx::onDoubleClicked(int row, int col)
+{
+    Q_UNUSED(col)
+    emit doubleClickedRow(row);
+    emit doubleClickedId(getIdFromRow(row));
+}
