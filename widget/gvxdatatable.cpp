@@ -6,6 +6,7 @@
 #include "gvxdatatablemodel.h"
 #include "gvamounttext.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSqlField>
@@ -144,7 +145,10 @@ void GVXDataTable::setFetchAll(bool all)
 
 void GVXDataTable::refresh()
 {
+    // The database may sort or scan before the first row comes: show that the list is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->model->reload(d->filter);
+    QGuiApplication::restoreOverrideCursor();
     // Rows are remembered by number; hide them again in the new result.
     for (int r : std::as_const(d->hiddenRows))
         QTableView::hideRow(r);

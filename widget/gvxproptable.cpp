@@ -35,6 +35,9 @@ public:
     QPointer<GVAppWindow> app;
     int rows = 0;
     QString unitName;
+    // Saved inside a transaction still open: what to do with the grid once it commits.
+    bool pendingReload = false;
+    QHash<int, QStringList> pendingWritten;
 };
 
 namespace {
@@ -601,11 +604,14 @@ bool GVXPropTable::saveData()
 
     GVTransactionGuard tx;
     QString error;
-    bool positioned = false;
-    QHash<int, int> positions;
+    // Deletions and insertions change the rows' keys and states: the grid is read again after
+    // them. Updates alone keep the grid as it is, so a save costs the edited rows, not all rows.
+    bool reload = false;
+    QHash<int, QStringList> written;
     for (auto it = m_states.cbegin(); error.isEmpty() && it != m_states.cend(); ++it) {
         if (it.value() != -2)
             continue;
+        reload = true;
         GVSqlQuery q(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + table
                      + QStringLiteral(".ID=") + QString::number(it.key()));
         if (!q.isActive())
@@ -614,29 +620,22 @@ bool GVXPropTable::saveData()
     for (int row = 0; error.isEmpty() && row < d->rows && row < numRows(); ++row) {
         const int key = rowKey(row);
         const bool isNew = m_states.value(key, 0) != 1;
-        if (!isNew && m_loaded.value(key) == rowSignature(row, colFields))
+        const QStringList signature = isNew ? QStringList() : rowSignature(row, colFields);
+        if (!isNew && m_loaded.value(key) == signature)
             continue;
         QSqlRecord* buf = nullptr;
         if (isNew) {
+            reload = true;
             buf = cur->primeInsert();
         } else {
-            if (!positioned) {
-                // One select of the parent's rows serves every edited row.
-                positioned = true;
-                if (cur->select(d->foreignField + QLatin1Char('=') + d->foreignSid + QStringLiteral(" ORDER BY ")
-                                    + table + QStringLiteral(".ID"),
-                                QSqlIndex()))
-                    for (int pos = 0; cur->next(); ++pos)
-                        positions.insert(cur->value(keyName).toInt(), pos);
-            }
-            const int pos = positions.value(key, -1);
-            const bool found = pos >= 0 && cur->seek(pos) && cur->value(keyName).toInt() == key;
-            if (!found
-                && (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->first())) {
+            // The edited row alone, by its key.
+            if (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->next()
+                || cur->value(keyName).toInt() != key) {
                 error = tr("Pozycja została usunięta przez innego użytkownika.");
                 break;
             }
             buf = cur->primeUpdate();
+            written.insert(key, signature);
         }
         buf->setValue(d->foreignField, d->foreignId);
         for (int c = 0; c < d->columns.size(); ++c) {
@@ -684,7 +683,7 @@ bool GVXPropTable::saveData()
         return false;
     }
     if (tx.joined()) {
-        applyAfterSave(true);
+        applyAfterSave(true, reload, written);
         return true;
     }
     if (!tx.commit()) {
@@ -692,27 +691,45 @@ bool GVXPropTable::saveData()
                                QSqlDatabase::database().lastError().text());
         return false;
     }
-    applyAfterSave(false);
+    applyAfterSave(false, reload, written);
     return true;
 }
 
-void GVXPropTable::applyAfterSave(bool joined)
+void GVXPropTable::applyAfterSave(bool joined, bool reload, const QHash<int, QStringList>& written)
 {
     GVAppWindow* app = d->app ? d->app.data() : GVAppWindow::get();
     if (!joined || !app) {
-        refresh();
+        finishSave(reload, written);
         return;
     }
     // Inside the parent's transaction the rows become the database's only when it commits; until
     // then, and after a rollback, the grid keeps the rows as the user left them.
+    d->pendingReload = d->pendingReload || reload;
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        d->pendingWritten.insert(it.key(), it.value());
     connect(app, &GVAppWindow::transactionFinished, this, &GVXPropTable::onTransactionFinished,
             Qt::UniqueConnection);
+}
+
+void GVXPropTable::finishSave(bool reload, const QHash<int, QStringList>& written)
+{
+    if (reload) {
+        refresh();
+        return;
+    }
+    // The updated rows now hold in the database what the grid shows.
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        m_loaded.insert(it.key(), it.value());
 }
 
 void GVXPropTable::onTransactionFinished(bool committed)
 {
     if (auto* app = qobject_cast<GVAppWindow*>(sender()))
         disconnect(app, &GVAppWindow::transactionFinished, this, &GVXPropTable::onTransactionFinished);
+    const bool reload = d->pendingReload;
+    const QHash<int, QStringList> written = d->pendingWritten;
+    d->pendingReload = false;
+    d->pendingWritten.clear();
     if (committed)
-        refresh();
+        finishSave(reload, written);
 }
