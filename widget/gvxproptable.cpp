@@ -15,8 +15,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 GV_REGISTER_WIDGET(GVXPropTable)
 
@@ -38,6 +41,11 @@ public:
     // Saved inside a transaction still open: what to do with the grid once it commits.
     bool pendingReload = false;
     QHash<int, QStringList> pendingWritten;
+    // Rows added or whose cells changed since the load: a save looks only at these (and the
+    // current row). Without a load by refresh() (tracking off) it looks at every row.
+    QSet<QPersistentModelIndex> touched;
+    bool tracking = false;
+    bool loading = false;
 };
 
 namespace {
@@ -66,6 +74,7 @@ GVXPropTable::GVXPropTable(QWidget* parent, const char* name)
 {
     GVXPropTable::init();
     setSorting(true);
+    trackEdits();
 }
 
 GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* parent, const char* name)
@@ -74,7 +83,23 @@ GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* pare
 {
     GVXPropTable::init();
     setSorting(true);
+    trackEdits();
     setCursor(cursor);
+}
+
+void GVXPropTable::trackEdits()
+{
+    // Every change of a cell, typed or set by code, reaches the grid's model as dataChanged.
+    auto mark = [this](int first, int last) {
+        if (d->loading || !d->tracking)
+            return;
+        for (int r = first; r <= last; ++r)
+            d->touched.insert(QPersistentModelIndex(model()->index(r, 0)));
+    };
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [mark](const QModelIndex& from, const QModelIndex& to) { mark(from.row(), to.row()); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [mark](const QModelIndex&, int first, int last) { mark(first, last); });
 }
 
 GVXPropTable::~GVXPropTable() = default;
@@ -418,6 +443,7 @@ void GVXPropTable::refresh()
     }
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
+    d->loading = true;
     setNumRows(records.size());
     int row = 0;
     for (const QVariantList& values : std::as_const(records)) {
@@ -433,6 +459,9 @@ void GVXPropTable::refresh()
         m_loaded.insert(rowKey(row), rowSignature(row, colFields));
         ++row;
     }
+    d->loading = false;
+    d->touched.clear();
+    d->tracking = true;
     setUpdatesEnabled(updates);
     d->rows = row;
     emit refreshed();
@@ -538,12 +567,15 @@ void GVXPropTable::delRow(int a)
 
 void GVXPropTable::setItemsAsNew()
 {
+    // Every row is written at the next save.
+    d->tracking = false;
     for (auto it = m_states.begin(); it != m_states.end(); ++it)
         it.value() = -1;
 }
 
 void GVXPropTable::clearProp()
 {
+    d->touched.clear();
     setNumRows(0);
     d->rows = 0;
     m_states.clear();
@@ -617,7 +649,24 @@ bool GVXPropTable::saveData()
         if (!q.isActive())
             error = q.lastError().text();
     }
-    for (int row = 0; error.isEmpty() && row < d->rows && row < numRows(); ++row) {
+    QList<int> candidates;
+    if (d->tracking) {
+        // A cell being edited may not have reached the grid's model yet: its row is looked at too.
+        QSet<int> rows{currentRow()};
+        for (const QPersistentModelIndex& i : std::as_const(d->touched))
+            if (i.isValid())
+                rows.insert(i.row());
+        candidates = rows.values();
+        std::sort(candidates.begin(), candidates.end());
+    } else {
+        for (int row = 0; row < d->rows; ++row)
+            candidates << row;
+    }
+    for (int row : std::as_const(candidates)) {
+        if (!error.isEmpty())
+            break;
+        if (row < 0 || row >= d->rows || row >= numRows())
+            continue;
         const int key = rowKey(row);
         const bool isNew = m_states.value(key, 0) != 1;
         const QStringList signature = isNew ? QStringList() : rowSignature(row, colFields);
@@ -720,6 +769,12 @@ void GVXPropTable::finishSave(bool reload, const QHash<int, QStringList>& writte
     // The updated rows now hold in the database what the grid shows.
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         m_loaded.insert(it.key(), it.value());
+    for (auto it = d->touched.begin(); it != d->touched.end();) {
+        if (!it->isValid() || written.contains(rowKey(it->row())))
+            it = d->touched.erase(it);
+        else
+            ++it;
+    }
 }
 
 void GVXPropTable::onTransactionFinished(bool committed)

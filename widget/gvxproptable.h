@@ -135,6 +135,7 @@ private:
     QStringList rowSignature(int row, const QList<GVDbField*>& colFields) const;
     void applyAfterSave(bool joined, bool reload, const QHash<int, QStringList>& written);
     void finishSave(bool reload, const QHash<int, QStringList>& written);
+    void trackEdits();
 
     std::unique_ptr<GVXPropTablePrivate> const d;
     bool m_autoUpdate = true;
