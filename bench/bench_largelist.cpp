@@ -27,13 +27,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const int Rows = 1000000;
-const int Runs = 5;
+const int Runs = 11;
 
 class ContractorList : public GVUnit
 {
@@ -91,7 +92,16 @@ bool openOrBuild()
         QFile::remove(path);
         return false;
     }
+    // The rows go in with the list indexes switched off, which are then built once.
+    QStringList indexes;
     QSqlQuery q;
+    q.exec(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = "
+                          "'GV_CONTRACTOR' AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
+                          "RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"));
+    while (q.next())
+        indexes << q.value(0).toString();
+    for (const QString& i : std::as_const(indexes))
+        q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
     if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
                                "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY) VALUES (:i, 'K' || :i, "
                                "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997)); "
@@ -101,7 +111,12 @@ bool openOrBuild()
         QFile::remove(path);
         return false;
     }
-    fprintf(stdout, "built %s: %d contractors in %.1f s\n", qPrintable(path), Rows, t.elapsed() / 1000.0);
+    for (const QString& i : std::as_const(indexes))
+        if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
+            fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
+    fprintf(stdout, "built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), Rows,
+            int(indexes.size()), t.elapsed() / 1000.0);
+    fflush(stdout);
     return true;
 }
 
@@ -149,7 +164,7 @@ int memoryChild(const QString& mode)
 {
     if (!openOrBuild())
         return 1;
-    const long base = statusKb("VmRSS:");
+    long base = statusKb("VmRSS:");
     const QString sql = QStringLiteral("SELECT GV_CONTRACTOR.ID,GV_CONTRACTOR.SYMBOL,GV_CONTRACTOR.NAME,"
                                        "GV_CONTRACTOR.CITY FROM GV_CONTRACTOR");
     long after = -1;
@@ -162,6 +177,10 @@ int memoryChild(const QString& mode)
         unit->initUnit(host.app());
         host.app()->registerUnit(QStringLiteral("BENCH"), unit);
         GVFindWindow* fw = unit->showFindWindow();
+        fw->getQtMainWindow()->resize(900, 600);
+        fw->getQtMainWindow()->show();
+        QCoreApplication::processEvents();
+        base = statusKb("VmRSS:"); // the rows' share, not the window's
         QAbstractItemModel* m = fw->getSelector()->model();
         while (m->canFetchMore(QModelIndex()))
             m->fetchMore(QModelIndex());
@@ -170,12 +189,19 @@ int memoryChild(const QString& mode)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         after = statusKb("VmRSS:");
     } else if (mode == QLatin1String("stock")) {
-        auto* m = new QSqlQueryModel;
+        // Under a view, as the list is.
+        auto* view = new QTableView;
+        auto* m = new QSqlQueryModel(view);
         m->setQuery(sql);
+        view->setModel(m);
+        view->resize(900, 600);
+        view->show();
+        QCoreApplication::processEvents();
+        base = statusKb("VmRSS:");
         while (m->canFetchMore())
             m->fetchMore();
         rows = m->rowCount();
-        delete m;
+        delete view;
         after = statusKb("VmRSS:");
     } else {
         QSqlQuery q;
@@ -208,6 +234,12 @@ int main(int argc, char* argv[])
     unit->initUnit(host.app());
     host.app()->registerUnit(QStringLiteral("BENCH"), unit);
 
+    // Connected before the list's own slot, so that it sees the commit before the list reads again.
+    double committedAt = 0;
+    QElapsedTimer saveTimer;
+    QObject::connect(host.app(), &GVAppWindow::transactionFinished, host.app(),
+                     [&] { committedAt = ms(saveTimer); }, Qt::DirectConnection);
+
     // 1. Sorted by NAME: header click until the first rows are painted.
     GVFindWindow* fw = unit->showFindWindow();
     GVXDataTable* list = fw->getSelector();
@@ -232,10 +264,6 @@ int main(int argc, char* argv[])
     // 2. Saving one record while the sorted list is open: until the commit, and until the list
     // shows the saved row again.
     QList<double> commitW, doneW, bareS;
-    double committedAt = 0;
-    QElapsedTimer saveTimer;
-    QObject::connect(host.app(), &GVAppWindow::transactionFinished, host.app(),
-                     [&] { committedAt = ms(saveTimer); }, Qt::DirectConnection);
     for (int i = 0; i <= Runs; ++i) {
         const int id = 1000 + i;
         saveTimer.start();
@@ -270,9 +298,11 @@ int main(int argc, char* argv[])
         }
     }
     report("save with the sorted list open, to commit", median(commitW), median(bareS), 3.0);
-    report("  ... and the list read again after it", median(doneW), median(bareS), 0);
+    printf("%-44s list %8.2f ms\n", "  ... until the list has read again", median(doneW));
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // An embedded database is opened by one process at a time.
+    GVDbConnection::closeDefault();
 
     // 3. Memory of scrolling every row with paging off, each in its own process.
     printf("scrolling %d rows, paging off (kB):\n", Rows);
@@ -289,7 +319,7 @@ int main(int argc, char* argv[])
         const long base = v.at(2).toLong();
         const long peak = v.at(3).toLong();
         const long after = v.at(4).toLong();
-        printf("  %-6s rows %7d   peak %8ld   growth %8ld", mode, v.at(1).toInt(), peak, peak - base);
+        printf("  %-6s rows %7d   peak %8ld   growth by the rows %8ld", mode, v.at(1).toInt(), peak, peak - base);
         if (after >= 0)
             printf("   after close %8ld", after - base);
         printf("\n");
