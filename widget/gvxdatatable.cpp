@@ -9,6 +9,7 @@
 #include "gvtool.h"
 #include "gvamounttext.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSqlField>
@@ -149,7 +150,10 @@ void GVXDataTable::setFetchAll(bool all)
 
 void GVXDataTable::refresh()
 {
+    // The database may sort or scan before the first row comes: show that the list is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->model->reload(d->filter);
+    QGuiApplication::restoreOverrideCursor();
     // Rows are remembered by number; hide them again in the new result.
     for (int r : std::as_const(d->hiddenRows))
         QTableView::hideRow(r);

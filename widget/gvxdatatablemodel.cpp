@@ -45,13 +45,17 @@ void GVXDataTableModel::clearRows()
 {
     // Listeners of the removal (a view moving its current row) must not fetch the old result.
     m_atEnd = true;
-    if (!m_rows.isEmpty()) {
+    if (m_rowCount > 0) {
         m_changing = true;
-        beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
-        m_rows.clear();
+        beginRemoveRows(QModelIndex(), 0, m_rowCount - 1);
+        m_values = QVector<QVariant>(); // gives the memory back, unlike clear()
+        m_rowCount = 0;
         endRemoveRows();
         m_changing = false;
     }
+    // The old result's driver buffers go too, not only at the next select.
+    if (m_cursor)
+        m_cursor->query().finish();
 }
 
 bool GVXDataTableModel::reload(const QString& filter)
@@ -59,6 +63,8 @@ bool GVXDataTableModel::reload(const QString& filter)
     clearRows();
     if (!m_cursor)
         return false;
+    // A scrollable result would keep a second copy of every row in the driver.
+    m_cursor->query().setForwardOnly(true);
     const bool ok = m_cursor->select(filter);
     m_header = ok ? m_cursor->record() : QSqlRecord();
     m_header.clearValues();
@@ -73,32 +79,36 @@ int GVXDataTableModel::fetchRows(int max)
 {
     if (m_atEnd || !m_cursor || m_changing)
         return 0;
-    QVector<QVector<QVariant>> block;
     const int fields = m_header.count();
-    while (max < 0 || block.size() < max) {
+    m_stride = fields;
+    QVector<QVariant> block;
+    if (max > 0)
+        block.reserve(max * fields);
+    int n = 0;
+    while (max < 0 || n < max) {
         if (!m_cursor->next()) {
             m_atEnd = true;
             break;
         }
-        QVector<QVariant> row(fields);
         for (int i = 0; i < fields; ++i)
-            row[i] = m_cursor->value(i);
-        block.append(row);
+            block.append(m_cursor->value(i));
+        ++n;
     }
-    if (block.isEmpty())
+    if (n == 0)
         return 0;
-    const int first = int(m_rows.size());
+    const int first = m_rowCount;
     m_changing = true;
-    beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
-    m_rows += block;
+    beginInsertRows(QModelIndex(), first, first + n - 1);
+    m_values += block;
+    m_rowCount += n;
     endInsertRows();
     m_changing = false;
-    return int(block.size());
+    return n;
 }
 
 int GVXDataTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int GVXDataTableModel::columnCount(const QModelIndex& parent) const
@@ -114,8 +124,8 @@ int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
     const QString wanted = value.toString();
     int row = 0;
     do {
-        for (; row < m_rows.size(); ++row) {
-            const QVariant v = m_rows.at(row).value(i);
+        for (; row < m_rowCount; ++row) {
+            const QVariant& v = m_values.at(row * m_stride + i);
             if (!v.isNull() && v.toString() == wanted)
                 return row;
         }
@@ -125,12 +135,12 @@ int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
 
 QVariant GVXDataTableModel::value(int row, int col) const
 {
-    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())
+    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_columns.size())
         return QVariant();
     const int i = m_resultIndex.value(col, -1);
-    if (i < 0)
+    if (i < 0 || i >= m_stride)
         return QVariant();
-    return m_rows.at(row).value(i);
+    return m_values.at(row * m_stride + i);
 }
 
 QString GVXDataTableModel::text(int row, int col) const
@@ -197,11 +207,10 @@ void GVXDataTableModel::fetchMore(const QModelIndex& parent)
 
 QSqlRecord GVXDataTableModel::record(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rowCount)
         return QSqlRecord();
     QSqlRecord r = m_header;
-    const QVector<QVariant>& values = m_rows.at(row);
-    for (int i = 0; i < values.size() && i < r.count(); ++i)
-        r.setValue(i, values.at(i));
+    for (int i = 0; i < m_stride && i < r.count(); ++i)
+        r.setValue(i, m_values.at(row * m_stride + i));
     return r;
 }

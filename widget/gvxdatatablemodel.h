@@ -11,6 +11,7 @@ class GVXPixmapTable;
 
 // Rows of a select cursor for the record list. Columns are matched to the result by field name.
 // Rows come in blocks as the view asks for them, or all at once when the result is one page.
+// The cursor reads forward only, so each fetched row is held once, here.
 class GVAPPF_EXPORT GVXDataTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -69,7 +70,10 @@ private:
     QList<Column> m_columns;
     QVector<int> m_resultIndex;        // column -> index in the result record, -1 when missing
     QSqlRecord m_header;               // the result's fields, values empty
-    QVector<QVector<QVariant>> m_rows;
+    // Row r's values are m_values[r * m_stride ...]: one allocation for the whole result.
+    QVector<QVariant> m_values;
+    int m_stride = 0;
+    int m_rowCount = 0;
     bool m_atEnd = true;
     bool m_fetchAll = false;
     // Set while rows are inserted or removed: listeners of the change must not start another.

@@ -15,8 +15,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 GV_REGISTER_WIDGET(GVXPropTable)
 
@@ -35,6 +38,14 @@ public:
     QPointer<GVAppWindow> app;
     int rows = 0;
     QString unitName;
+    // Saved inside a transaction still open: what to do with the grid once it commits.
+    bool pendingReload = false;
+    QHash<int, QStringList> pendingWritten;
+    // Rows added or whose cells changed since the load: a save looks only at these (and the
+    // current row). Without a load by refresh() (tracking off) it looks at every row.
+    QSet<QPersistentModelIndex> touched;
+    bool tracking = false;
+    bool loading = false;
 };
 
 namespace {
@@ -63,6 +74,7 @@ GVXPropTable::GVXPropTable(QWidget* parent, const char* name)
 {
     GVXPropTable::init();
     setSorting(true);
+    trackEdits();
 }
 
 GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* parent, const char* name)
@@ -71,7 +83,23 @@ GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* pare
 {
     GVXPropTable::init();
     setSorting(true);
+    trackEdits();
     setCursor(cursor);
+}
+
+void GVXPropTable::trackEdits()
+{
+    // Every change of a cell, typed or set by code, reaches the grid's model as dataChanged.
+    auto mark = [this](int first, int last) {
+        if (d->loading || !d->tracking)
+            return;
+        for (int r = first; r <= last; ++r)
+            d->touched.insert(QPersistentModelIndex(model()->index(r, 0)));
+    };
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [mark](const QModelIndex& from, const QModelIndex& to) { mark(from.row(), to.row()); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [mark](const QModelIndex&, int first, int last) { mark(first, last); });
 }
 
 GVXPropTable::~GVXPropTable() = default;
@@ -415,6 +443,7 @@ void GVXPropTable::refresh()
     }
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
+    d->loading = true;
     setNumRows(records.size());
     int row = 0;
     for (const QVariantList& values : std::as_const(records)) {
@@ -430,6 +459,9 @@ void GVXPropTable::refresh()
         m_loaded.insert(rowKey(row), rowSignature(row, colFields));
         ++row;
     }
+    d->loading = false;
+    d->touched.clear();
+    d->tracking = true;
     setUpdatesEnabled(updates);
     d->rows = row;
     emit refreshed();
@@ -535,12 +567,15 @@ void GVXPropTable::delRow(int a)
 
 void GVXPropTable::setItemsAsNew()
 {
+    // Every row is written at the next save.
+    d->tracking = false;
     for (auto it = m_states.begin(); it != m_states.end(); ++it)
         it.value() = -1;
 }
 
 void GVXPropTable::clearProp()
 {
+    d->touched.clear();
     setNumRows(0);
     d->rows = 0;
     m_states.clear();
@@ -601,42 +636,55 @@ bool GVXPropTable::saveData()
 
     GVTransactionGuard tx;
     QString error;
-    bool positioned = false;
-    QHash<int, int> positions;
+    // Deletions and insertions change the rows' keys and states: the grid is read again after
+    // them. Updates alone keep the grid as it is, so a save costs the edited rows, not all rows.
+    bool reload = false;
+    QHash<int, QStringList> written;
     for (auto it = m_states.cbegin(); error.isEmpty() && it != m_states.cend(); ++it) {
         if (it.value() != -2)
             continue;
+        reload = true;
         GVSqlQuery q(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + table
                      + QStringLiteral(".ID=") + QString::number(it.key()));
         if (!q.isActive())
             error = q.lastError().text();
     }
-    for (int row = 0; error.isEmpty() && row < d->rows && row < numRows(); ++row) {
+    QList<int> candidates;
+    if (d->tracking) {
+        // A cell being edited may not have reached the grid's model yet: its row is looked at too.
+        QSet<int> rows{currentRow()};
+        for (const QPersistentModelIndex& i : std::as_const(d->touched))
+            if (i.isValid())
+                rows.insert(i.row());
+        candidates = rows.values();
+        std::sort(candidates.begin(), candidates.end());
+    } else {
+        for (int row = 0; row < d->rows; ++row)
+            candidates << row;
+    }
+    for (int row : std::as_const(candidates)) {
+        if (!error.isEmpty())
+            break;
+        if (row < 0 || row >= d->rows || row >= numRows())
+            continue;
         const int key = rowKey(row);
         const bool isNew = m_states.value(key, 0) != 1;
-        if (!isNew && m_loaded.value(key) == rowSignature(row, colFields))
+        const QStringList signature = isNew ? QStringList() : rowSignature(row, colFields);
+        if (!isNew && m_loaded.value(key) == signature)
             continue;
         QSqlRecord* buf = nullptr;
         if (isNew) {
+            reload = true;
             buf = cur->primeInsert();
         } else {
-            if (!positioned) {
-                // One select of the parent's rows serves every edited row.
-                positioned = true;
-                if (cur->select(d->foreignField + QLatin1Char('=') + d->foreignSid + QStringLiteral(" ORDER BY ")
-                                    + table + QStringLiteral(".ID"),
-                                QSqlIndex()))
-                    for (int pos = 0; cur->next(); ++pos)
-                        positions.insert(cur->value(keyName).toInt(), pos);
-            }
-            const int pos = positions.value(key, -1);
-            const bool found = pos >= 0 && cur->seek(pos) && cur->value(keyName).toInt() == key;
-            if (!found
-                && (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->first())) {
+            // The edited row alone, by its key.
+            if (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->next()
+                || cur->value(keyName).toInt() != key) {
                 error = tr("Pozycja została usunięta przez innego użytkownika.");
                 break;
             }
             buf = cur->primeUpdate();
+            written.insert(key, signature);
         }
         buf->setValue(d->foreignField, d->foreignId);
         for (int c = 0; c < d->columns.size(); ++c) {
@@ -684,7 +732,7 @@ bool GVXPropTable::saveData()
         return false;
     }
     if (tx.joined()) {
-        applyAfterSave(true);
+        applyAfterSave(true, reload, written);
         return true;
     }
     if (!tx.commit()) {
@@ -692,27 +740,51 @@ bool GVXPropTable::saveData()
                                QSqlDatabase::database().lastError().text());
         return false;
     }
-    applyAfterSave(false);
+    applyAfterSave(false, reload, written);
     return true;
 }
 
-void GVXPropTable::applyAfterSave(bool joined)
+void GVXPropTable::applyAfterSave(bool joined, bool reload, const QHash<int, QStringList>& written)
 {
     GVAppWindow* app = d->app ? d->app.data() : GVAppWindow::get();
     if (!joined || !app) {
-        refresh();
+        finishSave(reload, written);
         return;
     }
     // Inside the parent's transaction the rows become the database's only when it commits; until
     // then, and after a rollback, the grid keeps the rows as the user left them.
+    d->pendingReload = d->pendingReload || reload;
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        d->pendingWritten.insert(it.key(), it.value());
     connect(app, &GVAppWindow::transactionFinished, this, &GVXPropTable::onTransactionFinished,
             Qt::UniqueConnection);
+}
+
+void GVXPropTable::finishSave(bool reload, const QHash<int, QStringList>& written)
+{
+    if (reload) {
+        refresh();
+        return;
+    }
+    // The updated rows now hold in the database what the grid shows.
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        m_loaded.insert(it.key(), it.value());
+    for (auto it = d->touched.begin(); it != d->touched.end();) {
+        if (!it->isValid() || written.contains(rowKey(it->row())))
+            it = d->touched.erase(it);
+        else
+            ++it;
+    }
 }
 
 void GVXPropTable::onTransactionFinished(bool committed)
 {
     if (auto* app = qobject_cast<GVAppWindow*>(sender()))
         disconnect(app, &GVAppWindow::transactionFinished, this, &GVXPropTable::onTransactionFinished);
+    const bool reload = d->pendingReload;
+    const QHash<int, QStringList> written = d->pendingWritten;
+    d->pendingReload = false;
+    d->pendingWritten.clear();
     if (committed)
-        refresh();
+        finishSave(reload, written);
 }

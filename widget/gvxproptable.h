@@ -133,7 +133,9 @@ private:
     QString cellValueText(int row, int col, GVDbField* field) const;
     // The values a row would be written with, to tell edited rows from untouched ones.
     QStringList rowSignature(int row, const QList<GVDbField*>& colFields) const;
-    void applyAfterSave(bool joined);
+    void applyAfterSave(bool joined, bool reload, const QHash<int, QStringList>& written);
+    void finishSave(bool reload, const QHash<int, QStringList>& written);
+    void trackEdits();
 
     std::unique_ptr<GVXPropTablePrivate> const d;
     bool m_autoUpdate = true;

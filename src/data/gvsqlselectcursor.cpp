@@ -233,8 +233,9 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
         return d->rawQuery;
     d->selectPart = d->dbTable->getSelectQuery(1, this);
     QString order = d->sortOrder;
-    if (pagingUnit()) {
-        // A stable order, so that pages neither repeat nor skip rows.
+    // Pages need a total order so that they neither repeat nor skip rows; an unpaged list orders
+    // by exactly the sorted expression, which an index on that expression can deliver unsorted.
+    if (d->selectPart.startsWith(QLatin1String("SELECT FIRST "))) {
         if (!order.isEmpty())
             order += QLatin1Char(',');
         order += d->dbTable->tableName() + QStringLiteral(".ID");
@@ -242,6 +243,15 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
     // The comma before the added FROM list is added there, not stored, so that the list stays comparable.
     return GVSqlStatement::listSelect(d->selectPart + d->addSelect, d->fromPart, d->addFrom, d->wherePart,
                                       QStringList{filter, d->addWhere}, order);
+}
+
+QString GVSqlSelectCursor::buildAggregateStatement(const QString& expression, const QString& filter)
+{
+    if (d->raw || !d->dbTable || expression.isEmpty())
+        return QString();
+    // The list's own FROM and WHERE parts, so the figure covers every row of the list, on every page.
+    return GVSqlStatement::listSelect(QStringLiteral("SELECT ") + expression, d->fromPart, d->addFrom,
+                                      d->wherePart, QStringList{filter, d->addWhere}, QString());
 }
 
 bool GVSqlSelectCursor::select(const QString& filter, const QSqlIndex&)

@@ -61,6 +61,9 @@ public:
     QString lastQuery() const;
     // The statement select(filter) would run now, without running it.
     QString buildStatement(const QString& filter);
+    // "SELECT expression" over the rows select(filter) would list, all pages, without ORDER BY;
+    // the expression is built from table definitions (e.g. "SUM(GV_X.AMOUNT)").
+    QString buildAggregateStatement(const QString& expression, const QString& filter);
 
     // Rows of the last select. size() counts the rows (the driver reports no size).
     bool isActive() const;

@@ -49,6 +49,7 @@ public:
     QPointer<GVToolBarPagesFilter> pagesFilter;
     std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
+    bool refreshPending = false;
 };
 
 GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
@@ -56,8 +57,10 @@ GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
     , d(std::make_unique<GVFindWindowPrivate>())
 {
     initPrivate();
-    if (GVAppWindow* app = GVAppWindow::get())
+    if (GVAppWindow* app = GVAppWindow::get()) {
         connect(app, &GVAppWindow::onChangeData, this, &GVFindWindow::dataChanged);
+        connect(app, &GVAppWindow::transactionFinished, this, &GVFindWindow::transactionFinished);
+    }
     m_canDelete = true;
     m_deleteCaption = tr("BLAD!");
     m_deleteText = tr("Nie mozna usunac wybranej pozycji!");
@@ -451,6 +454,13 @@ void GVFindWindow::refresh()
 {
     if (getClosed() || !d->selector)
         return;
+    // A list read inside a write transaction would hold it open while the query runs, and the
+    // commit would close the list's cursor under it; it is read again once the transaction ends.
+    if (GVAppWindow::isTransactionActive()) {
+        d->refreshPending = true;
+        return;
+    }
+    d->refreshPending = false;
     d->selector->refresh();
     emit selectorFilled(d->selector);
 }
@@ -477,6 +487,15 @@ void GVFindWindow::dataChanged(const QString& tableName)
     GVDbTable* table = d->cursor->dbTable();
     if (table && tableName == table->tableName())
         refresh();
+}
+
+void GVFindWindow::transactionFinished(bool committed)
+{
+    if (!d->refreshPending)
+        return;
+    Q_UNUSED(committed)
+    // Also after a rollback: the refresh may have been asked for a new filter or sort order.
+    refresh();
 }
 
 void GVFindWindow::addSumToolBar(GVSumToolBar* sum)

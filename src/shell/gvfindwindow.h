@@ -90,6 +90,8 @@ public slots:
     virtual void newObject();
     virtual void editObject();
     void dataChanged(const QString& tableName);
+    // Runs a refresh that was asked for while the transaction was open.
+    void transactionFinished(bool committed);
     void close();
     void emitSelectorRowIdByUser(int selectorsRowId = -100);
     void setCanDelete(bool canDelete = true, QString errorLab = tr("BLAD !"),

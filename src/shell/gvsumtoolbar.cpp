@@ -2,11 +2,15 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
+#include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 GVSumToolBar::GVSumToolBar(QMap<QString, QStringList> sums, GVDbTable* table, GVFindWindow* fw, const char* name)
     : QToolBar(fw ? fw->getQtMainWindow() : nullptr)
@@ -56,29 +60,29 @@ void GVSumToolBar::refreshSum()
 
 double GVSumToolBar::findSum(const QString& fieldName, GVXDataTable* selector)
 {
-    if (!m_table || !selector)
+    GVSqlSelectCursor* cursor = selector ? selector->sqlCursor() : nullptr;
+    if (!m_table || !cursor)
         return 0.0;
-    int col = -1;
-    bool found = false;
-    for (int i = 0; i < m_table->fieldCount(); ++i) {
+    GVDbField* field = nullptr;
+    for (int i = 0; i < m_table->fieldCount() && !field; ++i) {
         GVDbField* f = m_table->getField(i);
-        if (!f)
-            continue;
-        if (f->showFind() != 0 && !f->isHidden())
-            ++col;
-        if (f->fieldName() == fieldName) {
-            found = true;
-            break;
-        }
+        if (f && f->showFind() != 0 && !f->isHidden() && f->fieldName() == fieldName)
+            field = f;
     }
-    if (!found || col < 0)
+    if (!field)
         return 0.0;
-    double sum = 0.0;
-    for (int r = 0; r < selector->numRows(); ++r) {
-        QString text = selector->text(r, col);
-        text.remove(QLatin1Char(' '));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        sum += text.toDouble();
+    // Summed by the database over the list's whole result: the list itself holds only the rows
+    // fetched so far (or one page).
+    const QString sql = cursor->buildAggregateStatement(QStringLiteral("SUM(") + field->sqlFieldName()
+                                                            + QLatin1Char(')'),
+                                                        selector->filter());
+    if (sql.isEmpty())
+        return 0.0;
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql) || !q.next()) {
+        GV_TRACE(QStringLiteral("sum failed : ") + q.lastError().text());
+        return 0.0;
     }
-    return sum;
+    return q.value(0).toDouble();
 }

@@ -133,9 +133,10 @@ void tst_GVSqlSelectCursor::statement_data()
         << "1" << true << 0 << "GV_MAIL_BULK.NAME" << "F" << QStringList{"C"} << 0
         << "SELECT FIRST 500 SKIP 0 " + cols + from
                + " AND F AND C ORDER BY GV_MAIL_BULK.NAME,GV_MAIL_BULK.ID";
-    QTest::newRow("paging unit, split off still orders by id")
+    // Unpaged, the order is exactly the sorted expression, so that an index on it can serve it.
+    QTest::newRow("paging unit, split off orders by the sort alone")
         << "0" << true << 0 << "GV_MAIL_BULK.NAME" << "F" << QStringList{"C"} << 0
-        << "SELECT " + cols + from + " AND F AND C ORDER BY GV_MAIL_BULK.NAME,GV_MAIL_BULK.ID";
+        << "SELECT " + cols + from + " AND F AND C ORDER BY GV_MAIL_BULK.NAME";
     QTest::newRow("third page, no sort") << "1" << true << 2 << "" << "" << QStringList() << 0
                                          << "SELECT FIRST 500 SKIP 1000 " + cols + from + " ORDER BY GV_MAIL_BULK.ID";
     QTest::newRow("or join") << "0" << false << 0 << "" << "" << QStringList{"A=1", "B=2"} << 1

@@ -123,11 +123,18 @@ private slots:
     void changeBroadcastRefreshesListsOfThatTable();
     void textsShowAndSort();
     void savedRecordBeyondFirstBlockIsSelected();
+    void listKeepsLoadingAfterSave_data();
+    void listKeepsLoadingAfterSave();
+    void sumCoversWholeList_data();
+    void sumCoversWholeList();
+    void sortOrder_data();
+    void sortOrder();
 
 private:
     FwTestUnit* addUnit(const QString& name, const QString& table);
     void createTable(const QString& table);
     int insert(const QString& table, const QString& name, const QVariant& amount = QVariant(0.0));
+    void insertRows(int n);
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
@@ -667,6 +674,137 @@ void tst_GVFindWindow::savedRecordBeyondFirstBlockIsSelected()
     QCOMPARE(fw->getSelector()->text(600, 1), QStringLiteral("żuraw"));
     QVERIFY(!current.isEmpty());
     QCOMPARE(current.last().at(1).toInt(), id);
+}
+
+// Rows named r1000, r1001 ... with AMOUNT 0, 1, 2 ...
+void tst_GVFindWindow::insertRows(int n)
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < %1) DO BEGIN "
+        "INSERT INTO GV_FWTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END").arg(n)));
+}
+
+void tst_GVFindWindow::listKeepsLoadingAfterSave_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("id order, committed") << false << true;
+    QTest::newRow("sorted, committed") << true << true;
+    QTest::newRow("sorted, rolled back") << true << false;
+}
+
+// A save broadcasts its table inside its transaction; the list is read again only once the
+// transaction has ended, so the commit neither waits for the list's query nor closes its cursor.
+void tst_GVFindWindow::listKeepsLoadingAfterSave()
+{
+    QFETCH(bool, sorted);
+    QFETCH(bool, commit);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    const int rows = 3 * GVXDataTableModel::FetchBlock + 10;
+    insertRows(rows);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVXDataTable* list = fw->getSelector();
+    if (sorted)
+        list->columnClicked(1);
+    QVERIFY(fw->getFindRowsCount() < rows);
+    // Each fetched row is held once, by the list: the driver does not keep a scrollable copy.
+    QVERIFY(fw->sqlCursor()->query().isForwardOnly());
+
+    QList<bool> refreshedInTransaction;
+    connect(fw, &GVFindWindow::selectorFilled, this,
+            [&] { refreshedInTransaction << GVAppWindow::isTransactionActive(); });
+    GVAppWindow::startTransaction();
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("UPDATE GV_FWTEST SET NAME = 'saved' WHERE NAME = 'r1000'")));
+    GVAppWindow::changeData(QStringLiteral("GV_FWTEST"));
+    QVERIFY(refreshedInTransaction.isEmpty());
+    if (commit) {
+        QVERIFY(m_host->app()->stopTransaction());
+    } else {
+        GVAppWindow::rollbackTransaction();
+    }
+    QCOMPARE(refreshedInTransaction, QList<bool>{false});
+
+    // Scroll to the end, block by block, as the view asks.
+    QAbstractItemModel* model = list->model();
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QCOMPARE(fw->getFindRowsCount(), rows);
+    list->scrollToBottom();
+    QStringList names;
+    for (int r = 0; r < rows; ++r)
+        names << list->text(r, 1);
+    QCOMPARE(names.contains(QStringLiteral("saved")), commit);
+    QCOMPARE(names.contains(QStringLiteral("r1000")), !commit);
+    QCOMPARE(names.last(), sorted && commit ? QStringLiteral("saved") : QStringLiteral("r%1").arg(1000 + rows - 1));
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVFindWindow::sumCoversWholeList_data()
+{
+    QTest::addColumn<bool>("paging");
+    QTest::newRow("rows fetched by blocks") << false;
+    QTest::newRow("one page of many") << true;
+}
+
+// The sum is the database's over every row the list's conditions select, not over the rows
+// loaded so far or the page shown.
+void tst_GVFindWindow::sumCoversWholeList()
+{
+    QFETCH(bool, paging);
+    if (paging) {
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("100"));
+    }
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->withSums = true;
+    unit->setUsePageSplit(paging);
+    const int rows = 600;
+    insertRows(rows); // amounts 0 .. 599: 179 700 in all
+    GVFindWindow* fw = unit->showFindWindow();
+    QCOMPARE(fw->getFindRowsCount(), paging ? 100 : GVXDataTableModel::FetchBlock);
+    auto* box = fw->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("AMOUNT"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("179 700,00"));
+    // With a filter: amounts 300 .. 599.
+    fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.AMOUNT >= 300"));
+    QCOMPARE(box->text(), QStringLiteral("134 850,00"));
+    // The cursor's own added conditions count too.
+    fw->sqlCursor()->addWhereClause(QStringLiteral("GV_FWTEST.AMOUNT < 302"));
+    fw->refresh();
+    QCOMPARE(box->text(), QStringLiteral("601,00"));
+}
+
+void tst_GVFindWindow::sortOrder_data()
+{
+    QTest::addColumn<bool>("paging");
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("order");
+    const QString byName = QStringLiteral("UPPER (GV_FWTEST.NAME) COLLATE PL_UNICODE ASC");
+    QTest::newRow("unpaged, unsorted") << false << false << QString();
+    QTest::newRow("unpaged, sorted") << false << true << byName;
+    QTest::newRow("paged, unsorted") << true << false << QStringLiteral("GV_FWTEST.ID");
+    QTest::newRow("paged, sorted") << true << true << byName + QStringLiteral(",GV_FWTEST.ID");
+}
+
+// An unpaged list orders by exactly the sorted expression, which an index on it can deliver;
+// pages add the id so that they neither repeat nor skip rows.
+void tst_GVFindWindow::sortOrder()
+{
+    QFETCH(bool, paging);
+    QFETCH(bool, sorted);
+    QFETCH(QString, order);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), paging ? QStringLiteral("1") : QStringLiteral("0"));
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUsePageSplit(true);
+    insertRows(3);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    if (sorted)
+        fw->getSelector()->columnClicked(1);
+    const QString sql = fw->sqlCursor()->lastQuery();
+    QCOMPARE(sql.contains(QStringLiteral(" ORDER BY ")) ? sql.section(QStringLiteral(" ORDER BY "), 1) : QString(),
+             order);
+    QCOMPARE(fw->getFindRowsCount(), 3);
 }
 
 GV_TEST_MAIN(tst_GVFindWindow)

@@ -29,6 +29,8 @@ private slots:
     void failingRowLeavesEverything_data();
     void failingRowLeavesEverything();
     void rollbackOfParentKeepsRowsForNextSave();
+    void editedRowAloneIsWritten_data();
+    void editedRowAloneIsWritten();
     void removal_data();
     void removal();
     void keys();
@@ -327,6 +329,56 @@ void tst_GVXPropTable::rollbackOfParentKeepsRowsForNextSave()
     QCOMPARE(storedLines(doc), QStringList() << QStringLiteral("A|1.00|2026-01-01|1") << QStringLiteral("N|0.00|2026-03-14|-"));
     QCOMPARE(gridLines(t), storedLines(doc));
     QVERIFY(t->rowKey(1) > 0);
+}
+
+void tst_GVXPropTable::editedRowAloneIsWritten_data()
+{
+    QTest::addColumn<int>("transaction"); // 0 none (F10), 1 the parent's, committed, 2 the parent's, rolled back
+    QTest::newRow("alone") << 0;
+    QTest::newRow("parent committed") << 1;
+    QTest::newRow("parent rolled back") << 2;
+}
+
+// A save with only edits writes the edited rows and keeps the grid: untouched rows are neither
+// written nor read again.
+void tst_GVXPropTable::editedRowAloneIsWritten()
+{
+    QFETCH(int, transaction);
+    const int doc = insertDoc(QStringLiteral("jedna"));
+    insertLine(doc, QStringLiteral("A"), 1, QDate(2026, 1, 1), 1);
+    const int b = insertLine(doc, QStringLiteral("B"), 2, QDate(2026, 1, 2), 2);
+    insertLine(doc, QStringLiteral("C"), 3, QDate(2026, 1, 3), 3);
+    GVXPropTable* t = makeTable(doc);
+    QSignalSpy reloaded(t, &GVXPropTable::refreshed);
+    t->setCellValue(1, QStringLiteral("GV_PTLINE.NAME"), QStringLiteral("B2"));
+    // Another user changes a row this grid does not touch: the save must not overwrite it.
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE GV_PTLINE SET NAME = 'X' WHERE NAME = 'C' AND ID_GV_PTDOC = %1").arg(doc)));
+
+    if (transaction > 0)
+        GVAppWindow::startTransaction();
+    QVERIFY(t->saveData());
+    if (transaction == 1)
+        QVERIFY(GVAppWindow::get()->stopTransaction());
+    if (transaction == 2)
+        GVAppWindow::rollbackTransaction();
+    QCOMPARE(reloaded.count(), 0);
+    QCOMPARE(t->cellValue(1, QStringLiteral("GV_PTLINE.NAME")).toString(), QStringLiteral("B2"));
+    QCOMPARE(t->recordStates().value(b), 1);
+    const QStringList written = {QStringLiteral("A|1.00|2026-01-01|1"), QStringLiteral("B2|2.00|2026-01-02|2"),
+                                 QStringLiteral("X|3.00|2026-01-03|3")};
+    if (transaction == 2) {
+        QCOMPARE(storedLines(doc).at(1), QStringLiteral("B|2.00|2026-01-02|2"));
+    } else {
+        QCOMPARE(storedLines(doc), written);
+    }
+
+    // The next save writes what is still unsaved, and only that.
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE GV_PTLINE SET NAME = 'Y' WHERE NAME = 'A' AND ID_GV_PTDOC = %1").arg(doc)));
+    QVERIFY(t->saveData());
+    QStringList expected = written;
+    expected[0] = QStringLiteral("Y|1.00|2026-01-01|1");
+    QCOMPARE(storedLines(doc), expected);
+    QCOMPARE(reloaded.count(), 0);
 }
 
 void tst_GVXPropTable::removal_data()
