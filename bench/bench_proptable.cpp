@@ -128,16 +128,16 @@ int main(int argc, char* argv[])
                                 "LEFT JOIN GV_EXCOUNTRY K ON K.ID = L.ID_GV_EXCOUNTRY WHERE L.ID_GV_PTDOC = ?"));
     read.addBindValue(exDoc);
     read.exec();
-    int bare = 0;
+    int bareRows = 0;
     QList<QVariantList> values;
     while (read.next()) {
         QVariantList row;
         for (int c = 0; c < 9; ++c)
             row << read.value(c);
         values << row;
-        ++bare;
+        ++bareRows;
     }
-    std::printf("bare QSqlQuery, read the same %d rows: %lld ms\n", bare, static_cast<long long>(timer.elapsed()));
+    std::printf("bare QSqlQuery, read the same %d rows: %lld ms\n", bareRows, static_cast<long long>(timer.elapsed()));
 
     timer.restart();
     GVAppWindow::startTransaction();
