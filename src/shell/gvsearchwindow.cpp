@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -166,6 +167,7 @@ void GVSearchWindow::addStandardActions()
         GV_FATAL("if (!table)");
     criteriaTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     criteriaTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    criteriaTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     d->criteriaTable.setTable(criteriaTable);
     auto* savedTable = mw->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"));
     if (!savedTable)
