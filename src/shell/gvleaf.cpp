@@ -1,7 +1,13 @@
 #include "gvleaf.h"
 
-GVLeaf::GVLeaf(const QString& unitName) : Node(unitName) {}
-GVLeaf::GVLeaf(GVUnit* unit) : Node(unit) {}
+struct GVLeaf::Private
+{
+    GVDbField* field = nullptr;
+    GVDbField* comboValuesField = nullptr;
+};
+
+GVLeaf::GVLeaf(const QString& unitName) : Node(unitName), d(std::make_unique<Private>()) {}
+GVLeaf::GVLeaf(GVUnit* unit) : Node(unit), d(std::make_unique<Private>()) {}
 GVLeaf::~GVLeaf() = default;
 
 int GVLeaf::getParentConnection() const
@@ -20,22 +26,22 @@ QString GVLeaf::separator() const
 
 GVDbField* GVLeaf::getField() const
 {
-    return m_field;
+    return d->field;
 }
 
 void GVLeaf::setField(GVDbField* f)
 {
     if (!f)
         GV_FATAL("if (!f)");
-    m_field = f;
+    d->field = f;
 }
 
 GVDbField* GVLeaf::getComboValuesField() const
 {
-    return m_comboValuesField;
+    return d->comboValuesField;
 }
 
 void GVLeaf::setComboValuesField(GVDbField* f)
 {
-    m_comboValuesField = f;
+    d->comboValuesField = f;
 }

@@ -21,8 +21,8 @@ public:
     void setComboValuesField(GVDbField* f);
 
 private:
-    GVDbField* m_field = nullptr;
-    GVDbField* m_comboValuesField = nullptr;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVLEAF_H

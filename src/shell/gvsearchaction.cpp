@@ -3,12 +3,21 @@
 #include "gvsearchwindow.h"
 #include "gvunit.h"
 
+#include <QPointer>
+
+struct GVSearchAction::Private
+{
+    QPointer<GVUnit> unit;
+    QIcon plain{QStringLiteral("icons/filefind.png")};
+    QIcon withDefault{QStringLiteral("icons/filefind2.png")};
+    bool hasDefault = false;
+};
+
 GVSearchAction::GVSearchAction(QObject* parent, GVUnit* u)
     : QAction(QIcon(QStringLiteral("icons/filefind.png")), tr("Szukaj"), parent)
-    , m_unit(u)
-    , m_plain(QStringLiteral("icons/filefind.png"))
-    , m_withDefault(QStringLiteral("icons/filefind2.png"))
+    , d(std::make_unique<Private>())
 {
+    d->unit = u;
     setShortcut(QKeySequence(tr("Ctrl+F", "Szukaj")));
     setObjectName(QStringLiteral("akcjaSzukaj"));
     update();
@@ -18,13 +27,13 @@ GVSearchAction::~GVSearchAction() = default;
 
 bool GVSearchAction::hasDefaultSet() const
 {
-    return m_default;
+    return d->hasDefault;
 }
 
 void GVSearchAction::update()
 {
-    if (!m_unit)
+    if (!d->unit)
         GV_FATAL("!unit");
-    m_default = GVSearchWindow::defaultCriteriaSetId(m_unit.data()) >= 0;
-    setIcon(m_default ? m_withDefault : m_plain);
+    d->hasDefault = GVSearchWindow::defaultCriteriaSetId(d->unit.data()) >= 0;
+    setIcon(d->hasDefault ? d->withDefault : d->plain);
 }

@@ -4,9 +4,7 @@
 #include "gvglobal.h"
 
 #include <QAction>
-#include <QPointer>
-
-#include "gvunit.h"
+#include <memory>
 
 class GVUnit;
 
@@ -26,10 +24,8 @@ public slots:
     void update();
 
 private:
-    QPointer<GVUnit> m_unit;
-    QIcon m_plain;
-    QIcon m_withDefault;
-    bool m_default = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSEARCHACTION_H

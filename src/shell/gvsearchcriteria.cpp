@@ -5,28 +5,35 @@
 const QString GVSearchCriteria::ListSeparator = QStringLiteral("$-$");
 const QString GVSearchCriteria::ItemSeparator = QStringLiteral("|-|");
 
-GVSearchCriteria::GVSearchCriteria() = default;
+struct GVSearchCriteria::Private
+{
+    QStringList leading;
+    QStringList from;
+    QStringList where;
+    QString element;
+    QString value;
+};
+
+GVSearchCriteria::GVSearchCriteria() : d(std::make_unique<Private>()) {}
 
 GVSearchCriteria::GVSearchCriteria(const QStringList& leading, const QStringList& from, const QStringList& where,
                                    const QString& element, const QString& value)
-    : m_leading(leading)
-    , m_from(from)
-    , m_where(where)
-    , m_element(element)
-    , m_value(value)
+    : d(std::make_unique<Private>(Private{leading, from, where, element, value}))
 {
 }
 
-QStringList GVSearchCriteria::getLeadingList() const { return m_leading; }
-QStringList GVSearchCriteria::getFromClauses() const { return m_from; }
-QStringList GVSearchCriteria::getWhereClauses() const { return m_where; }
-QString GVSearchCriteria::getElementName() const { return m_element; }
-QString GVSearchCriteria::getValueName() const { return m_value; }
+GVSearchCriteria::~GVSearchCriteria() = default;
+
+QStringList GVSearchCriteria::getLeadingList() const { return d->leading; }
+QStringList GVSearchCriteria::getFromClauses() const { return d->from; }
+QStringList GVSearchCriteria::getWhereClauses() const { return d->where; }
+QString GVSearchCriteria::getElementName() const { return d->element; }
+QString GVSearchCriteria::getValueName() const { return d->value; }
 
 void GVSearchCriteria::Export(QString* clause, QString* ele, QString* val) const
 {
     QString text;
-    for (const QStringList* list : {&m_leading, &m_from, &m_where}) {
+    for (const QStringList* list : {&d->leading, &d->from, &d->where}) {
         text += ListSeparator + ItemSeparator;
         for (const QString& item : *list)
             text += item + ItemSeparator;
@@ -35,9 +42,9 @@ void GVSearchCriteria::Export(QString* clause, QString* ele, QString* val) const
     if (clause)
         *clause = text;
     if (ele)
-        *ele = m_element;
+        *ele = d->element;
     if (val)
-        *val = m_value;
+        *val = d->value;
 }
 
 bool GVSearchCriteria::importCriteria(const QString& q, const QString& element, const QString& value)
@@ -45,12 +52,12 @@ bool GVSearchCriteria::importCriteria(const QString& q, const QString& element, 
     const QStringList pieces = q.split(ListSeparator, Qt::SkipEmptyParts);
     if (pieces.size() != 3)
         return false;
-    m_leading = pieces.at(0).split(ItemSeparator, Qt::SkipEmptyParts);
-    m_from = pieces.at(1).split(ItemSeparator, Qt::SkipEmptyParts);
-    m_where = pieces.at(2).split(ItemSeparator, Qt::SkipEmptyParts);
+    d->leading = pieces.at(0).split(ItemSeparator, Qt::SkipEmptyParts);
+    d->from = pieces.at(1).split(ItemSeparator, Qt::SkipEmptyParts);
+    d->where = pieces.at(2).split(ItemSeparator, Qt::SkipEmptyParts);
     const QString error = QCoreApplication::translate("GVSearchCriteria", "Błąd");
-    m_element = element.isEmpty() ? error : element;
-    m_value = value.isEmpty() ? error : value;
+    d->element = element.isEmpty() ? error : element;
+    d->value = value.isEmpty() ? error : value;
     return true;
 }
 
@@ -61,7 +68,7 @@ bool GVSearchCriteria::containsSeparator(const QString& text)
 
 bool GVSearchCriteria::containsSeparator() const
 {
-    for (const QStringList* list : {&m_leading, &m_from, &m_where})
+    for (const QStringList* list : {&d->leading, &d->from, &d->where})
         for (const QString& item : *list)
             if (containsSeparator(item))
                 return true;

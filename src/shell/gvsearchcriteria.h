@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // One criterion of the advanced search: the tables from the root's table down to the field's
 // table, the join clauses followed by the condition on the field, and the element and value
@@ -16,6 +17,9 @@ public:
     GVSearchCriteria();
     GVSearchCriteria(const QStringList& leading, const QStringList& from, const QStringList& where,
                      const QString& element, const QString& value);
+    ~GVSearchCriteria();
+    GVSearchCriteria(const GVSearchCriteria&) = delete;
+    GVSearchCriteria& operator=(const GVSearchCriteria&) = delete;
 
     QStringList getLeadingList() const;
     QStringList getFromClauses() const;
@@ -35,11 +39,8 @@ public:
     static const QString ItemSeparator;
 
 private:
-    QStringList m_leading;
-    QStringList m_from;
-    QStringList m_where;
-    QString m_element;
-    QString m_value;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 typedef QList<GVSearchCriteria*> GVCriteriaList;
