@@ -7,6 +7,7 @@
 #include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvmainwindow.h"
+#include "gvmessagebox.h"
 #include "gvpropwindow.h"
 #include "gvsearchwindow.h"
 #include "gvsettings.h"
@@ -489,6 +490,8 @@ void GVUnit::showSearchWindow(GVFindWindow* fw)
     initSearch();
     if (!getSearchRoot()) {
         GV_TRACE(QStringLiteral("showSearchWindow : unit %1 has no search tree").arg(unitName()));
+        GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Uwaga"),
+                              tr("Ta lista nie ma pól do wyszukiwania."));
         return;
     }
     auto* window = new GVSearchWindow(nullptr, "GVSearchWindow");

@@ -112,6 +112,7 @@ private slots:
     void savedSetBecomesTheDefault();
     void closingTheListClosesItsSearch();
     void separatorsAreRefused();
+    void listsWithoutSearchableFieldsWarn();
 
 private:
     GVFindWindow* openList();
@@ -544,6 +545,48 @@ void tst_GVSearch::separatorsAreRefused()
     const int set = insertSet(QStringLiteral("s"), m_user, QStringLiteral("KONTR"));
     QVERIFY(!GVXSavedCriteriaTable::storeCriteria({&bad}, set));
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
+}
+
+// A unit that offers the search but builds no tree, and one whose tree has no searchable field.
+class TreeUnit : public TableUnit
+{
+    Q_OBJECT
+public:
+    TreeUnit(const QString& name, bool withTree)
+        : TableUnit(name, QStringLiteral("GV_CITY"), {QStringLiteral("NAME")}, false)
+        , m_withTree(withTree)
+    {
+        setAdvancedSearch(true);
+    }
+    void initSearch() override
+    {
+        if (!m_withTree) {
+            GVUnit::initSearch();
+            return;
+        }
+        auto* root = new SingleNode(this);
+        root->addLeaves();
+        setSearchRoot(root);
+    }
+    bool m_withTree;
+};
+
+void tst_GVSearch::listsWithoutSearchableFieldsWarn()
+{
+    for (bool withTree : {false, true}) {
+        auto* unit = new TreeUnit(withTree ? QStringLiteral("PUSTE") : QStringLiteral("BEZ"), withTree);
+        m_units << unit;
+        unit->initUnit(m_host->app());
+        m_host->app()->registerUnit(unit->unitName(), unit);
+        m_host->grantAll({unit->unitName()});
+        GVMessageBox::clearHistory();
+        GVFindWindow* fw = unit->showFindWindow();
+        QVERIFY(fw);
+        fw->getAction(QStringLiteral("akcjaSzukaj"))->trigger();
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Ta lista nie ma pól do wyszukiwania."));
+        QVERIFY(!unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+        QCOMPARE(fw->getFindRowsCount(), 2);
+    }
 }
 
 GV_TEST_MAIN(tst_GVSearch)
