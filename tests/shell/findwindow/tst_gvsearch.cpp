@@ -486,6 +486,8 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fw = openList();
+    action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action->hasDefaultSet());
     QCOMPARE(listedNames(fw), QStringList{"Beta"});
     fw->refreshClicked();
     QCOMPARE(listedNames(fw), QStringList{"Beta"});
