@@ -3,6 +3,8 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvmessagebox.h"
+#include "gvsearchaction.h"
+#include "gvsearchwindow.h"
 #include "gvsettings.h"
 #include "gvsqlcursor.h"
 #include "gvsqlrecord.h"
@@ -45,7 +47,7 @@ public:
     QPointer<GVXScrollView> scrollView;
     bool showScrollView = false;
     QPointer<QWidget> splitterWidget;
-    QPointer<QAction> searchAction;
+    QPointer<GVSearchAction> searchAction;
     QPointer<GVToolBarPagesFilter> pagesFilter;
     std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
@@ -223,8 +225,10 @@ void GVFindWindow::addStandardActions()
     editAct->setEnabled(app && app->hasAccess(unitName, QStringLiteral("EDIT")));
     newAct->setEnabled(app && app->hasAccess(unitName, QStringLiteral("INSERT")));
     delAct->setEnabled(app && app->hasAccess(unitName, QStringLiteral("DELETE")));
-    // The advanced search action belongs to the search window; without it the hook stays empty.
-    if (d->unit->getAdvancedSearch() && d->searchAction) {
+    if (d->unit->getAdvancedSearch()) {
+        d->searchAction = new GVSearchAction(mw, d->unit);
+        connect(d->searchAction.data(), &QAction::triggered, this, &GVFindWindow::onSearch);
+        connect(this, &GVFindWindow::search, d->unit.data(), &GVUnit::onSearch, Qt::UniqueConnection);
         bar->addAction(d->searchAction);
         setDefaultCriteriaSet();
     }
@@ -234,7 +238,7 @@ void GVFindWindow::addStandardActions()
     connect(exitAct, &QAction::triggered, this, &GVFindWindow::close);
 
     if (d->mode == SplitSelect) {
-        for (QAction* a : {editAct, newAct, delAct, refreshAct, d->searchAction.data()})
+        for (QAction* a : {editAct, newAct, delAct, refreshAct, static_cast<QAction*>(d->searchAction.data())})
             if (a)
                 a->setVisible(false);
         GVMainWindow::addToolBar(QStringLiteral("SplitedOK"));
@@ -343,7 +347,7 @@ QWidget* GVFindWindow::getSplitter() const
 void GVFindWindow::updateSearchAction()
 {
     if (d->searchAction)
-        QMetaObject::invokeMethod(d->searchAction, "update");
+        d->searchAction->update();
 }
 
 int GVFindWindow::getCurrentPage() const
@@ -473,11 +477,11 @@ void GVFindWindow::refreshClicked()
 
 void GVFindWindow::setDefaultCriteriaSet()
 {
-    // Default saved criteria come from the advanced search, which only a search action brings.
     if (!d->searchAction || d->mode != Browse)
         return;
     if (GVSqlSelectCursor* c = sqlCursor())
         c->clearAdditionalClauses();
+    GVSearchWindow::runDefaultCriteriaSet(this);
 }
 
 void GVFindWindow::dataChanged(const QString& tableName)

@@ -7,7 +7,9 @@
 #include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvmainwindow.h"
+#include "gvmessagebox.h"
 #include "gvpropwindow.h"
+#include "gvsearchwindow.h"
 #include "gvsettings.h"
 #include "gvsettingswindow.h"
 #include "gvsqlcursor.h"
@@ -15,6 +17,7 @@
 #include "gvunitfwshow.h"
 #include "gvunitmanager.h"
 #include "gvxdatatable.h"
+#include "node.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -47,9 +50,7 @@ public:
     QPointer<QMenu> menu;
     QPointer<QMenu> popupMenu;
     bool showPopupMenu = false;
-    // The unit owns its search tree. No tree class is built into the framework yet, so only a null
-    // root can reach setSearchRoot; the tree classes plug in by making this a std::unique_ptr<Node>.
-    Node* searchRoot = nullptr;
+    std::unique_ptr<Node> searchRoot;
     bool advancedSearch = false;
     GVUnit::GVDetailsType details = GVUnit::Plain;
     bool usePageSplit = true;
@@ -143,12 +144,13 @@ QMenu* GVUnit::getPopupMenu() const
 
 void GVUnit::setSearchRoot(Node* root)
 {
-    d->searchRoot = root;
+    if (root != d->searchRoot.get())
+        d->searchRoot.reset(root);
 }
 
 Node* GVUnit::getSearchRoot() const
 {
-    return d->searchRoot;
+    return d->searchRoot.get();
 }
 
 void GVUnit::registerAsChild(QString parent)
@@ -402,7 +404,9 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
         mw->addToolBar(Qt::TopToolBarArea, bar);
         auto* act = new QAction(QIcon(QStringLiteral("icons/key_enter.png")), tr("Odśwież stan filtrów"), mw);
         act->setObjectName(QStringLiteral("refreshFiltersAct"));
-        act->setShortcut(QKeySequence(tr("Ctrl+F", "Odśwież stan filtrów")));
+        // One owner per shortcut: with the advanced search, Ctrl+F stays the search's.
+        if (!fw->getAction(QStringLiteral("akcjaSzukaj")))
+            act->setShortcut(QKeySequence(tr("Ctrl+F", "Odśwież stan filtrów")));
         bar->addAction(act);
         disconnect(act, &QAction::triggered, fw, &GVFindWindow::setFindInFieldFilter);
         connect(act, &QAction::triggered, fw, &GVFindWindow::setFindInFieldFilter);
@@ -472,7 +476,35 @@ void GVUnit::showEditWindow(GVFindWindow* fw, int id)
 
 void GVUnit::showSearchWindow(GVFindWindow* fw)
 {
-    Q_UNUSED(fw);
+    if (GVMainWindow* open = checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow"))) {
+        if (QMainWindow* mw = open->getQtMainWindow()) {
+            mw->activateWindow();
+            mw->hide();
+            mw->show();
+            mw->raise();
+        }
+        showWindowTab(open);
+        return;
+    }
+    // The open search window keeps pointers into the tree, so it is rebuilt only here.
+    initSearch();
+    if (!getSearchRoot()) {
+        GV_TRACE(QStringLiteral("showSearchWindow : unit %1 has no search tree").arg(unitName()));
+        GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Uwaga"),
+                              tr("Ta lista nie ma pól do wyszukiwania."));
+        return;
+    }
+    auto* window = new GVSearchWindow(nullptr, "GVSearchWindow");
+    window->init(getSearchRoot(), fw, QStringLiteral("ui/searchwindow.ui"), QString());
+    getSearchRoot()->print();
+    window->addStandardActions();
+    // A tree without searchable fields: the window has said so and closed.
+    if (window->getClosed())
+        return;
+    window->setCaption(label());
+    window->setUnitName(unitName());
+    window->show(false);
+    showWindowTab(window);
 }
 
 void GVUnit::showSettingsWindow()

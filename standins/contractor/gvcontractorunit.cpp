@@ -5,7 +5,32 @@
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
 #include "gvxdatatable.h"
+#include "gvtoolbarvarcharfilter.h"
+#include "multiplenode.h"
+#include "singlenode.h"
 #include "standinmenu.h"
+
+namespace {
+// A related table the advanced search joins; no list or form of its own here.
+GVUnit* relatedUnit(GVUnit* owner, const char* name, const char* table,
+                    std::initializer_list<std::pair<const char*, const char*>> searchable)
+{
+    auto* unit = new GVUnit;
+    unit->setParent(owner);
+    unit->setUnitName(QString::fromLatin1(name));
+    unit->setTableName(QString::fromLatin1(table));
+    auto* t = new GVDbTable(unit->tableName(), unit->unitName());
+    t->setParent(unit);
+    standinAddIdField(t);
+    for (const auto& [column, label] : searchable) {
+        auto* f = new GVDbFieldVarchar(QString::fromLatin1(column), QString::fromUtf8(label), 200);
+        f->setShowSearch(true);
+        t->addField(f);
+    }
+    unit->setDbTable(t);
+    return unit;
+}
+}
 
 GVContractorUnit::GVContractorUnit() = default;
 
@@ -50,6 +75,10 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     country->setShowSearch(true);
     table->addField(country);
     setDbTable(table);
+    setAdvancedSearch(true);
+    m_address = relatedUnit(this, "ADDRESS", "GV_ADDRESS", {{"ADDRESS", "Ulica"}, {"ZIP", "Kod pocztowy"}});
+    m_city = relatedUnit(this, "CITY", "GV_CITY", {{"NAME", "Nazwa"}});
+    m_country = relatedUnit(this, "COUNTRY", "GV_COUNTRY", {{"COUNTRY", "Nazwa"}});
     addStandardActions();
     // Contractors on the basic list carry a mark in the list instead of the stored value.
     connect(this, &GVUnit::findWindowCreated, this, [](GVFindWindow* fw) {
@@ -59,6 +88,30 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
                 list->setFieldsIcons(QString::number(c) + QStringLiteral(":icons/basic_list"));
     });
     return 0;
+}
+
+void GVContractorUnit::addFilters(GVFindWindow* fw)
+{
+    fw->addFilter(new GVToolBarVarcharFilter(
+        QStringLiteral("1"), fw,
+        {QStringLiteral("Nazwa"), QStringLiteral("Symbol"), QString::fromUtf8("Miejscowość")}, "contractorFilter"));
+}
+
+void GVContractorUnit::initSearch()
+{
+    auto* root = new SingleNode(this);
+    root->setName(QStringLiteral("Kontrahent"));
+    auto* address = new MultipleNode(m_address.data());
+    address->setName(QStringLiteral("Adres"));
+    auto* city = new SingleNode(m_city.data());
+    city->setName(QString::fromUtf8("Miejscowość"));
+    auto* country = new SingleNode(m_country.data());
+    country->setName(QStringLiteral("Kraj"));
+    address->addChild(city);
+    address->addChild(country);
+    root->addChild(address);
+    root->addLeaves();
+    setSearchRoot(root);
 }
 
 void GVContractorUnit::addStandardActions()

@@ -3,6 +3,8 @@
 
 #include "gvunit.h"
 
+#include <QPointer>
+
 // Contractors register: the companies the other units link records to.
 class GVContractorUnit : public GVUnit
 {
@@ -13,6 +15,13 @@ public:
 public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;
+    void addFilters(GVFindWindow* fw) override;
+    void initSearch() override;
+
+private:
+    QPointer<GVUnit> m_address;
+    QPointer<GVUnit> m_city;
+    QPointer<GVUnit> m_country;
 };
 
 #endif // GVCONTRACTORUNIT_H

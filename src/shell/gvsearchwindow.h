@@ -1,0 +1,81 @@
+#ifndef GVSEARCHWINDOW_H
+#define GVSEARCHWINDOW_H
+
+#include "gvglobal.h"
+#include "gvmainwindow.h"
+#include "gvsearchcriteria.h"
+
+#include <memory>
+
+class GVEditWindow;
+class GVFindWindow;
+class GVLeaf;
+class GVSqlSelectCursor;
+class GVUnit;
+class Node;
+
+// Advanced search of a find window: criteria over the unit's search tree, applied to the find
+// window's cursor as additional clauses; criteria sets are saved, loaded, deleted and one of them
+// can be the user's default for the unit.
+class GVAPPF_EXPORT GVSearchWindow : public GVMainWindow
+{
+    Q_OBJECT
+public:
+    GVSearchWindow(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVSearchWindow() override;
+
+    QStringList getCurrentFromClause() const;
+    QStringList getCurrentWhereClause() const;
+    GVCriteriaList criteria() const;
+
+    // The condition the window writes for a field of table T: text with LIKE, a number with = or <>.
+    // Empty for a field type the search does not handle.
+    static QString conditionText(const QString& table, const QString& fieldName, const QString& sqlType,
+                                 bool exact, bool negated, const QString& value, int number);
+    // Whether a stored criterion is one the unit's search tree can produce: the tables and joins of
+    // one of its leaves and a condition of the window's own shapes. Anything else is not run.
+    static bool criterionAllowed(Node* root, const GVSearchCriteria& criterion);
+    static void runDefaultCriteriaSet(GVFindWindow* fw);
+    static int defaultCriteriaSetId(GVFindWindow* fw);
+    static int defaultCriteriaSetId(GVUnit* unit);
+    static void applyCriteria(GVSqlSelectCursor* cursor, const GVCriteriaList& list);
+
+public slots:
+    void init(Node* n, GVFindWindow* fw, const QString& uiFileName = QString(),
+              const QString& scriptFileName = QString());
+    Node* getRoot();
+    void addStandardActions();
+
+private slots:
+    void onOkClicked();
+    void onCancelClicked();
+    void onAddClicked();
+    void onAddCriteriaClicked();
+    void onRemoveCriteriaClicked();
+    void onElementComboActivated(int pos);
+    void onSaveClicked();
+    void onEditClicked();
+    void onDeleteClicked();
+    void onEditWindowCreated(GVEditWindow* ew);
+    void onSetCurrentIdNew(int id);
+
+private:
+    void configureValueCombo(const GVLeaf* leaf);
+    void setWidgets(const GVLeaf* leaf);
+    void fillElementsCombo();
+    void saveDefaultCriteriaSet();
+    void configDefaultCriteriaSet();
+    void showValueWidget(int kind);
+    QString currentValueText() const;
+    int currentValueId() const;
+    void clearValueWidget();
+    QString currentElementName() const;
+    QStringList completeWhereClause(QStringList where, const QString& value, int id) const;
+    void refreshDefaultCriteriaCombo();
+    void fillDefaultCombo(int selectId);
+
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVSEARCHWINDOW_H

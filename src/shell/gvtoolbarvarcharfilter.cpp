@@ -1,0 +1,82 @@
+#include "gvtoolbarvarcharfilter.h"
+
+#include "gvfindwindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+const QString TextKey = QStringLiteral(":VARCHARFILTER");
+const QString ComboKey = QStringLiteral(":VARCHARFILTER_COMBO");
+}
+
+struct GVToolBarVarcharFilter::Private
+{
+    QPointer<GVFindWindow> fw;
+    QComboBox* combo = nullptr;
+    QLineEdit* text = nullptr;
+    bool ready = false;
+};
+
+GVToolBarVarcharFilter::GVToolBarVarcharFilter(const QString& name, GVFindWindow* fw, const QStringList& labels,
+                                               const char* objectName)
+    : GVToolBarFilter(fw ? fw->getQtMainWindow() : nullptr, objectName)
+    , d(std::make_unique<Private>())
+{
+    m_name = name;
+    d->fw = fw;
+    addWidget(new QLabel(tr("Znajdź: "), this));
+    d->combo = new QComboBox(this);
+    d->combo->addItems(labels.isEmpty() ? columnsOfType(fw, QStringLiteral("VARCHAR")) : labels);
+    addWidget(d->combo);
+    d->text = new QLineEdit(this);
+    addWidget(d->text);
+    loadState();
+    connect(d->combo, qOverload<int>(&QComboBox::activated), this, &GVToolBarVarcharFilter::createFilter);
+    connect(d->text, &QLineEdit::textChanged, this, &GVToolBarVarcharFilter::createFilter);
+    createFilter();
+    d->ready = true;
+}
+
+GVToolBarVarcharFilter::~GVToolBarVarcharFilter() = default;
+
+QComboBox* GVToolBarVarcharFilter::columnCombo() const { return d->combo; }
+QLineEdit* GVToolBarVarcharFilter::textEdit() const { return d->text; }
+
+QString GVToolBarVarcharFilter::filter()
+{
+    return m_condition;
+}
+
+void GVToolBarVarcharFilter::createFilter()
+{
+    // Both sides upper-cased by the database, which knows the Polish letters.
+    conditionBuilt(QStringLiteral("(UPPER(") + columnReference(d->fw, d->combo->currentText())
+                   + QStringLiteral(") like UPPER('%%") + quoteTyped(d->text->text()) + QStringLiteral("%'))"));
+}
+
+void GVToolBarVarcharFilter::clearFilter()
+{
+    if (!d->ready)
+        return;
+    // Emptying an empty edit sends no change signal, so rebuild here as well.
+    const QSignalBlocker block(d->text);
+    d->text->clear();
+    createFilter();
+}
+
+void GVToolBarVarcharFilter::saveState()
+{
+    writeState(d->fw, TextKey, d->text->text());
+    writeState(d->fw, ComboKey, d->combo->currentIndex());
+}
+
+void GVToolBarVarcharFilter::loadState()
+{
+    if (!restoreStates())
+        return;
+    d->text->setText(readState(d->fw, TextKey, QString()).toString());
+    d->combo->setCurrentIndex(readState(d->fw, ComboKey, 0).toInt());
+}

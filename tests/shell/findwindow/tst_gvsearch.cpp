@@ -1,0 +1,595 @@
+#include "gvappwindow.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvleaf.h"
+#include "gvmessagebox.h"
+#include "gvsearchaction.h"
+#include "gvsearchcriteria.h"
+#include "gvsearchwindow.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+#include "gvtesthost.h"
+#include "gvunit.h"
+#include "gvxdatatable.h"
+#include "gvxsavedcriteriatable.h"
+#include "multiplenode.h"
+#include "singlenode.h"
+#include "standinmenu.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+// A unit over a table definition made of an id and the given text columns, all searchable.
+class TableUnit : public GVUnit
+{
+    Q_OBJECT
+public:
+    TableUnit(const QString& name, const QString& table, const QStringList& columns, bool searchable = true)
+    {
+        setUnitName(name);
+        setLabel(name);
+        setTableName(table);
+        m_table = new GVDbTable(table, name);
+        m_table->setParent(this);
+        standinAddIdField(m_table);
+        for (const QString& c : columns) {
+            const bool number = c.startsWith(QLatin1String("ID_"));
+            GVDbField* f = number ? static_cast<GVDbField*>(new GVDbFieldInteger(c, c))
+                                  : new GVDbFieldVarchar(c, c.left(1) + c.mid(1).toLower(), 200);
+            f->setShowFind(number ? 0 : 1);
+            f->setShowSearch(searchable && !number);
+            m_table->addField(f);
+        }
+        setDbTable(m_table);
+    }
+    GVDbTable* m_table = nullptr;
+};
+
+// Contractors with their addresses and cities, as the contractors' list searches them.
+class ContractorUnit : public TableUnit
+{
+    Q_OBJECT
+public:
+    ContractorUnit(GVUnit* address, GVUnit* city)
+        : TableUnit(QStringLiteral("KONTR"), QStringLiteral("GV_CONTRACTOR"),
+                    {QStringLiteral("SYMBOL"), QStringLiteral("NAME")})
+        , m_address(address)
+        , m_city(city)
+    {
+        setLabel(QStringLiteral("Kontrahenci"));
+        setAdvancedSearch(true);
+    }
+    void initSearch() override
+    {
+        auto* root = new SingleNode(this);
+        root->setName(QStringLiteral("Kontrahent"));
+        auto* address = new MultipleNode(m_address);
+        address->setName(QStringLiteral("Adres"));
+        auto* city = new SingleNode(m_city);
+        city->setName(QStringLiteral("Miasto"));
+        address->addChild(city);
+        root->addChild(address);
+        root->addLeaves();
+        setSearchRoot(root);
+        ++trees;
+    }
+    GVUnit* m_address;
+    GVUnit* m_city;
+    int trees = 0;
+};
+
+}
+
+class tst_GVSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void workedExample();
+    void preOrderAndFullNames();
+    void elementLeaves();
+    void exportImport_data();
+    void exportImport();
+    void storedFormSurvivesTheDatabase();
+    void criterionCheck_data();
+    void criterionCheck();
+    void tamperedDefaultSetIsSkipped();
+    void criteriaNarrowTheList();
+    void savedSetBecomesTheDefault();
+    void closingTheListClosesItsSearch();
+    void separatorsAreRefused();
+    void listsWithoutSearchableFieldsWarn();
+
+private:
+    GVFindWindow* openList();
+    GVSearchWindow* openSearch(GVFindWindow* fw);
+    void addCriterion(GVSearchWindow* sw, const QString& element, const QString& value);
+    static QStringList listedNames(GVFindWindow* fw);
+    int insertSet(const QString& name, int user, const QString& unit);
+
+    GVTestDatabase* m_db = nullptr;
+    GVTestHost* m_host = nullptr;
+    QList<GVUnit*> m_units;
+    ContractorUnit* m_contractor = nullptr;
+    int m_user = -1;
+};
+
+void tst_GVSearch::init()
+{
+    GVMessageBox::clearHistory();
+    GVMessageBox::clearAnswers();
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"));
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(QStringList()
+        << "INSERT INTO GV_CITY (ID, NAME) VALUES (1, 'ŁÓDŹ')"
+        << "INSERT INTO GV_CITY (ID, NAME) VALUES (2, 'Kraków')"
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (1, 'ALF', 'Alfa')"
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (2, 'BET', 'Beta')"
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (3, 'GAM', 'Gamma O''Brien')"
+        << "INSERT INTO GV_ADDRESS (ID, ADDRESS, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES (1, 'Piotrkowska 1', 1, 1)"
+        << "INSERT INTO GV_ADDRESS (ID, ADDRESS, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES (2, 'Floriańska 2', 2, 2)"
+        << "INSERT INTO GV_ADDRESS (ID, ADDRESS, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES (3, 'Rynek 3', 2, 1)"));
+    m_host = new GVTestHost;
+    m_user = m_host->loginNewUser(QStringLiteral("Tester"));
+    m_host->grantAll({QStringLiteral("KONTR"), QStringLiteral("SAVED_CRITERIA")});
+    auto* address = new TableUnit(QStringLiteral("ADR"), QStringLiteral("GV_ADDRESS"),
+                                  {QStringLiteral("ADDRESS"), QStringLiteral("ID_GV_CITY")});
+    auto* city = new TableUnit(QStringLiteral("MIASTO"), QStringLiteral("GV_CITY"), {QStringLiteral("NAME")});
+    m_contractor = new ContractorUnit(address, city);
+    auto* saved = new TableUnit(QStringLiteral("SAVED_CRITERIA"), QStringLiteral("GV_SAVED_CRITERIA"),
+                                {QStringLiteral("NAME"), QStringLiteral("DESCRIPTION")}, false);
+    saved->setUiForm(QStringLiteral("units/saved_criteria/form.ui"));
+    m_units = {address, city, m_contractor, saved};
+    for (GVUnit* u : std::as_const(m_units)) {
+        u->initUnit(m_host->app());
+        m_host->app()->registerUnit(u->unitName(), u);
+    }
+}
+
+void tst_GVSearch::cleanup()
+{
+    for (GVMainWindow* w : *m_host->app()->getMainWindowCollection())
+        if (w && w->getQtMainWindow())
+            w->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_host;
+    m_host = nullptr;
+    qDeleteAll(m_units);
+    m_units.clear();
+    delete m_db;
+    m_db = nullptr;
+}
+
+GVFindWindow* tst_GVSearch::openList()
+{
+    return m_contractor->showFindWindow();
+}
+
+GVSearchWindow* tst_GVSearch::openSearch(GVFindWindow* fw)
+{
+    QAction* act = fw->getAction(QStringLiteral("akcjaSzukaj"));
+    if (!act)
+        return nullptr;
+    act->trigger();
+    return qobject_cast<GVSearchWindow*>(m_contractor->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+}
+
+void tst_GVSearch::addCriterion(GVSearchWindow* sw, const QString& element, const QString& value)
+{
+    QMainWindow* mw = sw->getQtMainWindow();
+    auto* combo = mw->findChild<QComboBox*>(QStringLiteral("elementCombo"));
+    const int pos = combo->findText(element);
+    QVERIFY2(pos >= 0, qPrintable(element));
+    combo->setCurrentIndex(pos);
+    emit combo->activated(pos);
+    mw->findChild<QLineEdit*>(QStringLiteral("valueText"))->setText(value);
+    mw->findChild<QPushButton*>(QStringLiteral("addCriteriaButton"))->click();
+}
+
+QStringList tst_GVSearch::listedNames(GVFindWindow* fw)
+{
+    QStringList names;
+    for (int r = 0; r < fw->getFindRowsCount(); ++r)
+        names << fw->getSelector()->text(r, 2);
+    names.sort();
+    return names;
+}
+
+int tst_GVSearch::insertSet(const QString& name, int user, const QString& unit)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_SAVED_CRITERIA (NAME, ID_GV_USER, UNIT) VALUES (?, ?, ?) RETURNING ID"));
+    q.addBindValue(name);
+    q.addBindValue(user);
+    q.addBindValue(unit);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void tst_GVSearch::workedExample()
+{
+    TableUnit r(QStringLiteral("RU"), QStringLiteral("R"), {});
+    TableUnit m(QStringLiteral("MU"), QStringLiteral("M"), {});
+    TableUnit s(QStringLiteral("SU"), QStringLiteral("S"), {QStringLiteral("NAME")});
+    SingleNode root(&r);
+    auto* mn = new MultipleNode(&m);
+    auto* sn = new SingleNode(&s);
+    mn->addChild(sn);
+    root.addChild(mn);
+    auto* leaf = new GVLeaf(&s);
+    leaf->setName(QStringLiteral("Nazwa"));
+    leaf->setField(s.m_table->getField(QStringLiteral("NAME")));
+    sn->addChild(leaf);
+    QCOMPARE(leaf->getFromClauses(), (QStringList{"R", "M", "S"}));
+    QCOMPARE(leaf->getWhereClauses(), (QStringList{"R.ID=M.ID_R", "M.ID_S=S.ID", "S"}));
+    auto* rootLeaf = new GVLeaf(&r);
+    root.addChild(rootLeaf);
+    QCOMPARE(rootLeaf->getFromClauses(), QStringList{"R"});
+    QCOMPARE(rootLeaf->getWhereClauses(), QStringList{"R"});
+    QVERIFY(root.getFromClauses().isEmpty());
+    QVERIFY(root.getWhereClauses().isEmpty());
+    // A node of type 2 joins like an ordinary one.
+    sn->setTableType(Node::Other);
+    QCOMPARE(leaf->getWhereClauses(), (QStringList{"R.ID=M.ID_R", "M.ID_S=S.ID", "S"}));
+}
+
+void tst_GVSearch::preOrderAndFullNames()
+{
+    m_contractor->initSearch();
+    Node* root = m_contractor->getSearchRoot();
+    QStringList names;
+    for (Node* n : root->getAllChildren())
+        if (!n->getFullName().isNull())
+            names << n->getFullName();
+    QCOMPARE(names, (QStringList{"Kontrahent - Adres - Miasto - Name", "Kontrahent - Adres - Address",
+                                 "Kontrahent - Symbol", "Kontrahent - Name"}));
+    QVERIFY(root->getFullName().isNull());
+    // A new tree replaces the old one, which the unit deletes.
+    m_contractor->initSearch();
+    QVERIFY(m_contractor->getSearchRoot() != nullptr);
+    // A nameless node adds nothing to the names below it.
+    TableUnit plain(QStringLiteral("P"), QStringLiteral("GV_CITY"), {QStringLiteral("NAME")});
+    SingleNode nameless(&plain);
+    nameless.addLeaves();
+    QCOMPARE(nameless.getChildren().size(), 1);
+    QCOMPARE(nameless.getChildren().first()->getFullName(), QStringLiteral("Name"));
+    TableUnit none(QStringLiteral("N"), QStringLiteral("GV_CITY"), {QStringLiteral("NAME")}, false);
+    SingleNode empty(&none);
+    empty.addLeaves();
+    QVERIFY(empty.getChildren().isEmpty());
+}
+
+void tst_GVSearch::elementLeaves()
+{
+    QVERIFY(m_db->exec(QStringList()
+        << "CREATE TABLE GV_KIND (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), VERSION NUMERIC(15,2))"
+        << "CREATE TABLE GV_VAL (ID INTEGER NOT NULL PRIMARY KEY, VAL VARCHAR(40), OTHER VARCHAR(40), "
+           "ID_GV_KIND INTEGER, VERSION NUMERIC(15,2))"));
+    QVERIFY(m_db->exec(QStringList() << "INSERT INTO GV_KIND (ID, NAME) VALUES (5, 'Kolor')"
+                                     << "INSERT INTO GV_KIND (ID, NAME) VALUES (7, 'Rozmiar')"));
+    TableUnit kinds(QStringLiteral("KIND"), QStringLiteral("GV_KIND"), {QStringLiteral("NAME")});
+    TableUnit values(QStringLiteral("VAL"), QStringLiteral("GV_VAL"), {QStringLiteral("VAL"), QStringLiteral("OTHER")});
+    values.m_table->getField(QStringLiteral("VAL"))->setSearchComboValues(true);
+    values.m_table->getField(QStringLiteral("OTHER"))->setSearchComboValues(true);
+    SingleNode root(m_contractor);
+    root.setName(QStringLiteral("Kontrahent"));
+    auto* valueNode = new SingleNode(&values);
+    valueNode->setElementFieldName(QStringLiteral("GV_VAL.ID_GV_KIND"));
+    auto* kindNode = new SingleNode(&kinds);
+    kindNode->setTableType(Node::Elements);
+    valueNode->addChild(kindNode);
+    root.addChild(valueNode);
+    root.addLeaves();
+    QList<GVLeaf*> special;
+    for (Node* n : valueNode->getChildren())
+        if (auto* l = dynamic_cast<GVLeaf*>(n))
+            special << l;
+    QCOMPARE(special.size(), 2);
+    QCOMPARE(special.at(0)->getFullName(), QStringLiteral("Kontrahent - Kolor"));
+    QCOMPARE(special.at(0)->getElementNumber(), 5);
+    QCOMPARE(special.at(1)->getElementNumber(), 7);
+    QCOMPARE(special.at(0)->getField()->fieldName(), QStringLiteral("VAL"));
+    QCOMPARE(special.at(0)->getComboValuesField()->fieldName(), QStringLiteral("OTHER"));
+    QCOMPARE(special.at(0)->getElementFieldName(), QStringLiteral("GV_VAL.ID_GV_KIND"));
+    QVERIFY(kindNode->getChildren().isEmpty());
+}
+
+void tst_GVSearch::exportImport_data()
+{
+    QTest::addColumn<QStringList>("from");
+    QTest::addColumn<QStringList>("where");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("related table")
+        << QStringList{"R", "M", "S"}
+        << QStringList{"R.ID=M.ID_R", "M.ID_S=S.ID", "UPPER (S.NAME)  LIKE UPPER ('%%ab%%')"}
+        << "$-$|-|$-$|-|R|-|M|-|S|-|$-$|-|R.ID=M.ID_R|-|M.ID_S=S.ID|-|UPPER (S.NAME)  LIKE UPPER ('%%ab%%')|-|$-$";
+    QTest::newRow("root table") << QStringList{"R"} << QStringList{"R.N=12"} << "$-$|-|$-$|-|R|-|$-$|-|R.N=12|-|$-$";
+}
+
+void tst_GVSearch::exportImport()
+{
+    QFETCH(QStringList, from);
+    QFETCH(QStringList, where);
+    QFETCH(QString, stored);
+    const GVSearchCriteria c(QStringList(), from, where, QStringLiteral("E"), QStringLiteral("V"));
+    QString clause, element, value;
+    c.Export(&clause, &element, &value);
+    QCOMPARE(clause, stored);
+    GVSearchCriteria back;
+    QVERIFY(back.importCriteria(clause, QString(), value));
+    QCOMPARE(back.getFromClauses(), from);
+    QCOMPARE(back.getWhereClauses(), where);
+    QCOMPARE(back.getElementName(), QStringLiteral("Błąd"));
+    QCOMPARE(back.getValueName(), QStringLiteral("V"));
+    QVERIFY(!back.importCriteria(QStringLiteral("$-$|-|R|-|$-$"), element, value));
+}
+
+void tst_GVSearch::storedFormSurvivesTheDatabase()
+{
+    const int set = insertSet(QStringLiteral("zestaw"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(set > 0);
+    GVSearchCriteria quoted(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%o''b%%')"},
+                            QStringLiteral("Kontrahent - Name"), QStringLiteral("o'b\nc"));
+    QVERIFY(GVXSavedCriteriaTable::storeCriteria({&quoted}, set));
+    QVERIFY(GVXSavedCriteriaTable::storeCriteria({}, set));
+    GVCriteriaList back;
+    GVXSavedCriteriaTable::readCriteria(&back, set);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first()->getWhereClauses(), quoted.getWhereClauses());
+    QCOMPARE(back.first()->getValueName(), QStringLiteral("o'b c"));
+    qDeleteAll(back);
+    // Deleting the set takes its criteria and its default mark along.
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_SAVED_CRITERIA WHERE ID=%1").arg(set)));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_DEFAULT_SEARCH")).toInt(), 0);
+}
+
+void tst_GVSearch::criterionCheck_data()
+{
+    QTest::addColumn<QStringList>("from");
+    QTest::addColumn<QStringList>("where");
+    QTest::addColumn<bool>("allowed");
+    const QStringList path{"GV_CONTRACTOR", "GV_ADDRESS", "GV_CITY"};
+    const QString j1 = "GV_CONTRACTOR.ID=GV_ADDRESS.ID_GV_CONTRACTOR";
+    const QString j2 = "GV_ADDRESS.ID_GV_CITY=GV_CITY.ID";
+    QTest::newRow("city, as the window writes it")
+        << path << QStringList{j1, j2, "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%łódź%%')"} << true;
+    QTest::newRow("exact and negated") << path << QStringList{j1, j2, "GV_CITY.NAME NOT LIKE '%%O''B%%'"} << true;
+    QTest::newRow("root field") << QStringList{"GV_CONTRACTOR"}
+                                << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a%%')"} << true;
+    QTest::newRow("extra statement")
+        << QStringList{"GV_CONTRACTOR"}
+        << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a%%') OR 1=1"} << false;
+    QTest::newRow("statement after the literal")
+        << QStringList{"GV_CONTRACTOR"}
+        << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a%%')); DELETE FROM GV_USER; --%%')"} << false;
+    QTest::newRow("unbalanced quote")
+        << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a'%%')"} << false;
+    QTest::newRow("unknown table")
+        << QStringList{"GV_CONTRACTOR", "GV_USER"}
+        << QStringList{"GV_CONTRACTOR.ID=GV_USER.ID_GV_CONTRACTOR", "UPPER (GV_USER.NAME)  LIKE UPPER ('%%a%%')"}
+        << false;
+    QTest::newRow("join changed") << path << QStringList{"1=1", j2, "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%a%%')"}
+                                  << false;
+    QTest::newRow("field that is not searched")
+        << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NOTES)  LIKE UPPER ('%%a%%')"} << false;
+}
+
+void tst_GVSearch::criterionCheck()
+{
+    QFETCH(QStringList, from);
+    QFETCH(QStringList, where);
+    QFETCH(bool, allowed);
+    m_contractor->initSearch();
+    const GVSearchCriteria c(QStringList(), from, where, QStringLiteral("E"), QStringLiteral("V"));
+    QCOMPARE(GVSearchWindow::criterionAllowed(m_contractor->getSearchRoot(), c), allowed);
+}
+
+void tst_GVSearch::tamperedDefaultSetIsSkipped()
+{
+    const int set = insertSet(QStringLiteral("zły"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
+    GVSearchCriteria bad(QStringList(), {"GV_CONTRACTOR"}, {"1=1) OR (GV_CONTRACTOR.ID>0"}, "E", "V");
+    GVSearchCriteria good(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a%%')"},
+                          "E", "V");
+    QVERIFY(GVXSavedCriteriaTable::storeCriteria({&bad, &good}, set));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ID_GV_SAVED_CRITERIA) "
+                                      "VALUES ('not a stored criterion', %1)").arg(set)));
+    GVFindWindow* fw = openList();
+    QVERIFY(fw);
+    QCOMPARE(listedNames(fw), (QStringList{"Alfa", "Beta", "Gamma O'Brien"}));
+    auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action && action->hasDefaultSet());
+}
+
+void tst_GVSearch::criteriaNarrowTheList()
+{
+    GVFindWindow* fw = openList();
+    QCOMPARE(fw->getFindRowsCount(), 3);
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    QCOMPARE(sw->getQtMainWindow()->windowTitle(), QStringLiteral("Kontrahenci"));
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("a"));
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("łódź"));
+    QCOMPARE(sw->criteria().size(), 2);
+    QCOMPARE(sw->criteria().at(1)->getWhereClauses().last(),
+             QStringLiteral("UPPER (GV_CITY.NAME)  LIKE UPPER ('%%łódź%%')"));
+    // The same criterion twice is one condition.
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("a"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), (QStringList{"Alfa", "Beta"}));
+    QVERIFY(sw->getClosed() || sw->mustDestroy() || !sw->getQtMainWindow()->isVisible());
+
+    // A second OK replaces the clauses of the first.
+    sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("o'brien"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), QStringList{"Gamma O'Brien"});
+
+    // OK without criteria and without a default set lists everything again.
+    sw = openSearch(fw);
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(fw->getFindRowsCount(), 3);
+
+    // An empty value adds nothing and says why.
+    sw = openSearch(fw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QString());
+    QCOMPARE(sw->criteria().size(), 0);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz wypelnic wszystkie pola."));
+}
+
+void tst_GVSearch::savedSetBecomesTheDefault()
+{
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("kraków"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    auto* ew = qobject_cast<GVEditWindow*>(
+        m_units.last()->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow")));
+    QVERIFY(ew);
+    auto* name = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"));
+    QVERIFY(name);
+    name->setText(QStringLiteral("Z Krakowa"));
+    QVERIFY(ew->saveObject());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA")).toString(),
+             QStringLiteral("KONTR"));
+    auto* picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
+    QCOMPARE(picker->count(), 2);
+    picker->setCurrentIndex(1);
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_DEFAULT_SEARCH")).toInt(), 1);
+    auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action->hasDefaultSet());
+
+    // The default set applies when the list opens again and when the user refreshes it.
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fw = openList();
+    action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action->hasDefaultSet());
+    QCOMPARE(listedNames(fw), QStringList{"Beta"});
+    fw->refreshClicked();
+    QCOMPARE(listedNames(fw), QStringList{"Beta"});
+
+    // Loading the set puts its criteria back into the window.
+    sw = openSearch(fw);
+    auto* saved = sw->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"));
+    QCOMPARE(saved->numRows(), 1);
+    saved->selectRow(0);
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("load"))->click();
+    QCOMPARE(sw->criteria().size(), 1);
+    QCOMPARE(sw->criteria().first()->getValueName(), QStringLiteral("kraków"));
+
+    // The empty entry removes the default.
+    picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
+    QCOMPARE(picker->currentIndex(), 1);
+    picker->setCurrentIndex(0);
+    sw->getQtMainWindow()->findChild<QTableWidget*>(QStringLiteral("criteriaTable"))->setCurrentCell(0, 0);
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("removeCriteriaButton"))->click();
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_DEFAULT_SEARCH")).toInt(), 0);
+    QVERIFY(!action->hasDefaultSet());
+    QCOMPARE(fw->getFindRowsCount(), 3);
+
+    // Deleting the set.
+    sw = openSearch(fw);
+    saved = sw->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("delete"))->click();
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz zaznaczyć pozycję do skasowania."));
+    saved->selectRow(0);
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("delete"))->click();
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SAVED_CRITERIA")).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
+}
+
+void tst_GVSearch::closingTheListClosesItsSearch()
+{
+    GVFindWindow* fw = openList();
+    QPointer<GVSearchWindow> sw = openSearch(fw);
+    QVERIFY(sw);
+    QVERIFY(sw->getQtMainWindow()->isVisible());
+    // A second request raises the open window.
+    QCOMPARE(openSearch(fw), sw.data());
+    fw->getQtMainWindow()->close();
+    QVERIFY(!sw || sw->getClosed() || !sw->getQtMainWindow() || !sw->getQtMainWindow()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_GVSearch::separatorsAreRefused()
+{
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("a|-|b"));
+    QCOMPARE(sw->criteria().size(), 0);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    GVSearchCriteria bad(QStringList(), {"GV_CONTRACTOR"}, {"X$-$"}, "E", "V");
+    const int set = insertSet(QStringLiteral("s"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(!GVXSavedCriteriaTable::storeCriteria({&bad}, set));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
+}
+
+// A unit that offers the search but builds no tree, and one whose tree has no searchable field.
+class TreeUnit : public TableUnit
+{
+    Q_OBJECT
+public:
+    TreeUnit(const QString& name, bool withTree)
+        : TableUnit(name, QStringLiteral("GV_CITY"), {QStringLiteral("NAME")}, false)
+        , m_withTree(withTree)
+    {
+        setAdvancedSearch(true);
+    }
+    void initSearch() override
+    {
+        if (!m_withTree) {
+            GVUnit::initSearch();
+            return;
+        }
+        auto* root = new SingleNode(this);
+        root->addLeaves();
+        setSearchRoot(root);
+    }
+    bool m_withTree;
+};
+
+void tst_GVSearch::listsWithoutSearchableFieldsWarn()
+{
+    for (bool withTree : {false, true}) {
+        auto* unit = new TreeUnit(withTree ? QStringLiteral("PUSTE") : QStringLiteral("BEZ"), withTree);
+        m_units << unit;
+        unit->initUnit(m_host->app());
+        m_host->app()->registerUnit(unit->unitName(), unit);
+        m_host->grantAll({unit->unitName()});
+        GVMessageBox::clearHistory();
+        GVFindWindow* fw = unit->showFindWindow();
+        QVERIFY(fw);
+        fw->getAction(QStringLiteral("akcjaSzukaj"))->trigger();
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Ta lista nie ma pól do wyszukiwania."));
+        QVERIFY(!unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+        QCOMPARE(fw->getFindRowsCount(), 2);
+    }
+}
+
+GV_TEST_MAIN(tst_GVSearch)
+#include "tst_gvsearch.moc"
