@@ -140,8 +140,10 @@ QVariant GVImportRun::bindFor(const QString& table, const QString& column, const
             columns.insert(record.fieldName(i).toUpper(), record.field(i).metaType().id() == QMetaType::QString);
         it = d->textColumns.insert(table, columns);
     }
-    if (it->value(column.toUpper(), true))
+    // Text columns take a missing value as the empty text, never as NULL.
+    if (it->value(column.toUpper(), true)) {
         return oneLine(text(source));
+    }
     if (source.isNull())
         return QVariant();
     if (source.metaType().id() == QMetaType::QString)
@@ -173,8 +175,9 @@ QString GVImportRun::summary(const QString& doneText) const
 
 QString GVImportRun::text(const QVariant& value)
 {
+    // An empty, not a null text: a null one would be bound as NULL.
     if (value.isNull())
-        return QString();
+        return QString(QLatin1String(""));
     switch (value.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float: {
