@@ -168,6 +168,9 @@ void GVRolesUnit::fillModulesTree(GVEditWindow* w)
         if (open->childCount() == 0)
             delete modules->takeTopLevelItem(modules->indexOfTopLevelItem(open));
     }
+    // Unit names are the keys the roles store: show them whole.
+    modules->resizeColumnToContents(0);
+    enabled->setColumnWidth(0, modules->columnWidth(0));
     GV_TRACE(QStringLiteral("end"));
 }
 
