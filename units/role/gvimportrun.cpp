@@ -156,10 +156,6 @@ void GVImportRun::skipRow()
     ++d->skipped;
 }
 
-int GVImportRun::failedStatements() const { return d->failed; }
-int GVImportRun::skippedRows() const { return d->skipped; }
-QStringList GVImportRun::unreadableTables() const { return d->unreadable; }
-
 QString GVImportRun::summary(const QString& doneText) const
 {
     QString s = doneText;

@@ -40,9 +40,6 @@ public:
     QVariant bindFor(const QString& table, const QString& column, const QVariant& source);
     void skipRow();
 
-    int failedStatements() const;
-    int skippedRows() const;
-    QStringList unreadableTables() const;
     // The closing text: the given text, followed by what failed, was skipped or unreadable.
     QString summary(const QString& doneText) const;
 

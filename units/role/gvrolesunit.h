@@ -26,8 +26,6 @@ public:
     // The import without its questions: the source file is opened, the steps run in one
     // transaction. False when the source could not be opened or the run was cancelled.
     Q_INVOKABLE bool runImport(const QString& fileName);
-    // The closing text of the last run: the fixed text plus what failed, was skipped or unreadable.
-    QString lastImportSummary() const;
 
     void importContractors();
     void importDictionaries();

@@ -71,11 +71,6 @@ void GVRolesUnit::closeSourceDatabase()
     QSqlDatabase::removeDatabase(QLatin1String(kSource));
 }
 
-QString GVRolesUnit::lastImportSummary() const
-{
-    return d->lastSummary;
-}
-
 static int runImportSteps(GVRolesUnit* unit, GVImportRun* run)
 {
     GVTransactionGuard tx;
