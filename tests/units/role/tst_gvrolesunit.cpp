@@ -47,6 +47,7 @@ private slots:
     void archivesNumber();
     void archivesNumberInPeriod_data();
     void archivesNumberInPeriod();
+    void archivesNumberWithoutDocumentUnit();
     void importFrom2XDoesNothing();
 
 private:
@@ -437,6 +438,19 @@ void tst_GVRolesUnit::archivesNumberInPeriod()
     QVERIFY(QMetaObject::invokeMethod(m_role, "makeNextArchivesNumberInPeriod", Q_RETURN_ARG(QString, result),
                                       Q_ARG(int, archive), Q_ARG(int, 3)));
     QCOMPARE(result, expected);
+}
+
+void tst_GVRolesUnit::archivesNumberWithoutDocumentUnit()
+{
+    GVUnit* documents = GVAppWindow::getUnit(QStringLiteral("DOCUMENT"));
+    QVERIFY(documents);
+    m_app->registerUnit(QStringLiteral("DOCUMENT"), nullptr);
+    QString result = QStringLiteral("unset");
+    const bool called = QMetaObject::invokeMethod(m_role, "makeNextArchivesNumberInPeriod", Q_RETURN_ARG(QString, result),
+                                                  Q_ARG(int, 1), Q_ARG(int, 1));
+    m_app->registerUnit(QStringLiteral("DOCUMENT"), documents);
+    QVERIFY(called);
+    QCOMPARE(result, QString());
 }
 
 void tst_GVRolesUnit::importFrom2XDoesNothing()
