@@ -138,12 +138,24 @@ QMap<QString, QStringList> readRoles(int userId)
     q.addBindValue(userId);
     if (!q.exec())
         return roles;
-    while (q.next()) {
-        QStringList& actions = roles[q.value(0).toString().trimmed()];
-        const QString permission = q.value(1).toString().trimmed();
-        if (!permission.isEmpty() && !actions.contains(permission))
-            actions.append(permission);
-    }
+    auto add = [&roles](QSqlQuery& rows) {
+        while (rows.next()) {
+            QStringList& actions = roles[rows.value(0).toString().trimmed()];
+            const QString permission = rows.value(1).toString().trimmed();
+            if (!permission.isEmpty() && !actions.contains(permission))
+                actions.append(permission);
+        }
+    };
+    add(q);
+    // What the user's role grants (edited in the role unit) adds to the user's own rights.
+    QSqlQuery role;
+    role.prepare(QStringLiteral("SELECT GV_ROLE_CONTENT.UNIT_NAME, GV_ROLE_CONTENT.PERMISSION FROM GV_ROLE_CONTENT "
+                                "JOIN GV_USER ON GV_USER.ID_GV_ROLE = GV_ROLE_CONTENT.ID_GV_ROLE WHERE GV_USER.ID = ?"));
+    role.addBindValue(userId);
+    if (role.exec())
+        add(role);
+    else
+        qWarning("roles: %s", qPrintable(role.lastError().text()));
     return roles;
 }
 

@@ -1,0 +1,206 @@
+#include "gvimportrun.h"
+
+#include "gvglobal.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QProgressDialog>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+class GVImportRunPrivate
+{
+public:
+    QString source;
+    QProgressDialog progress;
+    int step = 0;
+    int ticks = 0;
+    int failed = 0;
+    int skipped = 0;
+    QStringList unreadable;
+    QHash<QString, QSqlQuery*> prepared;
+    // Per table: which columns hold text.
+    QHash<QString, QHash<QString, bool>> textColumns;
+
+    ~GVImportRunPrivate() { qDeleteAll(prepared); }
+
+    QSqlQuery* statement(const QString& sql)
+    {
+        QSqlQuery*& q = prepared[sql];
+        if (!q) {
+            q = new QSqlQuery(QSqlDatabase::database());
+            if (!q->prepare(sql)) {
+                GV_TRACE(QStringLiteral("import: cannot prepare ") + sql + QStringLiteral(" : ")
+                         + q->lastError().text());
+            }
+        }
+        return q;
+    }
+
+    bool run(QSqlQuery* q, const QString& sql, const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            q->bindValue(i, values.at(i));
+        if (q->exec())
+            return true;
+        ++failed;
+        GV_TRACE(QStringLiteral("import: ") + sql + QStringLiteral(" : ") + q->lastError().text());
+        return false;
+    }
+};
+
+GVImportRun::GVImportRun(const QString& sourceConnection, int steps) : d(std::make_unique<GVImportRunPrivate>())
+{
+    d->source = sourceConnection;
+    d->progress.setWindowTitle(QCoreApplication::translate("GVRolesUnit", "Import danych"));
+    d->progress.setCancelButtonText(QCoreApplication::translate("GVRolesUnit", "Anuluj"));
+    d->progress.setRange(0, steps);
+    d->progress.setMinimumDuration(0);
+    d->progress.setWindowModality(Qt::ApplicationModal);
+    d->progress.setAutoClose(false);
+    d->progress.setAutoReset(false);
+}
+
+GVImportRun::~GVImportRun() = default;
+
+bool GVImportRun::startStep(const QString& label)
+{
+    d->progress.setLabelText(label);
+    d->progress.setValue(d->step++);
+    QCoreApplication::processEvents();
+    return !cancelled();
+}
+
+bool GVImportRun::tick()
+{
+    // Often enough to repaint and take a cancel, seldom enough not to slow the rows down.
+    if (++d->ticks % 64 == 0)
+        QCoreApplication::processEvents();
+    return !cancelled();
+}
+
+bool GVImportRun::cancelled() const
+{
+    return d->progress.wasCanceled();
+}
+
+std::unique_ptr<QSqlQuery> GVImportRun::source(const QString& sql, const QString& table, const QVariantList& values)
+{
+    auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(d->source, false));
+    q->setForwardOnly(true);
+    bool ok = q->prepare(sql);
+    for (int i = 0; ok && i < values.size(); ++i)
+        q->bindValue(i, values.at(i));
+    ok = ok && q->exec();
+    if (ok)
+        return q;
+    GV_TRACE(QStringLiteral("import: cannot read ") + table + QStringLiteral(" : ") + q->lastError().text());
+    if (!d->unreadable.contains(table))
+        d->unreadable.append(table);
+    return nullptr;
+}
+
+bool GVImportRun::exec(const QString& sql, const QVariantList& values)
+{
+    return d->run(d->statement(sql), sql, values);
+}
+
+QVariant GVImportRun::insertReturningId(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* q = d->statement(sql);
+    if (!d->run(q, sql, values) || !q->next())
+        return QVariant();
+    const QVariant id = q->value(0);
+    q->finish();
+    return id;
+}
+
+QVariant GVImportRun::lookup(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* q = d->statement(sql);
+    if (!d->run(q, sql, values) || !q->next())
+        return QVariant();
+    const QVariant v = q->value(0);
+    q->finish();
+    return v;
+}
+
+QVariant GVImportRun::bindFor(const QString& table, const QString& column, const QVariant& source)
+{
+    auto it = d->textColumns.find(table);
+    if (it == d->textColumns.end()) {
+        QHash<QString, bool> columns;
+        const QSqlRecord record = QSqlDatabase::database().record(table);
+        for (int i = 0; i < record.count(); ++i)
+            columns.insert(record.fieldName(i).toUpper(), record.field(i).metaType().id() == QMetaType::QString);
+        it = d->textColumns.insert(table, columns);
+    }
+    // Text columns take a missing value as the empty text, never as NULL.
+    if (it->value(column.toUpper(), true)) {
+        return oneLine(text(source));
+    }
+    if (source.isNull())
+        return QVariant();
+    if (source.metaType().id() == QMetaType::QString)
+        return text(source).trimmed();
+    return source;
+}
+
+void GVImportRun::skipRow()
+{
+    ++d->skipped;
+}
+
+QString GVImportRun::summary(const QString& doneText) const
+{
+    QString s = doneText;
+    if (d->failed > 0)
+        s += QCoreApplication::translate("GVRolesUnit", "\nNieudane polecenia: %1").arg(d->failed);
+    if (d->skipped > 0)
+        s += QCoreApplication::translate("GVRolesUnit", "\nPominięte wiersze: %1").arg(d->skipped);
+    if (!d->unreadable.isEmpty())
+        s += QCoreApplication::translate("GVRolesUnit", "\nNie udało się odczytać tabel: %1")
+                 .arg(d->unreadable.join(QStringLiteral(", ")));
+    return s;
+}
+
+QString GVImportRun::text(const QVariant& value)
+{
+    // An empty, not a null text: a null one would be bound as NULL.
+    if (value.isNull())
+        return QString(QLatin1String(""));
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString t = QString::number(value.toDouble(), 'f', 6);
+        while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+            t.chop(1);
+        return t;
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+QString GVImportRun::oneLine(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return t;
+}

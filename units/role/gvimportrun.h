@@ -1,0 +1,55 @@
+#ifndef GVIMPORTRUN_H
+#define GVIMPORTRUN_H
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+class QSqlQuery;
+class GVImportRunPrivate;
+
+// One run of the data import: reads the source connection, writes the default connection with
+// bound values (prepared once per statement text), counts what failed or was skipped, notes the
+// source tables that could not be read, and shows a cancellable progress dialog naming the step.
+class GVImportRun
+{
+public:
+    GVImportRun(const QString& sourceConnection, int steps);
+    ~GVImportRun();
+    GVImportRun(const GVImportRun&) = delete;
+    GVImportRun& operator=(const GVImportRun&) = delete;
+
+    // False once the user cancelled.
+    bool startStep(const QString& label);
+    bool tick();
+    bool cancelled() const;
+
+    // Runs a select on the source; null (and the table noted as unreadable) when it fails.
+    std::unique_ptr<QSqlQuery> source(const QString& sql, const QString& table,
+                                      const QVariantList& values = QVariantList());
+    // Runs a statement on the target; a failure is counted and traced.
+    bool exec(const QString& sql, const QVariantList& values = QVariantList());
+    // Runs an INSERT ... RETURNING ID; the new id, or an invalid variant when the insert failed.
+    QVariant insertReturningId(const QString& sql, const QVariantList& values);
+    // The first column of the first row of a target select; invalid when there is none.
+    QVariant lookup(const QString& sql, const QVariantList& values);
+    // A source value ready to bind to a target column: text on one line for character columns
+    // (NULL as the empty text), the value itself or NULL for other columns.
+    QVariant bindFor(const QString& table, const QString& column, const QVariant& source);
+    void skipRow();
+
+    // The closing text: the given text, followed by what failed, was skipped or unreadable.
+    QString summary(const QString& doneText) const;
+
+    // A source value as text: numbers with a decimal point, dates yyyy-MM-dd, NULL as "".
+    static QString text(const QVariant& value);
+    // Line breaks become blanks.
+    static QString oneLine(const QString& text);
+
+private:
+    std::unique_ptr<GVImportRunPrivate> const d;
+};
+
+#endif // GVIMPORTRUN_H

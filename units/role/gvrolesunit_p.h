@@ -1,0 +1,25 @@
+#ifndef GVROLESUNIT_P_H
+#define GVROLESUNIT_P_H
+
+#include <QPointer>
+#include <QString>
+
+class GVImportRun;
+class GVXPropTable;
+class QTreeWidget;
+
+// State of the role unit: the widgets of the role edit window filled last, and the import's state.
+class GVRolesUnitPrivate
+{
+public:
+    QPointer<GVXPropTable> propTable;
+    QPointer<QTreeWidget> modulesTree;
+    QPointer<QTreeWidget> modulesEnabledTree;
+    // Name of the import's source connection while it is registered.
+    QString sourceDb;
+    QString lastSummary;
+    // The run in progress, null between runs.
+    GVImportRun* run = nullptr;
+};
+
+#endif // GVROLESUNIT_P_H
