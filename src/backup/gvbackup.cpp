@@ -28,7 +28,7 @@ public:
     QPointer<GVBackupWaitDialog> dialog;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     QString restoreTarget;        // the database a restore replaces
-    QString restoreInto;          // where gbak writes: a temporary file beside a local target
+    QString restoreInto;          // where gbak writes: a scratch database beside the target
     QString restoreFile;          // the backup being restored
 };
 
@@ -352,8 +352,7 @@ void GVBackup::restoringFinished()
         }
     } else if (!ok && errors.contains(QLatin1String("in use"))) {
         errors = QStringLiteral("baza danych jest używana przez innego użytkownika; odtworzenie kopii jest możliwe, "
-                                "gdy wszyscy inni użytkownicy zakończą pracę z programem.\n")
-                 + errors;
+                                "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     }
     const bool reopened = reopenDefault();
     if (ok) {
