@@ -28,7 +28,8 @@ public:
     QPointer<GVBackupWaitDialog> dialog;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     QString restoreTarget;        // the database a restore replaces
-    QString restoreInto;          // where gbak writes: a temporary file beside a local target
+    QString restoreInto;          // where gbak writes: a scratch database beside the target
+    QString restoreFile;          // the backup being restored
 };
 
 namespace {
@@ -86,7 +87,8 @@ void tellFailure(const char* what, const GVResult& r)
 // "server:path" names a database on a server, whose file this process cannot reach.
 bool isLocalDatabase(const QString& database)
 {
-    static const QRegularExpression hostPrefix(QStringLiteral("^[^/\\\\:]{2,}:"));
+    // A server may be named with its port ("host/3050:path").
+    static const QRegularExpression hostPrefix(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
     return !hostPrefix.match(database).hasMatch();
 }
 
@@ -287,16 +289,17 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
 {
     d->succeeded = false;
     d->restoreTarget = database;
+    d->restoreFile = file;
     QStringList arguments;
+    // gbak leaves a half-written file behind on failure: never let it write over the live one.
+    d->restoreInto = database + QStringLiteral(".restore-tmp");
     if (isLocalDatabase(database)) {
-        // gbak leaves a half-written file behind on failure: never let it write over the live one.
-        d->restoreInto = database + QStringLiteral(".restore-tmp");
         QFile::remove(d->restoreInto);
-        arguments << QStringLiteral("-C") << file << d->restoreInto;
     } else {
-        d->restoreInto = database;
-        arguments << QStringLiteral("-REP") << file << database;
+        // This process cannot reach a server's files: a scratch copy proves the backup first.
+        GVDbConnection::dropDatabase(d->restoreInto);
     }
+    arguments << QStringLiteral("-C") << file << d->restoreInto;
     closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
@@ -320,17 +323,36 @@ void GVBackup::restoringFinished()
     QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
     releaseProcess();
     if (d->restoreInto != d->restoreTarget) {
+        const bool local = isLocalDatabase(d->restoreTarget);
         if (ok) {
             GVResult placed = checkRestored(d->restoreInto);
-            if (placed)
+            if (placed && local)
                 placed = swapIn(d->restoreInto, d->restoreTarget);
             if (!placed) {
                 ok = false;
                 errors = placed.text();
             }
         }
-        if (!ok)
+        if (!local) {
+            GVDbConnection::dropDatabase(d->restoreInto);
+            if (ok) {
+                // A server renames no files for a client: the proven backup replaces the live database
+                // with -REP, which the server refuses while another user is attached.
+                d->restoreInto = d->restoreTarget;
+                const GVResult started = startGbak(QStringList() << QStringLiteral("-REP") << d->restoreFile
+                                                                 << d->restoreTarget,
+                                                   &GVBackup::restoringFinished);
+                if (started)
+                    return;
+                ok = false;
+                errors = started.text();
+            }
+        } else if (!ok) {
             QFile::remove(d->restoreInto);
+        }
+    } else if (!ok && errors.contains(QLatin1String("in use"))) {
+        errors = QStringLiteral("baza danych jest używana przez innego użytkownika; odtworzenie kopii jest możliwe, "
+                                "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     }
     const bool reopened = reopenDefault();
     if (ok) {

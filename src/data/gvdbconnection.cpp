@@ -57,6 +57,33 @@ bool GVDbConnection::createDatabase(const QString& databaseName, QString* error)
     return true;
 }
 
+bool GVDbConnection::dropDatabase(const QString& databaseName, QString* error)
+{
+    const QByteArray name = databaseName.toUtf8();
+    const QByteArray user = adminUser().toUtf8();
+    const QByteArray password = adminPassword().toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const auto add = [&dpb](char tag, const QByteArray& value) {
+        dpb.append(tag);
+        dpb.append(char(qMin(value.size(), qsizetype(255))));
+        dpb.append(value.left(255));
+    };
+    add(char(isc_dpb_user_name), user);
+    add(char(isc_dpb_password), password);
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())
+        || isc_drop_database(status, &db)) {
+        if (error)
+            *error = statusText(status);
+        if (db)
+            isc_detach_database(status, &db);
+        return false;
+    }
+    return true;
+}
+
 bool GVDbConnection::openDefault(const QString& databaseName, QString* error)
 {
     QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)

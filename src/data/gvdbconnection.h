@@ -10,6 +10,8 @@ class GVAPPF_EXPORT GVDbConnection
 public:
     // Creates an empty database (UTF8, page size 16384). False with the server's text in error.
     static bool createDatabase(const QString& databaseName, QString* error = nullptr);
+    // Drops a database no connection uses any more (a scratch copy on a server). False with the text in error.
+    static bool dropDatabase(const QString& databaseName, QString* error = nullptr);
     // Opens Qt's default connection with the QIBASE driver, UTF8 connection character set.
     static bool openDefault(const QString& databaseName, QString* error = nullptr);
     // Closes and removes Qt's default connection.

@@ -71,6 +71,7 @@ private slots:
     void passwordOnlyInEnvironment();
     void badRestoreKeepsLiveDatabase_data();
     void badRestoreKeepsLiveDatabase();
+    void restoreRefusedWhileAnotherUserAttached();
     void waitDialogHoldsUntilFinished();
 
 private:
@@ -374,6 +375,38 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase()
     QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
     QCOMPARE(dump(), live);
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
+}
+
+// A server replaces a database only when nobody uses it: the other user's session goes on.
+void tst_GVBackup::restoreRefusedWhileAnotherUserAttached()
+{
+    if (!GVTestDatabase::useServer())
+        QSKIP("another process attached to the database is a server's case (the \"server\" label)");
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    const QString name = m_folder->path() + QStringLiteral("/inuse");
+    backup.doBackup(name, db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QSqlDatabase other = db.openSecond(QStringLiteral("other"));
+    QVERIFY(other.isOpen());
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK WHERE ID = 2")));
+    const QStringList live = dump();
+
+    QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY2(GVMessageBox::last().text.startsWith(
+                 QStringLiteral("Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: baza danych jest "
+                                "używana przez innego użytkownika")),
+             qPrintable(GVMessageBox::last().text));
+    QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
+    QCOMPARE(dump(), live);
+    QSqlQuery q(other);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_BK")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
 }
 
 void tst_GVBackup::waitDialogHoldsUntilFinished()

@@ -1,15 +1,19 @@
 #include "gvappwindow.h"
+#include "gvdbconnection.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmessage.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMainWindow>
@@ -41,6 +45,27 @@ private:
     int m_newId = -1;
 };
 
+namespace {
+// Ends the application as the host does on the way out: the other windows and their cursors go
+// first, then the database closes and the client library stops. A server connection whose
+// cursor's query outlived it cannot detach, and the client library then crashes at exit.
+void shutDown(GVAppWindow* app)
+{
+    const QList<QPointer<GVMainWindow>> windows(app->getMainWindowCollection()->cbegin(),
+                                                app->getMainWindowCollection()->cend());
+    for (const QPointer<GVMainWindow>& w : windows) {
+        if (!w || w == app)
+            continue;
+        const QPointer<QMainWindow> qt = w->getQtMainWindow();
+        w->setQtMainWindow(nullptr);
+        delete w.data();
+        delete qt.data();
+    }
+    delete app;
+    LedgerHost::closeDatabase();
+}
+} // namespace
+
 QVariant tst_MainRoad::scalar(const QString& sql)
 {
     QSqlQuery q;
@@ -68,11 +93,24 @@ GVFindWindow* tst_MainRoad::contractorList()
 
 void tst_MainRoad::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    const QString file = GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb");
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), file);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
     const QString login = LedgerHost::loginName();
     QCOMPARE(login, QStringLiteral("anna"));
     QString error;
+    QString host;
+    if (GVTestDatabase::useServer(&host)) {
+        // The host creates only embedded databases: a server's is made by its administrator.
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY2(GVDbConnection::createDatabase(host + QLatin1Char(':') + file, &error), qPrintable(error));
+        QVERIFY2(GVDbConnection::openDefault(host + QLatin1Char(':') + file, &error), qPrintable(error));
+        QVERIFY2(GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &error),
+                 qPrintable(error));
+        QVERIFY2(LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error) > 0,
+                 qPrintable(error));
+        GVDbConnection::closeDefault();
+    }
     QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
              qPrintable(error));
     QSqlQuery seed;
@@ -91,8 +129,7 @@ void tst_MainRoad::initTestCase()
 void tst_MainRoad::cleanupTestCase()
 {
     // The application window's destruction ends the event loop; the test has none running.
-    delete m_app;
-    QSqlDatabase::database().close();
+    shutDown(m_app);
 }
 
 void tst_MainRoad::unitsLoaded()

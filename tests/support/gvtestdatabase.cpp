@@ -2,6 +2,7 @@
 
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvsettings.h"
 #include "gvtestenv.h"
 
 #include <QDir>
@@ -14,7 +15,10 @@
 GVTestDatabase::GVTestDatabase(bool applyUpdates)
     : m_dir(GVTestEnv::tempPath() + QStringLiteral("/db-XXXXXX"))
 {
-    m_path = m_dir.path() + QStringLiteral("/test.fdb");
+    m_file = m_dir.path() + QStringLiteral("/test.fdb");
+    m_path = databaseName(m_file);
+    if (useServer())
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), m_file);
     if (!GVDbConnection::createDatabase(m_path, &m_error))
         return;
     if (!GVDbConnection::openDefault(m_path, &m_error))
@@ -35,6 +39,42 @@ GVTestDatabase::~GVTestDatabase()
         QSqlDatabase::removeDatabase(name);
     }
     GVDbConnection::closeDefault();
+}
+
+bool GVTestDatabase::useServer(QString* hostName)
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("GV_TEST_FB_SERVER"));
+    if (folder.isEmpty())
+        return false;
+    // The port and the password made for this run; the password only ever goes to the settings.
+    QString port;
+    QString password;
+    QFile f(folder + QStringLiteral("/server.env"));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("GV_TEST_FB_PORT=")))
+                port = line.section(QLatin1Char('='), 1);
+            else if (line.startsWith(QLatin1String("GV_TEST_FB_PASSWORD=")))
+                password = line.section(QLatin1Char('='), 1);
+        }
+    }
+    if (port.isEmpty() || password.isEmpty())
+        qFatal("GVTestDatabase: no test server in %s", qPrintable(folder));
+    // Firebird reaches a server on another port as "host/port:path".
+    const QString host = QStringLiteral("127.0.0.1/") + port;
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_HOST"), host);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), QStringLiteral("SYSDBA"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), password);
+    if (hostName)
+        *hostName = host;
+    return true;
+}
+
+QString GVTestDatabase::databaseName(const QString& file)
+{
+    QString host;
+    return useServer(&host) ? host + QLatin1Char(':') + file : file;
 }
 
 bool GVTestDatabase::exec(const QString& sql)

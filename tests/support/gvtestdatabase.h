@@ -6,8 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A fresh embedded Firebird database in a temporary folder, built by the update scripts of the
-// run-time tree and opened as Qt's default connection; closed and removed on destruction.
+// A fresh Firebird database in a temporary folder, built by the update scripts of the run-time
+// tree and opened as Qt's default connection; closed and removed on destruction. Embedded, or on
+// the private test server when GV_TEST_FB_SERVER names its folder (see fbserver.sh).
 class GVTestDatabase
 {
 public:
@@ -16,7 +17,10 @@ public:
 
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // The database name connections use: the file, or "127.0.0.1/port:file" on the server.
     QString path() const { return m_path; }
+    // The file itself, as the server or the embedded engine sees it.
+    QString file() const { return m_file; }
     QString folder() const { return m_dir.path(); }
 
     // Runs statements on the default connection; fails the current test on the first error.
@@ -26,12 +30,18 @@ public:
     static bool applyScripts(const QString& updatesDir, QString* error);
     // A second connection to the same file, for concurrency tests; removed with the fixture.
     QSqlDatabase openSecond(const QString& connectionName);
+    // The test server: false when the tests run embedded. Points the settings (host, path,
+    // administrator password) at the server; hostName is "127.0.0.1/port".
+    static bool useServer(QString* hostName = nullptr);
+    // The name connections use for a file: itself embedded, "host:file" on the server.
+    static QString databaseName(const QString& file);
     // One-value query helper for assertions.
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_file;
     QString m_error;
     QStringList m_extraConnections;
 };
