@@ -78,12 +78,15 @@ GVEditWindow* openContractor(int id)
     return ew && ew->currentId() == id ? ew : nullptr;
 }
 
-void type(GVEditWindow* ew, const QString& field, const QString& text)
+bool type(GVEditWindow* ew, const QString& field, const QString& text)
 {
     auto* edit = ew->getQtMainWindow()->findChild<QLineEdit*>(field);
+    if (!edit)
+        return false;
     edit->setFocus();
     edit->selectAll();
     edit->insert(text);
+    return true;
 }
 
 // Ends the application as the host does on the way out: the other windows and their cursors go
@@ -220,8 +223,8 @@ void tst_TwoUsers::laterSaveIsRefused()
 {
     GVEditWindow* mine = openContractor(m_id);
     QVERIFY(mine);
-    type(mine, QStringLiteral("GV_CONTRACTOR:NAME"), QStringLiteral("Nazwa Anny"));
-    type(mine, QStringLiteral("GV_CONTRACTOR:CITY"), QStringLiteral("Łódź"));
+    QVERIFY(type(mine, QStringLiteral("GV_CONTRACTOR:NAME"), QStringLiteral("Nazwa Anny")));
+    QVERIFY(type(mine, QStringLiteral("GV_CONTRACTOR:PHONE1"), QStringLiteral("42 111 22 33")));
 
     // Piotr saves the same contractor first, from his own process over the network.
     QString output;
@@ -240,13 +243,13 @@ void tst_TwoUsers::laterSaveIsRefused()
     // Piotr's save stands, and Anna's typing is still in her open window.
     QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE ID = %1").arg(m_id)).toString(),
              QStringLiteral("Nazwa Piotra"));
-    QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = %1").arg(m_id)).toString(),
-             QStringLiteral("Kraków"));
+    QCOMPARE(scalar(QStringLiteral("SELECT PHONE1 FROM GV_CONTRACTOR WHERE ID = %1").arg(m_id)).toString(),
+             QString());
     QVERIFY(!mine->getClosed());
     QCOMPARE(mine->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"))->text(),
              QStringLiteral("Nazwa Anny"));
-    QCOMPARE(mine->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:CITY"))->text(),
-             QStringLiteral("Łódź"));
+    QCOMPARE(mine->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1"))->text(),
+             QStringLiteral("42 111 22 33"));
     QVERIFY(!GVAppWindow::isTransactionActive());
     mine->getQtMainWindow()->close();
 }
