@@ -232,7 +232,8 @@ int run(int argc, char* argv[])
     registerMenus(app);
     app->init(QStringLiteral("ui/mainwindow.ui"));
     app->getQtMainWindow()->setWindowTitle(QStringLiteral("Gorvane"));
-    app->getQtMainWindow()->show();
+    // Through the window base, so that the window reopens where the user left it.
+    app->show();
     return application.exec();
 }
 
