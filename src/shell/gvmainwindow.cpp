@@ -217,13 +217,14 @@ void GVMainWindow::show(bool maximized)
         return;
     }
     // A page of the tab widget is placed by the tab widget; stored geometry is for windows only.
+    bool firstTime = false;
     if (me_qt->isWindow()) {
         const QStringList parts = GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(','));
         if (parts.size() >= 4) {
             me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
             me_qt->move(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
         } else if (windowType() != QLatin1String("GVAppWindow")) {
-            placeFirstTime();
+            firstTime = true;
         } else {
             me_qt->move(me_qt->pos());
         }
@@ -233,8 +234,12 @@ void GVMainWindow::show(bool maximized)
         me_qt->showMaximized();
     else
         me_qt->show();
-    if (!maximized && me_qt->isWindow())
+    // Laid out now, so the lists' real widths are known; nothing has been painted yet.
+    if (!maximized && me_qt->isWindow()) {
+        if (firstTime)
+            placeFirstTime();
         fitToScreen();
+    }
     me_qt->raise();
 }
 
@@ -280,11 +285,6 @@ void GVMainWindow::fitToScreen()
 // the main window.
 void GVMainWindow::placeFirstTime()
 {
-    // A form without a stored size would take its size hint when shown, after the centring.
-    if (!me_qt->testAttribute(Qt::WA_Resized))
-        me_qt->adjustSize();
-    if (QLayout* layout = me_qt->layout())
-        layout->activate();
     int extra = 0;
     const QList<QTableView*> tables = me_qt->findChildren<QTableView*>();
     for (const QTableView* table : tables) {
