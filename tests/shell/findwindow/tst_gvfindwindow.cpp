@@ -22,6 +22,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -122,6 +125,7 @@ private slots:
     void editWithoutChosenRecordOpensNothing();
     void deleteRefusedByDatabaseShowsOneBox();
     void sums();
+    void firstOpeningShowsEveryColumn();
     void paging_data();
     void paging();
     void noPagingWithoutSetting();
@@ -560,6 +564,23 @@ void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()
     QVERIFY(!GVAppWindow::isTransactionActive());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST")).toInt(), 1);
     QCOMPARE(fw->getFindRowsCount(), 1);
+}
+
+void tst_GVFindWindow::firstOpeningShowsEveryColumn()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    for (int i = 1; i < unit->dbTable()->fieldCount(); ++i)
+        unit->dbTable()->getField(i)->setColWidth(330);
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("szeroki"));
+    GVSettings::removeEntry(QStringLiteral("GVFindWindow:FWTEST"));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    QMainWindow* mw = fw->getQtMainWindow();
+    GVXDataTable* list = fw->getSelector();
+    QVERIFY(list->horizontalHeader()->length() >= 660);
+    // Wider than the form's own size, so no column hides behind a scroll bar...
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    // ...and still on the screen.
+    QVERIFY(mw->screen()->availableGeometry().contains(mw->frameGeometry()));
 }
 
 void tst_GVFindWindow::sums()
