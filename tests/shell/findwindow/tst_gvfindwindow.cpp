@@ -559,6 +559,9 @@ void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()
     const QList<GVMessageBox::Record> boxes = GVMessageBox::history();
     QCOMPARE(boxes.size(), 2); // the question, then one error
     QCOMPARE(boxes.at(1).caption, QStringLiteral("Błąd"));
+    QVERIFY2(boxes.at(1).text.contains(QStringLiteral("Pozycja jest używana w innych danych i nie może zostać "
+                                                      "usunięta.")),
+             qPrintable(boxes.at(1).text));
     QVERIFY2(boxes.at(1).text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive),
              qPrintable(boxes.at(1).text));
     QVERIFY(!GVAppWindow::isTransactionActive());
