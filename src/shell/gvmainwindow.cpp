@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
