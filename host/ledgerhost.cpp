@@ -272,7 +272,8 @@ GVAppWindow* startShell(int* exitCode)
     registerMenus(app);
     app->init(QStringLiteral("ui/mainwindow.ui"));
     app->getQtMainWindow()->setWindowTitle(QStringLiteral("Gorvane"));
-    app->getQtMainWindow()->show();
+    // Through the window base, so that the window reopens where the user left it.
+    app->show();
     *exitCode = 0;
     return app;
 }

@@ -53,7 +53,11 @@ void GVXTextEdit::checkLength()
     if (!m_field || m_field->length() < 0)
         return;
     if (m_field->length() < text().length()) {
-        GVMessageBox::warning(this, tr("Uwaga"), tr("Wprowadzony tekst jest zbyt dlugi"));
+        GVMessageBox::warning(this, tr("Uwaga"),
+                              tr("Wprowadzony tekst jest zbyt dlugi") + QLatin1Char('\n')
+                                  + tr("Pole: %1, dopuszczalna liczba znaków: %2.")
+                                        .arg(m_field->label())
+                                        .arg(m_field->length()));
         setText(m_lastText);
         return;
     }

@@ -95,10 +95,28 @@ bool GVDbConnection::openDefault(const QString& databaseName, QString* error)
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = openFailureText(databaseName, db.lastError().text());
         return false;
     }
     return true;
+}
+
+QString GVDbConnection::openFailureText(const QString& databaseName, const QString& serverText)
+{
+    // An embedded database file belongs to the one process that opened it; Firebird says so in
+    // English and in terms of engine instances.
+    const bool embedded = !databaseName.contains(QLatin1Char(':'));
+    if (embedded
+        && (serverText.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive)
+            || serverText.contains(QLatin1String("\"lock\" operation"), Qt::CaseInsensitive))) {
+        return QStringLiteral("Baza danych %1 jest używana przez inny program, na przykład drugą kopię tego "
+                              "programu. Z bazy zapisanej w pliku na tym komputerze może naraz korzystać tylko "
+                              "jeden program.\n\nZamknij drugą kopię programu. Aby kilku użytkowników pracowało "
+                              "jednocześnie, baza musi działać na serwerze Firebird: wpisz adres serwera w "
+                              "ustawieniu SETTINGS:DATABASE_HOST (zob. README).")
+            .arg(databaseName);
+    }
+    return serverText;
 }
 
 void GVDbConnection::closeDefault()

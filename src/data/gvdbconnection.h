@@ -14,6 +14,9 @@ public:
     static bool dropDatabase(const QString& databaseName, QString* error = nullptr);
     // Opens Qt's default connection with the QIBASE driver, UTF8 connection character set.
     static bool openDefault(const QString& databaseName, QString* error = nullptr);
+    // What the user is told when opening failed: a file in use by another program is said in
+    // Polish with the way to share a database; any other failure is the server's text.
+    static QString openFailureText(const QString& databaseName, const QString& serverText);
     // Closes and removes Qt's default connection.
     static void closeDefault();
     // Database administrator account from the settings (defaults SYSDBA / masterkey).

@@ -603,7 +603,11 @@ int GVSqlCursor::del(bool)
         r = runDelete(&rows);
     if (!r) {
         tx.fail(r.text());
-        informError(r.text());
+        // Firebird names the constraint in English; the user learns first why in Polish.
+        const bool inUse = r.text().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+        informError(inUse ? tr("Pozycja jest używana w innych danych i nie może zostać usunięta.")
+                                + QLatin1Char('\n') + r.text()
+                          : r.text());
         return 0;
     }
     if (!tx.commit()) {

@@ -531,14 +531,54 @@ bool GVFiscalPrinter::endTransaction(_GVFiscalPrinterType family, const char* ca
     return sent;
 }
 
-int GVFiscalPrinter::receiptNumber()
+int GVFiscalPrinter::receiptNumber(bool* read)
 {
     d->port->flush();
     sendBytes(QByteArray("\x1bP23#s\x1b\\"));
     const QByteArray answer = readAnswer(AnswerSize);
     GV_TRACE(QStringLiteral("receipt number answer %1").arg(QString::fromLatin1(answer.toHex(' '))));
     const QList<QByteArray> fields = answer.split('/');
-    return fields.size() > 8 ? fields.at(8).toInt() : 0;
+    bool ok = false;
+    const int number = fields.size() > 8 ? fields.at(8).toInt(&ok) : 0;
+    if (read)
+        *read = ok;
+    return ok ? number : 0;
+}
+
+// The closing frame was refused or not confirmed, yet the printer may have printed and fiscalised
+// the receipt all the same: its receipt number tells. A caller retrying a printed receipt would
+// print it twice, so success is reported when it went through; a receipt that did not is
+// cancelled, so no transaction is left open; when the printer cannot tell, the user checks it.
+bool GVFiscalPrinter::settleClose(_GVFiscalPrinterType family, int previous, bool previousRead, bool refusalShown)
+{
+    bool read = false;
+    const int now = receiptNumber(&read);
+    if (read && previousRead && now > previous) {
+        GV_TRACE(QStringLiteral("receipt %1 printed though the close was not confirmed").arg(now));
+        return true;
+    }
+    if (read && previousRead && now == previous) {
+        d->answered = true;
+        bool open = transactionQuery();
+        if (d->answered && open) {
+            if (family == FP_OPTIMUS)
+                cancelTransaction_OPTIMUS("B\xa3\xa1" "D END", "");
+            else
+                cancelTransaction_POSNET("B\xa3\xa1" "D END", "");
+            d->answered = true;
+            open = transactionQuery();
+        }
+        if (d->answered && !open) {
+            if (!refusalShown)
+                GVMessageHandler::warning(QStringLiteral("Uwaga"), QStringLiteral("Paragon nie został wydrukowany."));
+            return false;
+        }
+    }
+    GVMessageHandler::warning(QStringLiteral("Uwaga"),
+                              QStringLiteral("Drukarka nie potwierdziła zamknięcia paragonu: stan paragonu nieznany. "
+                                             "Sprawdź na drukarce, czy paragon został wydrukowany, zanim wydrukujesz "
+                                             "go ponownie."));
+    return false;
 }
 
 bool GVFiscalPrinter::readVatMap()
@@ -583,7 +623,8 @@ QString GVFiscalPrinter::translateError(_GVFiscalPrinterType family, int number)
 bool GVFiscalPrinter::printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt& receipt)
 {
     const bool optimus = family == FP_OPTIMUS;
-    const int previous = receiptNumber();
+    bool previousRead = false;
+    const int previous = receiptNumber(&previousRead);
     GV_TRACE(QStringLiteral("previous receipt %1").arg(previous));
     const int count = receipt.getFiscalReceiptLineCount();
     if (count == 0) {
@@ -643,12 +684,12 @@ bool GVFiscalPrinter::printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt&
     const bool refused = ended && (optimus ? getErrorStatus_OPTIMUS() : getErrorStatus_POSNET());
     if (!ended || !d->errorQueryAnswered) {
         GV_TRACE(QStringLiteral("BŁĄD NA END TRANSACTION"));
-        return false;
+        return settleClose(family, previous, previousRead, false);
     }
     if (refused) {
         GV_TRACE(QStringLiteral("BŁĄD NA END TRANSACTION"));
         printerError();
-        return false;
+        return settleClose(family, previous, previousRead, true);
     }
     GV_TRACE(QStringLiteral("last error %1").arg(optimus ? getErrorNumber_OPTIMUS() : getErrorNumber_POSNET()));
     GV_TRACE(QStringLiteral("receipt %1").arg(optimus ? previous + 1 : receiptNumber()));

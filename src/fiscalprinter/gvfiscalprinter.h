@@ -123,7 +123,8 @@ private:
     bool printLine(int lineNumber, int discountKind, const char* name, double quantity, const char* vatSymbol,
                    double price, double value, double discount);
     bool endTransaction(_GVFiscalPrinterType family, const char* cashRegister, double total);
-    int receiptNumber();
+    int receiptNumber(bool* read = nullptr);
+    bool settleClose(_GVFiscalPrinterType family, int previous, bool previousRead, bool refusalShown);
     bool readVatMap();
     bool printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt& receipt);
     QString translateError(_GVFiscalPrinterType family, int number);

@@ -7,9 +7,40 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 
 CloseEventListener::CloseEventListener(GVMainWindow* window) : QObject(window), m_window(window)
 {
+}
+
+namespace {
+bool closeAll(const QList<QPointer<GVMainWindow>>& windows, bool editWindows)
+{
+    for (const QPointer<GVMainWindow>& w : windows) {
+        if (!w || w->mustDestroy() || !w->getQtMainWindow() || w->inherits("GVEditWindow") != editWindows)
+            continue;
+        w->getQtMainWindow()->close();
+        // A refused close (a save that failed after "Tak") keeps the window and its edits.
+        if (w && !w->mustDestroy() && w->getQtMainWindow())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// Closes every other window the way the user would, so that edit windows ask about unsaved
+// changes and every window writes its geometry and state. False when one of them stayed open.
+bool CloseEventListener::closeOtherWindows(GVMainWindow* appWindow)
+{
+    const QList<GVMainWindow*>* list = GVAppWindow::get() ? GVAppWindow::get()->getMainWindowCollection() : nullptr;
+    if (!list)
+        return true;
+    QList<QPointer<GVMainWindow>> windows;
+    for (GVMainWindow* w : *list)
+        if (w && w != appWindow)
+            windows.append(w);
+    // Edit windows first: one of them may stop the quit, and then nothing else has been closed.
+    return closeAll(windows, true) && closeAll(windows, false);
 }
 
 bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
@@ -27,7 +58,7 @@ bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
             QStringList() << QCoreApplication::translate("GVMainWindow", "Tak")
                           << QCoreApplication::translate("GVMainWindow", "Nie"),
             0, -1);
-        if (answer == 1) {
+        if (answer == 1 || !closeOtherWindows(w)) {
             event->ignore();
             return true;
         }

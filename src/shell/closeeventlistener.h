@@ -18,6 +18,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool closeOtherWindows(GVMainWindow* appWindow);
+
     GVMainWindow* m_window;
 };
 

@@ -619,7 +619,13 @@ void GVFindWindow::editObject()
         GV_FATAL("GVFindWindow::editObject, unit not set!");
     if (!checkAccess(QStringLiteral("EDIT")))
         return;
-    d->unit->showEditWindow(this, getSelectedId());
+    // Only "Nowy" creates a record: an edit window opened with no id would insert one on save.
+    const int id = getSelectedId();
+    if (id < 0) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), tr("Musisz zaznaczyć pozycję."));
+        return;
+    }
+    d->unit->showEditWindow(this, id);
 }
 
 void GVFindWindow::deleteObject()
@@ -653,8 +659,13 @@ void GVFindWindow::deleteObject()
         GVAppWindow::startTransaction();
     cursor->primeDelete();
     bool ok = cursor->del(true) > 0;
-    if (own)
-        ok = app->stopTransaction() && ok;
+    if (own) {
+        // The cursor has already told the user why the delete failed; the stop would say it again.
+        if (ok)
+            ok = app->stopTransaction();
+        else
+            GVAppWindow::rollbackTransaction();
+    }
     if (!ok)
         return;
     emit recordDeleted();

@@ -13,6 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QIcon>
 #include <QTabWidget>
 #include <QToolBar>
@@ -213,20 +218,92 @@ void GVMainWindow::show(bool maximized)
         return;
     }
     // A page of the tab widget is placed by the tab widget; stored geometry is for windows only.
+    bool firstTime = false;
     if (me_qt->isWindow()) {
         const QStringList parts = GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(','));
         if (parts.size() >= 4) {
             me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
             me_qt->move(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
+        } else if (windowType() != QLatin1String("GVAppWindow")) {
+            firstTime = true;
         } else {
             me_qt->move(me_qt->pos());
         }
+        fitToScreen();
     }
     if (maximized)
         me_qt->showMaximized();
     else
         me_qt->show();
+    // Laid out now, so the lists' real widths are known; nothing has been painted yet.
+    if (!maximized && me_qt->isWindow()) {
+        if (firstTime)
+            placeFirstTime();
+        fitToScreen();
+    }
     me_qt->raise();
+}
+
+namespace {
+QRect availableArea(const QWidget* w)
+{
+    QScreen* screen = QGuiApplication::screenAt(w->geometry().center());
+    if (!screen)
+        screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The width a list needs to show every visible column without a horizontal scroll bar.
+int neededTableWidth(const QTableView* table)
+{
+    const QHeaderView* header = table->horizontalHeader();
+    int width = header->length() + 2 * table->frameWidth();
+    if (table->verticalHeader()->isVisible())
+        width += table->verticalHeader()->sizeHint().width();
+    return width + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+} // namespace
+
+// A window saved on a larger screen must still open with its title bar and buttons in reach.
+// The frame is known once the window is shown, so this runs before and after showing.
+void GVMainWindow::fitToScreen()
+{
+    const QRect area = availableArea(me_qt);
+    if (area.isEmpty())
+        return;
+    const QSize frame = me_qt->frameGeometry().size() - me_qt->size();
+    const QSize size = me_qt->size().boundedTo(area.size() - frame);
+    if (size != me_qt->size())
+        me_qt->resize(size);
+    const QSize outer = size + frame;
+    const int x = qBound(area.left(), me_qt->x(), area.right() + 1 - outer.width());
+    const int y = qBound(area.top(), me_qt->y(), area.bottom() + 1 - outer.height());
+    if (QPoint(x, y) != me_qt->pos())
+        me_qt->move(x, y);
+}
+
+// A window opened for the first time is wide enough for its lists' columns and opens centred over
+// the main window.
+void GVMainWindow::placeFirstTime()
+{
+    int extra = 0;
+    const QList<QTableView*> tables = me_qt->findChildren<QTableView*>();
+    for (const QTableView* table : tables) {
+        if (table->isHidden())
+            continue;
+        extra = qMax(extra, neededTableWidth(table) - table->width());
+    }
+    if (extra > 0)
+        me_qt->resize(me_qt->width() + extra, me_qt->height());
+
+    GVAppWindow* app = GVAppWindow::get();
+    const QMainWindow* main = app && app != this ? app->getQtMainWindow() : nullptr;
+    const QRect over = main ? main->frameGeometry() : availableArea(me_qt);
+    if (over.isEmpty())
+        return;
+    QRect g(QPoint(0, 0), me_qt->size());
+    g.moveCenter(over.center());
+    me_qt->move(g.topLeft());
 }
 
 void GVMainWindow::setCaption(const QString& caption)

@@ -73,6 +73,8 @@ protected:
 
 private:
     friend class CloseEventListener;
+    void fitToScreen();
+    void placeFirstTime();
     std::unique_ptr<GVMainWindowPrivate> const d;
 };
 

@@ -1,5 +1,6 @@
 #include "gvpropwindow.h"
 
+#include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvform.h"
@@ -22,12 +23,14 @@ public:
     QPointer<GVXPropTable> prop;
     int id = -1;
     bool firstPage = true;
+    QPointer<GVUnit> unit;
 };
 
 GVPropWindow::GVPropWindow(GVUnit* unit, GVXPropTable* prop, int id, QWidget* parent, const char* name)
     : GVMainWindow(parent, name), d(std::make_unique<GVPropWindowPrivate>(prop, id))
 {
     setWindowType(QStringLiteral("GVPropWindow"));
+    d->unit = unit;
     if (unit) {
         setUnitName(unit->unitName());
         init(QStringLiteral("ui/propwindow.ui"));
@@ -56,6 +59,33 @@ GVPropWindow::GVPropWindow(GVUnit* unit, GVXPropTable* prop, int id, QWidget* pa
 }
 
 GVPropWindow::~GVPropWindow() = default;
+
+// The unit and its fields outlive the window: what this window connected and bound goes with it,
+// so the next property window of the unit starts clean. The unit's connections to other windows
+// (the parent edit window hears its changes) stay.
+void GVPropWindow::closeCleanup()
+{
+    GVMainWindow::closeCleanup();
+    GVUnit* unit = d->unit ? d->unit.data() : GVAppWindow::getUnit(unitName());
+    if (!unit)
+        return;
+    QList<QObject*> own{this};
+    own += findChildren<QObject*>();
+    if (me_qt) {
+        own.append(me_qt);
+        own += me_qt->findChildren<QObject*>();
+    }
+    for (QObject* o : std::as_const(own))
+        QObject::disconnect(unit, nullptr, o, nullptr);
+    if (GVDbTable* table = unit->dbTable()) {
+        for (int i = 0; i < table->fieldCount(); ++i) {
+            if (GVDbField* f = table->getField(i)) {
+                f->disconnect();
+                f->setWidget(nullptr);
+            }
+        }
+    }
+}
 
 void GVPropWindow::init(const QString& uiFname, const QString& jFname)
 {

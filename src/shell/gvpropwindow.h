@@ -39,6 +39,9 @@ signals:
     bool save(GVPropWindow* window);
     void addToProp(GVPropWindow* window);
 
+protected:
+    void closeCleanup() override;
+
 private slots:
     bool canSave(GVPropWindow* window);
 

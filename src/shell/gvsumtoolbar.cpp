@@ -4,6 +4,8 @@
 #include "gvfindwindow.h"
 #include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
+#include "gvxlabel.h"
+#include "gvxlineedit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +34,8 @@ void GVSumToolBar::createDesign()
     for (auto it = m_sums.cbegin(); it != m_sums.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
-        addWidget(new QLabel(it.value().at(0), this));
-        auto* box = new QLineEdit(this);
+        addWidget(new GVXLabel(it.value().at(0), this));
+        auto* box = new GVXLineEdit(this);
         box->setObjectName(it.value().at(1));
         box->setAlignment(Qt::AlignRight);
         box->setReadOnly(true);

@@ -2,7 +2,7 @@
 #include "gvfindwindow.h"
 #include "gvsettings.h"
 #include "gvxdatatable.h"
-#include <QLabel>
+#include "gvxlabel.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -27,8 +27,8 @@ GVToolBarPagesFilter::GVToolBarPagesFilter(const QString& name, GVFindWindow* fw
     m_name = name;
     m_back = pageButton(this, QStringLiteral("icons/back2.png"), false);
     addWidget(m_back);
-    addWidget(new QLabel(tr("Str.:"), this));
-    m_page = new QLabel(QStringLiteral("1"), this);
+    addWidget(new GVXLabel(tr("Str.:"), this));
+    m_page = new GVXLabel(QStringLiteral("1"), this);
     addWidget(m_page);
     m_forward = pageButton(this, QStringLiteral("icons/forward2.png"), true);
     addWidget(m_forward);

@@ -1,5 +1,6 @@
 #include "gvcontractorunit.h"
 
+#include "gvcontractorfield.h"
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -44,11 +45,11 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
 
     auto* table = new GVDbTable(tableName(), label());
     standinAddIdField(table);
-    struct Column { const char* name; const char* label; int length; int width; bool shown; };
+    struct Column { const char* name; const char* label; int length; int width; bool shown; int checks = 0; };
     static const Column columns[] = {
         {"SYMBOL", "Symbol", 40, 110, true},
-        {"NAME", "Nazwa", 200, 260, true},
-        {"NO_1", "NIP", 40, 110, true},
+        {"NAME", "Nazwa", 200, 260, true, GVContractorField::Required},
+        {"NO_1", "NIP", 40, 110, true, GVContractorField::TaxNumber},
         {"CITY", "Miejscowość", 60, 120, true},
         {"PHONE1", "Telefon", 40, 100, true},
         {"PHONE2", "Telefon 2", 40, 100, false},
@@ -59,10 +60,13 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
         {"NOTES", "Uwagi", 1000, 200, false},
     };
     for (const Column& c : columns) {
-        auto* f = new GVDbFieldVarchar(QString::fromLatin1(c.name), QString::fromUtf8(c.label), c.length);
+        auto* f = new GVContractorField(QString::fromLatin1(c.name), QString::fromUtf8(c.label), c.length, c.checks);
         f->setColWidth(c.width);
         f->setShowFind(c.shown ? 1 : 0);
         f->setShowSearch(true);
+        // Other records pick a contractor by its symbol.
+        if (qstrcmp(c.name, "SYMBOL") == 0)
+            f->setUnique(2);
         table->addField(f);
     }
     // The city comes from the city register (its name is copied into CITY for the list), the

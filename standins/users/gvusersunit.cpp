@@ -2,7 +2,11 @@
 
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
 #include "standinmenu.h"
+
+#include <QSqlQuery>
 
 GVUsersUnit::GVUsersUnit() = default;
 
@@ -22,6 +26,8 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     auto* login = new GVDbFieldVarchar(QStringLiteral("LOGIN"), QStringLiteral("Login"), 50);
     login->setColWidth(120);
     login->setShowFind(1);
+    // The host finds the user by login at start-up; the schema enforces it too.
+    login->setUnique(2);
     table->addField(login);
     setDbTable(table);
     addStandardActions();
@@ -31,6 +37,61 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
 void GVUsersUnit::addStandardActions()
 {
     standinAddFindAction(this, QStringLiteral("SYSTEM"));
+}
+
+namespace {
+// Distinct (unit, right) pairs granted to anybody, and to users other than the one given.
+const char* const kEveryRight =
+    "SELECT COUNT(DISTINCT A.UNIT_NAME || '/' || A.PERMISSION) FROM GV_USER_ACCESS A "
+    "JOIN GV_USER U ON U.ID = A.ID_GV_USER";
+const char* const kUserRights =
+    "SELECT COUNT(DISTINCT A.UNIT_NAME || '/' || A.PERMISSION) FROM GV_USER_ACCESS A WHERE A.ID_GV_USER = ?";
+const char* const kOthersWithEveryRight =
+    "SELECT COUNT(*) FROM GV_USER U WHERE U.ID <> ? AND (SELECT COUNT(DISTINCT A.UNIT_NAME || '/' || "
+    "A.PERMISSION) FROM GV_USER_ACCESS A WHERE A.ID_GV_USER = U.ID) = ?";
+
+int count(const char* sql, const QVariantList& values)
+{
+    QSqlQuery q;
+    q.prepare(QString::fromLatin1(sql));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+} // namespace
+
+bool GVUsersUnit::holdsEveryRight(int userId)
+{
+    const int every = count(kEveryRight, {});
+    return every > 0 && count(kUserRights, {userId}) == every;
+}
+
+bool GVUsersUnit::anotherUserHoldsEveryRight(int userId)
+{
+    const int every = count(kEveryRight, {});
+    return every > 0 && count(kOthersWithEveryRight, {userId, every}) > 0;
+}
+
+bool GVUsersUnit::canDelete(GVFindWindow* fw)
+{
+    const int id = fw ? fw->getSelectedId() : -1;
+    if (id < 0)
+        return GVUnit::canDelete(fw);
+    QWidget* parent = fw->getQtMainWindow();
+    if (id == GVAppWindow::getLoggedUserId()) {
+        GVMessageBox::warning(parent, tr("Użytkownicy"),
+                              tr("Nie można usunąć konta, na którym jesteś zalogowany."));
+        return false;
+    }
+    if (holdsEveryRight(id) && !anotherUserHoldsEveryRight(id)) {
+        GVMessageBox::warning(parent, tr("Użytkownicy"),
+                              tr("To jedyny użytkownik ze wszystkimi uprawnieniami. Nadaj je najpierw "
+                                 "innemu użytkownikowi."));
+        return false;
+    }
+    return GVUnit::canDelete(fw);
 }
 
 GV_UNIT_ENTRY(GVUsersUnit)

@@ -10,6 +10,12 @@ class GVUsersUnit : public GVUnit
 public:
     GVUsersUnit();
 
+    // Refuses to delete the logged user and the last user holding every right: either would lock
+    // the office out at the next start.
+    bool canDelete(GVFindWindow* fw) override;
+    static bool holdsEveryRight(int userId);
+    static bool anotherUserHoldsEveryRight(int userId);
+
 public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;

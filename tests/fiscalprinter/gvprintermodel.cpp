@@ -52,11 +52,11 @@ QByteArray GVPrinterModel::feed(const QByteArray& bytes)
         }
         if (c == 0x10) {
             received.append("DLE");
-            if (!silent)
+            if (speaks())
                 m_answer.append(char(status));
         } else if (c == 0x05) {
             received.append("ENQ");
-            if (!silent)
+            if (speaks())
                 m_answer.append(char((lastOk ? 0x04 : 0) | (transactionOpen ? 0x02 : 0)));
         } else if (c == 0x1b && i + 1 < bytes.size() && bytes.at(i + 1) == 'P') {
             m_inFrame = true;
@@ -76,9 +76,13 @@ void GVPrinterModel::command(const QByteArray& frame)
     if (!checked)
         cmd = body;
     received.append(cmd);
-    const bool wasSilent = silent;
-    if (!silentAfter.isEmpty() && cmd.startsWith(silentAfter))
+    const bool wasSilent = !speaks();
+    if (!wasSilent && !silentAfter.isEmpty() && cmd.startsWith(silentAfter)) {
         silent = true;
+        m_withheld = 0;
+        if (silentLosesCommand)
+            return;
+    }
     if (cmd.contains('$') && !checked) {
         refuse(2);
         return;
@@ -93,6 +97,15 @@ QByteArray GVPrinterModel::refuse(int error)
     lastOk = false;
     lastError = error;
     return QByteArray();
+}
+
+bool GVPrinterModel::speaks()
+{
+    if (!silent)
+        return true;
+    if (silentReplies > 0 && ++m_withheld >= silentReplies)
+        silent = false;
+    return false;
 }
 
 bool GVPrinterModel::knownSymbol(const QByteArray& s) const

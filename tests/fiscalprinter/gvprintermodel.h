@@ -31,6 +31,8 @@ public:
     QByteArray symbol = "ABC12345678";
     bool silent = false;
     QByteArray silentAfter;             // falls silent once a command beginning so has come
+    int silentReplies = 0;              // then withholds so many answers and speaks again; 0: for good
+    bool silentLosesCommand = false;    // the command that silenced it is lost, not carried out
     bool transactionOpen = false;
     bool lastOk = true;
     int lastError = 0;
@@ -40,11 +42,14 @@ private:
     QByteArray answerFor(const QByteArray& body);
     QByteArray refuse(int error);
     bool knownSymbol(const QByteArray& symbol) const;
+    // Whether the printer answers now; a withheld answer counts towards speaking again.
+    bool speaks();
 
     QByteArray m_frame;
     bool m_inFrame = false;
     QByteArray m_answer;
     Receipt m_current;
+    int m_withheld = 0;
 };
 
 #endif // GVPRINTERMODEL_H

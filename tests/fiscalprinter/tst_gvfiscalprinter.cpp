@@ -171,10 +171,18 @@ void tst_GVFiscalPrinter::failures_data()
     QTest::newRow("silent from the start") << int(FP_POSNET) << "dead" << uwaga << lineText << QByteArray();
     QTest::newRow("line value refused") << int(FP_POSNET) << "value" << QStringLiteral("Błąd")
                                         << QStringLiteral("Błąd pola 'BRUTTO'. (20)") << QByteArray("0$eB\xa3\xa1" "D L2\r\r");
+    // A close that did not go through leaves no open transaction behind; one the printer cannot
+    // account for is left to the user to check.
+    const QByteArray end("0$eB\xa3\xa1" "D END\r\r");
     QTest::newRow("total refused") << int(FP_OPTIMUS) << "total" << QStringLiteral("Błąd")
-                                   << QStringLiteral("Błąd kwoty TOTAL. (27)") << QByteArray();
-    QTest::newRow("end not written") << int(FP_POSNET) << "end" << QString() << QString() << QByteArray();
-    QTest::newRow("silent after the end") << int(FP_OPTIMUS) << "silent end" << QString() << QString() << QByteArray();
+                                   << QStringLiteral("Błąd kwoty TOTAL. (27)") << end;
+    QTest::newRow("end not written") << int(FP_POSNET) << "end" << uwaga
+                                     << QStringLiteral("Paragon nie został wydrukowany.") << end;
+    QTest::newRow("silent after the end") << int(FP_OPTIMUS) << "silent end" << uwaga
+                                          << QStringLiteral("Drukarka nie potwierdziła zamknięcia paragonu: stan "
+                                                            "paragonu nieznany. Sprawdź na drukarce, czy paragon "
+                                                            "został wydrukowany, zanim wydrukujesz go ponownie.")
+                                          << QByteArray();
     QTest::newRow("paper out") << int(FP_OPTIMUS) << "paper" << QStringLiteral("Błąd")
                                << QStringLiteral("Wyłączony tryb transakcji. (21)") << QByteArray();
 }
@@ -217,8 +225,10 @@ void tst_GVFiscalPrinter::failures()
         QCOMPARE(GVMessageBox::last().caption, caption);
         QCOMPARE(GVMessageBox::last().text, text);
     }
-    if (!cancel.isEmpty())
+    if (!cancel.isEmpty()) {
         QVERIFY(f.model.received.contains(cancel));
+        QVERIFY(!f.model.transactionOpen);
+    }
     // Only the printer that fell silent after the closing frame ever got it.
     QCOMPARE(f.model.received.contains("1;0$eOOO\r32.30/32.30/"), failure == QLatin1String("silent end"));
 }

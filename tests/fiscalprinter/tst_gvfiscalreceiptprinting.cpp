@@ -16,6 +16,8 @@ private slots:
     void printsReceipt();
     void failures_data();
     void failures();
+    void closeNotConfirmed_data();
+    void closeNotConfirmed();
 
 private:
     static GVFiscalReceipt receipt();
@@ -110,14 +112,19 @@ void tst_GVFiscalReceiptPrinting::failures_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QByteArray>("cancel");     // the cancelling frame, empty when none is sent
     const QString lineText = QStringLiteral("Błąd przy drukowaniu lini pragonu");
-    QTest::newRow("silent mid-receipt") << int(FP_POSNET) << "silent" << QStringLiteral("Uwaga") << lineText << false;
-    QTest::newRow("silent printer") << int(FP_OPTIMUS) << "dead" << QStringLiteral("Uwaga") << lineText << false;
+    QTest::newRow("silent mid-receipt") << int(FP_POSNET) << "silent" << QStringLiteral("Uwaga") << lineText
+                                        << QByteArray();
+    QTest::newRow("silent printer") << int(FP_OPTIMUS) << "dead" << QStringLiteral("Uwaga") << lineText
+                                    << QByteArray();
     QTest::newRow("rate the printer lacks") << int(FP_OPTIMUS) << "rate" << QStringLiteral("Błąd")
-                                           << QStringLiteral("Błą pola 'PTU'. (18)") << true;
+                                           << QStringLiteral("Błą pola 'PTU'. (18)")
+                                           << QByteArray("0$eB\xa3\xa1" "D L2\r\r");
+    // A refused close leaves the printer's transaction open unless the driver cancels it.
     QTest::newRow("total does not match") << int(FP_POSNET) << "total" << QStringLiteral("Błąd")
-                                         << QStringLiteral("Błąd kwoty TOTAL. (27)") << false;
+                                         << QStringLiteral("Błąd kwoty TOTAL. (27)")
+                                         << QByteArray("0$eB\xa3\xa1" "D END\r\r");
 }
 
 void tst_GVFiscalReceiptPrinting::failures()
@@ -126,7 +133,7 @@ void tst_GVFiscalReceiptPrinting::failures()
     QFETCH(QString, failure);
     QFETCH(QString, caption);
     QFETCH(QString, text);
-    QFETCH(bool, cancelled);
+    QFETCH(QByteArray, cancel);
     GVPtyPrinter pty;
     QVERIFY(pty.isValid());
     pty.withModel([&](GVPrinterModel& m) {
@@ -161,9 +168,77 @@ void tst_GVFiscalReceiptPrinting::failures()
     QCOMPARE(GVMessageBox::last().text, text);
     pty.withModel([&](GVPrinterModel& m) {
         QVERIFY(m.printed.isEmpty());
-        QCOMPARE(m.received.contains(QByteArray("0$eB\xa3\xa1" "D L2\r\r")), cancelled);
-        if (cancelled)
+        QCOMPARE(m.received.contains(QByteArray("0$eB\xa3\xa1" "D L2\r\r")), cancel.contains("L2"));
+        QCOMPARE(m.received.contains(QByteArray("0$eB\xa3\xa1" "D END\r\r")), cancel.contains("END"));
+        if (!cancel.isEmpty())
             QVERIFY(!m.transactionOpen);
+    });
+}
+
+void tst_GVFiscalReceiptPrinting::closeNotConfirmed_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("silentReplies");
+    QTest::addColumn<bool>("closeLost");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("text");          // the one box shown, empty when none
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("printed, then silent") << int(FP_POSNET) << 1 << false << true << QString() << 1 << false;
+    QTest::newRow("printed, then silent (OPTIMUS)") << int(FP_OPTIMUS) << 1 << false << true << QString() << 1
+                                                    << false;
+    QTest::newRow("close lost, then silent") << int(FP_OPTIMUS) << 1 << true << false
+                                             << QStringLiteral("Paragon nie został wydrukowany.") << 0 << true;
+    QTest::newRow("silent for good") << int(FP_POSNET) << 0 << false << false
+                                     << QStringLiteral("Drukarka nie potwierdziła zamknięcia paragonu: stan paragonu "
+                                                       "nieznany. Sprawdź na drukarce, czy paragon został "
+                                                       "wydrukowany, zanim wydrukujesz go ponownie.")
+                                     << 1 << false;
+}
+
+// Silence after the closing frame: the driver reads the printer's receipt number to learn whether
+// the receipt went through, so that a caller never prints it twice nor leaves it open.
+void tst_GVFiscalReceiptPrinting::closeNotConfirmed()
+{
+    QFETCH(int, type);
+    QFETCH(int, silentReplies);
+    QFETCH(bool, closeLost);
+    QFETCH(bool, success);
+    QFETCH(QString, text);
+    QFETCH(int, printed);
+    QFETCH(bool, cancelled);
+    GVPtyPrinter pty;
+    QVERIFY(pty.isValid());
+    pty.withModel([&](GVPrinterModel& m) {
+        m.silentAfter = "1;0$e";
+        m.silentReplies = silentReplies;
+        m.silentLosesCommand = closeLost;
+    });
+    pty.start();
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:FISCAL_PORT_COM1"), pty.slavePath());
+    GVFiscalPrinter printer(new GVFiscalPrinterPortPosix(GVFiscalPrinterPortTimeouts {300, 0, 700, 0, 0}));
+    printer.setPrinterType(_GVFiscalPrinterType(type));
+    GVFiscalPrinterPortSettings settings;
+    settings.serialPortNumber = 1;
+    printer.setPortSettingsRecord(settings);
+    QVERIFY(printer.openPort());
+    printer.insertVatMap(QStringLiteral("A"), QStringLiteral("22%"));
+    printer.insertVatMap(QStringLiteral("B"), QStringLiteral("7%"));
+    printer.insertVatMap(QStringLiteral("E"), QStringLiteral("ZW"));
+
+    QCOMPARE(printer.printFiscalReceipt(receipt()), success);
+    if (text.isEmpty()) {
+        QVERIFY(GVMessageBox::history().isEmpty());
+    } else {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, text);
+    }
+    pty.withModel([&](GVPrinterModel& m) {
+        QCOMPARE(m.printed.size(), printed);
+        QCOMPARE(m.receiptNumber, 41 + printed);
+        QCOMPARE(m.received.contains(QByteArray("0$eB\xa3\xa1" "D END\r\r")), cancelled);
+        QVERIFY(!m.transactionOpen);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolBar>
@@ -57,7 +58,10 @@ private slots:
     void cleanup();
     void geometryPerClassAndUnit_data();
     void geometryPerClassAndUnit();
-    void shortGeometryKeepsPosition();
+    void firstOpeningIsCentredOverMainWindow_data();
+    void firstOpeningIsCentredOverMainWindow();
+    void storedGeometryFitsTheScreen_data();
+    void storedGeometryFitsTheScreen();
     void closedWindowsDeletedByNextWindow();
     void tabLayout_data();
     void tabLayout();
@@ -115,18 +119,56 @@ void tst_GVMainWindow::geometryPerClassAndUnit()
     again->closeNow();
 }
 
-void tst_GVMainWindow::shortGeometryKeepsPosition()
+void tst_GVMainWindow::firstOpeningIsCentredOverMainWindow_data()
 {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing stored") << QString();
+    QTest::newRow("short value") << QString("10,20,640");
+}
+
+void tst_GVMainWindow::firstOpeningIsCentredOverMainWindow()
+{
+    QFETCH(QString, stored);
     ShellTree tree;
     tree.writeFile("w.ui", kForm);
     App a;
-    GVSettings::writeEntry("GVMainWindow:SHORT", "10,20,640");
+    if (stored.isEmpty())
+        GVSettings::removeEntry("GVMainWindow:SHORT");
+    else
+        GVSettings::writeEntry("GVMainWindow:SHORT", stored);
     GVMainWindow w;
     w.setUnitName("SHORT");
     w.init("w.ui");
-    w.getQtMainWindow()->move(70, 80);
+    w.getQtMainWindow()->move(0, 0);
     w.show();
-    QCOMPARE(w.getQtMainWindow()->pos(), QPoint(70, 80));
+    const QPoint offset = w.getQtMainWindow()->frameGeometry().center()
+                          - a.app->getQtMainWindow()->frameGeometry().center();
+    // The window frame, known only once shown, may shift it by its width.
+    QVERIFY2(qAbs(offset.x()) <= 3 && qAbs(offset.y()) <= 3, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void tst_GVMainWindow::storedGeometryFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("larger screen") << "1900,1100,3000,2000";
+    QTest::newRow("off to the left") << "-4000,-3000,300,200";
+    QTest::newRow("partly beyond the right edge") << "700,10,300,200";
+}
+
+void tst_GVMainWindow::storedGeometryFitsTheScreen()
+{
+    QFETCH(QString, stored);
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    GVSettings::writeEntry("GVMainWindow:BIG", stored);
+    GVMainWindow* w = openWindow(new GVMainWindow, "BIG");
+    const QRect area = w->getQtMainWindow()->screen()->availableGeometry();
+    QVERIFY2(area.contains(w->getQtMainWindow()->geometry()),
+             qPrintable(QString("%1,%2 %3x%4")
+                            .arg(w->getQtMainWindow()->x()).arg(w->getQtMainWindow()->y())
+                            .arg(w->getQtMainWindow()->width()).arg(w->getQtMainWindow()->height())));
+    w->closeNow();
 }
 
 void tst_GVMainWindow::closedWindowsDeletedByNextWindow()
@@ -212,6 +254,7 @@ void tst_GVMainWindow::quitQuestion()
     ShellTree tree;
     tree.writeFile("w.ui", kForm);
     GVSettings::removeEntry("GVAppWindow:");
+    GVSettings::removeEntry("GVMainWindow:U");
     QPointer<GVAppWindow> app = new GVAppWindow(nullptr, "GVAppWindow");
     app->init(QStringLiteral("ui/mainwindow.ui"));
     app->show();
@@ -226,6 +269,8 @@ void tst_GVMainWindow::quitQuestion()
     QCOMPARE(GVMessageBox::last().buttons, (QStringList{"Tak", "Nie"}));
     QCOMPARE(app.isNull(), ends);
     QCOMPARE(GVSettings::contains("GVAppWindow:"), ends);
+    // Quitting closes the other windows too, so they keep their geometry.
+    QCOMPARE(GVSettings::contains("GVMainWindow:U"), ends);
     if (!ends) {
         QVERIFY(app->getQtMainWindow()->isVisible());
         QVERIFY(other->getQtMainWindow());

@@ -6,6 +6,7 @@
 #include "ledgerhost.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@ private slots:
     void cleanup();
     void newDatabaseGetsItsFirstUser();
     void existingDatabaseIsOnlyOpened();
+    void databaseInUseIsSaidInPolish();
     void loginLookupIsExact_data();
     void loginLookupIsExact();
     void loginComesFromSettingOrAccount();
@@ -56,6 +58,44 @@ void tst_LedgerHost::existingDatabaseIsOnlyOpened()
     // Nobody is created in a database that exists: an unknown login stays unknown.
     QCOMPARE(LedgerHost::findUser("piotr"), -1);
     QVERIFY(LedgerHost::findUser("anna") > 0);
+    GVDbConnection::closeDefault();
+}
+
+// A second copy of the program on the same embedded database file.
+void tst_LedgerHost::databaseInUseIsSaidInPolish()
+{
+    QTemporaryDir dir(GVTestEnv::tempPath() + "/host-XXXXXX");
+    const QString path = dir.path() + "/busy.fdb";
+    GVSettings::writeEntry("SETTINGS:DATABASE_PATH", path);
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase("anna", {}, &error), qPrintable(error));
+    GVDbConnection::closeDefault();
+
+    // Another process holds the file open through its own embedded engine.
+    QProcess other;
+    other.setProgram("isql-fb");
+    other.setArguments({"-q", "-user", "SYSDBA", path});
+    other.start();
+    QVERIFY2(other.waitForStarted(), "isql-fb is needed for this test");
+    other.write("select 'held' from rdb$database;\n");
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor([&] {
+        other.waitForReadyRead(100);
+        out += other.readAllStandardOutput();
+        return out.contains("held") || other.state() != QProcess::Running;
+    }, 30000));
+    QCOMPARE(other.state(), QProcess::Running);
+
+    QVERIFY(!LedgerHost::openDatabase("anna", {}, &error));
+    QVERIFY2(error.contains("jest używana przez inny program"), qPrintable(error));
+    QVERIFY(error.contains("SETTINGS:DATABASE_HOST"));
+    QVERIFY2(!error.contains("engine instance") && !error.contains("I/O error"), qPrintable(error));
+    GVDbConnection::closeDefault();
+
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(30000));
+    // Once the other program has gone, the file opens again.
+    QVERIFY2(LedgerHost::openDatabase("anna", {}, &error), qPrintable(error));
     GVDbConnection::closeDefault();
 }
 

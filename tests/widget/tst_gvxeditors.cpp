@@ -217,7 +217,9 @@ void tst_GVXEditors::textEditLength()
     QCOMPARE(GVMessageBox::history().size(), warnings);
     if (warnings) {
         QCOMPARE(GVMessageBox::last().caption, QString("Uwaga"));
-        QCOMPARE(GVMessageBox::last().text, QString("Wprowadzony tekst jest zbyt dlugi"));
+        QCOMPARE(GVMessageBox::last().text, QString("Wprowadzony tekst jest zbyt dlugi\n"
+                                                    "Pole: Kolumna, dopuszczalna liczba znaków: %1.")
+                                                .arg(length));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "gvdbfieldtime.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvsettings.h"
 #include "gvsqlcursor.h"
 #include "gveditwindow.h"
 #include "gvform.h"
@@ -145,6 +146,8 @@ private slots:
     void refusedSaveRollsBack();
     void closeQuestion_data();
     void closeQuestion();
+    void quitAsksAboutUnsavedEdits_data();
+    void quitAsksAboutUnsavedEdits();
     void readOnlyPage();
     void showEditWindowFlow();
     void vetoClosesAtOnce();
@@ -466,6 +469,57 @@ void tst_GVEditWindow::closeQuestion()
     if (!closed) {
         QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Po"));
         QVERIFY(ew->getQtMainWindow()->isVisible());
+    }
+    QVERIFY(!GVAppWindow::isTransactionActive());
+}
+
+void tst_GVEditWindow::quitAsksAboutUnsavedEdits_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes saves and quits") << "&Tak" << false << true << "Po";
+    QTest::newRow("no drops and quits") << "&Nie" << false << true << "Przed";
+    QTest::newRow("failing save stops the quit") << "&Tak" << true << false << "Przed";
+}
+
+void tst_GVEditWindow::quitAsksAboutUnsavedEdits()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, conflict);
+    QFETCH(bool, quits);
+    QFETCH(QString, stored);
+    GVAppWindow* app = host->app();
+    app->GVMainWindow::init(QString());
+    app->show();
+    const int id = insertRow("Przed", 0.0);
+    GVEditWindow* ew = open(id);
+    GVSettings::removeEntry(ew->geometryKey());
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Po");
+    ew->formChanged();
+    if (conflict)
+        QVERIFY(db->exec(QString("UPDATE GV_EDT SET VERSION=1 WHERE ID=%1").arg(id)));
+    GVMessageBox::enqueueAnswer("Tak");
+    GVMessageBox::enqueueAnswer(answer);
+    GVMessageBox::clearHistory();
+    app->getQtMainWindow()->close();
+    // The application window would delete itself; the test host owns it here.
+    const bool appClosed = !app->getQtMainWindow();
+    QCoreApplication::removePostedEvents(app, QEvent::DeferredDelete);
+
+    const QList<GVMessageBox::Record> boxes = GVMessageBox::history();
+    QVERIFY(boxes.size() >= 2);
+    QCOMPARE(boxes.at(0).text, QString("Czy chcesz zakończyć program?"));
+    QCOMPARE(boxes.at(1).caption, QString("Zapisywanie"));
+    QCOMPARE(appClosed, quits);
+    QCOMPARE(ew->getClosed(), quits);
+    QCOMPARE(readRow(id).name, stored);
+    QCOMPARE(GVSettings::contains(ew->geometryKey()), quits);
+    if (!quits) {
+        QVERIFY(app->getQtMainWindow()->isVisible());
+        QVERIFY(ew->getQtMainWindow()->isVisible());
+        QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Po"));
     }
     QVERIFY(!GVAppWindow::isTransactionActive());
 }

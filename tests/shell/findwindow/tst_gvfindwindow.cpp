@@ -17,9 +17,14 @@
 #include "gvunitmanager.h"
 #include "gvxdatatable.h"
 #include "gvxdatatablemodel.h"
+#include "gvxlabel.h"
+#include "gvxlineedit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -116,7 +121,11 @@ private slots:
     void recordActionsAskForRights();
     void deleteFlow_data();
     void deleteFlow();
+    void editWithoutChosenRecordOpensNothing_data();
+    void editWithoutChosenRecordOpensNothing();
+    void deleteRefusedByDatabaseShowsOneBox();
     void sums();
+    void firstOpeningShowsEveryColumn();
     void paging_data();
     void paging();
     void noPagingWithoutSetting();
@@ -509,6 +518,81 @@ void tst_GVFindWindow::deleteFlow()
         QCOMPARE(deletedSpy.at(0).at(0).toInt(), id);
 }
 
+void tst_GVFindWindow::editWithoutChosenRecordOpensNothing_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("refreshFirst");
+    QTest::newRow("empty list") << 0 << false;
+    QTest::newRow("after refresh") << 2 << true;
+}
+
+void tst_GVFindWindow::editWithoutChosenRecordOpensNothing()
+{
+    QFETCH(int, records);
+    QFETCH(bool, refreshFirst);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    for (int i = 0; i < records; ++i)
+        insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    if (refreshFirst) {
+        fw->getSelector()->selectRow(0);
+        fw->getSelector()->clearSelection();
+        fw->refresh();
+    }
+    QCOMPARE(fw->getSelectedId(), -1);
+    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    QVERIFY(unit->editRequests.isEmpty());
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz zaznaczyć pozycję."));
+    // "Nowy" still creates.
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    QCOMPARE(unit->editRequests, QList<int>{-1});
+}
+
+void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("used"));
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_FWCHILD (ID INTEGER NOT NULL PRIMARY KEY, "
+                          "ID_GV_FWTEST INTEGER REFERENCES GV_FWTEST (ID))")
+        << QStringLiteral("INSERT INTO GV_FWCHILD (ID, ID_GV_FWTEST) VALUES (1, %1)").arg(id)));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    fw->getSelector()->selectRow(0);
+    QCOMPARE(fw->getSelectedId(), id);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    GVMessageBox::clearHistory();
+    fw->deleteObject();
+    const QList<GVMessageBox::Record> boxes = GVMessageBox::history();
+    QCOMPARE(boxes.size(), 2); // the question, then one error
+    QCOMPARE(boxes.at(1).caption, QStringLiteral("Błąd"));
+    QVERIFY2(boxes.at(1).text.contains(QStringLiteral("Pozycja jest używana w innych danych i nie może zostać "
+                                                      "usunięta.")),
+             qPrintable(boxes.at(1).text));
+    QVERIFY2(boxes.at(1).text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive),
+             qPrintable(boxes.at(1).text));
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST")).toInt(), 1);
+    QCOMPARE(fw->getFindRowsCount(), 1);
+}
+
+void tst_GVFindWindow::firstOpeningShowsEveryColumn()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    for (int i = 1; i < unit->dbTable()->fieldCount(); ++i)
+        unit->dbTable()->getField(i)->setColWidth(330);
+    insert(QStringLiteral("GV_FWTEST"), QStringLiteral("szeroki"));
+    GVSettings::removeEntry(QStringLiteral("GVFindWindow:FWTEST"));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    QMainWindow* mw = fw->getQtMainWindow();
+    GVXDataTable* list = fw->getSelector();
+    QVERIFY(list->horizontalHeader()->length() >= 660);
+    // Wider than the form's own size, so no column hides behind a scroll bar...
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    // ...and still on the screen.
+    QVERIFY(mw->screen()->availableGeometry().contains(mw->frameGeometry()));
+}
+
 void tst_GVFindWindow::sums()
 {
     FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
@@ -522,6 +606,9 @@ void tst_GVFindWindow::sums()
     QCOMPARE(fw->getQtMainWindow()->toolBarArea(bar), Qt::BottomToolBarArea);
     auto* box = bar->findChild<QLineEdit*>(QStringLiteral("AMOUNT"));
     QVERIFY(box);
+    // Units look the boxes up by the framework's widget classes.
+    QCOMPARE(bar->findChild<GVXLineEdit*>(QStringLiteral("AMOUNT")), box);
+    QVERIFY(bar->findChild<GVXLabel*>());
     QVERIFY(box->isReadOnly());
     QCOMPARE(bar->findChild<QLabel*>()->text(), QStringLiteral("Suma:"));
     QCOMPARE(box->text(), QStringLiteral("1 222,20"));
@@ -560,6 +647,8 @@ void tst_GVFindWindow::paging()
     auto* pages = fw->getQtMainWindow()->findChild<GVToolBarPagesFilter*>(QStringLiteral("pages"));
     QVERIFY(pages);
     QVERIFY(!fw->getFilters().contains(pages));
+    QVERIFY(qobject_cast<GVXLabel*>(pages->pageLabel()));
+    QCOMPARE(pages->findChildren<GVXLabel*>().size(), 2);
     auto state = [&]() {
         return QStringLiteral("%1:%2:%3:%4")
             .arg(pages->pageLabel()->text())

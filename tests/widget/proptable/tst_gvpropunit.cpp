@@ -1,5 +1,7 @@
 #include "gvdatetableitem.h"
 #include "gveditwindow.h"
+#include "gvdbfield.h"
+#include "gvdbtable.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
 #include "gvpropform.h"
@@ -12,6 +14,7 @@
 #include "gvxproptable.h"
 #include "ptfixture.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
@@ -37,6 +40,7 @@ private slots:
     void propWindowExistingRow();
     void propWindowEditMarksFormChanged();
     void propWindowWithoutTableWritesNothing();
+    void closedPropWindowLeavesNoConnections();
 
 private:
     GVEditWindow* openDoc(int id);
@@ -320,6 +324,34 @@ void tst_GVPropUnit::propWindowWithoutTableWritesNothing()
     w->saveToProp();
     QCOMPARE(t->numRows(), 0);
     QVERIFY(!mw || !mw->isVisible());
+}
+
+void tst_GVPropUnit::closedPropWindowLeavesNoConnections()
+{
+    GVEditWindow* ew = openDoc(insertDoc(QStringLiteral("zamykanie")));
+    GVXPropTable* t = pageTable(ew);
+    GVPropWindow* w = openPropWindow(t, -1);
+    GVDbTable* table = m_line->dbTable();
+    bool bound = false;
+    for (int i = 0; i < table->fieldCount(); ++i)
+        bound = bound || table->getField(i)->widget();
+    QVERIFY(bound);
+    w->getQtMainWindow()->close();
+    QSignalSpy heard(m_line, &GVUnit::formChanged);
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        GVDbField* f = table->getField(i);
+        QVERIFY2(!f->widget(), qPrintable(f->fieldName()));
+        // Nobody listens to the field any more: a value it reports reaches no unit.
+        emit f->changeValue(QVariant(QStringLiteral("z")), f->fieldName(), nullptr);
+    }
+    QCOMPARE(heard.count(), 0);
+    // The parent edit window still hears the next property window's edits.
+    GVPropWindow* again = openPropWindow(t, -1);
+    QSignalSpy changed(m_line, &GVUnit::formChanged);
+    auto* name = again->getTabWidgwet()->widget(0)->findChild<GVXLineEdit*>(QStringLiteral("GV_PTLINE:NAME"));
+    QTest::keyClicks(name, QStringLiteral("y"));
+    QVERIFY(changed.count() > 0);
+    QVERIFY(ew->getAction(QStringLiteral("saveAct"))->isEnabled());
 }
 
 GV_TEST_MAIN(tst_GVPropUnit)

@@ -1,0 +1,225 @@
+#include "gvappwindow.h"
+#include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "gvunit.h"
+#include "gvxdatatable.h"
+#include "ledgerhost.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+// The contractors and users units as the host loads them from the run tree: what they accept
+// and refuse when a user saves or deletes.
+class tst_StandinUnits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void contractorChecks_data();
+    void contractorChecks();
+    void loginsAreUnique();
+    void ownAccountCannotBeDeleted();
+    void lastUserWithEveryRightStays();
+
+private:
+    static QVariant scalar(const QString& sql);
+    static void fill(GVEditWindow* ew, const QString& field, const QString& text);
+    static void closeWithoutSaving(GVUnit* unit);
+    GVFindWindow* list(const QString& unit, int selectId);
+
+    GVAppWindow* m_app = nullptr;
+    int m_userId = -1;
+};
+
+QVariant tst_StandinUnits::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+void tst_StandinUnits::fill(GVEditWindow* ew, const QString& field, const QString& text)
+{
+    auto* edit = ew->getQtMainWindow()->findChild<QLineEdit*>(field);
+    QVERIFY2(edit, qPrintable(field));
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+}
+
+void tst_StandinUnits::closeWithoutSaving(GVUnit* unit)
+{
+    if (GVEditWindow* ew = unit->editWindow()) {
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+        ew->closeNow();
+    }
+    QVERIFY(!unit->editWindow());
+}
+
+GVFindWindow* tst_StandinUnits::list(const QString& unitName, int selectId)
+{
+    GVUnit* unit = GVAppWindow::getUnit(unitName);
+    GVFindWindow* fw = unit ? unit->showFindWindow() : nullptr;
+    if (fw && selectId > 0) {
+        fw->refresh();
+        fw->setSelection(selectId);
+    }
+    return fw;
+}
+
+void tst_StandinUnits::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), LedgerHost::listedUnits(QStringLiteral("units/crm.xml")),
+                                      &error),
+             qPrintable(error));
+    QSqlQuery seed;
+    QVERIFY(seed.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, NO_1) VALUES "
+                                     "('OBRIEN', 'O''Brien Consulting', '526-000-12-46')")));
+    m_userId = LedgerHost::findUser(QStringLiteral("anna"));
+    QVERIFY(m_userId > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(m_userId));
+    m_app->setLoggedUserId(m_userId);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QVERIFY(GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")));
+    QVERIFY(GVAppWindow::getUnit(QStringLiteral("USERS")));
+}
+
+void tst_StandinUnits::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_StandinUnits::init()
+{
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+    m_app->setLoggedUserId(m_userId);
+}
+
+void tst_StandinUnits::contractorChecks_data()
+{
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("nip");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("complete") << "LIPA" << "Zakład \"Pod Lipą\"" << "" << "";
+    QTest::newRow("blank name") << "PUSTA" << "   " << "" << "Pole: Nazwa musi być wypełnione.";
+    QTest::newRow("duplicate symbol") << "OBRIEN" << "Inny O'Brien" << ""
+                                      << "Jest już wpis z tą samą wartością w polu Symbol";
+    QTest::newRow("wrong check digit") << "ZLY" << "Firma" << "526-000-12-47" << "Pole: NIP zawiera błędny numer";
+    QTest::newRow("too short") << "KROTKI" << "Firma" << "526-000-12" << "Pole: NIP zawiera błędny numer";
+    QTest::newRow("letters") << "LITERY" << "Firma" << "52600012AB" << "Pole: NIP zawiera błędny numer";
+    QTest::newRow("valid with prefix") << "DOBRY" << "Firma" << "PL 526 000 12 46" << "";
+    QTest::newRow("other country") << "NIEMCY" << "GmbH" << "DE123456789" << "";
+}
+
+void tst_StandinUnits::contractorChecks()
+{
+    QFETCH(QString, symbol);
+    QFETCH(QString, name);
+    QFETCH(QString, nip);
+    QFETCH(QString, refusal);
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    GVFindWindow* fw = list(QStringLiteral("CONTRACTOR"), -1);
+    QVERIFY(fw);
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR")).toInt();
+    fw->newObject();
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    fill(ew, QStringLiteral("GV_CONTRACTOR:SYMBOL"), symbol);
+    fill(ew, QStringLiteral("GV_CONTRACTOR:NAME"), name);
+    fill(ew, QStringLiteral("GV_CONTRACTOR:NO_1"), nip);
+    GVMessageBox::clearHistory();
+    const bool saved = ew->saveObject();
+    QCOMPARE(saved, refusal.isEmpty());
+    const int after = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR")).toInt();
+    QCOMPARE(after, before + (saved ? 1 : 0));
+    if (!saved) {
+        QVERIFY2(GVMessageBox::last().text.contains(refusal), qPrintable(GVMessageBox::last().text));
+        // The window stays open with the user's edits.
+        QCOMPARE(unit->editWindow(), ew);
+        QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"))->text(), name);
+    }
+    closeWithoutSaving(unit);
+}
+
+void tst_StandinUnits::loginsAreUnique()
+{
+    // The schema refuses a second row with the same login...
+    QSqlQuery q;
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GV_USER (NAME, LOGIN) VALUES ('Druga Anna', 'anna')")));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER WHERE LOGIN = 'anna'")).toInt(), 1);
+    // ...and the users unit says so in Polish before the database has to.
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("USERS"));
+    GVFindWindow* fw = list(QStringLiteral("USERS"), -1);
+    QVERIFY(fw);
+    fw->newObject();
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    fill(ew, QStringLiteral("GV_USER:NAME"), QStringLiteral("Druga Anna"));
+    fill(ew, QStringLiteral("GV_USER:LOGIN"), QStringLiteral("anna"));
+    QVERIFY(!ew->saveObject());
+    QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Jest już wpis z tą samą wartością w polu Login")),
+             qPrintable(GVMessageBox::last().text));
+    fill(ew, QStringLiteral("GV_USER:LOGIN"), QStringLiteral("anna2"));
+    QVERIFY(ew->saveObject());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER WHERE LOGIN = 'anna2'")).toInt(), 1);
+    closeWithoutSaving(unit);
+}
+
+void tst_StandinUnits::ownAccountCannotBeDeleted()
+{
+    GVFindWindow* fw = list(QStringLiteral("USERS"), m_userId);
+    QVERIFY(fw);
+    QCOMPARE(fw->getSelectedId(), m_userId);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Użytkownicy"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można usunąć konta, na którym jesteś zalogowany."));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER WHERE ID = %1").arg(m_userId)).toInt(), 1);
+}
+
+void tst_StandinUnits::lastUserWithEveryRightStays()
+{
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_USER (NAME, LOGIN) VALUES ('Ola', 'ola')")));
+    const int ola = scalar(QStringLiteral("SELECT ID FROM GV_USER WHERE LOGIN = 'ola'")).toInt();
+    QVERIFY(ola > 0);
+    // Ola is logged in and asks to delete Anna, who alone holds every right.
+    m_app->setLoggedUserId(ola);
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("USERS"));
+    GVFindWindow* fw = list(QStringLiteral("USERS"), m_userId);
+    QCOMPARE(fw->getSelectedId(), m_userId);
+    QVERIFY(!unit->canDelete(fw));
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("To jedyny użytkownik ze wszystkimi uprawnieniami")));
+    // A user holding nothing can go.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_USER (NAME, LOGIN) VALUES ('Piotr', 'piotr')")));
+    const int piotr = scalar(QStringLiteral("SELECT ID FROM GV_USER WHERE LOGIN = 'piotr'")).toInt();
+    fw->refresh();
+    fw->setSelection(piotr);
+    QCOMPARE(fw->getSelectedId(), piotr);
+    QVERIFY(unit->canDelete(fw));
+    // Once Ola holds every right too, Anna can go.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_USER_ACCESS (ID_GV_USER, UNIT_NAME, PERMISSION) "
+                                  "SELECT %1, UNIT_NAME, PERMISSION FROM GV_USER_ACCESS WHERE ID_GV_USER = %2")
+                       .arg(ola).arg(m_userId)));
+    fw->setSelection(m_userId);
+    QVERIFY(unit->canDelete(fw));
+}
+
+GV_TEST_MAIN(tst_StandinUnits)
+#include "tst_standinunits.moc"
