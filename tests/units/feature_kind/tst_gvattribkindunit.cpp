@@ -506,6 +506,11 @@ void tst_GVAttribKindUnit::newContractorGetsItsAttributes()
     QVERIFY(symbol);
     symbol->setFocus();
     symbol->insert(QStringLiteral("NOWY"));
+    // A contractor needs a name to be saved.
+    auto* name = ew->getQtMainWindow()->findChild<GVXLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"));
+    QVERIFY(name);
+    name->setFocus();
+    name->insert(QStringLiteral("Nowy kontrahent"));
     QVERIFY(ew->saveObject());
     const int id = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL='NOWY'")).toInt();
     QVERIFY(id > 0);
