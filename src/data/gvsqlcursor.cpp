@@ -75,17 +75,6 @@ bool isConflictError(const QSqlError& e)
            || t.contains(QLatin1String("deadlock")) || t.contains(QLatin1String("lock conflict"));
 }
 
-// quote() turns line feeds into blanks; a comparison must keep them, or "a b" would count as
-// a duplicate of "a<LF>b" and a real duplicate with a line feed would pass.
-QString exactLiteral(const QString& text)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QStringList parts;
-    for (const QString& line : lines)
-        parts << GVSqlStatement::literal(line);
-    return parts.join(QStringLiteral(" || ASCII_CHAR(10) || "));
-}
-
 const char* const kChangedByOther =
     "Nie można zapisać tego rekordu ponieważ ktoś w międzyczasie dokonał w nim zmian.";
 } // namespace
@@ -670,10 +659,27 @@ int GVSqlCursor::isUnique(const QString& fname)
         return -1;
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
-    if (!select(fname + QLatin1Char('=') + exactLiteral(t), QSqlIndex()))
-        return -1;
-    while (next()) {
-        const int id = value(idName).toInt();
+    // Only a column of this cursor's own table reaches the statement text; the value is bound,
+    // so no text (line feeds, NUL characters, any length) can change or break the query.
+    if (!d->templ.contains(fname) || !d->templ.contains(idName)) {
+        d->lastError = QSqlError(QString(), QStringLiteral("unknown column ") + fname, QSqlError::StatementError);
+        return UniqueCheckFailed;
+    }
+    QSqlQuery q(d->db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT ") + idName + QStringLiteral(" FROM ") + d->table
+                   + QStringLiteral(" WHERE ") + fname + QStringLiteral(" = ?"))) {
+        d->lastError = q.lastError();
+        return UniqueCheckFailed;
+    }
+    q.addBindValue(t);
+    if (!q.exec()) {
+        d->lastError = q.lastError();
+        GV_TRACE(QStringLiteral("unique check failed : ") + d->lastError.text());
+        return UniqueCheckFailed;
+    }
+    while (q.next()) {
+        const int id = q.value(0).toInt();
         if (id != own)
             return id;
     }

@@ -23,6 +23,21 @@ const QString kFolder = QStringLiteral("adverts/");
 constexpr int kMaxDownloaded = 100;
 constexpr qint64 kMaxBoardBytes = 8 * 1024 * 1024;
 
+// Stops a download as soon as it announces or brings more than the cap, so an oversized
+// answer never sits whole in memory: the reply reads no further than one byte past the cap,
+// and then finishes with an error and is dropped.
+void capDownload(QNetworkReply* reply)
+{
+    reply->setReadBufferSize(kMaxBoardBytes + 1);
+    auto check = [reply]() {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > kMaxBoardBytes || (length.isValid() && length.toLongLong() > kMaxBoardBytes))
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
 QString staticBoard(int n)
 {
     return kFolder + QStringLiteral("static/") + QString::number(n) + QStringLiteral(".adv");
@@ -119,6 +134,7 @@ void GVAdvertiser::updateAdverts()
     if (base.isEmpty())
         return;
     m_reply = m_net->get(QNetworkRequest(QUrl(base + QStringLiteral("adv.dat"))));
+    capDownload(m_reply);
     connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::listFinished);
 }
 
@@ -168,6 +184,7 @@ void GVAdvertiser::fetchNext()
     }
     const QString name = m_toFetch.first();
     m_reply = m_net->get(QNetworkRequest(QUrl(serverBase() + name)));
+    capDownload(m_reply);
     connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::boardFinished);
 }
 

@@ -169,6 +169,10 @@ void GVMainWindow::initQt(const QString& uiFname)
         if (!mw) {
             delete form;
             GV_TRACE(error);
+            // The program cannot go on without its form; the user learns which file is wrong.
+            GVMessageBox::critical(appQt, QStringLiteral("Błąd"),
+                                   QStringLiteral("Nie można wczytać formularza %1: %2")
+                                       .arg(uiFname, error.isEmpty() ? QStringLiteral("brak okna głównego") : error));
             GV_FATAL(QStringLiteral("if (!me_qt) (Chyba nie ma UI)."));
             return;
         }

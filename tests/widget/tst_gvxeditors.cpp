@@ -84,6 +84,7 @@ private slots:
     void textEditLength_data();
     void textEditLength();
     void textEditKeepsMarkup();
+    void textEditCountsCharacters();
     void comboSetValue_data();
     void comboSetValue();
     void timeEditText_data();
@@ -219,6 +220,22 @@ void tst_GVXEditors::textEditLength()
         QCOMPARE(GVMessageBox::last().caption, QString("Uwaga"));
         QCOMPARE(GVMessageBox::last().text, QString("Wprowadzony tekst jest zbyt dlugi"));
     }
+}
+
+void tst_GVXEditors::textEditCountsCharacters()
+{
+    GVDbField f("COL", "Kolumna", "", "VARCHAR");
+    f.setLength(3);
+    GVXTextEdit w;
+    w.setDbField(&f, nullptr);
+    GVMessageBox::clearHistory();
+    const QString emoji = QStringLiteral("\U0001F600");
+    w.insertPlainText(emoji.repeated(3));
+    QCOMPARE(w.text(), emoji.repeated(3));
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    w.insertPlainText(emoji);
+    QCOMPARE(w.text(), emoji.repeated(3));
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 void tst_GVXEditors::textEditKeepsMarkup()
