@@ -52,16 +52,20 @@ void GVUnitManager::loadModules(const QString& file, GVMainWindow* mainWindow)
     if (!f.open(QIODevice::ReadOnly)) {
         GV_TRACE(QStringLiteral("can not open modules list: ") + file);
         GVMessageBox::critical(parent, QStringLiteral("Moduły"),
-                               QStringLiteral("Nie można otworzyć listy modułów %1: %2").arg(shown, f.errorString()));
+                               QStringLiteral("Nie można otworzyć listy modułów %1. Program działa bez modułów.")
+                                   .arg(shown));
         return;
     }
     QDomDocument doc;
     QString parseError;
     int line = 0;
-    if (!doc.setContent(&f, &parseError, &line)) {
-        GV_TRACE(QStringLiteral("can not set content of modules list: ") + file);
+    int column = 0;
+    if (!doc.setContent(&f, &parseError, &line, &column)) {
+        GV_TRACE(QStringLiteral("can not set content of modules list: ") + file + QStringLiteral(": ") + parseError);
         GVMessageBox::critical(parent, QStringLiteral("Moduły"),
-                               QStringLiteral("Błąd w liście modułów %1 (wiersz %2): %3").arg(shown).arg(line).arg(parseError));
+                               QStringLiteral("Błąd w liście modułów %1 (wiersz %2, kolumna %3): plik nie jest "
+                                              "poprawnym dokumentem XML. Program działa bez modułów.")
+                                   .arg(shown).arg(line).arg(column));
         return;
     }
     for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
