@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTabWidget>
 #include <QToolBar>
@@ -171,8 +173,9 @@ void GVMainWindow::initQt(const QString& uiFname)
             GV_TRACE(error);
             // The program cannot go on without its form; the user learns which file is wrong.
             GVMessageBox::critical(appQt, QStringLiteral("Błąd"),
-                                   QStringLiteral("Nie można wczytać formularza %1: %2")
-                                       .arg(uiFname, error.isEmpty() ? QStringLiteral("brak okna głównego") : error));
+                                   QStringLiteral("Nie można wczytać formularza %1: plik nie istnieje, jest "
+                                                  "uszkodzony albo nie opisuje okna. Program zostanie zakończony.")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(uiFname).absoluteFilePath())));
             GV_FATAL(QStringLiteral("if (!me_qt) (Chyba nie ma UI)."));
             return;
         }
