@@ -36,6 +36,7 @@ struct GVSqlCursor::Private
     QSqlRecord editBuf;
     QSqlError lastError;
     QString lastQuery;
+    QVariantList selectBinds;   // values for the "?" of the next select's filter
     int insertedId = -1;
     bool conflict = false;
     // VERSION of the row the update buffer was primed from, to refuse overwriting a newer one.
@@ -216,7 +217,16 @@ bool GVSqlCursor::select()
         order << bareName(d->sort.fieldName(i)) + (d->sort.isDescending(i) ? QStringLiteral(" DESC") : QString());
     const QString sql = GVSqlStatement::select(d->table, columns, d->filter, order).text();
     d->lastQuery = sql;
-    const bool ok = d->query.exec(sql);
+    bool ok = false;
+    if (d->selectBinds.isEmpty()) {
+        ok = d->query.exec(sql);
+    } else {
+        ok = d->query.prepare(sql);
+        for (const QVariant& v : std::as_const(d->selectBinds))
+            d->query.addBindValue(v);
+        d->selectBinds.clear();
+        ok = ok && d->query.exec();
+    }
     d->lastError = d->query.lastError();
     if (!ok)
         GV_TRACE(QStringLiteral("select failed : ") + d->lastError.text());
@@ -660,26 +670,21 @@ int GVSqlCursor::isUnique(const QString& fname)
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
     // Only a column of this cursor's own table reaches the statement text; the value is bound,
-    // so no text (line feeds, NUL characters, any length) can change or break the query.
+    // so no text (line feeds, NUL characters, any length) can change or break the query. The
+    // select stays the virtual one, so a per-user cursor still adds its user condition.
     if (!d->templ.contains(fname) || !d->templ.contains(idName)) {
         d->lastError = QSqlError(QString(), QStringLiteral("unknown column ") + fname, QSqlError::StatementError);
         return UniqueCheckFailed;
     }
-    QSqlQuery q(d->db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT ") + idName + QStringLiteral(" FROM ") + d->table
-                   + QStringLiteral(" WHERE ") + fname + QStringLiteral(" = ?"))) {
-        d->lastError = q.lastError();
-        return UniqueCheckFailed;
-    }
-    q.addBindValue(t);
-    if (!q.exec()) {
-        d->lastError = q.lastError();
+    d->selectBinds = QVariantList{t};
+    const bool selected = select(fname + QStringLiteral(" = ?"), QSqlIndex());
+    d->selectBinds.clear();
+    if (!selected) {
         GV_TRACE(QStringLiteral("unique check failed : ") + d->lastError.text());
         return UniqueCheckFailed;
     }
-    while (q.next()) {
-        const int id = q.value(0).toInt();
+    while (next()) {
+        const int id = value(idName).toInt();
         if (id != own)
             return id;
     }

@@ -7,7 +7,9 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvsession.h"
 #include "gvsqlcursor.h"
+#include "gvumsqlcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
@@ -48,6 +50,7 @@ private slots:
     void uniqueHostileValues_data();
     void uniqueHostileValues();
     void uniqueCheckThatCannotRunRefuses();
+    void uniqueCheckKeepsPerUserCondition();
     void lengthCountsCharacters_data();
     void lengthCountsCharacters();
 
@@ -279,6 +282,28 @@ void tst_GVDbField::uniqueCheckThatCannotRunRefuses()
     QCOMPARE(name.validate(cursor), 2);
     QVERIFY2(cursor->error().startsWith(QStringLiteral("Nie można sprawdzić niepowtarzalności pola Nazwa: ")),
              qPrintable(cursor->error()));
+}
+
+void tst_GVDbField::uniqueCheckKeepsPerUserCondition()
+{
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("CREATE TABLE GV_DP (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), ID_GV_USERS INTEGER)"),
+        QStringLiteral("INSERT INTO GV_DP (ID, NAME, ID_GV_USERS) VALUES (1, 'Kowalski', 5)")}));
+    GVDbTable table(QStringLiteral("GV_DP"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 30);
+    name.setUnique(2);
+    table.addField(&id);
+    table.addField(&name);
+    for (const int user : {5, 7}) {
+        GVSession::setLoggedUserId(user);
+        GVRefCounter<GVSqlCursor> cursor(new GVUMSqlCursor(QStringLiteral("GV_DP")));
+        cursor->setDbTable(&table);
+        cursor->primeInsert()->setValue(QStringLiteral("GV_DP.NAME"), QStringLiteral("Kowalski"));
+        // Another user's record is no duplicate: the check sees the logged user's rows only.
+        QCOMPARE(name.validate(cursor), user == 5 ? 2 : 0);
+    }
+    GVSession::setLoggedUserId(-1);
 }
 
 void tst_GVDbField::lengthCountsCharacters_data()
