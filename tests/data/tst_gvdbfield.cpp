@@ -295,6 +295,7 @@ void tst_GVDbField::uniqueCheckKeepsPerUserCondition()
     name.setUnique(2);
     table.addField(&id);
     table.addField(&name);
+    const int before = GVSession::loggedUserId();
     for (const int user : {5, 7}) {
         GVSession::setLoggedUserId(user);
         GVRefCounter<GVSqlCursor> cursor(new GVUMSqlCursor(QStringLiteral("GV_DP")));
@@ -303,7 +304,7 @@ void tst_GVDbField::uniqueCheckKeepsPerUserCondition()
         // Another user's record is no duplicate: the check sees the logged user's rows only.
         QCOMPARE(name.validate(cursor), user == 5 ? 2 : 0);
     }
-    GVSession::setLoggedUserId(-1);
+    GVSession::setLoggedUserId(before);
 }
 
 void tst_GVDbField::lengthCountsCharacters_data()
