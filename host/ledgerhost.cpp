@@ -46,26 +46,34 @@ bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
     return true;
 }
 
+// Builds a new database under a temporary name and moves it in place only once complete: a
+// first start that is interrupted leaves nothing the next start would take for a database.
+static bool createDatabase(const QString& path, const QString& login, const QStringList& units,
+                           const QString& extraUpdates, QString* error)
+{
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    bool ok = GVDbConnection::createDatabase(building, error) && GVDbConnection::openDefault(building, error)
+              && applyUpdates(QStringLiteral("updates"), error, false) && createUser(login, units, error) >= 0
+              && (extraUpdates.isEmpty() || applyUpdates(extraUpdates, error, false));
+    GVDbConnection::closeDefault();
+    if (ok && (QFileInfo::exists(path) || !QFile::rename(building, path))) {
+        ok = false;
+        *error = QStringLiteral("nie można zapisać pliku ") + path;
+    }
+    if (!ok)
+        QFile::remove(building);
+    return ok;
+}
+
 bool openDatabase(const QString& login, const QStringList& units, QString* error)
 {
     const QString path = GVAppWindow::getDBPath();
-    const bool create = GVAppWindow::getDBHost().isEmpty() && !QFileInfo::exists(path);
-    if (create) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!GVDbConnection::createDatabase(path, error))
-            return false;
-    }
-    if (!GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error))
+    if (GVAppWindow::getDBHost().isEmpty() && !QFileInfo::exists(path)
+        && !createDatabase(path, login, units, QString(), error))
         return false;
-    if (!create)
-        return true;
-    if (!applyUpdates(QStringLiteral("updates"), error, false) || createUser(login, units, error) < 0) {
-        // A half-built database would be taken as complete on the next start.
-        GVDbConnection::closeDefault();
-        QFile::remove(path);
-        return false;
-    }
-    return true;
+    return GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error);
 }
 
 QString loginName()
@@ -193,14 +201,10 @@ static int createDemoDatabase(const QString& login)
         return 0;
     }
     QString error;
-    if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)
-        || !applyUpdates(QStringLiteral("demo"), &error, false)) {
+    if (!createDatabase(path, login, listedUnits(QStringLiteral("units/crm.xml")), QStringLiteral("demo"), &error)) {
         qWarning("ledger: demo database %s: %s", qPrintable(path), qPrintable(error));
-        GVDbConnection::closeDefault();
-        QFile::remove(path);
         return 1;
     }
-    GVDbConnection::closeDefault();
     qInfo("ledger: demo database created in %s for the user \"%s\"", qPrintable(path), qPrintable(login));
     return 0;
 }
@@ -349,6 +353,11 @@ int exec(GVAppWindow* appWindow)
 int run(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Forms, units and update scripts are named relative to the run tree, which holds ledger.
+    if (!QDir::setCurrent(QCoreApplication::applicationDirPath())) {
+        qWarning("ledger: cannot enter %s", qPrintable(QCoreApplication::applicationDirPath()));
+        return 1;
+    }
     setUpApplication();
     if (QCoreApplication::arguments().contains(QStringLiteral("--demo-database")))
         return createDemoDatabase(loginName());

@@ -1,7 +1,7 @@
-// run: starts ledger with the unit folders on the library search path.
+// run: starts ledger from the run tree (the launcher's own folder) with the unit folders on the
+// library search path, whatever the working folder was.
 #include "runlauncher.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,20 +9,20 @@
 
 int main()
 {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-        std::fprintf(stderr, "run: cannot read the working folder\n");
+    const std::string folder = RunLauncher::ownFolder();
+    if (folder.empty() || folder.front() != '/') {
+        std::fprintf(stderr, "run: cannot find its own folder\n");
         return 1;
     }
     const char* current = std::getenv("LD_LIBRARY_PATH");
-    const std::string path = RunLauncher::searchPath(current ? current : "", cwd);
+    const std::string path = RunLauncher::searchPath(current ? current : "", folder);
     if (setenv("LD_LIBRARY_PATH", path.c_str(), 1) != 0) {
         std::fprintf(stderr, "run: cannot set LD_LIBRARY_PATH\n");
         return 1;
     }
-    const std::string folder = RunLauncher::ownFolder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "run: cannot find its own folder\n");
+    // ledger reads forms, units and update scripts relative to the run tree.
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "run: cannot enter %s\n", folder.c_str());
         return 1;
     }
     // ledger is taken from the launcher's own folder, never from a search of PATH. It replaces this

@@ -17,12 +17,12 @@ const std::vector<std::string>& unitFolders()
     return folders;
 }
 
-std::string searchPath(const std::string& current, const std::string& workDir)
+std::string searchPath(const std::string& current, const std::string& runTree)
 {
-    // An empty entry would make the loader search the current folder: keep none.
+    // An empty or relative entry would make the loader search the working folder: keep none.
     std::string result;
     auto append = [&result](const std::string& entry) {
-        if (entry.empty())
+        if (entry.empty() || entry.front() != '/')
             return;
         if (!result.empty())
             result += ':';
@@ -37,7 +37,7 @@ std::string searchPath(const std::string& current, const std::string& workDir)
             break;
         start = colon + 1;
     }
-    std::string base = workDir;
+    std::string base = runTree;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     for (const std::string& folder : unitFolders())

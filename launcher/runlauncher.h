@@ -10,9 +10,9 @@ namespace RunLauncher {
 // Unit folders whose libraries other unit libraries link against, in search order.
 const std::vector<std::string>& unitFolders();
 
-// The new LD_LIBRARY_PATH: the current value's non-empty entries, then each unit folder as an
-// absolute path below workDir, joined by ":" with no empty entry.
-std::string searchPath(const std::string& current, const std::string& workDir);
+// The new LD_LIBRARY_PATH: the current value's absolute entries, then each unit folder as an
+// absolute path below runTree (the launcher's own folder), joined by ":" with no empty entry.
+std::string searchPath(const std::string& current, const std::string& runTree);
 
 // The folder that holds the running program.
 std::string ownFolder();

@@ -1,4 +1,5 @@
 #include "gvxtextedit.h"
+#include "gvtext.h"
 
 #include "gvappwindow.h"
 #include "gvdbfield.h"
@@ -52,7 +53,7 @@ void GVXTextEdit::checkLength()
 {
     if (!m_field || m_field->length() < 0)
         return;
-    if (m_field->length() < text().length()) {
+    if (m_field->length() < GVText::characterCount(text())) {
         GVMessageBox::warning(this, tr("Uwaga"),
                               tr("Wprowadzony tekst jest zbyt dlugi") + QLatin1Char('\n')
                                   + tr("Pole: %1, dopuszczalna liczba znaków: %2.")

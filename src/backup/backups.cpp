@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QStyle>
 
 #include <algorithm>
@@ -126,6 +127,9 @@ void backups::restoreBackup()
     if (answer != 0)
         return;
     const QString file = GVBackup::backupFolder(false) + list->currentItem()->text();
+    // The copy replaces the database the program works on, whatever file the caller names.
+    const QString open = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    const QString target = open.isEmpty() ? m_target : open;
     GVBackup backup;
     backup.createBackup(true, m_symbol, m_target);
     // Without a copy of the current data a failed restore could not be undone.
@@ -136,6 +140,6 @@ void backups::restoreBackup()
         refreshView(m_symbol);
         return;
     }
-    backup.restoreBackup(file, m_target);
+    backup.restoreBackup(file, target);
     refreshView(m_symbol);
 }

@@ -28,7 +28,9 @@ public:
     QPointer<GVBackupWaitDialog> dialog;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     QString restoreTarget;        // the database a restore replaces
-    QString restoreInto;          // where gbak writes: a scratch database beside the target
+    QString backupFile;           // the backup's name once complete
+    QString backupPart;           // where gbak writes until the backup is complete
+    QString restoreInto;          // where gbak writes: a scratch database or file beside the target
     QString restoreFile;          // the backup being restored
 };
 
@@ -38,15 +40,36 @@ const char* const kCreateFailed = "Nie udało się utworzyć pliku z bazą danyc
 const char* const kRestoreFailed = "Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ";
 const char* const kCheckConnection = "gvbackup-check";
 
+QString& lastAutomaticBackup()
+{
+    static QString file;
+    return file;
+}
+
 // Schema updates back the database up with gbak before their first change.
 bool automaticBackup()
 {
     GVBackup backup;
     backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
     return backup.succeeded();
 }
 
-[[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup), true);
+// A failed update puts back the database its automatic backup saved.
+bool restoreAutomaticBackup()
+{
+    const QString file = lastAutomaticBackup();
+    const QString database = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    if (file.isEmpty() || database.isEmpty())
+        return false;
+    GVBackup backup;
+    backup.restoreBackup(file, database);
+    return backup.succeeded();
+}
+
+[[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup),
+                                               GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
+                                               true);
 
 QSqlDatabase defaultDatabase()
 {
@@ -102,6 +125,31 @@ GVResult prepareFolder(const QString& file)
     return GVResult();
 }
 
+// gbak's files begin with the backup record and its format attribute (four bytes long).
+GVResult checkBackupFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return GVResult::failure(QStringLiteral("program gbak nie utworzył pliku ") + path);
+    const QByteArray head = f.read(3);
+    if (head != QByteArray("\x00\x02\x04", 3))
+        return GVResult::failure(QStringLiteral("plik ") + path + QStringLiteral(" nie jest kopią zapasową programu gbak"));
+    return GVResult();
+}
+
+// What gbak said, or at least how it ended: a failure box never comes without a reason.
+QString gbakReason(QProcess* process)
+{
+    QString text = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+    if (text.isEmpty())
+        text = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
+    if (!text.isEmpty())
+        return text;
+    if (process->exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("program gbak został przerwany");
+    return QStringLiteral("program gbak zakończył się kodem %1").arg(process->exitCode());
+}
+
 // A restored file counts only when the engine can open it and read its catalogue.
 GVResult checkRestored(const QString& path)
 {
@@ -117,9 +165,15 @@ GVResult checkRestored(const QString& path)
             {
                 // The query's transaction must end before the detach, or the file stays attached.
                 QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("select count(*) from rdb$relations")) && q.next() && q.value(0).toInt() > 0;
+                // Only a database of this application may replace the live one: it has the
+                // table of applied updates and the users the next start logs in with.
+                ok = q.exec(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name in "
+                                           "('GV_UPDATE_CONTROL', 'GV_USER') and rdb$view_blr is null"))
+                     && q.next() && q.value(0).toInt() == 2;
                 if (!ok)
-                    error = q.lastError().text();
+                    error = q.lastError().isValid()
+                                ? q.lastError().text()
+                                : QStringLiteral("kopia nie zawiera bazy danych tego programu");
             }
             db.close();
         } else {
@@ -166,6 +220,11 @@ bool GVBackup::succeeded() const
     return d->succeeded;
 }
 
+QString GVBackup::backupFile() const
+{
+    return d->backupFile;
+}
+
 QWidget* GVBackup::parentWidget()
 {
     return GVMessageHandler::dialogParent();
@@ -210,8 +269,9 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
     QString database;
     const QString open = defaultDatabase().databaseName();
     const QString base = backupBase(open, name, path, &database);
-    // The caller's file stands in for the default one only where it exists; gbak could only fail.
-    if (database != open && isLocalDatabase(database) && !QFileInfo::exists(database))
+    // The backup is of the database this program works on, whatever file lies where the caller
+    // says; the caller's file only when no database is open.
+    if (!open.isEmpty())
         database = open;
     const QString suffix = automatic ? QStringLiteral("_auto") : QString();
     QString target;
@@ -247,12 +307,17 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         tellFailure(kCreateFailed, folder);
         return 0;
     }
+    // gbak writes under a name the backup list does not offer; only a complete file gets the real one.
+    d->backupFile = file;
+    d->backupPart = file + QStringLiteral(".part");
+    QFile::remove(d->backupPart);
     closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
-    const GVResult started = startGbak(QStringList() << QStringLiteral("-B") << database << file,
+    const GVResult started = startGbak(QStringList() << QStringLiteral("-B") << database << d->backupPart,
                                        &GVBackup::creatingFinished);
     if (!started) {
+        QFile::remove(d->backupPart);
         delete d->dialog;
         reopenDefault();
         tellFailure(kCreateFailed, started);
@@ -267,9 +332,22 @@ void GVBackup::creatingFinished()
 {
     if (!d->process)
         return;
-    const bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
-    const QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
+    bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
+    QString errors = ok ? QString() : gbakReason(d->process);
     releaseProcess();
+    if (ok) {
+        GVResult complete = checkBackupFile(d->backupPart);
+        if (complete && QFile::exists(d->backupFile))
+            complete = GVResult::failure(QStringLiteral("plik ") + d->backupFile + QStringLiteral(" już istnieje"));
+        if (complete && !QFile::rename(d->backupPart, d->backupFile))
+            complete = GVResult::failure(QStringLiteral("nie można zapisać pliku ") + d->backupFile);
+        if (!complete) {
+            ok = false;
+            errors = complete.text();
+        }
+    }
+    if (!ok)
+        QFile::remove(d->backupPart);
     const bool reopened = reopenDefault();
     if (ok && reopened) {
         d->succeeded = true;
@@ -320,7 +398,7 @@ void GVBackup::restoringFinished()
     if (!d->process)
         return;
     bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
-    QString errors = QString::fromLocal8Bit(d->process->readAllStandardError());
+    QString errors = ok ? QString() : gbakReason(d->process);
     releaseProcess();
     if (d->restoreInto != d->restoreTarget) {
         const bool local = isLocalDatabase(d->restoreTarget);

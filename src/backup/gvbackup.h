@@ -29,6 +29,8 @@ public:
     void selectBackup(const QString& symbol, const QString& target);
 
     bool succeeded() const;
+    // The file of the last backup started (complete only when succeeded()).
+    QString backupFile() const;
 
     // SETTINGS:BACKUP_PATH ending in a separator; the default "backups/" with native separators when asked.
     static QString backupFolder(bool nativeDefault = true);

@@ -1,9 +1,13 @@
 #include "gvmoney.h"
 #include "gvamounttext.h"
 
+#include <cmath>
+
 // Works on the decimal text so that binary traps like 1.005 round the way a cashier expects.
 double GVMoney::round(double value)
 {
+    if (!std::isfinite(value))
+        return value;
     const QString sign = value < 0 ? QStringLiteral("-") : value > 0 ? QStringLiteral("+") : QString();
     QString text = QString::number(value, 'f', 6);
     if (text.startsWith(QLatin1Char('-')))
@@ -19,12 +23,19 @@ double GVMoney::round(double value)
     int cents = fraction.left(2).toInt();
     if (digit >= 5)
         ++cents;
-    qint32 n = intPart.toInt();
+    // The integer part stays text: amounts beyond any integer type keep their digits.
+    QString whole = intPart;
     if (cents == 100) {
         cents = 0;
-        ++n;
+        int i = whole.size() - 1;
+        for (; i >= 0 && whole.at(i) == QLatin1Char('9'); --i)
+            whole[i] = QLatin1Char('0');
+        if (i < 0)
+            whole.prepend(QLatin1Char('1'));
+        else
+            whole[i] = QChar(whole.at(i).unicode() + 1);
     }
-    return (sign + QString::number(n) + QLatin1Char('.')
+    return (sign + whole + QLatin1Char('.')
             + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'))).toDouble();
 }
 

@@ -9,3 +9,13 @@ QString GVText::upper(const QString& text)
         r.append(keep.contains(c) ? c : c.toUpper());
     return r;
 }
+
+qsizetype GVText::characterCount(const QString& text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            --n;
+    }
+    return n;
+}

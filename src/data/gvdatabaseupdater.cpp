@@ -23,6 +23,21 @@ GVDatabaseUpdater::BackupFunction& defaultBackupFunction()
     return f;
 }
 
+GVDatabaseUpdater::RestoreFunction& restoreFunction()
+{
+    static GVDatabaseUpdater::RestoreFunction f;
+    return f;
+}
+
+GVDatabaseUpdater::RestoreFunction& defaultRestoreFunction()
+{
+    static GVDatabaseUpdater::RestoreFunction f;
+    return f;
+}
+
+// The version column holds 60 characters as created; a longer version could never be recorded.
+constexpr int kVersionLength = 60;
+
 const char* const kInsertControl =
     "insert into gv_update_control (gv_update_control.ID,gv_update_control.version,gv_update_control.update_date)"
     "  values(NULL,?,?)";
@@ -45,6 +60,44 @@ void GVDatabaseUpdater::run()
     backupDone = false;
     findUpdateFiles();
     alterVersions();
+    if (hasFailed())
+        restoreAfterFailure();
+}
+
+GVDatabaseUpdater::RestoreFunction GVDatabaseUpdater::setRestoreFunction(RestoreFunction function)
+{
+    RestoreFunction previous = restoreFunction();
+    restoreFunction() = std::move(function);
+    return previous;
+}
+
+void GVDatabaseUpdater::setDefaultRestoreFunction(RestoreFunction function)
+{
+    defaultRestoreFunction() = std::move(function);
+}
+
+// Statements of an update file commit one by one; only the backup taken before the first change
+// can undo a run that stopped half-way.
+void GVDatabaseUpdater::restoreAfterFailure()
+{
+    RestoreFunction restore;
+    if (defaultBackupMade)
+        restore = defaultRestoreFunction();
+    else if (customBackupMade)
+        restore = restoreFunction();
+    if (!defaultBackupMade && !customBackupMade)
+        return;
+    if (restore && restore()) {
+        GVMessageHandler::critical(QStringLiteral("Błąd"),
+                                   QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
+                                                  "aktualizacją. Po poprawieniu skryptu aktualizacja zostanie "
+                                                  "wykonana przy następnym uruchomieniu programu."));
+        return;
+    }
+    if (restore || defaultBackupMade)
+        GVMessageHandler::critical(QStringLiteral("Błąd"),
+                                   QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
+                                                  "przed aktualizacją. Przywróć ją z listy kopii zapasowych."));
 }
 
 GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFunction function)
@@ -61,10 +114,13 @@ void GVDatabaseUpdater::setDefaultBackupFunction(BackupFunction function)
 
 bool GVDatabaseUpdater::makeBackup()
 {
-    if (backupFunction())
-        return backupFunction()();
+    if (backupFunction()) {
+        customBackupMade = backupFunction()();
+        return customBackupMade;
+    }
     // Without a backup layer there is no copy, and nothing is changed without one.
-    return defaultBackupFunction() && defaultBackupFunction()();
+    defaultBackupMade = defaultBackupFunction() && defaultBackupFunction()();
+    return defaultBackupMade;
 }
 
 GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql, const QString& error)
@@ -140,10 +196,16 @@ void GVDatabaseUpdater::findUpdateFiles()
         return;
     }
     QTextStream names(&order);
+    int lineNo = 0;
     while (!names.atEnd()) {
         const QString name = names.readLine();
+        ++lineNo;
         if (name.isEmpty())
             continue;
+        if (name.trimmed().isEmpty()) {
+            return fail(orderPath + QLatin1Char(':') + QString::number(lineNo), name,
+                        QStringLiteral("wiersz zawiera same odstępy"));
+        }
         executeUpdate(folder + QDir::separator() + name);
         if (hasFailed())
             return;
@@ -161,16 +223,29 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
         return;
     }
     QTextStream in(&file);
+    QStringList lines;
+    while (!in.atEnd())
+        lines << in.readLine();
+    // A file whose control lines are wrong is refused before any of its statements runs (an
+    // applied file, skipped at its version line, is left alone).
+    const GVResult wellFormed = checkControlLines(path, lines);
+    auto refuse = [this, &wellFormed]() {
+        failure = wellFormed;
+        GV_TRACE(QStringLiteral("update refused: ") + failure.text());
+        GVMessageHandler::critical(QStringLiteral("Błąd"),
+                                   QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
+    };
     QString version;
     int lineNo = 0;
-    while (!in.atEnd()) {
-        QString line = in.readLine();
+    for (QString line : std::as_const(lines)) {
         ++lineNo;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('$'))) {
             if (alreadyUpdated(line) || hasFailed())
                 return;
+            if (!wellFormed)
+                return refuse();
             version = line;
             if (!backupDone) {
                 if (!makeBackup())
@@ -179,15 +254,39 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             }
             continue;
         }
+        if (!wellFormed)
+            return refuse();
         if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
             return;
     }
+    if (!wellFormed)
+        return refuse();
     GVSqlQuery q;
     q.prepare(QString::fromLatin1(kInsertControl));
     q.addBindValue(version);
     q.addBindValue(GVSession::systemDate());
     if (!q.exec())
         fail(path, q.lastQuery(), q.lastError().text());
+}
+
+GVResult GVDatabaseUpdater::checkControlLines(const QString& path, const QStringList& lines) const
+{
+    int versionLine = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const QString where = QStringLiteral("Plik: ") + path + QLatin1Char(':') + QString::number(i + 1)
+                              + QStringLiteral("\nBłąd: ");
+        if (!line.isEmpty() && line.trimmed().isEmpty())
+            return GVResult::failure(where + QStringLiteral("wiersz zawiera same odstępy"));
+        if (!line.startsWith(QLatin1Char('$')))
+            continue;
+        if (line.size() > kVersionLength)
+            return GVResult::failure(where + QStringLiteral("wiersz wersji jest dłuższy niż %1 znaków").arg(kVersionLength));
+        if (versionLine > 0)
+            return GVResult::failure(where + QStringLiteral("drugi wiersz wersji (pierwszy w wierszu %1)").arg(versionLine));
+        versionLine = i + 1;
+    }
+    return GVResult();
 }
 
 bool GVDatabaseUpdater::alreadyUpdated(QString& version)

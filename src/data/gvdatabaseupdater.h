@@ -9,8 +9,9 @@
 // Brings the database on the default connection to the schema the framework expects: the table
 // of applied updates, the one-time widening of text columns, the update files listed in
 // updates/order.update and the VERSION column of every GV_ table. The constructor does the job.
-// The first statement the server rejects stops the run; it is reported and nothing after it is
-// recorded as applied.
+// The first statement the server rejects, or a malformed control line, stops the run; it is
+// reported, nothing after it is recorded as applied, and the database is put back from the
+// automatic backup of the run, so that a corrected script applies at the next start.
 class GVAPPF_EXPORT GVDatabaseUpdater
 {
 public:
@@ -35,15 +36,26 @@ public:
     static BackupFunction setBackupFunction(BackupFunction function);
     // The backup made when no function was set; the backup layer installs the gbak backup.
     static void setDefaultBackupFunction(BackupFunction function);
+    // Puts back the database the backup function saved, after a failed run (returns its success).
+    // It is paired with the backup function in use: the default restore only follows the
+    // default backup. Returns the previous function.
+    using RestoreFunction = std::function<bool()>;
+    static RestoreFunction setRestoreFunction(RestoreFunction function);
+    static void setDefaultRestoreFunction(RestoreFunction function);
 
 private:
     void run();
     bool makeBackup();
+    void restoreAfterFailure();
+    GVResult checkControlLines(const QString& path, const QStringList& lines) const;
     GVResult execute(const QString& sql, const QString& where);
     static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);
     void fail(const QString& where, const QString& sql, const QString& error);
 
     bool backupDone = false;
+    // Which backup this run made, so that a failure restores with the matching function.
+    bool customBackupMade = false;
+    bool defaultBackupMade = false;
     QString folder;
     GVResult failure;
 };

@@ -2,6 +2,7 @@
 
 #include "gvdbfield.h"
 #include "gvsqlcursor.h"
+#include "gvtext.h"
 
 #include <QCoreApplication>
 #include <QSqlRecord>
@@ -11,7 +12,7 @@ int GVDbFieldLengthValidator::check(GVRefCounter<GVSqlCursor> cursor, GVDbField*
     if (!cursor || !field || field->length() < 0)
         return 0;
     const QString text = cursor->editRecord()->value(field->sqlFieldName()).toString();
-    if (text.length() > field->length()) {
+    if (GVText::characterCount(text) > field->length()) {
         cursor->addError(QCoreApplication::translate("GVDbFieldLengthValidator",
                                                      "Pole: %1 jest za długie, dopuszczalne: %2")
                              .arg(QCoreApplication::translate("GVDbField", field->label().toUtf8().constData()))

@@ -81,6 +81,18 @@ int GVDbTable::validate(GVRefCounter<GVSqlCursor> cursor)
     return result;
 }
 
+int GVDbTable::splitCount()
+{
+    // Junk, zero, negative or absurd page sizes would empty every list or load whole tables.
+    constexpr int DefaultCount = 500;
+    constexpr int LargestCount = 100000;
+    bool ok = false;
+    const int n = GVSettings::readEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QString::number(DefaultCount))
+                      .trimmed()
+                      .toInt(&ok);
+    return ok && n > 0 && n <= LargestCount ? n : DefaultCount;
+}
+
 QString GVDbTable::getSelectQuery(int mode, GVSqlSelectCursor* sc)
 {
     if (mode < 0 || mode > 3)
@@ -89,9 +101,7 @@ QString GVDbTable::getSelectQuery(int mode, GVSqlSelectCursor* sc)
     QString s = QStringLiteral("SELECT ");
     const QString useSplit = GVSettings::readEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     if (sc && sc->pagingUnit() && useSplit != QLatin1String("0")) {
-        // A negative count would make the statement fail; no rows is the sound reading of it.
-        const int n = qMax(0, GVSettings::readEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"),
-                                                    QStringLiteral("500")).toInt());
+        const int n = splitCount();
         const int p = qMax(0, sc->currentPage());
         s += QStringLiteral("FIRST ") + QString::number(n) + QStringLiteral(" SKIP ")
              + QString::number(qint64(p) * n) + QLatin1Char(' ');

@@ -41,6 +41,8 @@ public slots:
     int fieldCount();
     // Largest level of all fields' validations (every field runs).
     virtual int validate(GVRefCounter<GVSqlCursor> cursor);
+    // Rows per list page from SETTINGS:SPLIT_COUNT; an unusable value gives the default.
+    static int splitCount();
     // The list query: mode 0 whole statement, 1 select part, 2 from part, 3 where part.
     QString getSelectQuery(int mode = 0, GVSqlSelectCursor* sc = nullptr);
 

@@ -36,6 +36,7 @@ struct GVSqlCursor::Private
     QSqlRecord editBuf;
     QSqlError lastError;
     QString lastQuery;
+    QVariantList selectBinds;   // values for the "?" of the next select's filter
     int insertedId = -1;
     bool conflict = false;
     // VERSION of the row the update buffer was primed from, to refuse overwriting a newer one.
@@ -73,17 +74,6 @@ bool isConflictError(const QSqlError& e)
     const QString t = e.text().toLower() + QLatin1Char(' ') + e.nativeErrorCode();
     return t.contains(QLatin1String("update conflicts with concurrent update"))
            || t.contains(QLatin1String("deadlock")) || t.contains(QLatin1String("lock conflict"));
-}
-
-// quote() turns line feeds into blanks; a comparison must keep them, or "a b" would count as
-// a duplicate of "a<LF>b" and a real duplicate with a line feed would pass.
-QString exactLiteral(const QString& text)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QStringList parts;
-    for (const QString& line : lines)
-        parts << GVSqlStatement::literal(line);
-    return parts.join(QStringLiteral(" || ASCII_CHAR(10) || "));
 }
 
 const char* const kChangedByOther =
@@ -227,7 +217,16 @@ bool GVSqlCursor::select()
         order << bareName(d->sort.fieldName(i)) + (d->sort.isDescending(i) ? QStringLiteral(" DESC") : QString());
     const QString sql = GVSqlStatement::select(d->table, columns, d->filter, order).text();
     d->lastQuery = sql;
-    const bool ok = d->query.exec(sql);
+    bool ok = false;
+    if (d->selectBinds.isEmpty()) {
+        ok = d->query.exec(sql);
+    } else {
+        ok = d->query.prepare(sql);
+        for (const QVariant& v : std::as_const(d->selectBinds))
+            d->query.addBindValue(v);
+        d->selectBinds.clear();
+        ok = ok && d->query.exec();
+    }
     d->lastError = d->query.lastError();
     if (!ok)
         GV_TRACE(QStringLiteral("select failed : ") + d->lastError.text());
@@ -674,8 +673,20 @@ int GVSqlCursor::isUnique(const QString& fname)
         return -1;
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
-    if (!select(fname + QLatin1Char('=') + exactLiteral(t), QSqlIndex()))
-        return -1;
+    // Only a column of this cursor's own table reaches the statement text; the value is bound,
+    // so no text (line feeds, NUL characters, any length) can change or break the query. The
+    // select stays the virtual one, so a per-user cursor still adds its user condition.
+    if (!d->templ.contains(fname) || !d->templ.contains(idName)) {
+        d->lastError = QSqlError(QString(), QStringLiteral("unknown column ") + fname, QSqlError::StatementError);
+        return UniqueCheckFailed;
+    }
+    d->selectBinds = QVariantList{t};
+    const bool selected = select(fname + QStringLiteral(" = ?"), QSqlIndex());
+    d->selectBinds.clear();
+    if (!selected) {
+        GV_TRACE(QStringLiteral("unique check failed : ") + d->lastError.text());
+        return UniqueCheckFailed;
+    }
     while (next()) {
         const int id = value(idName).toInt();
         if (id != own)

@@ -94,6 +94,8 @@ public:
     int informError(const QString& text);
     QStringList getChildrenUnits();
     static QString quote(const QString& s);
+    // isUnique's answer when the check could not run.
+    static constexpr int UniqueCheckFailed = -2;
 
 public slots:
     void initPrivate();
@@ -112,6 +114,8 @@ public slots:
     virtual void setMode(int m);
     int mode() const;
     QString tableName();
+    // Id of another record with the same value of fname; -1 none; UniqueCheckFailed when the
+    // check could not run (lastError() says why).
     int isUnique(const QString& fname);
     QString error();
     void addError(const QString& v);

@@ -41,12 +41,21 @@ bool boundedByJoinWord(const QString& text, int pos, bool before)
     return false;
 }
 
+// Whether position pos of text lies outside every quoted literal (a doubled apostrophe inside a
+// literal toggles twice, so counting apostrophes before pos is enough).
+bool outsideLiteral(const QString& text, int pos)
+{
+    return QStringView(text).left(pos).count(QLatin1Char('\'')) % 2 == 0;
+}
+
 // Whether s stands in text as a whole condition (between join words or the text's ends), so
-// that "X=1" is not taken for present in "X=10".
+// that "X=1" is not taken for present in "X=10", nor for present inside a searched value.
 bool containsCondition(const QString& text, const QString& s)
 {
     for (int pos = text.indexOf(s); pos >= 0; pos = text.indexOf(s, pos + 1)) {
         const int end = pos + s.size();
+        if (!outsideLiteral(text, pos) || !outsideLiteral(text, end))
+            continue;
         const bool startOk = pos == 0 || boundedByJoinWord(text, pos, true);
         const bool endOk = end == text.size() || boundedByJoinWord(text, end, false);
         if (startOk && endOk)

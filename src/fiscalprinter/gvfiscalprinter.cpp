@@ -1,4 +1,5 @@
 #include "gvfiscalprinter.h"
+#include <cmath>
 #include "gvfiscalprinter_p.h"
 #include "gvfiscalprinterportfactory.h"
 #include "gvmoney.h"
@@ -328,8 +329,15 @@ void GVFiscalPrinter::appendCmd(const QByteArray& bytes)
 
 void GVFiscalPrinter::appendCmdAmount(double value)
 {
+    // A frame with an amount the printer cannot carry is never sent: it would print a wrong receipt.
+    const double rounded = std::isfinite(value) ? GVMoney::round(value) : value;
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= Private::AmountLimit) {
+        GV_TRACE(QStringLiteral("amount out of range, frame not sent"));
+        d->commandOverflow = true;
+        return;
+    }
     // Adding 0.0 turns a rounded -0 into 0; the printer expects a point, whatever the locale.
-    const QByteArray text = QByteArray::number(GVMoney::round(value) + 0.0, 'f', 2);
+    const QByteArray text = QByteArray::number(rounded + 0.0, 'f', 2);
     GV_TRACE(QStringLiteral("amount %1").arg(QString::fromLatin1(text)));
     appendCmd(text);
 }
@@ -536,6 +544,8 @@ int GVFiscalPrinter::receiptNumber(bool* read)
     d->port->flush();
     sendBytes(QByteArray("\x1bP23#s\x1b\\"));
     const QByteArray answer = readAnswer(AnswerSize);
+    if (answer.isEmpty())
+        d->answered = false;
     GV_TRACE(QStringLiteral("receipt number answer %1").arg(QString::fromLatin1(answer.toHex(' '))));
     const QList<QByteArray> fields = answer.split('/');
     bool ok = false;
@@ -631,6 +641,12 @@ bool GVFiscalPrinter::printReceipt(_GVFiscalPrinterType family, GVFiscalReceipt&
         if (!optimus)
             GV_TRACE(QStringLiteral("receipt %1").arg(receiptNumber()));
         return true;
+    }
+    // A silent printer would hold the user through every later time-out: say so at once.
+    if (!d->answered) {
+        GVMessageHandler::warning(QStringLiteral("Uwaga"),
+                                  QStringLiteral("Drukarka fiskalna nie odpowiada. Sprawdź, czy jest włączona i podłączona."));
+        return false;
     }
     if (optimus)
         startTransaction_OPTIMUS(0);

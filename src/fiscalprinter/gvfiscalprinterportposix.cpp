@@ -1,7 +1,9 @@
 #include "gvfiscalprinterportposix.h"
 #include "gvsettings.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 
 #include <cerrno>
@@ -115,6 +117,18 @@ bool GVFiscalPrinterPortPosix::close()
     return true;
 }
 
+namespace {
+constexpr qint64 kSliceMs = 50;
+
+// Paint and timer events only: no click or key can start another exchange meanwhile.
+void keepWindowsPainted()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
 long GVFiscalPrinterPortPosix::read(char* buffer, unsigned long n)
 {
     if (!getPortOpened() || d->fd < 0)
@@ -128,8 +142,21 @@ long GVFiscalPrinterPortPosix::read(char* buffer, unsigned long n)
         if (left <= 0)
             break;
         const qint64 wait = got == 0 ? left : qMin<qint64>(d->timeouts.readInterval, left);
-        pollfd p { d->fd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, int(wait));
+        // The time-outs stay the protocol's, but a silent printer must not freeze the windows:
+        // the wait is cut in slices and the application repaints between them.
+        QElapsedTimer waited;
+        waited.start();
+        int ready = 0;
+        for (;;) {
+            const qint64 slice = qMin<qint64>(wait - waited.elapsed(), kSliceMs);
+            if (slice <= 0)
+                break;
+            pollfd p { d->fd, POLLIN, 0 };
+            ready = ::poll(&p, 1, int(slice));
+            if (ready != 0)
+                break;
+            keepWindowsPainted();
+        }
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QXmlStreamReader>
 #include <limits>
 
 namespace {
@@ -20,6 +21,50 @@ int truncatedNumber(const QString& text)
     if (!ok || v >= double(std::numeric_limits<int>::max()) || v <= double(std::numeric_limits<int>::min()))
         return 0;
     return int(v);
+}
+
+// Bounds of a description that can still be laid out; beyond them a description is refused
+// instead of exhausting memory or the stack.
+constexpr int MaxDepth = 32;
+constexpr int MaxSize = 10000;
+constexpr int MaxElements = 100000;
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
+bool sizeAttributeOk(const QXmlStreamAttributes& attributes, const char* name, bool truncated)
+{
+    const QStringView text = attributes.value(QLatin1String(name));
+    if (text.isEmpty())
+        return true;
+    const int v = truncated ? truncatedNumber(text.toString()) : text.toInt();
+    return v >= -MaxSize && v <= MaxSize;
+}
+
+// Whether the description is well-formed and within the bounds above (one pass, no tree built).
+bool descriptionWithinBounds(const QByteArray& content)
+{
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    int elements = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > MaxDepth || ++elements > MaxElements)
+                return false;
+            const QXmlStreamAttributes a = reader.attributes();
+            if (!sizeAttributeOk(a, "rows", true) || !sizeAttributeOk(a, "cols", reader.name() == QLatin1String("params"))
+                || !sizeAttributeOk(a, "width", false) || !sizeAttributeOk(a, "lines", false)
+                || !sizeAttributeOk(a, "fontSize", false))
+                return false;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
 }
 } // namespace
 
@@ -372,11 +417,12 @@ bool GVCharReport::loadReportStructure(QString fileName)
         GVMessageHandler::critical(tr("Błąd krytyczny"), tr("Nie można otworzyć pliku %1").arg(fileName));
         return false;
     }
-    if (!document.setContent(&file)) {
-        file.close();
+    const QByteArray content = file.read(MaxFileSize + 1);
+    file.close();
+    if (content.size() > MaxFileSize || !descriptionWithinBounds(content) || !document.setContent(content)) {
+        document.clear();
         GVMessageHandler::critical(tr("Błąd krytyczny"), tr("Błąd składni w pliku %1").arg(fileName));
         return false;
     }
-    file.close();
     return true;
 }

@@ -168,8 +168,10 @@ QString GVReportPart::fillTemplateString(const QString& text, const QStringList&
             GV_TRACE(QStringLiteral("Template has more placeholders than the %1 values given").arg(values.size()));
             break;
         }
-        result.replace(pos, 1, values.at(index));
-        pos += values.at(index).size();
+        // Values are text, never markup: a name like "Firma <!--" must not hide the rest of the page.
+        const QString value = values.at(index).toHtmlEscaped();
+        result.replace(pos, 1, value);
+        pos += value.size();
     }
     return result;
 }
@@ -181,7 +183,7 @@ QString GVReportPart::fillCustomTemplateString(const QString& text, QMap<QString
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (it.key().isEmpty())   // an empty key would insert its value between every character
             continue;
-        result.replace(it.key(), it.value());
+        result.replace(it.key(), it.value().toHtmlEscaped());
     }
     GV_TRACE(QStringLiteral("Replaced"));
     return result;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMovie>
 #include <QNetworkAccessManager>
+#include <QBuffer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -22,6 +23,39 @@ namespace {
 const QString kFolder = QStringLiteral("adverts/");
 constexpr int kMaxDownloaded = 100;
 constexpr qint64 kMaxBoardBytes = 8 * 1024 * 1024;
+
+// Stops a download as soon as it announces or brings more than the cap, so an oversized
+// answer never sits whole in memory: what arrives is moved at once into a body kept beside
+// the reply, and the reply is aborted (finishing with an error) once that body passes the cap.
+void capDownload(QNetworkReply* reply)
+{
+    auto* body = new QBuffer(reply);
+    body->setObjectName(QStringLiteral("gvBody"));
+    auto check = [reply, body]() {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxBoardBytes) {
+            reply->abort();
+            return;
+        }
+        body->buffer().append(reply->readAll());
+        if (body->buffer().size() > kMaxBoardBytes) {
+            body->buffer().clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
+// Everything the reply brought: what capDownload kept, then what is still unread.
+QByteArray downloadedBody(QNetworkReply* reply)
+{
+    QByteArray data;
+    if (auto* body = reply->findChild<QBuffer*>(QStringLiteral("gvBody"), Qt::FindDirectChildrenOnly))
+        data = body->buffer();
+    data.append(reply->readAll());
+    return data;
+}
 
 QString staticBoard(int n)
 {
@@ -119,6 +153,7 @@ void GVAdvertiser::updateAdverts()
     if (base.isEmpty())
         return;
     m_reply = m_net->get(QNetworkRequest(QUrl(base + QStringLiteral("adv.dat"))));
+    capDownload(m_reply);
     connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::listFinished);
 }
 
@@ -136,7 +171,7 @@ void GVAdvertiser::listFinished()
         emit downloadFinished();
         return;
     }
-    m_listText = QString::fromLatin1(reply->readAll());
+    m_listText = QString::fromLatin1(downloadedBody(reply));
 
     QMap<QString, qint64> listed;
     for (const QString& entry : m_listText.split(QLatin1Char('#'), Qt::SkipEmptyParts)) {
@@ -168,6 +203,7 @@ void GVAdvertiser::fetchNext()
     }
     const QString name = m_toFetch.first();
     m_reply = m_net->get(QNetworkRequest(QUrl(serverBase() + name)));
+    capDownload(m_reply);
     connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::boardFinished);
 }
 
@@ -180,7 +216,7 @@ void GVAdvertiser::boardFinished()
         return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
+    const QByteArray data = downloadedBody(reply);
     if (reply->error() == QNetworkReply::NoError && status == 200 && data.size() <= kMaxBoardBytes) {
         QSaveFile out(kFolder + name);
         if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -176,6 +178,11 @@ void GVMainWindow::initQt(const QString& uiFname)
         if (!mw) {
             delete form;
             GV_TRACE(error);
+            // The program cannot go on without its form; the user learns which file is wrong.
+            GVMessageBox::critical(appQt, QStringLiteral("Błąd"),
+                                   QStringLiteral("Nie można wczytać formularza %1: plik nie istnieje, jest "
+                                                  "uszkodzony albo nie opisuje okna. Program zostanie zakończony.")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(uiFname).absoluteFilePath())));
             GV_FATAL(QStringLiteral("if (!me_qt) (Chyba nie ma UI)."));
             return;
         }

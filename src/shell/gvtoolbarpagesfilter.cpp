@@ -1,6 +1,6 @@
 #include "gvtoolbarpagesfilter.h"
+#include "gvdbtable.h"
 #include "gvfindwindow.h"
-#include "gvsettings.h"
 #include "gvxdatatable.h"
 #include "gvxlabel.h"
 
@@ -61,7 +61,7 @@ void GVToolBarPagesFilter::nextPage()
     m_back->setEnabled(true);
     m_page->setText(QString::number(m_current));
     emit filterChanged();
-    const int perPage = GVSettings::readEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("500")).toInt();
+    const int perPage = GVDbTable::splitCount();
     GVXDataTable* selector = m_fw ? m_fw->getSelector() : nullptr;
     const int rows = selector ? selector->numRows() : 0;
     m_forward->setEnabled(rows >= perPage);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 
 class GVUnitManagerPrivate
@@ -43,14 +44,28 @@ QString GVUnitManager::libraryPath(const QString& name)
 
 void GVUnitManager::loadModules(const QString& file, GVMainWindow* mainWindow)
 {
+    // A broken module list is an installation fault the user must hear about: without it the
+    // program starts with no units at all.
+    QWidget* parent = mainWindow ? mainWindow->getQtMainWindow() : nullptr;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        GV_FATAL(QStringLiteral("can not open modules list: ") + file);
+        GV_TRACE(QStringLiteral("can not open modules list: ") + file);
+        GVMessageBox::critical(parent, QStringLiteral("Moduły"),
+                               QStringLiteral("Nie można otworzyć listy modułów %1. Program działa bez modułów.")
+                                   .arg(shown));
         return;
     }
     QDomDocument doc;
-    if (!doc.setContent(&f)) {
-        GV_TRACE(QStringLiteral("can not set content of modules list: ") + file);
+    QString parseError;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&f, &parseError, &line, &column)) {
+        GV_TRACE(QStringLiteral("can not set content of modules list: ") + file + QStringLiteral(": ") + parseError);
+        GVMessageBox::critical(parent, QStringLiteral("Moduły"),
+                               QStringLiteral("Błąd w liście modułów %1 (wiersz %2, kolumna %3): plik nie jest "
+                                              "poprawnym dokumentem XML. Program działa bez modułów.")
+                                   .arg(shown).arg(line).arg(column));
         return;
     }
     for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
@@ -90,6 +105,8 @@ int GVUnitManager::loadUnit(const QString& name, GVMainWindow* mainWindow)
         d->errors.append(msg);
         return 0;
     }
+    // Named before it runs: a unit that crashes while starting is then known by the last trace.
+    GV_TRACE(QStringLiteral("starting unit %1 (%2)").arg(name, lib->fileName()));
     GVUnit* unit = entry(qobject_cast<GVAppWindow*>(mainWindow));
     d->units.insert(name.toUpper(), unit);
     addAliases(unit);

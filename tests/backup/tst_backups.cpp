@@ -47,6 +47,7 @@ private slots:
     void restoreChosen();
     void restoreDeclined();
     void restoreRefusedWithoutSafetyBackup();
+    void restoreGoesIntoTheOpenDatabase();
     void selectBackupOpensList();
 
 private:
@@ -258,6 +259,33 @@ void tst_backups::restoreRefusedWithoutSafetyBackup()
     QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_USER")).toString(), QStringLiteral("Jan Nowak"));
     QCOMPARE(items(dialog), QStringList() << "test_1.bak");
+}
+
+// The caller names a file ("db/data.gdb") that may lie beside the open database: the copy goes
+// into the database the program works on, and the other file stays as it was.
+void tst_backups::restoreGoesIntoTheOpenDatabase()
+{
+    GVTestDatabase db;
+    WaitDialogAnswerer user;
+    backUpThenChange(db, QStringLiteral("test_1"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString stray = m_folder->path() + QStringLiteral("/data.gdb");
+    {
+        QFile f(stray);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a file beside the database");
+    }
+    backups dialog;
+    dialog.setFilter(QStringLiteral("test"), stray);
+    QVERIFY(select(dialog, QStringLiteral("test_1.bak")));
+    GVMessageBox::enqueueAnswer(QStringLiteral("Przywróć"));
+    dialog.restoreBackup();
+    QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_USER")).toString(), QStringLiteral("Anna Kowalska"));
+    QFile f(stray);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a file beside the database"));
 }
 
 void tst_backups::selectBackupOpensList()

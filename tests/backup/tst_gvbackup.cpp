@@ -49,6 +49,19 @@ QString fakeGbak()
 {
     return GVTestEnv::sourceDir() + QStringLiteral("/tests/backup/fakegbak.sh");
 }
+
+// A gbak stand-in made of the given shell lines; gbak's output file is its third argument.
+QString scriptedGbak(const QString& folder, const QString& body)
+{
+    const QString path = folder + QStringLiteral("/scripted-gbak.sh");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
 } // namespace
 
 class tst_GVBackup : public QObject
@@ -221,7 +234,8 @@ void tst_GVBackup::declinedBackupDoesNothing()
 void tst_GVBackup::defaultFileStandsForCallers_data()
 {
     QTest::addColumn<bool>("callerFileExists");
-    QTest::newRow("caller's file backed up") << true;
+    // The open database is backed up even when a file lies where the caller points.
+    QTest::newRow("caller's file exists: the open one") << true;
     QTest::newRow("missing caller's file: the open one") << false;
 }
 
@@ -247,10 +261,10 @@ void tst_GVBackup::defaultFileStandsForCallers()
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString args = QString::fromUtf8(f.readLine()).trimmed();
-    const QString prefix = QStringLiteral("ARGS:-B ") + (callerFileExists ? caller : gv) + QLatin1Char(' ')
+    const QString prefix = QStringLiteral("ARGS:-B ") + gv + QLatin1Char(' ')
                            + m_folder->path() + QStringLiteral("/data_");
     QVERIFY2(args.startsWith(prefix), qPrintable(args));
-    QVERIFY2(args.endsWith(QStringLiteral("_auto.bak")), qPrintable(args));
+    QVERIFY2(args.endsWith(QStringLiteral("_auto.bak.part")), qPrintable(args));
 }
 
 void tst_GVBackup::backupFailure_data()
@@ -264,6 +278,13 @@ void tst_GVBackup::backupFailure_data()
                                   << "nie można uruchomić programu /nonexistent/gbak" << false;
     QTest::newRow("folder cannot be made") << QString() << "/plik/kopie"
                                            << "nie można utworzyć folderu kopii zapasowych" << false;
+    // Scripted stand-ins (a "script:" program): success claimed without a usable file, or no reason given.
+    QTest::newRow("exit 0, no file") << "script:exit 0" << QString() << "program gbak nie utworzył pliku" << true;
+    QTest::newRow("exit 0, not a backup") << "script:echo junk > \"$3\"; exit 0" << QString()
+                                          << "nie jest kopią zapasową programu gbak" << true;
+    QTest::newRow("fails without a word") << "script:exit 3" << QString() << "program gbak zakończył się kodem 3" << true;
+    QTest::newRow("killed while writing") << "script:printf '\\000\\002\\004part' > \"$3\"; kill -9 $$" << QString()
+                                          << "program gbak został przerwany" << true;
 }
 
 void tst_GVBackup::backupFailure()
@@ -276,6 +297,8 @@ void tst_GVBackup::backupFailure()
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
     const QStringList before = dump();
+    if (program.startsWith(QLatin1String("script:")))
+        program = scriptedGbak(m_folder->path(), program.mid(7));
     if (!program.isEmpty())
         GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), program);
     if (!folder.isEmpty()) {
@@ -299,7 +322,8 @@ void tst_GVBackup::backupFailure()
     QCOMPARE(user.texts, waits ? QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem")
                                : QStringList());
     QCOMPARE(dump(), before);
-    QVERIFY(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak"), QDir::Files).isEmpty());
+    // Nothing is left under a backup name, nor half-written under any other.
+    QVERIFY(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files).isEmpty());
 }
 
 void tst_GVBackup::passwordOnlyInEnvironment()
@@ -337,6 +361,7 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase_data()
     QTest::newRow("not a backup") << "text";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("gbak fails") << "fake";
+    QTest::newRow("backup of an unrelated database") << "foreign";
 }
 
 void tst_GVBackup::badRestoreKeepsLiveDatabase()
@@ -359,6 +384,13 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("to nie jest kopia\n");
+    } else if (kind == QLatin1String("foreign")) {
+        const QString other = m_folder->path() + QStringLiteral("/other.fdb");
+        QString error;
+        QVERIFY2(GVDbConnection::createDatabase(other, &error), qPrintable(error));
+        backup.doBackup(m_folder->path() + QStringLiteral("/bad"), other);
+        QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+        QVERIFY(QFile::exists(file));
     } else if (kind == QLatin1String("fake")) {
         GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
     }

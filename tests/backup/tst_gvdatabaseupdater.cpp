@@ -100,6 +100,9 @@ private slots:
     void widening_data();
     void widening();
     void realBackupBeforeFirstChange();
+    void malformedControlLinesRunNothing_data();
+    void malformedControlLinesRunNothing();
+    void failedUpdateRestoresTheDatabase();
     void frameworkScripts();
 };
 
@@ -211,8 +214,6 @@ void tst_GVDatabaseUpdater::fileShapes_data()
                                                                  << QStringList{"$v-1"} << 3;
     QTest::newRow("no version runs every start") << QStringList{log} << QStringList{"", ""} << 2;
     QTest::newRow("empty file recorded every start") << QStringList{"# nothing"} << QStringList{"", ""} << 0;
-    QTest::newRow("two versions, recorded under the last") << QStringList{"$v-1", log, "$v-2", log}
-                                                           << QStringList{"$v-2"} << 3;
 }
 
 void tst_GVDatabaseUpdater::fileShapes()
@@ -368,6 +369,103 @@ void tst_GVDatabaseUpdater::realBackupBeforeFirstChange()
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(QDir(folder.path()).entryList(QStringList() << QStringLiteral("test_*_auto.bak"), QDir::Files).size(), 2);
     QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("VERSION")).second, kNumeric64);
+}
+
+void tst_GVDatabaseUpdater::malformedControlLinesRunNothing_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason");
+    const QStringList ab{QStringLiteral("a.update"), QStringLiteral("b.update")};
+    const QString create = QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)");
+    const QString create2 = QStringLiteral("CREATE TABLE GV_B2 (ID INTEGER NOT NULL PRIMARY KEY)");
+    QTest::newRow("line of blanks") << ab << QStringList{"$b-1", create, "   ", create2} << "b.update:3";
+    QTest::newRow("tab only") << ab << QStringList{"$b-1", create, "\t", create2} << "b.update:3";
+    QTest::newRow("over-long version") << ab << QStringList{"$" + QString(60, QLatin1Char('v')), create}
+                                       << "dłuższy niż 60 znaków";
+    // A second version line would make the file run again at every start.
+    QTest::newRow("doubled version") << ab << QStringList{"$b-1", create, "$b-2", create2} << "drugi wiersz wersji";
+    QTest::newRow("blank name in order file") << QStringList{"a.update", "  ", "b.update"}
+                                              << QStringList{"$b-1", create} << "order.update:2";
+}
+
+void tst_GVDatabaseUpdater::malformedControlLinesRunNothing()
+{
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reason);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), order);
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("b.update"), lines);
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QVERIFY2(GVMessageBox::last().text.contains(reason), qPrintable(GVMessageBox::last().text));
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+    QVERIFY(!tableExists(QStringLiteral("GV_B2")));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
+
+    // Mended, the next start applies it.
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
+}
+
+// A script failing half-way leaves the database as it was before the update: the automatic
+// backup is put back, the user is told, and the mended script applies at the next start.
+void tst_GVDatabaseUpdater::failedUpdateRestoresTheDatabase()
+{
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QStringList before = applied();
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER"),
+             QStringLiteral("INSERT INTO GV_NOWHERE (ID) VALUES (1)")});
+    WaitDialogAnswerer user;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    QVERIFY2(GVMessageBox::history().at(0).text.contains(QStringLiteral("GV_NOWHERE")),
+             qPrintable(GVMessageBox::history().at(0).text));
+    QVERIFY2(GVMessageBox::last().text.startsWith(QStringLiteral("Baza danych została przywrócona z kopii zapasowej")),
+             qPrintable(GVMessageBox::last().text));
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QVERIFY(!tableExists(QStringLiteral("GV_X1")));
+    QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).first, -1);
+    QCOMPARE(applied(), before);
+
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER")});
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
 }
 
 // The framework's own scripts build a database the updater then finds complete.

@@ -1,12 +1,15 @@
 #include "gvappwindow.h"
 #include "gvtestenv.h"
 
+#include <cmath>
+
 class tst_GVMoney : public QObject
 {
     Q_OBJECT
 private slots:
     void round_data();
     void round();
+    void roundNotFinite();
     void money_data();
     void money();
     void upper_data();
@@ -31,6 +34,10 @@ void tst_GVMoney::round_data()
     QTest::newRow("carry 99.999") << 99.999 << 100.0;
     QTest::newRow("carry 0.995") << 0.995 << 1.0;
     QTest::newRow("binary trap") << 1.005 << 1.01;
+    QTest::newRow("beyond 32 bits") << 3000000000.456 << 3000000000.46;
+    QTest::newRow("beyond 32 bits negative") << -3000000000.456 << -3000000000.46;
+    QTest::newRow("carry beyond 32 bits") << 9999999999.995 << 10000000000.0;
+    QTest::newRow("beyond 64 bits") << 1e20 << 1e20;
 }
 
 void tst_GVMoney::round()
@@ -38,6 +45,12 @@ void tst_GVMoney::round()
     QFETCH(double, value);
     QFETCH(double, expected);
     QCOMPARE(GVAppWindow::round(value), expected);
+}
+
+void tst_GVMoney::roundNotFinite()
+{
+    QVERIFY(std::isnan(GVAppWindow::round(std::nan(""))));
+    QCOMPARE(GVAppWindow::round(HUGE_VAL), HUGE_VAL);
 }
 
 void tst_GVMoney::money_data()

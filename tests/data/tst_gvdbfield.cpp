@@ -7,12 +7,16 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvsession.h"
 #include "gvsqlcursor.h"
+#include "gvumsqlcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 // A widget offering its value as a data item, different from what its text says.
@@ -43,6 +47,12 @@ private slots:
     void setValueOnlyEmits();
     void validate_data();
     void validate();
+    void uniqueHostileValues_data();
+    void uniqueHostileValues();
+    void uniqueCheckThatCannotRunRefuses();
+    void uniqueCheckKeepsPerUserCondition();
+    void lengthCountsCharacters_data();
+    void lengthCountsCharacters();
 
 private:
     QScopedPointer<GVTestDatabase> m_db;
@@ -57,6 +67,7 @@ void tst_GVDbField::initTestCase()
     QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_DU (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(8191))")));
 }
 
 void tst_GVDbField::varcharDefaults()
@@ -213,6 +224,118 @@ void tst_GVDbField::validate()
         cursor->primeUpdate();
         cursor->setError(QString());
         QCOMPARE(cursor->isUnique(QStringLiteral("GV_DT.NAME")), -1);
+    }
+}
+
+void tst_GVDbField::uniqueHostileValues_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    const QString feeds = QStringLiteral("a\n").repeated(4000);
+    QTest::newRow("thousands of line feeds, duplicate") << feeds << feeds << 2;
+    QTest::newRow("thousands of line feeds, other") << feeds << feeds + QStringLiteral("b") << 0;
+    QTest::newRow("line feed is not a blank") << QStringLiteral("a b") << QStringLiteral("a\nb") << 0;
+    QTest::newRow("nul character, duplicate") << QStringLiteral("x%1y").arg(QChar(0)) << QStringLiteral("x%1y").arg(QChar(0)) << 2;
+    QTest::newRow("apostrophes and backslash") << QStringLiteral("'\\'--") << QStringLiteral("'\\'--") << 2;
+}
+
+void tst_GVDbField::uniqueHostileValues()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_DU")));
+    QSqlQuery insert;
+    QVERIFY(insert.prepare(QStringLiteral("INSERT INTO GV_DU (ID, NOTE) VALUES (1, ?)")));
+    insert.addBindValue(stored);
+    QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+
+    GVDbTable table(QStringLiteral("GV_DU"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar note(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 8191);
+    note.setUnique(2);
+    table.addField(&id);
+    table.addField(&note);
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DU")));
+    cursor->setDbTable(&table);
+    cursor->primeInsert()->setValue(QStringLiteral("GV_DU.NOTE"), typed);
+    QCOMPARE(note.validate(cursor), expected);
+    QCOMPARE(cursor->isUnique(QStringLiteral("GV_DU.NOTE")), expected ? 1 : -1);
+}
+
+void tst_GVDbField::uniqueCheckThatCannotRunRefuses()
+{
+    QSqlDatabase second = m_db->openSecond(QStringLiteral("unique-closed"));
+    QVERIFY(second.isOpen());
+    GVDbTable table(QStringLiteral("GV_DT"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 30);
+    name.setUnique(1);
+    table.addField(&id);
+    table.addField(&name);
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DT"), true, &second));
+    cursor->setDbTable(&table);
+    cursor->primeInsert()->setValue(QStringLiteral("GV_DT.NAME"), QStringLiteral("Nowak"));
+    second.close();
+    // A warning-level field still refuses: a check that did not run says nothing about duplicates.
+    QCOMPARE(name.validate(cursor), 2);
+    QVERIFY2(cursor->error().startsWith(QStringLiteral("Nie można sprawdzić niepowtarzalności pola Nazwa: ")),
+             qPrintable(cursor->error()));
+}
+
+void tst_GVDbField::uniqueCheckKeepsPerUserCondition()
+{
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("CREATE TABLE GV_DP (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), ID_GV_USERS INTEGER)"),
+        QStringLiteral("INSERT INTO GV_DP (ID, NAME, ID_GV_USERS) VALUES (1, 'Kowalski', 5)")}));
+    GVDbTable table(QStringLiteral("GV_DP"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 30);
+    name.setUnique(2);
+    table.addField(&id);
+    table.addField(&name);
+    const int before = GVSession::loggedUserId();
+    for (const int user : {5, 7}) {
+        GVSession::setLoggedUserId(user);
+        GVRefCounter<GVSqlCursor> cursor(new GVUMSqlCursor(QStringLiteral("GV_DP")));
+        cursor->setDbTable(&table);
+        cursor->primeInsert()->setValue(QStringLiteral("GV_DP.NAME"), QStringLiteral("Kowalski"));
+        // Another user's record is no duplicate: the check sees the logged user's rows only.
+        QCOMPARE(name.validate(cursor), user == 5 ? 2 : 0);
+    }
+    GVSession::setLoggedUserId(before);
+}
+
+void tst_GVDbField::lengthCountsCharacters_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("ten emoji fit ten characters") << emoji.repeated(10) << 0;
+    QTest::newRow("eleven emoji do not") << emoji.repeated(11) << 2;
+    QTest::newRow("mixed fits") << QStringLiteral("ab") + emoji.repeated(8) << 0;
+}
+
+void tst_GVDbField::lengthCountsCharacters()
+{
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    GVDbTable table(QStringLiteral("GV_DT"), QStringLiteral("Test"));
+    GVDbFieldId id;
+    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 10);
+    table.addField(&id);
+    table.addField(&name);
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DT")));
+    cursor->setDbTable(&table);
+    cursor->primeInsert()->setValue(QStringLiteral("GV_DT.NAME"), value);
+    QCOMPARE(name.validate(cursor), expected);
+    if (expected == 0) {
+        // The database agrees: the value fits the column.
+        cursor->editRecord()->setValue(QStringLiteral("GV_DT.ID"), 900);
+        QVERIFY2(cursor->insert(), qPrintable(cursor->lastError().text()));
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_DT WHERE ID = 900")).toString(), value);
+        QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_DT WHERE ID = 900")));
     }
 }
 

@@ -80,10 +80,15 @@ void tst_GVDbTable::selectQuery_data()
                                             << "SELECT FIRST 20 SKIP 0 GV_X.ID,GV_X.NAME";
     QTest::newRow("split default count") << "1" << "-" << true << true << 1 << 1
                                          << "SELECT FIRST 500 SKIP 500 GV_X.ID,GV_X.NAME";
-    QTest::newRow("split count not a number") << "1" << "x" << true << true << 3 << 1
-                                              << "SELECT FIRST 0 SKIP 0 GV_X.ID,GV_X.NAME";
-    QTest::newRow("split negative count") << "1" << "-5" << true << true << 3 << 1
-                                          << "SELECT FIRST 0 SKIP 0 GV_X.ID,GV_X.NAME";
+    // A page size that cannot be used falls back to the default instead of emptying every list.
+    const QString thirdDefault = QStringLiteral("SELECT FIRST 500 SKIP 1500 GV_X.ID,GV_X.NAME");
+    QTest::newRow("split count not a number") << "1" << "abc" << true << true << 3 << 1 << thirdDefault;
+    QTest::newRow("split negative count") << "1" << "-5" << true << true << 3 << 1 << thirdDefault;
+    QTest::newRow("split zero count") << "1" << "0" << true << true << 3 << 1 << thirdDefault;
+    QTest::newRow("split huge count") << "1" << "99999999999" << true << true << 3 << 1 << thirdDefault;
+    QTest::newRow("split count beyond a page") << "1" << "2000000000" << true << true << 3 << 1 << thirdDefault;
+    QTest::newRow("split largest count") << "1" << "100000" << true << true << 1 << 1
+                                         << "SELECT FIRST 100000 SKIP 100000 GV_X.ID,GV_X.NAME";
     QTest::newRow("split, no cursor") << "1" << "500" << false << false << 0 << 0 << "SELECT " + all;
     QTest::newRow("split, unit does not page") << "1" << "500" << true << false << 2 << 0 << "SELECT " + all;
 }

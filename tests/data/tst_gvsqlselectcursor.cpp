@@ -204,6 +204,14 @@ void tst_GVSqlSelectCursor::whereClauses_data()
     QTest::newRow("join condition of the table is left out")
         << QStringList{"MMS.ID=GV_MAIL_BULK.ID_GV_MAIL_ITEMS", "A=1"} << "A=1";
     QTest::newRow("empty ignored") << QStringList{"", "A=1", ""} << "A=1";
+    QTest::newRow("condition text inside a searched value is kept")
+        << QStringList{"UPPER(N) LIKE UPPER('%x AND GV_T.U=1 AND y%')", "GV_T.U=1"}
+        << "UPPER(N) LIKE UPPER('%x AND GV_T.U=1 AND y%') AND GV_T.U=1";
+    QTest::newRow("condition text at the end of a searched value is kept")
+        << QStringList{"N='a OR GV_T.U=1'", "GV_T.U=1"} << "N='a OR GV_T.U=1' AND GV_T.U=1";
+    QTest::newRow("value with doubled apostrophes")
+        << QStringList{"N='it''s AND GV_T.U=1'", "GV_T.U=1"} << "N='it''s AND GV_T.U=1' AND GV_T.U=1";
+    QTest::newRow("same literal condition twice") << QStringList{"N='a AND b'", "N='a AND b'"} << "N='a AND b'";
 }
 
 void tst_GVSqlSelectCursor::whereClauses()

@@ -5,6 +5,8 @@
 #include "gvsettings.h"
 #include "gvtestenv.h"
 
+#include <QTimer>
+
 #include <QElapsedTimer>
 #include <poll.h>
 #include <termios.h>
@@ -21,6 +23,7 @@ private slots:
     void bytesPassUnchanged();
     void readTimeouts_data();
     void readTimeouts();
+    void silenceKeepsWindowsPainted();
     void openFailures_data();
     void openFailures();
     void exclusiveWhileOpen();
@@ -145,6 +148,23 @@ void tst_GVFiscalPort::readTimeouts()
     const qint64 ms = clock.elapsed();
     QVERIFY2(ms >= atLeastMs && ms < belowMs, qPrintable(QString::number(ms)));
     QCOMPARE(buffer.left(got), arriving.left(got));
+}
+
+void tst_GVFiscalPort::silenceKeepsWindowsPainted()
+{
+    GVPtyPrinter pty;
+    auto port = openOn(pty, 1, GVFiscalPrinterPortTimeouts{100, 0, 600, 0, 0});
+    QVERIFY(port->open());
+    int during = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&during] { ++during; });
+    ticker.start();
+    char byte = 0;
+    QCOMPARE(port->read(&byte, 1), 0L);
+    ticker.stop();
+    // The event loop ran while the printer said nothing; the full wait was still kept.
+    QVERIFY2(during >= 2, qPrintable(QString::number(during)));
 }
 
 void tst_GVFiscalPort::openFailures_data()

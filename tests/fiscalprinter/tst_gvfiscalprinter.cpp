@@ -168,7 +168,9 @@ void tst_GVFiscalPrinter::failures_data()
     const QByteArray l1("0$eB\xa3\xa1" "D L1\r\r");
     QTest::newRow("line not written") << int(FP_POSNET) << "write" << uwaga << lineText << l1;
     QTest::newRow("silent after a line") << int(FP_OPTIMUS) << "silent" << uwaga << lineText << QByteArray();
-    QTest::newRow("silent from the start") << int(FP_POSNET) << "dead" << uwaga << lineText << QByteArray();
+    QTest::newRow("silent from the start") << int(FP_POSNET) << "dead" << uwaga
+                                           << QStringLiteral("Drukarka fiskalna nie odpowiada. Sprawdź, czy jest włączona i podłączona.")
+                                           << QByteArray();
     QTest::newRow("line value refused") << int(FP_POSNET) << "value" << QStringLiteral("Błąd")
                                         << QStringLiteral("Błąd pola 'BRUTTO'. (20)") << QByteArray("0$eB\xa3\xa1" "D L2\r\r");
     // A close that did not go through leaves no open transaction behind; one the printer cannot

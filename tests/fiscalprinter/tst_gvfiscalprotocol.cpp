@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTextCodec>
 #include <clocale>
+#include <cmath>
 #include <functional>
 
 using Exchange = std::function<void(GVFiscalPrinter&)>;
@@ -33,6 +34,8 @@ private slots:
     void lineName();
     void amountsIgnoreLocale();
     void oversizedFrameIsNotSent();
+    void unsendableAmountIsRefused_data();
+    void unsendableAmountIsRefused();
     void mazovia_data();
     void mazovia();
     void errorTexts_data();
@@ -338,6 +341,26 @@ void tst_GVFiscalProtocol::amountsIgnoreLocale()
     QLocale::setDefault(QLocale::c());
     setlocale(LC_NUMERIC, oldNumeric.constData());
     QVERIFY(f.port->written().contains("\r1234.50\rA/0.50/617.25/0.00/"));
+}
+
+void tst_GVFiscalProtocol::unsendableAmountIsRefused_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("value");
+    QTest::newRow("huge value") << 1.0 << 1e15;
+    QTest::newRow("beyond 32 bits") << 3000000000.456 << 3000000000.46;
+    QTest::newRow("nan price") << std::nan("") << 1.0;
+    QTest::newRow("infinite value") << 1.0 << HUGE_VAL;
+    QTest::newRow("negative infinite") << -HUGE_VAL << 1.0;
+}
+
+void tst_GVFiscalProtocol::unsendableAmountIsRefused()
+{
+    QFETCH(double, price);
+    QFETCH(double, value);
+    Fixture f(FP_POSNET, {OK, OK});
+    QVERIFY(!f.printer.printFiscalReceiptLine_POSNET(1, 0, "Chleb", 1, "A", price, value, 0));
+    QVERIFY(!f.port->written().contains("Chleb"));
 }
 
 void tst_GVFiscalProtocol::oversizedFrameIsNotSent()

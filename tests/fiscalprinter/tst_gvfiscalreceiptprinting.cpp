@@ -116,7 +116,9 @@ void tst_GVFiscalReceiptPrinting::failures_data()
     const QString lineText = QStringLiteral("Błąd przy drukowaniu lini pragonu");
     QTest::newRow("silent mid-receipt") << int(FP_POSNET) << "silent" << QStringLiteral("Uwaga") << lineText
                                         << QByteArray();
-    QTest::newRow("silent printer") << int(FP_OPTIMUS) << "dead" << QStringLiteral("Uwaga") << lineText
+    // A printer silent from the start is named at once, before any receipt frame is sent.
+    QTest::newRow("silent printer") << int(FP_OPTIMUS) << "dead" << QStringLiteral("Uwaga")
+                                    << QStringLiteral("Drukarka fiskalna nie odpowiada. Sprawdź, czy jest włączona i podłączona.")
                                     << QByteArray();
     QTest::newRow("rate the printer lacks") << int(FP_OPTIMUS) << "rate" << QStringLiteral("Błąd")
                                            << QStringLiteral("Błą pola 'PTU'. (18)")

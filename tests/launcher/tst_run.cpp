@@ -37,6 +37,8 @@ void tst_Run::searchPath_data()
     QTest::newRow("unset") << "" << "/opt/gv" << unitEntries("/opt/gv");
     QTest::newRow("kept first") << "/usr/lib/x" << "/opt/gv" << "/usr/lib/x:" + unitEntries("/opt/gv");
     QTest::newRow("empty entries dropped") << ":/a::/b:" << "/opt/gv/" << "/a:/b:" + unitEntries("/opt/gv");
+    QTest::newRow("relative entries dropped") << ".:lib:/a:./x:units/contact" << "/opt/gv"
+                                              << "/a:" + unitEntries("/opt/gv");
     QTest::newRow("root folder") << "" << "/" << unitEntries("");
 }
 
@@ -55,6 +57,7 @@ void tst_Run::startsLedgerFromItsOwnFolder_data()
     QTest::addColumn<QString>("inherited");
     QTest::newRow("no search path") << QString();
     QTest::newRow("with search path") << "/usr/local/lib";
+    QTest::newRow("relative search path") << ".:lib";
 }
 
 void tst_Run::startsLedgerFromItsOwnFolder()
@@ -86,9 +89,11 @@ void tst_Run::startsLedgerFromItsOwnFolder()
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
-    const QString base = QDir(work.path()).canonicalPath();
-    const QString expected = (inherited.isNull() ? QString() : inherited + ":") + unitEntries(base);
-    QCOMPARE(lines.value(0), expected);
+    // Started from another working folder, ledger runs in the run tree and every search path
+    // entry is absolute and inside it (an inherited absolute entry is kept in front).
+    const QString base = QDir(install.path()).canonicalPath();
+    const QString kept = inherited.startsWith('/') ? inherited + ":" : QString();
+    QCOMPARE(lines.value(0), kept + unitEntries(base));
     QCOMPARE(QDir(lines.value(1)).canonicalPath(), base);
 }
 

@@ -96,6 +96,8 @@ private slots:
     void emptyDescription();
     void descriptionFaults_data();
     void descriptionFaults();
+    void extremeDescriptions_data();
+    void extremeDescriptions();
     void params_data();
     void params();
     void align_data();
@@ -240,6 +242,42 @@ void tst_GVCharReport::descriptionFaults()
     QCOMPARE(GVMessageBox::last().text, text);
     QVERIFY(report.pages.isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("report.txt")));
+    QVERIFY(!openPreview());
+}
+
+void tst_GVCharReport::extremeDescriptions_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QByteArray deep = "<report>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<table cols=\"10\">";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</table>";
+    deep += "</report>";
+    QTest::newRow("tables nested 20000 deep") << deep;
+    QTest::newRow("column 1e9 wide")
+        << QByteArray("<report><table cols=\"40\"><column header=\"A\" width=\"1000000000\"/></table></report>");
+    QTest::newRow("1e8 rows") << QByteArray("<report><params rows=\"100000000\"/></report>");
+    QTest::newRow("1e8 columns") << QByteArray("<report><params cols=\"100000000\"/></report>");
+    QTest::newRow("table 1e8 wide") << QByteArray("<report><table cols=\"100000000\"/></report>");
+    QTest::newRow("1e8 reserved lines")
+        << QByteArray("<report><table cols=\"10\"><table lines=\"100000000\"/></table></report>");
+}
+
+void tst_GVCharReport::extremeDescriptions()
+{
+    QFETCH(QByteArray, xml);
+    const QString file = GVTestEnv::tempPath() + QStringLiteral("/extreme.xml");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(xml);
+    out.close();
+    ItemsReport report;
+    report.start(file);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd krytyczny"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Błąd składni w pliku ") + file);
+    QVERIFY(report.pages.isEmpty());
     QVERIFY(!openPreview());
 }
 

@@ -85,6 +85,11 @@ void tst_GVReportPart::positionalFill_data()
     QTest::newRow("no placeholder") << "abc" << QStringList{"1"} << "abc";
     QTest::newRow("null text stays null") << QString() << QStringList{"1"} << QString();
     QTest::newRow("polish values") << "Nabywca: $" << QStringList{"Żółć Sp. z o.o."} << "Nabywca: Żółć Sp. z o.o.";
+    QTest::newRow("comment opener is text") << "<p>$</p><p>Do zapłaty: $</p>" << QStringList{"Firma <!--", "12,00"}
+                                            << "<p>Firma &lt;!--</p><p>Do zapłaty: 12,00</p>";
+    QTest::newRow("picture tag is text") << "<td>$</td>" << QStringList{"<img src=\"file:///etc/passwd\">"}
+                                         << "<td>&lt;img src=&quot;file:///etc/passwd&quot;&gt;</td>";
+    QTest::newRow("ampersand") << "$" << QStringList{"A & B"} << "A &amp; B";
 }
 
 void tst_GVReportPart::positionalFill()
@@ -108,6 +113,8 @@ void tst_GVReportPart::keyFill_data()
     QTest::newRow("later key sees inserted text") << "[A]" << StringMap{{"[A]", "[B]"}, {"[B]", "b"}} << "b";
     QTest::newRow("case-sensitive") << "nr NR" << StringMap{{"NR", "1"}} << "nr 1";
     QTest::newRow("empty key ignored") << "ab" << StringMap{{"", "x"}} << "ab";
+    QTest::newRow("value markup is text") << "<b>NAME</b> DUE" << StringMap{{"NAME", "Firma <!--"}, {"DUE", "5,00"}}
+                                          << "<b>Firma &lt;!--</b> 5,00";
 }
 
 void tst_GVReportPart::keyFill()

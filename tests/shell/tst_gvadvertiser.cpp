@@ -49,6 +49,59 @@ private:
     QTcpServer m_server;
 };
 
+// Streams an endless-looking board (a list from the table otherwise) and counts what it sent.
+class StreamingHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    QByteArray list;
+    bool announceLength = false;
+    static constexpr qint64 Total = 256LL * 1024 * 1024;
+    qint64 sent = 0;
+
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/adv/").arg(m_server.serverPort()); }
+
+    StreamingHttpServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s]() { answer(s); });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s]() { more(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void answer(QTcpSocket* s)
+    {
+        const QByteArray request = s->readAll();
+        if (request.split(' ').value(1) == "/adv/adv.dat") {
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(list.size())
+                     + "\r\nConnection: close\r\n\r\n" + list);
+            s->disconnectFromHost();
+            return;
+        }
+        s->setProperty("board", true);
+        s->write("HTTP/1.1 200 OK\r\n" + (announceLength ? "Content-Length: " + QByteArray::number(Total) + "\r\n" : QByteArray())
+                 + "Connection: close\r\n\r\n");
+        more(s);
+    }
+    void more(QTcpSocket* s)
+    {
+        if (!s->property("board").toBool() || s->state() != QAbstractSocket::ConnectedState || s->bytesToWrite() > 0)
+            return;
+        if (sent >= Total) {
+            s->disconnectFromHost();
+            return;
+        }
+        const QByteArray chunk(256 * 1024, 'x');
+        sent += s->write(chunk);
+    }
+    QTcpServer m_server;
+};
+
 QByteArray image()
 {
     QImage img(8, 4, QImage::Format_RGB32);
@@ -98,6 +151,8 @@ private slots:
     void failedDownloadDeletesNothing_data();
     void failedDownloadDeletesNothing();
     void noServerNoRequest();
+    void oversizedBoardStopsAtCap_data();
+    void oversizedBoardStopsAtCap();
 };
 
 void tst_GVAdvertiser::init()
@@ -230,6 +285,30 @@ void tst_GVAdvertiser::noServerNoRequest()
     GVAdvertiser adv;
     QVERIFY(!adv.downloadPending());
     QCOMPARE(downloaded(), QStringList{"4.adv"});
+}
+
+void tst_GVAdvertiser::oversizedBoardStopsAtCap_data()
+{
+    QTest::addColumn<bool>("announceLength");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length unknown") << false;
+}
+
+void tst_GVAdvertiser::oversizedBoardStopsAtCap()
+{
+    QFETCH(bool, announceLength);
+    ShellTree tree;
+    StreamingHttpServer server;
+    QVERIFY(server.start());
+    server.announceLength = announceLength;
+    server.list = "big.adv|" + QByteArray::number(StreamingHttpServer::Total) + "#";
+    GVSettings::writeEntry("SETTINGS:ADVERT_SERVER", server.base());
+    GVAdvertiser adv;
+    QSignalSpy done(&adv, &GVAdvertiser::downloadFinished);
+    QVERIFY(done.wait(60000));
+    QVERIFY(downloaded().isEmpty());
+    // Reading stopped near the 8 MB cap: socket buffers hold a few MB more at most.
+    QVERIFY2(server.sent < 64LL * 1024 * 1024, qPrintable(QString::number(server.sent)));
 }
 
 GV_TEST_MAIN(tst_GVAdvertiser)

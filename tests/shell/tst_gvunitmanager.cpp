@@ -5,6 +5,11 @@
 #include "gvunitmanager.h"
 #include "shelltree.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 class tst_GVUnitManager : public QObject
 {
     Q_OBJECT
@@ -15,7 +20,9 @@ private slots:
     void brokenUnitsAreReportedAndSkipped();
     void lookupIgnoresCaseAndKnowsAliases_data();
     void lookupIgnoresCaseAndKnowsAliases();
+    void malformedListLoadsNothing_data();
     void malformedListLoadsNothing();
+    void unitNamedBeforeItStarts();
     void methodByNameNeedsBrowse_data();
     void methodByNameNeedsBrowse();
 };
@@ -105,15 +112,58 @@ void tst_GVUnitManager::lookupIgnoresCaseAndKnowsAliases()
     QCOMPARE(manager.getUnitsCollection().keys(), (QStringList{"BETA", "TESTUNIT_A", "TESTUNIT_B"}));
 }
 
+void tst_GVUnitManager::malformedListLoadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");   // "-" leaves no file
+    QTest::addColumn<QString>("text");
+    QTest::newRow("malformed") << QByteArray("<modules><module name=\"testunit_a\"></modules>") << "Błąd w liście modułów ";
+    QTest::newRow("empty file") << QByteArray() << "Błąd w liście modułów ";
+    QTest::newRow("missing file") << QByteArray("-") << "Nie można otworzyć listy modułów ";
+}
+
 void tst_GVUnitManager::malformedListLoadsNothing()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
     ShellTree tree;
-    tree.writeFile("units/crm.xml", "<modules><module name=\"testunit_a\"></modules>");
+    if (content == "-")
+        QFile::remove("units/crm.xml");
+    else
+        tree.writeFile("units/crm.xml", content);
+    GVMessageBox::clearHistory();
     GVAppWindow app;
     GVUnitManager manager;
     manager.loadModules(QStringLiteral("units/crm.xml"), &app);
     QVERIFY(manager.getUnitsCollection().isEmpty());
     QVERIFY(app.property("loadOrder").toStringList().isEmpty());
+    // Told in a box that names the file.
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Moduły"));
+    QVERIFY2(GVMessageBox::last().text.contains(text), qPrintable(GVMessageBox::last().text));
+    QVERIFY2(GVMessageBox::last().text.contains(QDir::toNativeSeparators(QFileInfo("units/crm.xml").absoluteFilePath())),
+             qPrintable(GVMessageBox::last().text));
+}
+
+namespace {
+QStringList s_traces;
+void keepTrace(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    s_traces << text;
+}
+} // namespace
+
+void tst_GVUnitManager::unitNamedBeforeItStarts()
+{
+    ShellTree tree;
+    tree.setUnits({"testunit_a"});
+    GVAppWindow app;
+    GVUnitManager manager;
+    s_traces.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    manager.loadModules(QStringLiteral("units/crm.xml"), &app);
+    qInstallMessageHandler(previous);
+    const int at = s_traces.indexOf(QRegularExpression(QStringLiteral(".*starting unit testunit_a .*")));
+    QVERIFY2(at >= 0, qPrintable(s_traces.join('\n')));
 }
 
 void tst_GVUnitManager::methodByNameNeedsBrowse_data()

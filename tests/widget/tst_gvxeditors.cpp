@@ -84,6 +84,7 @@ private slots:
     void textEditLength_data();
     void textEditLength();
     void textEditKeepsMarkup();
+    void textEditCountsCharacters();
     void comboSetValue_data();
     void comboSetValue();
     void timeEditText_data();
@@ -221,6 +222,22 @@ void tst_GVXEditors::textEditLength()
                                                     "Pole: Kolumna, dopuszczalna liczba znaków: %1.")
                                                 .arg(length));
     }
+}
+
+void tst_GVXEditors::textEditCountsCharacters()
+{
+    GVDbField f("COL", "Kolumna", "", "VARCHAR");
+    f.setLength(3);
+    GVXTextEdit w;
+    w.setDbField(&f, nullptr);
+    GVMessageBox::clearHistory();
+    const QString emoji = QStringLiteral("\U0001F600");
+    w.insertPlainText(emoji.repeated(3));
+    QCOMPARE(w.text(), emoji.repeated(3));
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    w.insertPlainText(emoji);
+    QCOMPARE(w.text(), emoji.repeated(3));
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 void tst_GVXEditors::textEditKeepsMarkup()
