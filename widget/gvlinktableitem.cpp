@@ -28,6 +28,11 @@ void GVLinkTableItem::setText(const QString& text)
 {
     d->link = text;
     GVXTableItem::setText(text);
+    // The label is the cell's text once it exists: it has to show the new link too.
+    if (d->label) {
+        d->label->setUrl(text);
+        d->label->setText(text);
+    }
 }
 
 QWidget* GVLinkTableItem::createEditor() const

@@ -4,11 +4,15 @@
 #include "gvdatetableitem.h"
 #include "gvdbfield.h"
 #include "gvdbtable.h"
+#include "gvfindcomboboxtableitem.h"
+#include "gvfindtableitemex.h"
+#include "gvlinktableitem.h"
 #include "gvmessagebox.h"
 #include "gvpropcolumn.h"
 #include "gvpropcolumnlist.h"
 #include "gvsqlquery.h"
 #include "gvsqlselectcursor.h"
+#include "gvtextedittableitemex.h"
 #include "gvtool.h"
 #include "gvtransactionguard.h"
 #include "gvunit.h"
@@ -209,11 +213,17 @@ void GVXPropTableEx::createRowItems(int row, GVUnit* unit)
                 it = new QCurrencyTableItem(this, GVXTableItem::OnTyping, true, QColor(0, 0, 0), false, 2);
             else if (type == QLatin1String("VARCHAR"))
                 it = new GVVarCharTableItem(this, GVXTableItem::OnTyping, true, Qt::AlignLeft | Qt::AlignVCenter);
+            else if (type == QLatin1String("LINK"))
+                it = new GVLinkTableItem(this, 1);
             else if (type == QLatin1String("DATE"))
                 it = new GVDateTableItem(this, GVXTableItem::WhenCurrent, true);
         }
-        if (it)
-            setItem(row, c, it);
+        if (!it)
+            continue;
+        setItem(row, c, it);
+        // Such a cell shows its editor (the link label) at all times.
+        if (it->editType() == GVXTableItem::Always)
+            openPersistentEditor(it);
     }
 }
 
@@ -231,8 +241,6 @@ GVXTableItem* GVXPropTableEx::createSpecialTableItem(int col, GVXTableBase* tabl
                                                       bool flag)
 {
     Q_UNUSED(flag)
-    Q_UNUSED(table)
-    Q_UNUSED(type)
     const QStringList params = d->specialItems.value(col);
     if (params.isEmpty())
         GV_FATAL("Property fieldsSpecialItems tabeli GVXPropTableEx musi zawierac string formatu : "
@@ -244,20 +252,29 @@ GVXTableItem* GVXPropTableEx::createSpecialTableItem(int col, GVXTableBase* tabl
             GV_FATAL(QStringLiteral("item GVFindTableItem przyjmuje 3 parametry : "
                                     "col_num:GVFindTableItem:field:tableName:unitName. Ty podales : %1")
                          .arg(given));
-    } else if (kind == QLatin1String("GVTextEditTableItemEx")) {
+        auto* it = new GVFindTableItemEx(table, type);
+        it->setField(params.at(1));
+        it->setTableName(params.at(2));
+        it->setUnitName(params.at(3));
+        return it;
+    }
+    if (kind == QLatin1String("GVTextEditTableItemEx")) {
         if (given != 0)
             GV_FATAL(QStringLiteral("0 parametrow. Ty podales : %1").arg(given));
-    } else if (kind == QLatin1String("GVFindComboBoxTableItem")) {
+        return new GVTextEditTableItemEx(table, type);
+    }
+    if (kind == QLatin1String("GVFindComboBoxTableItem")) {
         if (given != 3)
             GV_FATAL(QStringLiteral("item GVFindComboTableItem przyjmuje 3 parametry : "
                                     "col_num:GVFindTableItem:field:tableName:unitName. Ty podales : %1")
                          .arg(given));
-    } else {
-        GV_FATAL(QStringLiteral("Not imlplemented (%1)").arg(kind));
+        auto* it = new GVFindComboBoxTableItem(table, type);
+        it->setField(params.at(1));
+        it->setTableName(params.at(2));
+        it->setUnitName(params.at(3));
+        return it;
     }
-    // The record-picking and text cells are not part of this table family yet: the column is a
-    // plain text cell until they are.
-    GV_TRACE(QStringLiteral("GVXPropTableEx: no cell item of kind ") + kind);
+    GV_FATAL(QStringLiteral("Not imlplemented (%1)").arg(kind));
     return nullptr;
 }
 

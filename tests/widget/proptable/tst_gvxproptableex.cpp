@@ -1,12 +1,21 @@
 #include "exfixture.h"
 #include "gvdatetableitem.h"
+#include "gvdbfieldlink.h"
+#include "gvfindcomboboxtableitem.h"
+#include "gvfindtableitemex.h"
+#include "gvlinktableitem.h"
 #include "gvmessagebox.h"
 #include "gvpropcolumn.h"
 #include "gvpropcolumnlist.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
+#include "gvtextedittableitemex.h"
+#include "gvxfind.h"
+#include "gvxfindcombobox.h"
+#include "gvxlinklabel.h"
 #include "gvxproptableblank.h"
 #include "gvxproptableex.h"
+#include "gvxtextedit.h"
 #include "ptfixture.h"
 #include "qcurrencytableitem.h"
 
@@ -14,6 +23,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
+#include <typeinfo>
 
 using namespace ExFixture;
 
@@ -30,6 +41,35 @@ void doubleClick(QWidget* w, const QPoint& pos)
         QApplication::sendEvent(w, &e);
     }
 }
+
+// The city key, country key and name of each stored line of the document, in key order.
+QStringList storedChoices(int doc)
+{
+    QStringList out;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID_GV_EXCITY, ID_GV_EXCOUNTRY, NAME FROM GV_EXLINE WHERE ID_GV_PTDOC=? ORDER BY ID"));
+    q.addBindValue(doc);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+    return out;
+}
+
+// The addresses stored for the document, in key order.
+QStringList storedLinks(int doc)
+{
+    QStringList out;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT WWW FROM GV_EXLINK WHERE ID_GV_PTDOC=? ORDER BY ID"));
+    q.addBindValue(doc);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+const char* const kSpecialItems = "1:GVFindTableItemEx:NAME:GV_EXCITY:EXCITY,3:GVFindComboBoxTableItem:NAME:GV_EXCOUNTRY:"
+                                  "EXCOUNTRY,6:GVTextEditTableItemEx";
 } // namespace
 
 class tst_GVXPropTableEx : public QObject
@@ -64,6 +104,10 @@ private slots:
     void blankRowIsNotRemovedCheckedOrSaved();
     void blankRowIsMarkedRed();
     void blankIgnoresDoubleClicks();
+    void specialItemShowsItsValue_data();
+    void specialItemShowsItsValue();
+    void specialItemsEditAndSave();
+    void linkColumnShowsItsLabel();
 
 private:
     template<class T> T* makeTable(int doc, const QString& foreign = QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
@@ -90,6 +134,25 @@ void tst_GVXPropTableEx::initTestCase()
     insertNamed(QStringLiteral("GV_EXCITY"), 1, QStringLiteral("Kraków"));
     insertNamed(QStringLiteral("GV_EXCITY"), 2, QStringLiteral("Łódź"));
     insertNamed(QStringLiteral("GV_EXCOUNTRY"), 1, QStringLiteral("Polska"));
+    insertNamed(QStringLiteral("GV_EXCOUNTRY"), 2, QStringLiteral("Niemcy"));
+
+    // Addresses of a document: a LINK column.
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("CREATE TABLE GV_EXLINK (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_PTDOC INTEGER, WWW VARCHAR(80), "
+                       "VERSION NUMERIC(15,2) DEFAULT 0)"),
+        QStringLiteral("CREATE GENERATOR GV_EXLINK_gen"),
+        QStringLiteral("CREATE TRIGGER GV_EXLINK_BI FOR GV_EXLINK BEFORE INSERT POSITION 0 AS BEGIN "
+                       "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_EXLINK_gen, 1); END"),
+    }));
+    auto* links = new GVDbTable(QStringLiteral("GV_EXLINK"), QStringLiteral("Adresy"));
+    auto* id = new GVDbFieldId();
+    id->setShowFind(1);
+    links->addField(id);
+    links->addField(new GVDbFieldForeignId(QStringLiteral("PTDOC"), QStringLiteral("DOC"), QStringLiteral("Dokument")));
+    auto* www = new GVDbFieldLink(QStringLiteral("WWW"), QStringLiteral("Adres"), 80);
+    www->setShowFind(1);
+    links->addField(www);
+    m_host->app()->registerUnit(QStringLiteral("EXLINK"), new GVTestTableUnit(QStringLiteral("EXLINK"), links));
 }
 
 void tst_GVXPropTableEx::cleanupTestCase()
@@ -614,6 +677,163 @@ void tst_GVXPropTableEx::blankIgnoresDoubleClicks()
     doubleClick(ex->viewport(), exCell);
     QCOMPARE(exIds.count(), 1);
     QCOMPARE(exIds.first().at(0).toInt(), ex->getIdFromRow(1));
+}
+
+void tst_GVXPropTableEx::specialItemShowsItsValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("find") << "GVFindTableItem:NAME:GV_EXCITY:EXCITY" << int(CityKey) << "Łódź" << "2";
+    QTest::newRow("find ex") << "GVFindTableItemEx:NAME:GV_EXCITY:EXCITY" << int(CityKey) << "Łódź" << "2";
+    QTest::newRow("find combo") << "GVFindComboBoxTableItem:NAME:GV_EXCOUNTRY:EXCOUNTRY" << int(CountryKey) << "Niemcy"
+                                << "2";
+    QTest::newRow("text") << "GVTextEditTableItemEx" << int(NameCol) << "pierwsza\ndruga" << "pierwsza\ndruga";
+}
+
+void tst_GVXPropTableEx::specialItemShowsItsValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, col);
+    QFETCH(QString, shown);
+    QFETCH(QString, value);
+    const int doc = PtFixture::insertDoc(QStringLiteral("specjalne"));
+    insertLine(doc, 2, 2, 1, QStringLiteral("pierwsza\ndruga"), 1, QDate(2026, 1, 1));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setFieldsSpecialItems(QString::number(col) + QLatin1Char(':') + kind);
+    t->refresh();
+    QCOMPARE(t->numRows(), 1);
+    GVXTableItem* it = t->gvItem(0, col);
+    QVERIFY(it);
+    QCOMPARE(it->editType(), GVXTableItem::WhenCurrent);
+    QCOMPARE(t->text(0, col), value);
+    if (auto* find = dynamic_cast<GVFindTableItemEx*>(it))
+        QCOMPARE(find->displayText(), shown);
+    else if (auto* combo = dynamic_cast<GVFindComboBoxTableItem*>(it))
+        QCOMPARE(combo->displayText(), shown);
+    else
+        QVERIFY(dynamic_cast<GVTextEditTableItemEx*>(it));
+    // A new row gets the same kind of cell; a record cell holds no record yet.
+    t->addNewRow();
+    GVXTableItem* fresh = t->gvItem(1, col);
+    QVERIFY(fresh);
+    QVERIFY(typeid(*fresh) == typeid(*it));
+    QCOMPARE(t->text(1, col), value == QLatin1String("2") ? QStringLiteral("-1") : QString());
+}
+
+void tst_GVXPropTableEx::specialItemsEditAndSave()
+{
+    const int doc = PtFixture::insertDoc(QStringLiteral("wybory"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("pierwsza"), 1, QDate(2026, 1, 1));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
+    t->refresh();
+    t->addNewRow();
+    t->resize(900, 300);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t));
+
+    // Making a cell current opens its editor there; moving on stores the editor's choice.
+    const auto choose = [t](int row, int col, const std::function<void(QWidget*)>& pick) {
+        t->setCurrentCell(row, col);
+        QWidget* editor = t->cellWidget(row, col);
+        QVERIFY(editor);
+        pick(editor);
+        t->setCurrentCell(row, IdCol);
+        QVERIFY(!t->cellWidget(row, col));
+    };
+    QSignalSpy changed(t, &GVXTableBase::valueChanged);
+    choose(0, CityKey, [](QWidget* e) {
+        auto* find = qobject_cast<GVXFind*>(e);
+        QVERIFY(find);
+        QCOMPARE(find->foreignId(), 1);
+        find->setValue(2);
+    });
+    choose(0, CountryKey, [](QWidget* e) {
+        auto* combo = qobject_cast<GVXFindComboBox*>(e);
+        QVERIFY(combo);
+        QCOMPARE(combo->getId(), 1);
+        combo->setId(2);
+    });
+    choose(0, NameCol, [](QWidget* e) {
+        auto* edit = qobject_cast<GVXTextEdit*>(e);
+        QVERIFY(edit);
+        QCOMPARE(edit->toPlainText(), QStringLiteral("pierwsza"));
+        edit->setPlainText(QStringLiteral("zmieniona\ndwie linie"));
+    });
+    choose(1, CityKey, [](QWidget* e) { qobject_cast<GVXFind*>(e)->setValue(1); });
+    choose(1, CountryKey, [](QWidget* e) { qobject_cast<GVXFindComboBox*>(e)->setId(2); });
+    choose(1, NameCol, [](QWidget* e) { qobject_cast<GVXTextEdit*>(e)->setPlainText(QStringLiteral("nowa")); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(changed.count(), 6);
+    QCOMPARE(dynamic_cast<GVFindTableItemEx*>(t->gvItem(0, CityKey))->displayText(), QStringLiteral("Łódź"));
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, CountryKey))->displayText(), QStringLiteral("Niemcy"));
+    QCOMPARE(dynamic_cast<GVFindTableItemEx*>(t->gvItem(1, CityKey))->displayText(), QStringLiteral("Kraków"));
+
+    QVERIFY(t->canSave());
+    GVAppWindow::startTransaction();
+    QVERIFY(t->saveData());
+    QVERIFY(m_host->app()->stopTransaction());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    const QStringList expected = {QStringLiteral("2|2|zmieniona\ndwie linie"), QStringLiteral("1|2|nowa")};
+    QCOMPARE(storedChoices(doc), expected);
+
+    // A reload shows the chosen records again.
+    t->refresh();
+    QCOMPARE(t->numRows(), 2);
+    QCOMPARE(dynamic_cast<GVFindTableItemEx*>(t->gvItem(0, CityKey))->displayText(), QStringLiteral("Łódź"));
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(1, CountryKey))->displayText(), QStringLiteral("Niemcy"));
+    QCOMPARE(t->text(0, CityName), QStringLiteral("Łódź"));
+    QCOMPARE(t->text(0, NameCol), QStringLiteral("zmieniona\ndwie linie"));
+}
+
+void tst_GVXPropTableEx::linkColumnShowsItsLabel()
+{
+    const int doc = PtFixture::insertDoc(QStringLiteral("adresy"));
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_EXLINK (ID_GV_PTDOC, WWW) VALUES (?, ?)"));
+    q.addBindValue(doc);
+    q.addBindValue(QStringLiteral("www.example.pl"));
+    QVERIFY(q.exec());
+    auto* t = new GVXPropTableEx;
+    m_table.reset(t);
+    t->setUnitName(QStringLiteral("EXLINK"));
+    t->setForeignFieldName(QStringLiteral("GV_EXLINK.ID_GV_PTDOC"));
+    t->setAppWin(GVAppWindow::get());
+    t->setCursor();
+    t->setForeignId(doc);
+    t->autoColumns();
+    t->refresh();
+    QCOMPARE(t->numRows(), 1);
+    QCOMPARE(t->numCols(), 2);
+    auto* it = dynamic_cast<GVLinkTableItem*>(t->gvItem(0, 1));
+    QVERIFY(it);
+    QCOMPARE(it->editType(), GVXTableItem::Always);
+    // The cell shows its label at all times, with the stored address.
+    auto* label = qobject_cast<GVXLinkLabel*>(t->cellWidget(0, 1));
+    QVERIFY(label);
+    QCOMPARE(label->getUrl(), QStringLiteral("www.example.pl"));
+    QCOMPARE(t->text(0, 1), QStringLiteral("www.example.pl"));
+    t->setCurrentCell(0, 0);
+    QCOMPARE(t->cellWidget(0, 1), label);
+
+    // An address given to a new row reaches its label and is saved.
+    t->addNewRow();
+    auto* fresh = qobject_cast<GVXLinkLabel*>(t->cellWidget(1, 1));
+    QVERIFY(fresh);
+    t->setText(1, 1, QStringLiteral("mailto:biuro@example.pl"));
+    QCOMPARE(fresh->getUrl(), QStringLiteral("mailto:biuro@example.pl"));
+    QCOMPARE(t->text(1, 1), QStringLiteral("mailto:biuro@example.pl"));
+    GVAppWindow::startTransaction();
+    QVERIFY(t->saveData());
+    QVERIFY(m_host->app()->stopTransaction());
+    const QStringList expected = {QStringLiteral("www.example.pl"), QStringLiteral("mailto:biuro@example.pl")};
+    QCOMPARE(storedLinks(doc), expected);
+    t->refresh();
+    QCOMPARE(t->numRows(), 2);
+    QCOMPARE(qobject_cast<GVXLinkLabel*>(t->cellWidget(1, 1))->getUrl(), QStringLiteral("mailto:biuro@example.pl"));
 }
 
 GV_TEST_MAIN(tst_GVXPropTableEx)
