@@ -13,6 +13,7 @@
 #include "gvxattrview.h"
 #include "gvxattrviewcheckitem.h"
 #include "gvxdatatable.h"
+#include "gvxproptable.h"
 #include "ledgerhost.h"
 #include "node.h"
 
@@ -26,6 +27,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolBar>
 
 // The representatives' unit with the stand-ins it reaches, loaded by the real start-up: links to
 // contractors, the fixed record, the similar-surname box, the contractors and attribute flows and
@@ -45,6 +48,10 @@ private slots:
     void contractorsListsLinkedOnes();
     void attributeAssignedOncePerListedRepresentative();
     void searchTreeTelephoneTypeLeaf();
+    void phonesAndEmailsSavedWithRecord_data();
+    void phonesAndEmailsSavedWithRecord();
+    void historyFiltersContactList_data();
+    void historyFiltersContactList();
 
 private:
     static int insert(const QString& sql);
@@ -395,6 +402,84 @@ void tst_GVRepresentativeUnit::searchTreeTelephoneTypeLeaf()
     QCOMPARE(phoneType->getWhereClauses(),
              (QStringList{"GV_REPRESENTATIVE.ID=GV_REPRESENTATIVE_TEL.ID_GV_REPRESENTATIVE",
                           "GV_REPRESENTATIVE_TEL.ID_GV_TELEPHONE_TYPE=GV_TELEPHONE_TYPE.ID", "GV_TELEPHONE_TYPE"}));
+}
+
+void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("telephone") << 0 << "GV_REPRESENTATIVE_TEL" << "601 100 200";
+    QTest::newRow("e-mail") << 1 << "GV_REPRESENTATIVE_EMAIL" << "jan@example.com";
+}
+
+void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord()
+{
+    QFETCH(int, page);
+    QFETCH(QString, table);
+    QFETCH(QString, value);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Telefoniczny')"));
+    unit()->showEditWindow(nullptr, rep);
+    GVEditWindow* ew = unit()->editWindow();
+    QVERIFY(ew);
+    auto* tabs = ew->getQtMainWindow()->findChild<QTabWidget*>(QStringLiteral("REPRESENTATIVE_TABS"));
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(page);
+    auto* props = tabs->findChild<GVXPropTable*>(QStringLiteral(":PROPS:") + table);
+    QVERIFY(props);
+    const int before = props->numRows();
+    const QList<QToolBar*> bars = ew->getQtMainWindow()->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
+    QCOMPARE(bars.size(), 1);
+    bars.first()->actions().first()->trigger();
+    QCOMPARE(props->numRows(), before + 1);
+    const int column = props->fields().indexOf(table + QStringLiteral(".NAME"));
+    QVERIFY(column >= 0);
+    auto* editor = qobject_cast<QLineEdit*>(props->cellWidget(before, column));
+    QVERIFY(editor);
+    editor->insert(value);
+    QVERIFY(ew->saveObject());
+    flush();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_GV_REPRESENTATIVE=? AND NAME=?").arg(table));
+    q.addBindValue(rep);
+    q.addBindValue(value);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void tst_GVRepresentativeUnit::historyFiltersContactList_data()
+{
+    QTest::addColumn<bool>("alreadyOpen");
+    QTest::newRow("list opened by the action") << false;
+    QTest::newRow("list already open") << true;
+}
+
+void tst_GVRepresentativeUnit::historyFiltersContactList()
+{
+    QFETCH(bool, alreadyOpen);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ala', 'Historyczna')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ola', 'Inna')"));
+    const int mine = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'rozmowa')").arg(rep));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'obca')").arg(other)) > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(contacts);
+    if (alreadyOpen) {
+        GVFindWindow* open = contacts->showFindWindow();
+        QVERIFY(open);
+        open->refresh();
+        QVERIFY(listedIds(open).size() > 1);
+    }
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QAction* action = fw->getAction(QStringLiteral("ContactShow"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Historia"));
+    action->trigger();
+    GVFindWindow* list = contacts->findWindow();
+    QVERIFY(list);
+    QCOMPARE(listedIds(list), QList<int>{mine});
 }
 
 GV_TEST_MAIN(tst_GVRepresentativeUnit)
