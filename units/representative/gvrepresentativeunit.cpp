@@ -4,6 +4,7 @@
 #include "gvattribute_set.h"
 #include "gvcontactunit.h"
 #include "gvcontractorstopwordsunit.h"
+#include "gvdbfield.h"
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -406,6 +407,20 @@ void GVRepresentativeUnit::createCustomActions(GVEditWindow* ew)
         action->setShortcut(QKeySequence(tr("Insert", "Dodaj pozycję")));
         connect(action, &QAction::triggered, this, &GVRepresentativeUnit::insertPosition);
         bar->addAction(action);
+    }
+    // The telephone and e-mail tables keep their rows' ids in columns the user has no use for.
+    for (const char* name : {"REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL"}) {
+        GVUnit* prop = GVAppWindow::getUnit(QLatin1String(name));
+        GVDbTable* table = prop ? prop->dbTable() : nullptr;
+        auto* widget = mw && table ? mw->findChild<GVXPropTable*>(QStringLiteral(":PROPS:") + table->tableName()) : nullptr;
+        if (!widget)
+            continue;
+        const QStringList columns = widget->fields();
+        for (int c = 0; c < columns.size(); ++c) {
+            const GVDbField* field = table->getField(columns.at(c).section(QLatin1Char('.'), 1));
+            if (field && field->getUnvisible())
+                widget->hideColumn(c);
+        }
     }
     if (d->lastNameWidget)
         d->lastNameWidget->removeEventFilter(this);

@@ -427,6 +427,9 @@ void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord()
     tabs->setCurrentIndex(page);
     auto* props = tabs->findChild<GVXPropTable*>(QStringLiteral(":PROPS:") + table);
     QVERIFY(props);
+    const int idColumn = props->fields().indexOf(table + QStringLiteral(".ID"));
+    QVERIFY(idColumn >= 0);
+    QVERIFY(props->isColumnHidden(idColumn));
     const int before = props->numRows();
     const QList<QToolBar*> bars = ew->getQtMainWindow()->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
     QCOMPARE(bars.size(), 1);
