@@ -1,0 +1,12 @@
+#ifndef GVCONTACTGLOBAL_H
+#define GVCONTACTGLOBAL_H
+
+#include <QtGlobal>
+
+#if defined(GV_BUILD_CONTACT)
+#define GVCONTACT_EXPORT Q_DECL_EXPORT
+#else
+#define GVCONTACT_EXPORT Q_DECL_IMPORT
+#endif
+
+#endif // GVCONTACTGLOBAL_H

@@ -1,0 +1,144 @@
+#include "gvcontactunit.h"
+
+#include "gvappwindow.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gvrepresentativepropunit.h"
+#include "standinmenu.h"
+
+struct GVContactUnit::Private
+{
+    int lastId = -1;
+    GVContactUnit::Type lastType = GVContactUnit::Contractor;
+};
+
+namespace {
+
+GVDbFieldVarchar* shownVarchar(const char* name, const char* label, int length, int width)
+{
+    auto* f = new GVDbFieldVarchar(QString::fromLatin1(name), QString::fromUtf8(label), length);
+    f->setShowFind(1);
+    f->setShowSearch(true);
+    f->setColWidth(width);
+    return f;
+}
+
+GVDbFieldInteger* hiddenInteger(const char* name, const char* label)
+{
+    auto* f = new GVDbFieldInteger(QString::fromLatin1(name), QString::fromUtf8(label));
+    f->setShowFind(0);
+    return f;
+}
+
+// A helper unit known by name: the search tree and the representative form reach it that way.
+void registerHelper(GVAppWindow* app, GVUnit* owner, GVUnit* unit, const char* name, const char* table,
+                    const char* label)
+{
+    unit->setParent(owner);
+    unit->setUnitName(QString::fromLatin1(name));
+    unit->setTableName(QString::fromLatin1(table));
+    unit->setLabel(QString::fromUtf8(label));
+    if (app)
+        app->registerUnit(unit->unitName(), unit);
+}
+
+} // namespace
+
+GVContactUnit::GVContactUnit() : d(std::make_unique<Private>()) {}
+
+GVContactUnit::~GVContactUnit() = default;
+
+int GVContactUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("CONTACT"));
+    setTableName(QStringLiteral("GV_CONTACT"));
+    setLabel(QStringLiteral("Kontakty"));
+    setUiForm(QStringLiteral("units/contact/form.ui"));
+    auto* table = new GVDbTable(tableName(), label());
+    standinAddIdField(table);
+    table->addField(hiddenInteger("ID_GV_REPRESENTATIVE", "Reprezentant"));
+    table->addField(hiddenInteger("ID_GV_CONTRACTOR", "Kontrahent"));
+    table->addField(shownVarchar("NOTE", "Notatka", 1000, 400));
+    setDbTable(table);
+
+    // Telephone types: a dictionary the telephones point to.
+    auto* types = new GVUnit;
+    registerHelper(app, this, types, "TELEPHONE_TYPE", "GV_TELEPHONE_TYPE", "Rodzaje telefonów");
+    auto* typesTable = new GVDbTable(types->tableName(), types->label());
+    typesTable->setParent(types);
+    standinAddIdField(typesTable);
+    typesTable->addField(shownVarchar("NAME", "Rodzaj telefonu", 50, 200));
+    types->setDbTable(typesTable);
+
+    // Links between contractors and their representatives.
+    auto* agents = new GVUnit;
+    registerHelper(app, this, agents, "CONTRACTOR_AGENTS", "GV_CONTRACTOR_AGENTS", "Reprezentanci kontrahenta");
+    auto* agentsTable = new GVDbTable(agents->tableName(), agents->label());
+    agentsTable->setParent(agents);
+    standinAddIdField(agentsTable);
+    auto* contractor = new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CA"),
+                                              QStringLiteral("Kontrahent"));
+    contractor->setShowFind(0);
+    agentsTable->addField(contractor);
+    auto* representative = new GVDbFieldForeignId(QStringLiteral("REPRESENTATIVE"), QStringLiteral("RA"),
+                                                  QStringLiteral("Reprezentant"));
+    representative->setShowFind(0);
+    agentsTable->addField(representative);
+    agents->setDbTable(agentsTable);
+
+    struct Child { const char* unit; const char* table; const char* label; const char* nameLabel; int length; };
+    static const Child children[] = {
+        {"REPRESENTATIVE_TEL", "GV_REPRESENTATIVE_TEL", "Telefony", "Numer telefonu", 40},
+        {"REPRESENTATIVE_EMAIL", "GV_REPRESENTATIVE_EMAIL", "E-maile", "Adres e-mail", 100},
+    };
+    for (const Child& c : children) {
+        auto* unit = new GVRepresentativePropUnit;
+        unit->GVPropUnit::initUnit(app, false);
+        registerHelper(app, this, unit, c.unit, c.table, c.label);
+        auto* t = new GVDbTable(unit->tableName(), unit->label());
+        t->setParent(unit);
+        standinAddIdField(t);
+        auto* parent = new GVDbFieldForeignId(QStringLiteral("REPRESENTATIVE"), QStringLiteral("R"),
+                                              QStringLiteral("Reprezentant"));
+        parent->setShowFind(0);
+        parent->setHidden(true);
+        t->addField(parent);
+        if (QByteArray(c.unit) == "REPRESENTATIVE_TEL") {
+            auto* type = new GVDbFieldForeignId(QStringLiteral("TELEPHONE_TYPE"), QStringLiteral("T"),
+                                                QStringLiteral("Rodzaj telefonu"));
+            type->setShowFind(0);
+            type->setHidden(true);
+            t->addField(type);
+        }
+        t->addField(shownVarchar("NAME", c.nameLabel, c.length, 220));
+        unit->setDbTable(t);
+        unit->setJoinField(parent);
+        unit->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
+    }
+    addStandardActions();
+    return 0;
+}
+
+void GVContactUnit::addStandardActions()
+{
+    standinAddFindAction(this, QStringLiteral("REGISTERS"));
+}
+
+void GVContactUnit::newContact(int id, Type type, int campaign)
+{
+    Q_UNUSED(campaign)
+    d->lastId = id;
+    d->lastType = type;
+    showEditWindow(nullptr, -1);
+    setFieldValue(type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE") : QStringLiteral("ID_GV_CONTRACTOR"),
+                  id);
+}
+
+int GVContactUnit::lastContactId() const { return d->lastId; }
+
+GVContactUnit::Type GVContactUnit::lastContactType() const { return d->lastType; }
+
+GV_UNIT_ENTRY(GVContactUnit)

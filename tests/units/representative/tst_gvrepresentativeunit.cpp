@@ -1,0 +1,489 @@
+#include "gvappwindow.h"
+#include "gvattribchooser.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvleaf.h"
+#include "gvmessagebox.h"
+#include "gvrepresentativeunit.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvtestenv.h"
+#include "gvxattrmanager.h"
+#include "gvxattrview.h"
+#include "gvxattrviewcheckitem.h"
+#include "gvxdatatable.h"
+#include "gvxproptable.h"
+#include "ledgerhost.h"
+#include "node.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolBar>
+
+// The representatives' unit with the stand-ins it reaches, loaded by the real start-up: links to
+// contractors, the fixed record, the similar-surname box, the contractors and attribute flows and
+// the advanced-search tree.
+class tst_GVRepresentativeUnit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void appendToContractor_data();
+    void appendToContractor();
+    void fixedRecordAndLinkedRecordRefused();
+    void similarSurnamesShownOncePerText();
+    void contractorsListsLinkedOnes_data();
+    void contractorsListsLinkedOnes();
+    void attributeAssignedOncePerListedRepresentative();
+    void searchTreeTelephoneTypeLeaf();
+    void phonesAndEmailsSavedWithRecord_data();
+    void phonesAndEmailsSavedWithRecord();
+    void historyFiltersContactList_data();
+    void historyFiltersContactList();
+
+private:
+    static int insert(const QString& sql);
+    static int scalar(const QString& sql);
+    static void flush();
+    static QList<int> listedIds(GVFindWindow* fw);
+    GVRepresentativeUnit* unit() const;
+    int saveNew(const QString& name, const QString& lastName);
+
+    GVAppWindow* m_app = nullptr;
+};
+
+int tst_GVRepresentativeUnit::insert(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql + QStringLiteral(" RETURNING ID")) || !q.next()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+int tst_GVRepresentativeUnit::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return -999;
+    return q.value(0).toInt();
+}
+
+void tst_GVRepresentativeUnit::flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QList<int> tst_GVRepresentativeUnit::listedIds(GVFindWindow* fw)
+{
+    QList<int> out;
+    GVXDataTable* list = fw ? fw->getSelector() : nullptr;
+    if (!list || !list->model())
+        return {-999};
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        out.append(list->model()->index(r, 0).data().toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+GVRepresentativeUnit* tst_GVRepresentativeUnit::unit() const
+{
+    return qobject_cast<GVRepresentativeUnit*>(GVAppWindow::getUnit(QStringLiteral("REPRESENTATIVE")));
+}
+
+int tst_GVRepresentativeUnit::saveNew(const QString& name, const QString& lastName)
+{
+    unit()->newRepr();
+    GVEditWindow* ew = unit()->editWindow();
+    if (!ew)
+        return -1;
+    auto* first = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:NAME"));
+    auto* last = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:LASTNAME"));
+    if (!first || !last)
+        return -1;
+    first->insert(name);
+    last->insert(lastName);
+    if (!ew->saveObject())
+        return -1;
+    flush();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT MAX(ID) FROM GV_REPRESENTATIVE WHERE LASTNAME = ?"));
+    q.addBindValue(lastName);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+void tst_GVRepresentativeUnit::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
+    const QString login = LedgerHost::loginName();
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
+             qPrintable(error));
+    const int user = LedgerHost::findUser(login);
+    QVERIFY(user > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(user));
+    m_app->setLoggedUserId(user);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app->getQtMainWindow()->show();
+    QVERIFY(unit());
+    for (const char* name : {"CONTACT", "CONTRACTOR_STOPWORDS", "REPR_FEATURES", "CONTRACTOR_AGENTS",
+                             "REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL", "TELEPHONE_TYPE"})
+        QVERIFY2(GVAppWindow::getUnit(QString::fromLatin1(name)), name);
+}
+
+void tst_GVRepresentativeUnit::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_GVRepresentativeUnit::cleanup()
+{
+    if (GVAppWindow::isTransactionActive())
+        GVAppWindow::rollbackTransaction();
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+    unit()->setAppendToContractor(-1, false);
+    for (const char* name : {"REPRESENTATIVE", "CONTRACTOR", "CONTACT"}) {
+        GVUnit* u = GVAppWindow::getUnit(QString::fromLatin1(name));
+        if (u && u->editWindow())
+            u->editWindow()->closeNow();
+        if (u && u->findWindow())
+            u->findWindow()->close();
+    }
+    flush();
+}
+
+void tst_GVRepresentativeUnit::appendToContractor_data()
+{
+    QTest::addColumn<bool>("once");
+    QTest::addColumn<int>("linksOfSecond");
+    QTest::newRow("sticky") << false << 1;
+    QTest::newRow("once") << true << 0;
+}
+
+void tst_GVRepresentativeUnit::appendToContractor()
+{
+    QFETCH(bool, once);
+    QFETCH(int, linksOfSecond);
+    const int contractor = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Dołączany')"));
+    QVERIFY(contractor > 0);
+    unit()->setAppendToContractor(contractor, once);
+    QCOMPARE(unit()->getAppendToContractor(), contractor);
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR=%1 "
+                                         "AND ID_GV_REPRESENTATIVE=%2 AND NAME='' AND LASTNAME='' AND DESCRIPTION=''");
+    const int first = saveNew(QStringLiteral("Jan"), QStringLiteral("Pierwszy"));
+    QVERIFY(first > 0);
+    QCOMPARE(scalar(links.arg(contractor).arg(first)), 1);
+    QCOMPARE(unit()->getAppendToContractor(), once ? -1 : contractor);
+
+    // Saving the same record again adds no second link.
+    unit()->setAppendToContractor(contractor, once);
+    unit()->showEditWindow(nullptr, first);
+    GVEditWindow* ew = unit()->editWindow();
+    QVERIFY(ew);
+    auto* description = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:DESCRIPTION"));
+    QVERIFY(description);
+    description->insert(QStringLiteral("zmiana"));
+    QVERIFY(ew->saveObject());
+    flush();
+    QCOMPARE(scalar(links.arg(contractor).arg(first)), 1);
+
+    const int second = saveNew(QStringLiteral("Anna"), QStringLiteral("Druga"));
+    QVERIFY(second > 0);
+    QCOMPARE(scalar(links.arg(contractor).arg(second)), linksOfSecond);
+}
+
+void tst_GVRepresentativeUnit::fixedRecordAndLinkedRecordRefused()
+{
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID=-2")), 1);
+    unit()->showEditWindow(nullptr, -2);
+    QVERIFY(!unit()->editWindow());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Tej pozycji nie można edytować."));
+
+    const int linked = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ewa', 'Związana')"));
+    const int free = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Olga', 'Wolna')"));
+    const int contractor = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Wiążący')"));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (%1, %2)")
+                       .arg(contractor).arg(linked)) > 0);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    struct Case { int id; bool allowed; const char* text; };
+    const Case cases[] = {
+        {-2, false, "Tej pozycji nie można skasowac."},
+        {linked, false, "Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z wyszukiwania."},
+        {free, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        GVMessageBox::clearHistory();
+        fw->setSelection(c.id);
+        QCOMPARE(fw->getSelectedId(), c.id);
+        QCOMPARE(unit()->canDelete(fw), c.allowed);
+        if (c.text) {
+            QCOMPARE(GVMessageBox::history().size(), 1);
+            QCOMPARE(GVMessageBox::last().text, QString::fromUtf8(c.text));
+        } else {
+            QVERIFY(GVMessageBox::history().isEmpty());
+        }
+    }
+}
+
+void tst_GVRepresentativeUnit::similarSurnamesShownOncePerText()
+{
+    for (int i = 1; i <= 15; ++i)
+        QVERIFY(insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Imię%1', 'Qxzak%2')")
+                           .arg(i).arg(i, 2, 10, QLatin1Char('0'))) > 0);
+    unit()->newRepr();
+    GVEditWindow* ew = unit()->editWindow();
+    QVERIFY(ew);
+    auto* last = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:LASTNAME"));
+    QVERIFY(last);
+    auto leaveField = [last]() {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(last, &out);
+        QCoreApplication::processEvents();
+    };
+    // Nothing typed yet: the check is not armed.
+    leaveField();
+    QVERIFY(GVMessageBox::history().isEmpty());
+
+    last->insert(QStringLiteral("Qxzowski"));
+    leaveField();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Reprezentanci"));
+    const QString text = GVMessageBox::last().text;
+    QVERIFY(text.startsWith(QStringLiteral("Istnieją reprezentanci o <b>podobnym</b> nazwisku:<br><br>")));
+    QCOMPARE(text.count(QStringLiteral("Qxzak")), 10);
+    QCOMPARE(text.count(QStringLiteral(",<br>")), 9);
+
+    leaveField();
+    leaveField();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+
+    last->insert(QStringLiteral("a"));
+    leaveField();
+    QCOMPARE(GVMessageBox::history().size(), 2);
+}
+
+void tst_GVRepresentativeUnit::contractorsListsLinkedOnes_data()
+{
+    QTest::addColumn<bool>("alreadyOpen");
+    QTest::newRow("list opened by the action") << false;
+    QTest::newRow("list already open") << true;
+}
+
+void tst_GVRepresentativeUnit::contractorsListsLinkedOnes()
+{
+    QFETCH(bool, alreadyOpen);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Marek', 'Łącznik')"));
+    const int a = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Firma A')"));
+    const int b = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Firma B')"));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Firma C')")) > 0);
+    for (int c : {a, b})
+        QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (%1, %2)")
+                           .arg(c).arg(rep)) > 0);
+    GVUnit* contractors = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    QVERIFY(contractors);
+    if (alreadyOpen) {
+        GVFindWindow* open = contractors->showFindWindow();
+        QVERIFY(open);
+        open->refresh();
+        QVERIFY(listedIds(open).size() > 2);
+    }
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
+    QAction* action = fw->getAction(QStringLiteral("Contractor"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Kontrahenci"));
+    action->trigger();
+    GVFindWindow* list = contractors->findWindow();
+    QVERIFY(list);
+    QCOMPARE(listedIds(list), (QList<int>{a, b}));
+}
+
+void tst_GVRepresentativeUnit::attributeAssignedOncePerListedRepresentative()
+{
+    const int kind = insert(QStringLiteral("INSERT INTO GV_FEATURE2_KIND (NAME) VALUES ('Zainteresowania')"));
+    const int attr = insert(QStringLiteral("INSERT INTO GV_ATTRIBUTE2 (ID_GV_FEATURE2_KIND, NAME) VALUES (%1, 'Żeglarstwo')").arg(kind));
+    QVERIFY(attr > 0);
+    QList<int> listed;
+    for (const char* n : {"Cechowy1", "Cechowy2", "Cechowy3"})
+        listed.append(insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('X', '%1')").arg(QLatin1String(n))));
+    const int outside = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('X', 'Pominięty')"));
+    // One of the listed has the attribute already.
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_REPR_FEATURES (ID_GV_REPRESENTATIVE, ID_GV_ATTRIBUTE2) VALUES (%1, %2)")
+                       .arg(listed.first()).arg(attr)) > 0);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->sqlCursor()->addWhereClause(QStringLiteral("GV_REPRESENTATIVE.LASTNAME LIKE 'Cechowy%'"));
+    fw->refresh();
+    QCOMPARE(listedIds(fw).size(), 3);
+
+    for (int round = 0; round < 2; ++round) {
+        QAction* action = fw->getAction(QStringLiteral("Attr"));
+        QVERIFY(action);
+        action->trigger();
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("AttribChooser") && w->isVisible())
+                dialog = qobject_cast<QDialog*>(w);
+        QVERIFY(dialog);
+        auto* manager = dialog->findChild<GVXAttrManager*>(QStringLiteral("GV_REPRESENTATIVE:ID"));
+        QVERIFY(manager);
+        GVXAttrViewCheckItem* item = nullptr;
+        for (GVXAttrViewCheckItem* i : manager->view()->attrItems())
+            if (i->getId() == attr)
+                item = i;
+        QVERIFY(item);
+        QVERIFY(!item->isOn());
+        item->setOn(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton1"))->click();
+        flush();
+        for (int id : listed)
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPR_FEATURES WHERE ID_GV_REPRESENTATIVE=%1 "
+                                           "AND ID_GV_ATTRIBUTE2=%2").arg(id).arg(attr)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPR_FEATURES WHERE ID_GV_REPRESENTATIVE=%1").arg(outside)), 0);
+    }
+}
+
+void tst_GVRepresentativeUnit::searchTreeTelephoneTypeLeaf()
+{
+    const int kind = insert(QStringLiteral("INSERT INTO GV_FEATURE2_KIND (NAME) VALUES ('Języki obce')"));
+    QVERIFY(kind > 0);
+    unit()->initSearch();
+    Node* root = unit()->getSearchRoot();
+    QVERIFY(root);
+    QCOMPARE(root->getName(), QStringLiteral("Reprezentant"));
+    QStringList children;
+    for (Node* n : root->getChildren())
+        if (!dynamic_cast<GVLeaf*>(n))
+            children << n->getUnitName();
+    QCOMPARE(children, (QStringList{"REPR_FEATURES", "CONTRACTOR_AGENTS", "REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL"}));
+
+    GVLeaf* phoneType = nullptr;
+    QStringList leafNames;
+    for (Node* n : root->getAllChildren()) {
+        auto* leaf = dynamic_cast<GVLeaf*>(n);
+        if (!leaf)
+            continue;
+        leafNames << leaf->getName();
+        if (leaf->getParent() && leaf->getParent()->getUnitName() == QLatin1String("TELEPHONE_TYPE"))
+            phoneType = leaf;
+    }
+    QVERIFY2(leafNames.contains(QStringLiteral("Imię")) && leafNames.contains(QStringLiteral("Nazwisko")),
+             qPrintable(leafNames.join(QLatin1Char('|'))));
+    QVERIFY2(leafNames.contains(QStringLiteral("Języki obce")), qPrintable(leafNames.join(QLatin1Char('|'))));
+    QVERIFY(phoneType);
+    QCOMPARE(phoneType->getFromClauses(),
+             (QStringList{"GV_REPRESENTATIVE", "GV_REPRESENTATIVE_TEL", "GV_TELEPHONE_TYPE"}));
+    QCOMPARE(phoneType->getWhereClauses(),
+             (QStringList{"GV_REPRESENTATIVE.ID=GV_REPRESENTATIVE_TEL.ID_GV_REPRESENTATIVE",
+                          "GV_REPRESENTATIVE_TEL.ID_GV_TELEPHONE_TYPE=GV_TELEPHONE_TYPE.ID", "GV_TELEPHONE_TYPE"}));
+}
+
+void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("telephone") << 0 << "GV_REPRESENTATIVE_TEL" << "601 100 200";
+    QTest::newRow("e-mail") << 1 << "GV_REPRESENTATIVE_EMAIL" << "jan@example.com";
+}
+
+void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord()
+{
+    QFETCH(int, page);
+    QFETCH(QString, table);
+    QFETCH(QString, value);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Telefoniczny')"));
+    unit()->showEditWindow(nullptr, rep);
+    GVEditWindow* ew = unit()->editWindow();
+    QVERIFY(ew);
+    auto* tabs = ew->getQtMainWindow()->findChild<QTabWidget*>(QStringLiteral("REPRESENTATIVE_TABS"));
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(page);
+    auto* props = tabs->findChild<GVXPropTable*>(QStringLiteral(":PROPS:") + table);
+    QVERIFY(props);
+    const int idColumn = props->fields().indexOf(table + QStringLiteral(".ID"));
+    QVERIFY(idColumn >= 0);
+    QVERIFY(props->isColumnHidden(idColumn));
+    const int before = props->numRows();
+    const QList<QToolBar*> bars = ew->getQtMainWindow()->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
+    QCOMPARE(bars.size(), 1);
+    bars.first()->actions().first()->trigger();
+    QCOMPARE(props->numRows(), before + 1);
+    const int column = props->fields().indexOf(table + QStringLiteral(".NAME"));
+    QVERIFY(column >= 0);
+    auto* editor = qobject_cast<QLineEdit*>(props->cellWidget(before, column));
+    QVERIFY(editor);
+    editor->insert(value);
+    QVERIFY(ew->saveObject());
+    flush();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_GV_REPRESENTATIVE=? AND NAME=?").arg(table));
+    q.addBindValue(rep);
+    q.addBindValue(value);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void tst_GVRepresentativeUnit::historyFiltersContactList_data()
+{
+    QTest::addColumn<bool>("alreadyOpen");
+    QTest::newRow("list opened by the action") << false;
+    QTest::newRow("list already open") << true;
+}
+
+void tst_GVRepresentativeUnit::historyFiltersContactList()
+{
+    QFETCH(bool, alreadyOpen);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ala', 'Historyczna')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ola', 'Inna')"));
+    const int mine = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'rozmowa')").arg(rep));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'obca')").arg(other)) > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(contacts);
+    if (alreadyOpen) {
+        GVFindWindow* open = contacts->showFindWindow();
+        QVERIFY(open);
+        open->refresh();
+        QVERIFY(listedIds(open).size() > 1);
+    }
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QAction* action = fw->getAction(QStringLiteral("ContactShow"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Historia"));
+    action->trigger();
+    GVFindWindow* list = contacts->findWindow();
+    QVERIFY(list);
+    QCOMPARE(listedIds(list), QList<int>{mine});
+}
+
+GV_TEST_MAIN(tst_GVRepresentativeUnit)
+#include "tst_gvrepresentativeunit.moc"
