@@ -123,12 +123,14 @@ void tst_DesignerForms::designerOpensEveryForm()
     }
     const QString errors = QString::fromLocal8Bit(designer.readAllStandardError());
     QVERIFY2(running, qPrintable(QStringLiteral("Designer ended early: ") + errors));
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("forms not shown: ") + missing.join(QLatin1Char(' '))));
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("forms not shown: ") + missing.join(QLatin1Char(' '))
+                                            + QLatin1Char('\n') + errors.right(4000)));
 
     for (const PluginRow& r : pluginRows) {
         const QString loaded = QLatin1Char('"') + pluginFile(GVTestEnv::runDir(), r.library)
                                + QStringLiteral("\" loaded library");
-        QVERIFY2(errors.contains(loaded), r.library);
+        QVERIFY2(errors.contains(loaded), qPrintable(QString::fromUtf8(r.library) + QStringLiteral(" not loaded\n")
+                                                     + errors.right(4000)));
     }
     for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("qt.core.")) || line.startsWith(QLatin1Char(' '))
