@@ -23,17 +23,35 @@ function(gv_add_unit name)
     endforeach()
 endfunction()
 
-# gv_add_plugin(name SOURCES ...): a Qt Designer plug-in in the run tree's designer/ folder.
+# gv_add_plugin(name CLASS c GROUP g TOOLTIP t WHATSTHIS w ICON file.png [SOURCES ...] [LINKS ...]):
+# a Qt Designer plug-in offering widget class c of gvappf, built into the run tree's designer/
+# folder. Every plug-in compiles the one shared plug-in class with its own generated values.
 function(gv_add_plugin name)
-    cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
-    add_library(${name} MODULE ${P_SOURCES})
-    target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::UiTools ${P_LINKS})
-    if(TARGET Qt6::Designer)
-        target_link_libraries(${name} PRIVATE Qt6::Designer)
-    endif()
+    cmake_parse_arguments(P "" "CLASS;GROUP;TOOLTIP;WHATSTHIS;ICON" "SOURCES;LINKS" ${ARGN})
+    set(P_NAME ${name})
+    foreach(_v P_GROUP P_TOOLTIP P_WHATSTHIS)   # the texts become C string literals
+        string(REPLACE "\\" "\\\\" ${_v} "${${_v}}")
+        string(REPLACE "\"" "\\\"" ${_v} "${${_v}}")
+    endforeach()
+    string(TOLOWER "${P_CLASS}.h" P_INCLUDE)
+    get_filename_component(P_ICON_NAME ${P_ICON} NAME)
+    set(_gen ${CMAKE_CURRENT_BINARY_DIR}/gen)
+    configure_file(${CMAKE_SOURCE_DIR}/plugins/common/gvxwidgetpluginvalues.h.in
+                   ${_gen}/gvxwidgetpluginvalues.h @ONLY)
+    add_library(${name} MODULE
+        ${CMAKE_SOURCE_DIR}/plugins/common/gvxwidgetplugin.cpp
+        ${CMAKE_SOURCE_DIR}/plugins/common/gvxwidgetplugin.h
+        ${_gen}/gvxwidgetpluginvalues.h ${P_SOURCES})
+    target_include_directories(${name} PRIVATE ${_gen} ${CMAKE_SOURCE_DIR}/plugins/common)
+    target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::UiPlugin ${P_LINKS})
+    # Each plug-in's icon under its own prefix: all eight share one process in Designer.
+    qt_add_resources(${name} ${name}_icon PREFIX /gvplugin/${name} FILES ${P_ICON})
     set_target_properties(${name} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
         LIBRARY_OUTPUT_DIRECTORY ${GV_RUN_DIR}/designer
-        BUILD_RPATH "$ORIGIN/..")
+        BUILD_RPATH "$ORIGIN/.."
+        INSTALL_RPATH "$ORIGIN/..")
 endfunction()
 
 # Copies runtime/ (forms, XML, HTML, icons, update scripts) into the run tree at build time.
