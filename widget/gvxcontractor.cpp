@@ -30,15 +30,6 @@ struct GVXContractor::Private
     QPointer<GVDbField> field;
     bool busy = false;
     int foreignId = -1;
-
-    void paint(const QColor& c)
-    {
-        if (QLineEdit* e = cbox->lineEdit()) {
-            QPalette p = e->palette();
-            p.setColor(QPalette::Text, c);
-            e->setPalette(p);
-        }
-    }
 };
 
 GVXContractor::GVXContractor(QWidget* parent, const char* name)
@@ -46,19 +37,8 @@ GVXContractor::GVXContractor(QWidget* parent, const char* name)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    d->layout = new QHBoxLayout(this);
-    d->layout->setContentsMargins(0, 0, 0, 0);
-    d->cbox = new QComboBox(this);
-    GVXPickerLookup::setupCombo(d->cbox, QStringLiteral("cbox"));
-    d->cbox->setCompleter(nullptr);
-    d->list = new QPushButton(this);
-    d->list->setObjectName(QStringLiteral("list"));
-    d->list->setIcon(GVXPickerLookup::icon(QStringLiteral("wizard")));
+    d->layout = GVXPickerLookup::buildComboWithList(this, d->cbox, d->list, 1);
     d->list->setFocusPolicy(Qt::NoFocus);
-    d->list->setMaximumSize(30, 25);
-    d->layout->addWidget(d->cbox, 1);
-    d->layout->addWidget(d->list, 1);
-    setFocusProxy(d->cbox);
     connect(d->cbox, &QComboBox::editTextChanged, this, &GVXContractor::filterCombo);
     connect(d->list, &QPushButton::clicked, this, &GVXContractor::selectContractor);
 }
@@ -197,7 +177,7 @@ void GVXContractor::filterCombo(const QString& text)
     // Both sides upper-cased by the database, which also knows the Polish letters.
     const QString pattern = GVSqlQuery::quote(text);
     GVRefCounter<GVSqlCursor> cursor = unit->createSqlCursor();
-    d->paint(Qt::red);
+    GVXPickerLookup::paintText(d->cbox, Qt::red);
     const int pos = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
     d->cbox->clear();
     d->cbox->insertItem(0, text);
@@ -211,7 +191,7 @@ void GVXContractor::filterCombo(const QString& text)
             if (value == text) {
                 d->foreignId = cursor->value(t + QStringLiteral(".ID")).toInt();
                 contractorSelected(d->foreignId);
-                d->paint(Qt::black);
+                GVXPickerLookup::paintText(d->cbox, Qt::black);
             }
         }
     }

@@ -33,15 +33,6 @@ struct GVXDataSelect::Private
     QStringList fromClauses;
     bool basicList = false;
     int foreignId = -1;
-
-    void paint(const QColor& c)
-    {
-        if (QLineEdit* e = cbox->lineEdit()) {
-            QPalette p = e->palette();
-            p.setColor(QPalette::Text, c);
-            e->setPalette(p);
-        }
-    }
 };
 
 GVXDataSelect::GVXDataSelect(QWidget* parent, const char* name)
@@ -49,18 +40,7 @@ GVXDataSelect::GVXDataSelect(QWidget* parent, const char* name)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    d->layout = new QHBoxLayout(this);
-    d->layout->setContentsMargins(0, 0, 0, 0);
-    d->cbox = new QComboBox(this);
-    GVXPickerLookup::setupCombo(d->cbox, QStringLiteral("cbox"));
-    d->cbox->setCompleter(nullptr);
-    d->list = new QPushButton(this);
-    d->list->setObjectName(QStringLiteral("list"));
-    d->list->setIcon(GVXPickerLookup::icon(QStringLiteral("wizard")));
-    d->list->setMaximumSize(30, 25);
-    d->layout->addWidget(d->cbox, 1);
-    d->layout->addWidget(d->list, 1);
-    setFocusProxy(d->cbox);
+    d->layout = GVXPickerLookup::buildComboWithList(this, d->cbox, d->list, 1);
     connect(d->cbox, &QComboBox::editTextChanged, this, &GVXDataSelect::filterCombo);
     connect(d->list, &QPushButton::clicked, this, &GVXDataSelect::selectContractor);
 }
@@ -250,7 +230,7 @@ void GVXDataSelect::filterCombo(const QString& text)
     }
     const QString t = unit->tableName();
     std::unique_ptr<GVSqlSelectCursor> cursor(unit->createSqlSelectCursor());
-    d->paint(Qt::red);
+    GVXPickerLookup::paintText(d->cbox, Qt::red);
     const int pos = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
     d->cbox->clear();
     d->cbox->insertItem(0, text);
@@ -268,7 +248,7 @@ void GVXDataSelect::filterCombo(const QString& text)
                 if (value == text) {
                     d->foreignId = cursor->value(t + QStringLiteral(".ID")).toInt();
                     contractorSelected(d->foreignId);
-                    d->paint(Qt::black);
+                    GVXPickerLookup::paintText(d->cbox, Qt::black);
                 }
             }
         }

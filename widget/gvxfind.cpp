@@ -449,31 +449,16 @@ void GVXFind::onRecordSaved()
     if (!d->unit)
         GV_FATAL("if (!d->unit)");
     disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
-    GVEditWindow* e = d->unit->editWindow();
-    if (!e)
-        GV_FATAL("if (!ew)");
-    const int id = e->currentId();
+    const int id = savedRecordId(d->unit);
     valueChanged();
     fillCombos(id);
 }
 
 void GVXFind::onAddButtonClicked()
 {
-    const QString t = d->cbox->currentText();
-    QString s;
-    if (findSimilar(t, &s) != 0) {
-        GVMessageBox::warning(this, tr("Uwaga"), tr("Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : ") + s);
+    const int id = addTypedText(this, d->cbox, !d->unit.isNull(), d->unitName, d->fieldList.value(0), QStringLiteral("GVXFind"));
+    if (id < 0)
         return;
-    }
-    if (!d->unit)
-        return;
-    QString error;
-    const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
-    if (id < 0) {
-        GV_TRACE(QStringLiteral("GVXFind add: ") + error);
-        GVMessageBox::warning(this, tr("Uwaga"), tr("Nie udalo sie zapisac."));
-        return;
-    }
     valueChanged();
     fillCombos(id);
 }

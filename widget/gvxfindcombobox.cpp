@@ -416,10 +416,7 @@ void GVXFindComboBox::onRecordSaved()
     if (!d->unit)
         GV_FATAL("if (!d->unit)");
     disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
-    GVEditWindow* e = d->unit->editWindow();
-    if (!e)
-        GV_FATAL("if (!ew)");
-    const int id = e->currentId();
+    const int id = savedRecordId(d->unit);
     updateDbField();
     fillCombos(id);
     removeEmptyLine();
@@ -427,21 +424,9 @@ void GVXFindComboBox::onRecordSaved()
 
 void GVXFindComboBox::onAddButtonClicked()
 {
-    const QString t = d->cbox->currentText();
-    QString s;
-    if (findSimilar(t, &s) != 0) {
-        GVMessageBox::warning(this, tr("Uwaga"), tr("Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : ") + s);
+    const int id = addTypedText(this, d->cbox, !d->unit.isNull(), d->unitName, d->fieldList.value(0), QStringLiteral("GVXFindComboBox"));
+    if (id < 0)
         return;
-    }
-    if (!d->unit)
-        return;
-    QString error;
-    const int id = addRecord(d->unitName, d->fieldList.value(0), t, &error);
-    if (id < 0) {
-        GV_TRACE(QStringLiteral("GVXFindComboBox add: ") + error);
-        GVMessageBox::warning(this, tr("Uwaga"), tr("Nie udalo sie zapisac."));
-        return;
-    }
     updateDbField();
     fillCombos(id);
     removeEmptyLine();

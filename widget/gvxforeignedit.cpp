@@ -27,15 +27,6 @@ struct GVXForeignEdit::Private
     int foreignId = -1;
     bool busy = false;
     bool echoPending = false;
-
-    void paint(const QColor& c)
-    {
-        if (QLineEdit* e = cbox->lineEdit()) {
-            QPalette p = e->palette();
-            p.setColor(QPalette::Text, c);
-            e->setPalette(p);
-        }
-    }
 };
 
 GVXForeignEdit::GVXForeignEdit(QWidget* parent, const char* name)
@@ -43,21 +34,9 @@ GVXForeignEdit::GVXForeignEdit(QWidget* parent, const char* name)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    d->layout = new QHBoxLayout(this);
-    d->layout->setContentsMargins(0, 0, 0, 0);
-    d->cbox = new QComboBox(this);
-    GVXPickerLookup::setupCombo(d->cbox, QStringLiteral("cbox"));
-    // The list below the text is the completion; a second one inside the line would fight it.
-    d->cbox->setCompleter(nullptr);
-    d->list = new QPushButton(this);
-    d->list->setObjectName(QStringLiteral("list"));
-    d->list->setIcon(GVXPickerLookup::icon(QStringLiteral("wizard")));
-    d->list->setMaximumSize(30, 25);
-    d->layout->addWidget(d->cbox, 1);
-    d->layout->addWidget(d->list, 0);
+    d->layout = GVXPickerLookup::buildComboWithList(this, d->cbox, d->list, 0);
     connect(d->list, &QPushButton::clicked, this, &GVXForeignEdit::popupStartList);
     connect(d->cbox, &QComboBox::editTextChanged, this, &GVXForeignEdit::textChanged);
-    setFocusProxy(d->cbox);
 }
 
 GVXForeignEdit::~GVXForeignEdit() = default;
@@ -132,7 +111,7 @@ void GVXForeignEdit::textChanged(const QString& val)
     GVSqlQuery q(QStringLiteral("SELECT ") + column + QStringLiteral(", ID FROM ") + unit->tableName()
                  + QStringLiteral(" WHERE ") + column + QStringLiteral(" LIKE ") + GVSqlCursor::quote(val + QLatin1Char('%'))
                  + QLatin1Char(';'));
-    d->paint(Qt::red);
+    GVXPickerLookup::paintText(d->cbox, Qt::red);
     const int cursor = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
     d->cbox->clear();
     d->cbox->insertItem(0, val);
@@ -142,7 +121,7 @@ void GVXForeignEdit::textChanged(const QString& val)
         d->cbox->addItem(text);
         if (text == val) {
             setForeignId(q.value(1).toInt());
-            d->paint(Qt::black);
+            GVXPickerLookup::paintText(d->cbox, Qt::black);
         }
     }
     if (d->cbox->lineEdit())

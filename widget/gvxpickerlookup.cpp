@@ -8,11 +8,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QTimer>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -168,6 +170,38 @@ QIcon icon(const QString& name)
     return QIcon(pm);
 }
 
+int addTypedText(QWidget* picker, const QComboBox* combo, bool unitLoaded, const QString& unitName,
+                 const QString& column, const QString& tag)
+{
+    const QString t = combo->currentText();
+    QString s;
+    if (findSimilar(combo, t, &s) != 0) {
+        GVMessageBox::warning(picker, QCoreApplication::translate("GVXPickerLookup", "Uwaga"),
+                              QCoreApplication::translate("GVXPickerLookup", "Wpisany tekst jest podobny do już istniejącego w bazie. Podobny tekst to : ") + s);
+        return -1;
+    }
+    if (!unitLoaded)
+        return -1;
+    QString error;
+    const int id = addRecord(unitName, column, t, &error);
+    if (id < 0) {
+        GV_TRACE(tag + QStringLiteral(" add: ") + error);
+        GVMessageBox::warning(picker, QCoreApplication::translate("GVXPickerLookup", "Uwaga"),
+                              QCoreApplication::translate("GVXPickerLookup", "Nie udalo sie zapisac."));
+    }
+    return id;
+}
+
+int savedRecordId(GVUnit* unit)
+{
+    if (!unit)
+        GV_FATAL("if (!unit)");
+    GVEditWindow* e = unit->editWindow();
+    if (!e)
+        GV_FATAL("if (!ew)");
+    return e->currentId();
+}
+
 void reportMissingUnit(QWidget* picker, const QString& unitName)
 {
     GV_TRACE(QStringLiteral("picker: unit not loaded: ") + unitName);
@@ -184,6 +218,33 @@ void setupCombo(QComboBox* combo, const QString& objectName)
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFocusPolicy(Qt::StrongFocus);
+}
+
+QHBoxLayout* buildComboWithList(QWidget* picker, QComboBox*& combo, QPushButton*& list, int listStretch)
+{
+    auto* layout = new QHBoxLayout(picker);
+    layout->setContentsMargins(0, 0, 0, 0);
+    combo = new QComboBox(picker);
+    setupCombo(combo, QStringLiteral("cbox"));
+    // The list below the text is the completion; a second one inside the line would fight it.
+    combo->setCompleter(nullptr);
+    list = new QPushButton(picker);
+    list->setObjectName(QStringLiteral("list"));
+    list->setIcon(icon(QStringLiteral("wizard")));
+    list->setMaximumSize(30, 25);
+    layout->addWidget(combo, 1);
+    layout->addWidget(list, listStretch);
+    picker->setFocusProxy(combo);
+    return layout;
+}
+
+void paintText(QComboBox* combo, const QColor& color)
+{
+    if (QLineEdit* e = combo->lineEdit()) {
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, color);
+        e->setPalette(p);
+    }
 }
 
 namespace {

@@ -12,7 +12,10 @@
 class GVEditWindow;
 class GVFindWindow;
 class GVUnit;
+class QColor;
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QIcon;
 class QWidget;
 
@@ -46,6 +49,13 @@ int findSimilar(const QComboBox* combo, const QString& text, QString* out);
 int addRecord(const QString& unitName, const QString& column, const QString& text, QString* error);
 // Writes the parts of the typed text into the edit window's line edits GV_<unit>:<column>.
 void prefill(GVEditWindow* ew, const QString& unitName, const QStringList& fields, const QString& text);
+// Adds the typed text of combo as a new record of unitName in column, unless it is similar to a
+// listed row; the new id, or -1 when nothing was added (the user was told why). tag names the
+// picker in the trace.
+int addTypedText(QWidget* picker, const QComboBox* combo, bool unitLoaded, const QString& unitName,
+                 const QString& column, const QString& tag);
+// The id of the record the unit's edit window has just saved.
+int savedRecordId(GVUnit* unit);
 // The small pictures of the pickers' buttons: "wizard" (choose from the list), "add", "edit".
 QIcon icon(const QString& name);
 // Tells the user that the unit a picker names is not loaded, so the picker cannot add, edit or
@@ -53,6 +63,11 @@ QIcon icon(const QString& name);
 void reportMissingUnit(QWidget* picker, const QString& unitName);
 // Sets up an editable picker combo: no inserted rows, keyboard focus.
 void setupCombo(QComboBox* combo, const QString& objectName);
+// Builds a typed-text picker's row without margins: the combo "cbox" (which takes the picker's
+// focus) and beside it the list button "list" with the given stretch.
+QHBoxLayout* buildComboWithList(QWidget* picker, QComboBox*& combo, QPushButton*& list, int listStretch);
+// Colours the text typed into the combo (red while it names no record).
+void paintText(QComboBox* combo, const QColor& color);
 
 // A hidden editor shared by the cells of one column of one table until control returns to the
 // event loop: a table that fills its cells in one go looks the texts up once per column. make()
