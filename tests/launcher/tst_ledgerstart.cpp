@@ -20,6 +20,11 @@ QProcessEnvironment ledgerEnvironment(const QString& config, const QString& data
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The engine's lock files of a ledger killed mid-creation stay behind; a folder of their own
+    // keeps them from stalling the databases of every other test on the machine.
+    const QString locks = config + QStringLiteral("/fblock");
+    QDir().mkpath(locks);
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
     return env;
 }
 
