@@ -9,6 +9,7 @@
 #include "gvunit.h"
 #include "gvwidgetregistry.h"
 #include "gvxbinding.h"
+#include "gvxnewrecordrequest.h"
 #include "gvxpickerlookup.h"
 
 #include <QComboBox>
@@ -421,35 +422,14 @@ void GVXFind::onNewButtonClicked()
 {
     if (!d->unit)
         return;
-    GVAppWindow* app = GVAppWindow::get();
-    if (app) {
-        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
-        connect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
-    }
-    d->unit->showEditWindow(nullptr, d->chosenId > 0 ? d->chosenId : -1);
+    auto* request = GVXNewRecordRequest::open(d->unit, this, d->unitName, d->fieldList,
+                                              [this]() { return d->cbox->currentText(); },
+                                              d->chosenId > 0 ? d->chosenId : -1);
+    connect(request, &GVXNewRecordRequest::saved, this, &GVXFind::onRecordSaved);
 }
 
-void GVXFind::onCreateEditWindow(GVEditWindow* ew)
+void GVXFind::onRecordSaved(int id)
 {
-    if (GVAppWindow* app = GVAppWindow::get())
-        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFind::onCreateEditWindow);
-    if (!ew)
-        GV_FATAL("if (!ew)");
-    if (!ew->containsUnit(d->unitName))
-        return;
-    prefill(ew, d->unitName, d->fieldList, d->cbox->currentText());
-    if (!d->unit)
-        GV_FATAL("if (!d->unit)");
-    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
-    connect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
-}
-
-void GVXFind::onRecordSaved()
-{
-    if (!d->unit)
-        GV_FATAL("if (!d->unit)");
-    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFind::onRecordSaved);
-    const int id = savedRecordId(d->unit);
     valueChanged();
     fillCombos(id);
 }

@@ -9,6 +9,7 @@
 #include "gvunit.h"
 #include "gvwidgetregistry.h"
 #include "gvxbinding.h"
+#include "gvxnewrecordrequest.h"
 #include "gvxpickerlookup.h"
 
 #include <QComboBox>
@@ -388,35 +389,14 @@ void GVXFindComboBox::onNewButtonClicked()
 {
     if (!d->unit)
         return;
-    GVAppWindow* app = GVAppWindow::get();
-    if (app) {
-        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
-        connect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
-    }
-    d->unit->showEditWindow(nullptr, d->currentId > 0 ? d->currentId : -1);
+    auto* request = GVXNewRecordRequest::open(d->unit, this, d->unitName, d->fieldList,
+                                              [this]() { return d->cbox->currentText(); },
+                                              d->currentId > 0 ? d->currentId : -1);
+    connect(request, &GVXNewRecordRequest::saved, this, &GVXFindComboBox::onRecordSaved);
 }
 
-void GVXFindComboBox::onCreateEditWindow(GVEditWindow* ew)
+void GVXFindComboBox::onRecordSaved(int id)
 {
-    if (GVAppWindow* app = GVAppWindow::get())
-        disconnect(app, &GVAppWindow::createEditWindow, this, &GVXFindComboBox::onCreateEditWindow);
-    if (!ew)
-        GV_FATAL("if (!ew)");
-    if (!ew->containsUnit(d->unitName))
-        return;
-    prefill(ew, d->unitName, d->fieldList, d->cbox->currentText());
-    if (!d->unit)
-        GV_FATAL("if (!d->unit)");
-    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
-    connect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
-}
-
-void GVXFindComboBox::onRecordSaved()
-{
-    if (!d->unit)
-        GV_FATAL("if (!d->unit)");
-    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXFindComboBox::onRecordSaved);
-    const int id = savedRecordId(d->unit);
     updateDbField();
     fillCombos(id);
     removeEmptyLine();

@@ -119,8 +119,7 @@ private slots:
     void onFindButtonClicked();
     void onAddButtonClicked();
     void onTextChanged(const QString& text);
-    void onCreateEditWindow(GVEditWindow* ew);
-    void onRecordSaved();
+    void onRecordSaved(int id);
     void onCurrentRecordSelected(int id);
     void onFindWindowClosed();
     void onActivated(int row);

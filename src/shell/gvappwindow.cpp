@@ -144,6 +144,11 @@ GVAppWindow* GVAppWindow::get()
     return g_app;
 }
 
+bool GVAppWindow::exists()
+{
+    return g_app != nullptr;
+}
+
 void GVAppWindow::set(GVAppWindow* app)
 {
     g_app = app;

@@ -37,6 +37,8 @@ public:
     ~GVAppWindow() override;
 
     static GVAppWindow* get();
+    // Whether an application window is set, without tracing its absence (windows built before it).
+    static bool exists();
     static void set(GVAppWindow* app);
 
     // Access rights and logged user.

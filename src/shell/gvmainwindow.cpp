@@ -51,7 +51,7 @@ GVMainWindow::GVMainWindow(QWidget* parent, const char* name)
 
     // Closed windows wait here for the next window to be built, so that no window object is
     // deleted while one of its own slots or event handlers is still running.
-    GVAppWindow* app = GVAppWindow::get();
+    GVAppWindow* app = GVAppWindow::exists() ? GVAppWindow::get() : nullptr;
     if (!app)
         return;
     QList<GVMainWindow*>* windows = app->getMainWindowCollection();
@@ -76,7 +76,7 @@ GVMainWindow::~GVMainWindow()
 
     // The application window's own registration is gone by the time this base part of it runs.
     const bool appWindow = d->windowType == QLatin1String("GVAppWindow");
-    GVAppWindow* app = appWindow ? nullptr : GVAppWindow::get();
+    GVAppWindow* app = appWindow || !GVAppWindow::exists() ? nullptr : GVAppWindow::get();
     if (app && app != this) {
         if (QList<GVMainWindow*>* windows = app->getMainWindowCollection())
             windows->removeAll(this);
