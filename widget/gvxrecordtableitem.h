@@ -1,0 +1,47 @@
+#ifndef GVXRECORDTABLEITEM_H
+#define GVXRECORDTABLEITEM_H
+
+#include "gvxtableitem.h"
+
+#include <memory>
+
+// A cell that holds a record id and shows that record's text, looked up through a picker of the
+// record's unit. The kinds differ only in the picker they edit with.
+class GVAPPF_EXPORT GVXRecordTableItem : public GVXTableItem
+{
+public:
+    ~GVXRecordTableItem() override;
+
+    void setField(const QString& field);
+    void setTableName(const QString& tableName);
+    void setUnitName(const QString& unitName);
+
+    QString text() const override;
+    void setText(const QString& text) override;
+    QWidget* createEditor() const override;
+
+    // The picker for this cell: in the table's viewport, or hidden for looking texts up.
+    virtual QWidget* performCreateEditor(bool inTable) const = 0;
+    // What the cell paints.
+    QString displayText() const;
+
+protected:
+    // kind keeps the hidden look-up pickers of different kinds of one column apart.
+    GVXRecordTableItem(GVXTableBase* table, EditType et, const QString& kind);
+
+    QString field() const;
+    QString tableName() const;
+    QString unitName() const;
+    int id() const;
+    // The text the hidden picker shows for id.
+    virtual QString lookUpText(QWidget* picker, int id) const = 0;
+    // Takes a choice made in the picker without looking its text up again.
+    void takeChoice(const QString& display, int id);
+    void copyFrom(const GVXRecordTableItem& other);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVXRECORDTABLEITEM_H
