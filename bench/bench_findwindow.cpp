@@ -1,5 +1,6 @@
 // Record list timings on a table of 1,000,000 rows, each against the bare SQL of the same
 // statement run through QSqlQuery and read row by row.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbfielddouble.h"
 #include "gvdbfieldid.h"
@@ -27,6 +28,7 @@
 #include <functional>
 
 namespace {
+using namespace Bench;
 
 const int Rows = 1000000;
 
@@ -52,38 +54,6 @@ public:
     GVDbTable* table;
     QList<GVDbField*> fields;
 };
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
-// The bare statement: run it and read `rows` rows (all when negative), every column.
-double bare(const QString& sql, int rows)
-{
-    QElapsedTimer t;
-    t.start();
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        fprintf(stderr, "bare query failed: %s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    const int cols = q.record().count();
-    int n = 0;
-    while ((rows < 0 || n < rows) && q.next()) {
-        for (int c = 0; c < cols; ++c)
-            (void)q.value(c);
-        ++n;
-    }
-    return ms(t);
-}
 
 void closeAll(GVAppWindow* app)
 {

@@ -4,6 +4,7 @@
 //
 // The database is built once (schema from the update scripts, then the rows) and kept at
 // $GV_BENCH_DB (default /tmp/gv_bench_contractors.fdb) for later runs.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbconnection.h"
 #include "gvdbfieldid.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 
 namespace {
+using namespace Bench;
 
 const int Rows = 1000000;
 const int Runs = 11;
@@ -60,17 +62,6 @@ public:
     GVDbTable* table;
     QList<GVDbField*> fields;
 };
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 QString dbPath()
 {
@@ -118,27 +109,6 @@ bool openOrBuild()
             int(indexes.size()), t.elapsed() / 1000.0);
     fflush(stdout);
     return true;
-}
-
-// The bare statement: run it and read `rows` rows (all when negative), every column.
-double bare(const QString& sql, int rows)
-{
-    QElapsedTimer t;
-    t.start();
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        fprintf(stderr, "bare query failed: %s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    const int cols = q.record().count();
-    int n = 0;
-    while ((rows < 0 || n < rows) && q.next()) {
-        for (int c = 0; c < cols; ++c)
-            (void)q.value(c);
-        ++n;
-    }
-    return ms(t);
 }
 
 void report(const char* what, double list, double sql, double goal)

@@ -1,5 +1,6 @@
 // Filtered contractor lists on 1,000,000 contractors: a typed text filter and an advanced-search
 // criterion through a related table, each against the same statement run through bare QSqlQuery.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 
 namespace {
+using namespace Bench;
 
 const int Rows = 1000000;
 
@@ -92,38 +94,6 @@ public:
     GVUnit* city;
     bool withFilter = true;
 };
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
-// The bare statement: run it and read the rows the list shows first, every column.
-double bare(const QString& sql, int rows)
-{
-    QElapsedTimer t;
-    t.start();
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        fprintf(stderr, "bare query failed: %s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    const int cols = q.record().count();
-    int n = 0;
-    while (n < rows && q.next()) {
-        for (int c = 0; c < cols; ++c)
-            (void)q.value(c);
-        ++n;
-    }
-    return ms(t);
-}
 
 void report(const char* what, const QList<double>& window, const QList<double>& sql, int rows)
 {

@@ -1,6 +1,7 @@
 // Cost of the list cursor over a bare query: one page of a table with 1,000,000 rows,
 // at the start and at depth 500,000, the same statement both ways. Prints medians in ms.
 #include "gvtesttableunit.h"
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbfieldforeignfield.h"
 #include "gvdbfieldforeignid.h"
@@ -23,26 +24,13 @@
 #include <cstdio>
 
 namespace {
+using namespace Bench;
 const int kRows = 1000000;
 const int kPageSize = 500;
 const int kRepeats = 5;
 
-class PagedCursor : public GVSqlSelectCursor
-{
-public:
-    PagedCursor(GVDbTable* t, int page) : GVSqlSelectCursor(t), m_page(page) {}
-    bool pagingUnit() const override { return true; }
-    int currentPage() const override { return m_page; }
-    int m_page;
-};
 
 using TableUnit = GVTestTableUnit;
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 // Runs the statement and reads every value of the page, as a list model does.
 double timeBare(const QString& sql, qint64* checksum)

@@ -3,6 +3,7 @@
 // one-record save (select, edit buffer, update, commit). Prints medians in ms and the ratios.
 // Starts its own private server with tests/support/fbserver.sh and stops it at the end.
 #include "gvtesttableunit.h"
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
@@ -25,25 +26,12 @@
 #include <cstdio>
 
 namespace {
+using namespace Bench;
 const int kRows = 20000;
 const int kPageSize = 100;
 const int kDepth = 10000;
 const int kRepeats = 15;
 
-class PagedCursor : public GVSqlSelectCursor
-{
-public:
-    PagedCursor(GVDbTable* t, int page) : GVSqlSelectCursor(t), m_page(page) {}
-    bool pagingUnit() const override { return true; }
-    int currentPage() const override { return m_page; }
-    int m_page;
-};
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 double timePage(GVDbTable* table, int page)
 {

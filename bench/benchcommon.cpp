@@ -1,0 +1,43 @@
+#include "benchcommon.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Bench {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+double bare(const QString& sql, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        fprintf(stderr, "bare query failed: %s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    const int cols = q.record().count();
+    int n = 0;
+    while ((rows < 0 || n < rows) && q.next()) {
+        for (int c = 0; c < cols; ++c)
+            (void)q.value(c);
+        ++n;
+    }
+    return ms(t);
+}
+
+} // namespace Bench

@@ -1,0 +1,31 @@
+#ifndef BENCHCOMMON_H
+#define BENCHCOMMON_H
+
+#include "gvsqlselectcursor.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+// What the benchmark programs share: timing, the median of repeated runs, the bare statement
+// they are measured against and a cursor that pages.
+namespace Bench {
+
+double ms(const QElapsedTimer& t);
+double median(QList<double> v);
+// The bare statement: run it and read `rows` rows (all when negative), every column; the time
+// taken in ms, -1 when it failed.
+double bare(const QString& sql, int rows);
+
+class PagedCursor : public GVSqlSelectCursor
+{
+public:
+    PagedCursor(GVDbTable* t, int page) : GVSqlSelectCursor(t), m_page(page) {}
+    bool pagingUnit() const override { return true; }
+    int currentPage() const override { return m_page; }
+    int m_page;
+};
+
+} // namespace Bench
+
+#endif // BENCHCOMMON_H
