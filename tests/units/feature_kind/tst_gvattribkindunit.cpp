@@ -8,13 +8,13 @@
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvunittesthost.h"
 #include "gvxattrmanager.h"
 #include "gvxattrviewcheckitem.h"
 #include "gvxattrviewitem.h"
 #include "gvxdatatable.h"
 #include "gvxlineedit.h"
 #include "gvxproptable.h"
-#include "ledgerhost.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -26,6 +26,10 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+
+using GVUnitTestHost::flush;
+using GVUnitTestHost::insert;
+using GVUnitTestHost::scalar;
 
 // The three builds of the attribute-kind unit and the attribute units, loaded by the real
 // start-up from the module list: their own texts, the delete check, "Dodaj pozycję", the
@@ -51,34 +55,13 @@ private slots:
     void newContractorGetsItsAttributes();
 
 private:
-    static int insert(const QString& sql);
-    static QVariant scalar(const QString& sql);
     static QList<int> ids(const QString& sql);
-    static void flushClosedWindows();
     static GVXAttrViewCheckItem* attrItem(GVXAttrManager* m, int id);
     GVFindWindow* openList(const QString& unitName);
 
     GVAppWindow* m_app = nullptr;
     int m_user = -1;
 };
-
-int tst_GVAttribKindUnit::insert(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql + QStringLiteral(" RETURNING ID")) || !q.next()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return -1;
-    }
-    return q.value(0).toInt();
-}
-
-QVariant tst_GVAttribKindUnit::scalar(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next())
-        return QVariant();
-    return q.value(0);
-}
 
 QList<int> tst_GVAttribKindUnit::ids(const QString& sql)
 {
@@ -90,12 +73,6 @@ QList<int> tst_GVAttribKindUnit::ids(const QString& sql)
         out.append(q.value(0).toInt());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-void tst_GVAttribKindUnit::flushClosedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 GVXAttrViewCheckItem* tst_GVAttribKindUnit::attrItem(GVXAttrManager* m, int id)
@@ -119,26 +96,14 @@ GVFindWindow* tst_GVAttribKindUnit::openList(const QString& unitName)
 
 void tst_GVAttribKindUnit::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    m_user = LedgerHost::findUser(login);
-    QVERIFY(m_user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_user));
-    m_app->setLoggedUserId(m_user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
-    m_app->getQtMainWindow()->show();
+    m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
+    QVERIFY2(m_app, qPrintable(error));
 }
 
 void tst_GVAttribKindUnit::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVAttribKindUnit::cleanup()
@@ -155,7 +120,7 @@ void tst_GVAttribKindUnit::cleanup()
         if (unit && unit->findWindow())
             unit->findWindow()->close();
     }
-    flushClosedWindows();
+    flush();
 }
 
 void tst_GVAttribKindUnit::threeBuildsKeepTheirOwnTexts_data()
@@ -331,7 +296,7 @@ void tst_GVAttribKindUnit::addPositionAddsOneRowAndEnablesSave()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND=%1 AND NAME='Południe'")
                         .arg(kind)).toInt(), 1);
     // The saved kind's new attribute shows in the defaults pane at once.
-    flushClosedWindows();
+    flush();
     auto* pane = fw->getQtMainWindow()->findChild<GVXAttrManager*>(QStringLiteral("AttributeDefaults"));
     QVERIFY(pane);
     QList<int> all;
@@ -380,7 +345,7 @@ void tst_GVAttribKindUnit::defaultsPaneKeepsTicksPerUser()
     attrItem(m, attr)->setOn(true);
     GVFindWindow* fw = GVAppWindow::getUnit(QStringLiteral("FEATURE_KIND"))->findWindow();
     fw->getAction(QStringLiteral("fwExitAct"))->trigger();
-    flushClosedWindows();
+    flush();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE_DEFAULTS WHERE ID_GV_USERS=%1 AND ID_GV_ATTRIBUTE=%2")
                         .arg(m_user).arg(attr)).toInt(), 1);
 
@@ -391,7 +356,7 @@ void tst_GVAttribKindUnit::defaultsPaneKeepsTicksPerUser()
     QCOMPARE(m->getUserId(), other);
     QVERIFY(!attrItem(m, attr)->isOn());
     GVAppWindow::getUnit(QStringLiteral("FEATURE_KIND"))->findWindow()->getAction(QStringLiteral("fwExitAct"))->trigger();
-    flushClosedWindows();
+    flush();
 
     m_app->setLoggedUserId(m_user);
     m = pane();
@@ -410,7 +375,7 @@ void tst_GVAttribKindUnit::savingKindAfterListClosed()
     GVEditWindow* ew = GVAppWindow::getUnit(QStringLiteral("FEATURE2_KIND"))->editWindow();
     QVERIFY(ew);
     fw->close();
-    flushClosedWindows();
+    flush();
     auto* name = ew->getQtMainWindow()->findChild<GVXLineEdit*>(QStringLiteral("GV_FEATURE2_KIND:NAME"));
     QVERIFY(name);
     name->setFocus();
@@ -434,7 +399,7 @@ void tst_GVAttribKindUnit::userWithoutIdSkipsDefaults()
     QVERIFY(attrItem(m, attr));
     attrItem(m, attr)->setOn(true);
     fw->getAction(QStringLiteral("fwExitAct"))->trigger();
-    flushClosedWindows();
+    flush();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE3_DEFAULTS")).toInt(), 0);
 }
 
@@ -465,7 +430,7 @@ void tst_GVAttribKindUnit::contractorFormAssignsAttributes()
     attrItem(m, spolka)->setOn(true);
     QVERIFY(ew->getAction(QStringLiteral("saveAct"))->isEnabled());
     QVERIFY(ew->saveObject());
-    flushClosedWindows();
+    flush();
     QCOMPARE(scalar(assigned).toString(), QString::number(spolka));
 
     m = openForm();
@@ -478,7 +443,7 @@ void tst_GVAttribKindUnit::contractorFormAssignsAttributes()
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Cechy"));
     attrItem(m, osoba)->setOn(true);
     QVERIFY(unit->editWindow()->saveObject());
-    flushClosedWindows();
+    flush();
     QCOMPARE(scalar(assigned).toString(), QString::number(osoba));
 
     m = openForm();

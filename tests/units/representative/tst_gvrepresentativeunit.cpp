@@ -9,12 +9,12 @@
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvtestenv.h"
+#include "gvunittesthost.h"
 #include "gvxattrmanager.h"
 #include "gvxattrview.h"
 #include "gvxattrviewcheckitem.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
-#include "ledgerhost.h"
 #include "node.h"
 
 #include <QAction>
@@ -29,6 +29,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolBar>
+
+using GVUnitTestHost::flush;
+using GVUnitTestHost::insert;
 
 // The representatives' unit with the stand-ins it reaches, loaded by the real start-up: links to
 // contractors, the fixed record, the similar-surname box, the contractors and attribute flows and
@@ -54,9 +57,7 @@ private slots:
     void historyFiltersContactList();
 
 private:
-    static int insert(const QString& sql);
     static int scalar(const QString& sql);
-    static void flush();
     static QList<int> listedIds(GVFindWindow* fw);
     GVRepresentativeUnit* unit() const;
     int saveNew(const QString& name, const QString& lastName);
@@ -64,28 +65,10 @@ private:
     GVAppWindow* m_app = nullptr;
 };
 
-int tst_GVRepresentativeUnit::insert(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql + QStringLiteral(" RETURNING ID")) || !q.next()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return -1;
-    }
-    return q.value(0).toInt();
-}
-
 int tst_GVRepresentativeUnit::scalar(const QString& sql)
 {
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next())
-        return -999;
-    return q.value(0).toInt();
-}
-
-void tst_GVRepresentativeUnit::flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    const QVariant v = GVUnitTestHost::scalar(sql);
+    return v.isValid() ? v.toInt() : -999;
 }
 
 QList<int> tst_GVRepresentativeUnit::listedIds(GVFindWindow* fw)
@@ -128,20 +111,9 @@ int tst_GVRepresentativeUnit::saveNew(const QString& name, const QString& lastNa
 
 void tst_GVRepresentativeUnit::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    const int user = LedgerHost::findUser(login);
-    QVERIFY(user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(user));
-    m_app->setLoggedUserId(user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
-    m_app->getQtMainWindow()->show();
+    m_app = GVUnitTestHost::start(QStringLiteral("ewa"), nullptr, &error);
+    QVERIFY2(m_app, qPrintable(error));
     QVERIFY(unit());
     for (const char* name : {"CONTACT", "CONTRACTOR_STOPWORDS", "REPR_FEATURES", "CONTRACTOR_AGENTS",
                              "REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL", "TELEPHONE_TYPE"})
@@ -150,8 +122,7 @@ void tst_GVRepresentativeUnit::initTestCase()
 
 void tst_GVRepresentativeUnit::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVRepresentativeUnit::cleanup()

@@ -1,0 +1,71 @@
+#include "gvunittesthost.h"
+
+#include "gvappwindow.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "ledgerhost.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace GVUnitTestHost {
+
+GVAppWindow* start(const QString& login, int* userId, QString* error)
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), login);
+    // The login goes the host's way: read back from the settings.
+    const QString name = LedgerHost::loginName();
+    if (!LedgerHost::openDatabase(name, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error))
+        return nullptr;
+    const int user = LedgerHost::findUser(name);
+    if (user <= 0) {
+        *error = QStringLiteral("no user ") + name;
+        return nullptr;
+    }
+    if (userId)
+        *userId = user;
+    auto* app = new GVAppWindow(nullptr, "GVAppWindow");
+    app->setRole(LedgerHost::readRoles(user));
+    app->setLoggedUserId(user);
+    LedgerHost::registerMenus(app);
+    app->init(QStringLiteral("ui/mainwindow.ui"));
+    app->getQtMainWindow()->show();
+    return app;
+}
+
+void stop(GVAppWindow* app)
+{
+    delete app;
+    QSqlDatabase::database().close();
+}
+
+int insert(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql + QStringLiteral(" RETURNING ID")) || !q.next()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+QVariant scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace GVUnitTestHost

@@ -1,0 +1,27 @@
+#ifndef GVUNITTESTHOST_H
+#define GVUNITTESTHOST_H
+
+#include <QString>
+#include <QVariant>
+
+class GVAppWindow;
+
+// The application as the ledger starts it for a login, for the unit tests: the test database
+// opened with the units units/crm.xml lists, the login's roles, the logged user, the host's menus
+// and the main window built and shown. Plus the small database helpers these tests share.
+namespace GVUnitTestHost {
+
+// The application window, or nullptr with the reason in error; userId gets the login's id.
+GVAppWindow* start(const QString& login, int* userId, QString* error);
+// Deletes the application window and closes the database.
+void stop(GVAppWindow* app);
+// Runs an INSERT with " RETURNING ID" appended: the new id, or -1 (the error is warned).
+int insert(const QString& sql);
+// The first column of the first row, or an invalid value.
+QVariant scalar(const QString& sql);
+// Deletes the windows closed meanwhile and delivers pending events.
+void flush();
+
+} // namespace GVUnitTestHost
+
+#endif // GVUNITTESTHOST_H
