@@ -85,15 +85,14 @@ int tst_GVMailer::addAccount(int smtpPort, int pop3Port, const QString& password
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
                              "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
-                             "VALUES (?, 'ewa@przyklad.pl', ?, ?, 'ewa', ?, 1) RETURNING ID"));
+                             "VALUES (?, 'ewa@przyklad.pl', ?, ?, 'ewa', ?, 1)"));
     q.addBindValue(m_user);
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(smtpPort));
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(pop3Port));
     q.addBindValue(password);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         return -1;
-    const int id = q.value(0).toInt();
-    q.finish();   // commits the insert
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
     unit()->updateServers();
     return id;
 }
@@ -276,14 +275,14 @@ void tst_GVMailer::refusedRecipientStaysInOutbox()
     GVTestSmtpServer server;
     QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
-    const int later = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później"));
     QSignalSpy failed(unit(), &GVMailItemsUnit::userMailError);
     QSignalSpy failedIds(unit()->mailer(), &GVMailer::mailSentError);
-    // Its id is the larger one, but the outbox goes in id order: make the refused one first.
     const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("nieznany@przyklad.pl"),
                                     QStringLiteral("Nie dojdzie"), QStringLiteral("x"), QString(), QString());
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID=%1 WHERE ID=%2").arg(later + 1000).arg(later)));
-    QVERIFY(failed.wait(30000) || failed.size() == 1);
+    QVERIFY(id > 0);
+    // Waits behind the refused one.
+    QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później")) > id);
+    QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().first().toInt(), id);
     QCOMPARE(failedIds.size(), 1);
     QCOMPARE(failedIds.first().first().toInt(), id);

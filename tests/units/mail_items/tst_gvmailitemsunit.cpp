@@ -253,12 +253,11 @@ void tst_GVMailItemsUnit::templateOfBulkMailingCannotBeDeleted()
 void tst_GVMailItemsUnit::accountByAddress()
 {
     QSqlQuery q;
-    QVERIFY(q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (?, ?) RETURNING ID")));
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (?, ?)")));
     q.addBindValue(m_user);
     q.addBindValue(QStringLiteral("o'brien@przyklad.pl"));
-    QVERIFY(q.exec() && q.next());
-    const int id = q.value(0).toInt();
-    q.finish();   // commits the insert
+    QVERIFY(q.exec());
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
     QCOMPARE(unit()->getAccount(QStringLiteral("o'brien@przyklad.pl"), m_user), id);
     QCOMPARE(unit()->getAccount(QStringLiteral("o'brien@przyklad.pl"), m_user + 1), -1);
     QCOMPARE(unit()->getAccount(QStringLiteral("' OR ''='"), m_user), -1);
