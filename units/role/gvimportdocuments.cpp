@@ -41,6 +41,31 @@ QString insertText(const QString& table, std::initializer_list<const char*> colu
 }
 
 const char* const kDocument = "GV_DOCUMENT";
+
+// The columns of a source document in the order they are selected; the balance only for sales.
+const QStringList kDocumentColumns = {QStringLiteral("ID_CONTRACTOR"), QStringLiteral("REGISTER_NAME"),
+                                      QStringLiteral("DOC_NUMBER"),    QStringLiteral("ISSUE_DATE"),
+                                      QStringLiteral("SALE_DATE"),     QStringLiteral("NET_SUM"),
+                                      QStringLiteral("VAT_SUM"),       QStringLiteral("GROS_SUM"),
+                                      QStringLiteral("ID"),            QStringLiteral("DOC_BALANCE")};
+const QStringList kLedgerColumns = {QStringLiteral("NB"), QStringLiteral("DOCUMENT_NUMBER"),
+                                    QStringLiteral("OPERATION_DATE"), QStringLiteral("BOOKING_DATE"),
+                                    QStringLiteral("COSTS_SUM")};
+
+// A value of a source row by the name of its column in the select list. Asking the query by name
+// would cost the driver a catalogue query per call.
+QVariant field(const QSqlQuery& q, const QStringList& columns, const char* name)
+{
+    return q.value(columns.indexOf(QLatin1String(name)));
+}
+
+QString selectList(const QString& table, const QStringList& columns, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << table + QLatin1Char('.') + columns.at(i);
+    return names.join(QLatin1Char(','));
+}
 } // namespace
 
 class GVImportDocumentsPrivate
@@ -124,7 +149,7 @@ GVImportDocuments::Contractor GVImportDocuments::contractor(const QVariant& sour
         const QVariantList row = d->run->lookupRow(
             QStringLiteral("SELECT GV_CONTRACTOR.ID, GV_CONTRACTOR.SYMBOL FROM GV_CONTRACTOR "
                            "WHERE GV_CONTRACTOR.NO_1=? AND GV_CONTRACTOR.SYMBOL=?"),
-            {GVImportRun::key(src->value(0)), GVImportRun::key(src->value(1))});
+            {GVImportRun::key(src->value(0)), GVImportRun::key(src->value(1))}, 2);
         if (row.size() == 2) {
             c.id = row.at(0);
             c.symbol = row.at(1).toString();
@@ -169,6 +194,13 @@ QString GVImportDocuments::symbolInArchive(const QString& archiveSymbol, const Q
     return archiveSymbol + QLatin1Char('/') + number + QLatin1Char('/') + running;
 }
 
+void GVImportDocuments::releaseNumber(const QVariant& archiveId, const Period& period)
+{
+    const auto it = d->numbers.find(qMakePair(archiveId.toString(), period.id.toString()));
+    if (period.found && it != d->numbers.end())
+        --*it;
+}
+
 void GVImportDocuments::importDocuments(const Kind& kind)
 {
     GVImportRun* run = d->run;
@@ -182,9 +214,7 @@ void GVImportDocuments::importDocuments(const Kind& kind)
     const QString table = QLatin1String(kind.table);
     // Purchases keep no balance of their own: their balance is the gross sum.
     auto src = run->source(QStringLiteral("SELECT ")
-                               + joined(table, {"ID_CONTRACTOR", "REGISTER_NAME", "DOC_NUMBER", "ISSUE_DATE",
-                                                "SALE_DATE", "NET_SUM", "VAT_SUM", "GROS_SUM", "ID"})
-                               + (kind.purchase ? QString() : QLatin1Char(',') + table + QStringLiteral(".DOC_BALANCE"))
+                               + selectList(table, kDocumentColumns, kDocumentColumns.size() - (kind.purchase ? 1 : 0))
                                + QStringLiteral(" FROM ") + table,
                            table);
     while (src && src->next()) {
@@ -200,10 +230,10 @@ void GVImportDocuments::importDocument(const Kind& kind, const QVariant& kindId,
     GVImportRun* run = d->run;
     const QString t = QLatin1String(kDocument);
     const QString symbol = QLatin1String(kind.symbol);
-    const Period p = period(src.value(QStringLiteral("ISSUE_DATE")).toDate());
-    const Contractor c = contractor(src.value(QStringLiteral("ID_CONTRACTOR")));
+    const Period p = period(field(src, kDocumentColumns, "ISSUE_DATE").toDate());
+    const Contractor c = contractor(field(src, kDocumentColumns, "ID_CONTRACTOR"));
     auto bind = [&](const char* column, const char* from) {
-        return run->bindFor(t, QLatin1String(column), src.value(QLatin1String(from)));
+        return run->bindFor(t, QLatin1String(column), field(src, kDocumentColumns, from));
     };
     static const QString insert = insertText(
         t, {"ID_GV_DOCUMENT_KIND", "DOCUMENT_NUMBER", "DOCUMENT_DATE", "OPERATION_DATE", "BOOK_DATE",
@@ -220,6 +250,7 @@ void GVImportDocuments::importDocument(const Kind& kind, const QVariant& kindId,
                  bind("GROSS_SUM", "GROS_SUM"), bind("TOTAL_GROSS_SUM", "GROS_SUM"), p.id, p.symbol,
                  bind("SALDO", kind.purchase ? "GROS_SUM" : "DOC_BALANCE")});
     if (!documentId.isValid()) {
+        releaseNumber(archiveId, p);
         run->skipRow();
         return;
     }
@@ -227,7 +258,7 @@ void GVImportDocuments::importDocument(const Kind& kind, const QVariant& kindId,
         run->note(tr("Dokumenty z nieodnalezionym kontrahentem"));
     if (!p.found)
         run->note(tr("Dokumenty bez okresu rozliczeniowego"));
-    const QVariant sourceId = src.value(QStringLiteral("ID"));
+    const QVariant sourceId = field(src, kDocumentColumns, "ID");
 
     const QString payments = QLatin1String(kind.paymentsTable);
     auto pay = run->source(QStringLiteral("select ")
@@ -257,12 +288,12 @@ void GVImportDocuments::salesVat(const QVariant& documentId, QSqlQuery& src)
     const QString rt = QStringLiteral("GV_VAT_REGISTER");
     const QVariant registerId = run->lookup(
         QStringLiteral("SELECT GV_VAT_REGISTERS.ID FROM GV_VAT_REGISTERS where GV_VAT_REGISTERS.NAME=?"),
-        {GVImportRun::key(src.value(QStringLiteral("REGISTER_NAME")))});
+        {GVImportRun::key(field(src, kDocumentColumns, "REGISTER_NAME"))});
     if (registerId.isValid()) {
         if (!run->exec(insertText(rt, {"ID_GV_DOCUMENT", "ID_GV_VAT_REGISTERS", "NET_VALUE", "VAT_VALUE", "VAT_DATE"}),
-                       {documentId, registerId, run->bindFor(rt, QStringLiteral("NET_VALUE"), src.value(QStringLiteral("NET_SUM"))),
-                        run->bindFor(rt, QStringLiteral("VAT_VALUE"), src.value(QStringLiteral("VAT_SUM"))),
-                        run->bindFor(rt, QStringLiteral("VAT_DATE"), src.value(QStringLiteral("ISSUE_DATE")))}))
+                       {documentId, registerId, run->bindFor(rt, QStringLiteral("NET_VALUE"), field(src, kDocumentColumns, "NET_SUM")),
+                        run->bindFor(rt, QStringLiteral("VAT_VALUE"), field(src, kDocumentColumns, "VAT_SUM")),
+                        run->bindFor(rt, QStringLiteral("VAT_DATE"), field(src, kDocumentColumns, "ISSUE_DATE"))}))
             run->skipRow();
     }
     const QString vt = QStringLiteral("GV_VAT_REGISTER_SALE");
@@ -270,7 +301,7 @@ void GVImportDocuments::salesVat(const QVariant& documentId, QSqlQuery& src)
                                + joined(vt, {"VAT_22", "VAT_7", "VAT_3", "NET_22", "NET_7", "NET_3", "NET_0", "NET_ZW",
                                              "NET_NP"})
                                + QStringLiteral(" from GV_VAT_REGISTER_SALE where GV_VAT_REGISTER_SALE.ID_DOCUMENT=?"),
-                           vt, {src.value(QStringLiteral("ID"))});
+                           vt, {field(src, kDocumentColumns, "ID")});
     if (!vat || !vat->next())
         return;
     auto v = [&](int i) { return GVImportRun::amount(vat->value(i)); };
@@ -292,15 +323,15 @@ void GVImportDocuments::purchaseVat(const QVariant& documentId, QSqlQuery& src)
                                              "TAXED_NET_NP", "VAT_22", "VAT_7", "VAT_3", "NET_22", "NET_7", "NET_3",
                                              "NET_0", "NET_ZW", "NET_NP"})
                                + QStringLiteral(" from GV_VAT_REGISTER_EXPENSE where GV_VAT_REGISTER_EXPENSE.ID_DOCUMENT=?"),
-                           vt, {src.value(QStringLiteral("ID"))});
+                           vt, {field(src, kDocumentColumns, "ID")});
     if (!vat || !vat->next())
         return;
     double a[18];
     for (int i = 0; i < 18; ++i)
         a[i] = GVImportRun::amount(vat->value(i));
-    const QString name = GVImportRun::key(src.value(QStringLiteral("REGISTER_NAME")));
+    const QString name = GVImportRun::key(field(src, kDocumentColumns, "REGISTER_NAME"));
     const QVariant date = run->bindFor(QStringLiteral("GV_VAT_REGISTER"), QStringLiteral("VAT_DATE"),
-                                       src.value(QStringLiteral("ISSUE_DATE")));
+                                       field(src, kDocumentColumns, "ISSUE_DATE"));
     const QString insert = insertText(QStringLiteral("GV_VAT_REGISTER"),
                                       {"ID_GV_DOCUMENT", "ID_GV_VAT_REGISTERS", "NET_VALUE", "VAT_VALUE", "VAT_DATE"});
     // The untaxed part goes to the register's companion. Without the register itself the companion
@@ -311,7 +342,7 @@ void GVImportDocuments::purchaseVat(const QVariant& documentId, QSqlQuery& src)
     const QVariantList base = run->lookupRow(
         QStringLiteral("SELECT GV_VAT_REGISTERS.ID,GV_VAT_REGISTERS.SYMBOL,GV_VAT_REGISTERS.Name,GV_VAT_REGISTERS.LABEL "
                        "FROM GV_VAT_REGISTERS where GV_VAT_REGISTERS.NAME=?"),
-        {name});
+        {name}, 4);
     if (base.size() == 4) {
         companionSymbol = base.at(1).toString() + QStringLiteral("1");
         companionLabel = QStringLiteral("- ") + companionSymbol + QStringLiteral(" - ") + base.at(2).toString()
@@ -442,12 +473,11 @@ void GVImportDocuments::importAmortisation()
     const QVariantList operation = run->lookupRow(
         QStringLiteral("SELECT GV_KPIR_OPERATIONS.SYMBOL,GV_KPIR_OPERATIONS.DESCRIPTION FROM GV_KPIR_OPERATIONS "
                        "WHERE GV_KPIR_OPERATIONS.ID=-5"),
-        {});
+        {}, 2);
     const QString opSymbol = operation.size() == 2 ? operation.at(0).toString() : QString(QLatin1String(""));
     const QString opDescription = operation.size() == 2 ? operation.at(1).toString() : QString(QLatin1String(""));
     const QString lt = QStringLiteral("GV_LEDGER");
-    auto src = run->source(QStringLiteral("SELECT ")
-                               + joined(lt, {"NB", "DOCUMENT_NUMBER", "OPERATION_DATE", "BOOKING_DATE", "COSTS_SUM"})
+    auto src = run->source(QStringLiteral("SELECT ") + selectList(lt, kLedgerColumns, kLedgerColumns.size())
                                + QStringLiteral(" FROM GV_LEDGER WHERE GV_LEDGER.DESCRIPTION=?"),
                            lt, {QStringLiteral("Amortyzacja")});
     const QString t = QLatin1String(kDocument);
@@ -461,9 +491,9 @@ void GVImportDocuments::importAmortisation()
         if (!run->tick())
             return;
         auto bind = [&](const char* column, const char* from) {
-            return run->bindFor(t, QLatin1String(column), src->value(QLatin1String(from)));
+            return run->bindFor(t, QLatin1String(column), field(*src, kLedgerColumns, from));
         };
-        const Period p = period(src->value(QStringLiteral("BOOKING_DATE")).toDate());
+        const Period p = period(field(*src, kLedgerColumns, "BOOKING_DATE").toDate());
         const QVariant documentId = run->insertReturningId(
             insert, {-6, 1, bind("DOCUMENT_NUMBER", "DOCUMENT_NUMBER"), bind("DOCUMENT_DATE", "OPERATION_DATE"),
                      bind("OPERATION_DATE", "BOOKING_DATE"), bind("BOOK_DATE", "OPERATION_DATE"),
@@ -471,6 +501,7 @@ void GVImportDocuments::importAmortisation()
                      bind("OTHER", "COSTS_SUM"), archiveId, archive, symbolInArchive(archive, archiveId, p), p.id,
                      p.symbol, tr("Zaksięgowany"), QStringLiteral("OW"), 0, 0, tr("Nie")});
         if (!documentId.isValid()) {
+            releaseNumber(archiveId, p);
             run->skipRow();
             continue;
         }
@@ -479,12 +510,12 @@ void GVImportDocuments::importAmortisation()
         const QString at = QStringLiteral("GV_KPIR_AMOUNT");
         if (!run->exec(insertText(at, {"ID_GV_SYMBOL", "SYMBOL", "DESCRIPTION", "ID_GV_DOCUMENT", "AMOUNT"}),
                        {-5, opSymbol, opDescription, documentId,
-                        run->bindFor(at, QStringLiteral("AMOUNT"), src->value(QStringLiteral("COSTS_SUM")))}))
+                        run->bindFor(at, QStringLiteral("AMOUNT"), field(*src, kLedgerColumns, "COSTS_SUM"))}))
             run->skipRow();
         const QString dt = QStringLiteral("GV_KPIR_DESCRIPTIONS");
         if (!run->exec(insertText(dt, {"DESCRIPTION", "ID_GV_DOCUMENT", "NB"}),
                        {opDescription, documentId,
-                        run->bindFor(dt, QStringLiteral("NB"), src->value(QStringLiteral("NB")))}))
+                        run->bindFor(dt, QStringLiteral("NB"), field(*src, kLedgerColumns, "NB"))}))
             run->skipRow();
     }
 }

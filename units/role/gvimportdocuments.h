@@ -21,7 +21,7 @@ public:
     struct Period
     {
         QVariant id = 0;
-        QString symbol;
+        QString symbol = QStringLiteral("");
         int number = 0;
         bool found = false;
     };
@@ -55,6 +55,8 @@ public:
     QVariant addArchive(const QString& symbol, const QString& description);
     // "<archive>/<period number, two digits>/<running number>"; empty without a period.
     QString symbolInArchive(const QString& archiveSymbol, const QVariant& archiveId, const Period& period);
+    // Gives back the number of the last symbol when its document was not stored.
+    void releaseNumber(const QVariant& archiveId, const Period& period);
     // The sales or purchase documents with everything that hangs on them.
     void importDocuments(const Kind& kind);
     // Adds an amortisation document for each source ledger row of that kind.

@@ -135,13 +135,14 @@ QVariant GVImportRun::lookup(const QString& sql, const QVariantList& values)
     return v;
 }
 
-QVariantList GVImportRun::lookupRow(const QString& sql, const QVariantList& values)
+QVariantList GVImportRun::lookupRow(const QString& sql, const QVariantList& values, int columns)
 {
+    // The count is given: asking the driver for the record costs a catalogue query per column.
     QSqlQuery* q = d->statement(sql);
     QVariantList row;
     if (!d->run(q, sql, values) || !q->next())
         return row;
-    for (int i = 0; i < q->record().count(); ++i)
+    for (int i = 0; i < columns; ++i)
         row << q->value(i);
     q->finish();
     return row;

@@ -36,8 +36,8 @@ public:
     QVariant insertReturningId(const QString& sql, const QVariantList& values);
     // The first column of the first row of a target select; invalid when there is none.
     QVariant lookup(const QString& sql, const QVariantList& values);
-    // Every column of the first row of a target select; empty when there is none.
-    QVariantList lookupRow(const QString& sql, const QVariantList& values);
+    // The first `columns` values of the first row of a target select; empty when there is none.
+    QVariantList lookupRow(const QString& sql, const QVariantList& values, int columns);
     // A source value ready to bind to a target column: text on one line for character columns
     // (NULL as the empty text), the value itself or NULL for other columns.
     QVariant bindFor(const QString& table, const QString& column, const QVariant& source);

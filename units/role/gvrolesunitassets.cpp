@@ -11,10 +11,11 @@
 #include <QSqlRecord>
 
 namespace {
-// A column of a "select *" row: by its name, or by its place when the earlier version names it otherwise.
-QVariant column(const QSqlQuery& q, const char* name, int position)
+// A column of a "select *" row: by its name, or by its place when the earlier version names it
+// otherwise. The record is taken once per query: the driver reads the catalogue to build it.
+QVariant column(const QSqlQuery& q, const QSqlRecord& record, const char* name, int position)
 {
-    const int i = q.record().indexOf(QLatin1String(name));
+    const int i = record.indexOf(QLatin1String(name));
     return q.value(i >= 0 ? i : position);
 }
 } // namespace
@@ -110,22 +111,24 @@ void GVRolesUnit::importFixedAssetRows()
     const QString ct = QStringLiteral("GV_ASSETS_CHANGES");
     const QString pt = QStringLiteral("GV_AMORT_PLAN");
     auto assets = run->source(QStringLiteral("select * from gv_srodek_trwaly"), QStringLiteral("gv_srodek_trwaly"));
+    const QSqlRecord assetRecord = assets ? assets->record() : QSqlRecord();
+    QSqlRecord changeRecord;
+    QSqlRecord planRecord;
     while (assets && assets->next()) {
         if (!run->tick())
             return;
         auto a = [&](const char* target, const char* name, int position) {
-            return run->bindFor(at, QLatin1String(target), column(*assets, name, position));
+            return run->bindFor(at, QLatin1String(target), column(*assets, assetRecord, name, position));
         };
         QVariant group;
         auto value = run->source(QStringLiteral("select gv_meta_dictionary_value.dictionary_value from "
                                                 "gv_meta_dictionary_value where gv_meta_dictionary_value.id=?"),
-                                 QStringLiteral("gv_meta_dictionary_value"), {column(*assets, "ID_GROUP", 4)});
+                                 QStringLiteral("gv_meta_dictionary_value"), {column(*assets, assetRecord, "ID_GROUP", 4)});
         if (value && value->next())
             group = run->lookup(groupId, {GVImportRun::key(value->value(0))});
-        if (!group.isValid()) {
+        const bool grouped = group.isValid();
+        if (!grouped)
             group = -1;
-            run->note(tr("Środki trwałe bez grupy"));
-        }
         const QVariant asset = run->insertReturningId(
             QStringLiteral("INSERT INTO GV_FIXED_ASSETS (id,NB,PURCHASE_DATE,PURCHASE_DOC,ID_GV_ASSET_GROUP,SYMBOL,"
                            "NUMBER,DESCRIPTION,ACCEPT_DATE,START_VALUE_1,START_AMORT_1,START_VALUE_2,START_AMORT_2,"
@@ -140,13 +143,17 @@ void GVRolesUnit::importFixedAssetRows()
             run->skipRow();
             continue;
         }
-        const QVariant number = column(*assets, "LP", 0);
+        if (!grouped)
+            run->note(tr("Środki trwałe bez grupy"));
+        const QVariant number = column(*assets, assetRecord, "LP", 0);
 
         auto changes = run->source(QStringLiteral("select * from gv_sr_trw_zmiany where gv_sr_trw_zmiany.lp_srodka=?"),
                                    QStringLiteral("gv_sr_trw_zmiany"), {number});
+        if (changes && changeRecord.isEmpty())
+            changeRecord = changes->record();
         while (changes && changes->next()) {
             auto c = [&](const char* target, const char* name, int position) {
-                return run->bindFor(ct, QLatin1String(target), column(*changes, name, position));
+                return run->bindFor(ct, QLatin1String(target), column(*changes, changeRecord, name, position));
             };
             // The base of a change is its amortisation value, as the earlier version kept no base.
             if (!run->exec(QStringLiteral("INSERT INTO gv_assets_changes (id,id_gv_fixed_assets,CHANGE_DATE,PERIOD,"
@@ -162,9 +169,11 @@ void GVRolesUnit::importFixedAssetRows()
 
         auto plan = run->source(QStringLiteral("select * from gv_amort_plan where gv_amort_plan.unit_id=?"),
                                 QStringLiteral("gv_amort_plan"), {number});
+        if (plan && planRecord.isEmpty())
+            planRecord = plan->record();
         while (plan && plan->next()) {
             auto p = [&](const char* target, const char* name, int position) {
-                return run->bindFor(pt, QLatin1String(target), column(*plan, name, position));
+                return run->bindFor(pt, QLatin1String(target), column(*plan, planRecord, name, position));
             };
             if (!run->exec(QStringLiteral("INSERT INTO GV_AMORT_PLAN (id,NB,ID_GV_FIXED_ASSETS,PERIOD,BASE,"
                                           "period_amort,total_amort,value_amort,period_closed,percent_amort,RATIO,"

@@ -47,6 +47,14 @@ void GVRolesUnit::importAmortisationDocuments()
     documents.importAmortisation();
 }
 
+static QString sourceList(const QString& table, const QStringList& columns)
+{
+    QStringList names;
+    for (const QString& c : columns)
+        names << table + QLatin1Char('.') + c;
+    return names.join(QLatin1Char(','));
+}
+
 // The rate after the "- " of texts such as "A - 22"; a text without a dash is the rate itself.
 QString GVRolesUnit::wareVat(const QString& vat)
 {
@@ -119,6 +127,13 @@ void GVRolesUnit::importInvoices()
     const QVariant archive =
         run->lookup(QStringLiteral("SELECT GV_ARCHIVES.ID FROM GV_ARCHIVES WHERE GV_ARCHIVES.SYMBOL='S_IMP'"), {});
     GVImportDocuments documents(run, this);
+    // Source columns in the order they are selected; values are read by these names.
+    const QStringList invoiceColumns = QStringLiteral(
+        "ID,nb,nb_year,nb_month,number,write_date,sale_date,payment_time,contractor,netto_sum,brutto_sum,vat,bonus,"
+        "payment_type,description,add_info,penalty,price_list").split(QLatin1Char(','));
+    const QStringList entryColumns = QStringLiteral(
+        "wareCode,wareName,quantity,netto,netto_sum,nettoMainBonus,calculatedVat,brutto_sum,vat,bonus,kind,pkwiu")
+                                         .split(QLatin1Char(','));
     const QString lt = QStringLiteral("GV_INVOICE_LINE");
     const QString it = QStringLiteral("GV_INVOICE");
     const QString et = QStringLiteral("GV_INVOICE_ENTRY");
@@ -153,18 +168,13 @@ void GVRolesUnit::importInvoices()
             continue;
         }
         auto invoices = run->source(
-            QStringLiteral("SELECT gv_buy_factures.ID,gv_buy_factures.nb,gv_buy_factures.nb_year,gv_buy_factures.nb_month,"
-                           "gv_buy_factures.number,gv_buy_factures.write_date,gv_buy_factures.sale_date,"
-                           "gv_buy_factures.payment_time,gv_buy_factures.contractor,gv_buy_factures.netto_sum,"
-                           "gv_buy_factures.brutto_sum,gv_buy_factures.vat,gv_buy_factures.bonus,"
-                           "gv_buy_factures.payment_type,gv_buy_factures.description,gv_buy_factures.add_info,"
-                           "gv_buy_factures.penalty,gv_buy_factures.price_list FROM gv_buy_factures "
-                           "WHERE gv_buy_factures.invoice_line_id=?"),
+            QStringLiteral("SELECT ") + sourceList(QStringLiteral("gv_buy_factures"), invoiceColumns)
+                + QStringLiteral(" FROM gv_buy_factures WHERE gv_buy_factures.invoice_line_id=?"),
             QStringLiteral("gv_buy_factures"), {lines->value(0)});
         while (invoices && invoices->next()) {
             if (!run->tick())
                 return;
-            auto v = [&](const char* column) { return invoices->value(QLatin1String(column)); };
+            auto v = [&](const char* column) { return invoices->value(invoiceColumns.indexOf(QLatin1String(column))); };
             auto bind = [&](const char* target, const char* column) {
                 return run->bindFor(it, QLatin1String(target), v(column));
             };
@@ -208,26 +218,22 @@ void GVRolesUnit::importInvoices()
                                      "VALUES (?,'GV_INVOICE',?)"),
                       {document.isValid() ? document : QVariant(0), invoiceId});
             auto entries = run->source(
-                QStringLiteral("SELECT gv_buy_fact_content.wareCode,gv_buy_fact_content.wareName,"
-                               "gv_buy_fact_content.quantity,gv_buy_fact_content.netto,gv_buy_fact_content.netto_sum,"
-                               "gv_buy_fact_content.nettoMainBonus,gv_buy_fact_content.calculatedVat,"
-                               "gv_buy_fact_content.brutto_sum,gv_buy_fact_content.vat,gv_buy_fact_content.bonus,"
-                               "gv_buy_fact_content.kind,gv_buy_fact_content.pkwiu FROM gv_buy_fact_content "
-                               "WHERE gv_buy_fact_content.facture_id=?"),
+                QStringLiteral("SELECT ") + sourceList(QStringLiteral("gv_buy_fact_content"), entryColumns)
+                    + QStringLiteral(" FROM gv_buy_fact_content WHERE gv_buy_fact_content.facture_id=?"),
                 QStringLiteral("gv_buy_fact_content"), {v("ID")});
             while (entries && entries->next()) {
                 auto e = [&](const char* target, const char* column) {
-                    return run->bindFor(et, QLatin1String(target), entries->value(QLatin1String(column)));
+                    return run->bindFor(et, QLatin1String(target), entries->value(entryColumns.indexOf(QLatin1String(column))));
                 };
-                const QString code = GVImportRun::key(entries->value(QStringLiteral("wareCode")));
-                const QString name = GVImportRun::key(entries->value(QStringLiteral("wareName")));
+                const QString code = GVImportRun::key(entries->value(0));
+                const QString name = GVImportRun::key(entries->value(1));
                 const QString wareKey = code + QChar(0) + name;
                 auto w = wares.find(wareKey);
                 if (w == wares.end()) {
                     QVariantList row = run->lookupRow(
                         QStringLiteral("SELECT gv_warehouse.id,gv_warehouse.id_gv_units FROM gv_warehouse "
                                        "WHERE gv_warehouse.code=? AND gv_warehouse.name=?"),
-                        {code, name});
+                        {code, name}, 2);
                     if (row.size() != 2)
                         row = {0, 0};
                     w = wares.insert(wareKey, row);

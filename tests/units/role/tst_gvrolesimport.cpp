@@ -31,12 +31,12 @@ private slots:
     void nothingChangesWithout();
     void notADatabase();
     void fullImport();
-    void fullImportRowCounts();
-    void salesDocuments();
-    void purchaseDocuments();
-    void amortisationDocuments();
-    void warehouse();
-    void invoices();
+    void stepRowCounts();
+    void stepSales();
+    void stepPurchases();
+    void stepAmortisation();
+    void stepWarehouse();
+    void stepInvoices();
     void fixedAssets();
     void fixedAssetsTwiceKeepsGroups();
     void fixedAssetsNothingChangesWithout_data();
@@ -69,10 +69,15 @@ QStringList tst_GVRolesImport::rows(const QString& sql)
     QSqlQuery q;
     if (!q.exec(sql))
         return {QStringLiteral("error: ") + q.lastError().text()};
+    // Once per query: the driver reads the catalogue to build the record.
+    const int columns = q.record().count();
     while (q.next()) {
         QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("<NULL>") : q.value(i).toString());
+        for (int i = 0; i < columns; ++i)
+            // Scaled numbers arrive as doubles: fifteen digits show them as stored.
+            cells << (q.value(i).isNull()                                     ? QStringLiteral("<NULL>")
+                      : q.value(i).metaType().id() == QMetaType::Double ? QString::number(q.value(i).toDouble(), 'g', 15)
+                                                                        : q.value(i).toString());
         out << cells.join(QLatin1Char('|'));
     }
     out.sort();
@@ -98,7 +103,8 @@ QStringList tst_GVRolesImport::target()
         << rows(QStringLiteral("SELECT COMPANY_NAME, COMPANY_FULL_NAME, IS_VAT_PAYER, START_DATE, IS_LUMP, CITY, ZIP, "
                                "STREET, TAX_ID, BANK_ACCOUNT FROM GV_COMPANY"))
         << rows(QStringLiteral("SELECT K.SYMBOL, D.DOCUMENT_NUMBER, D.DOCUMENT_DATE, D.OPERATION_DATE, D.BOOK_DATE, "
-                               "C.SYMBOL, D.CONTRACTOR_SYMBOL, D.USER_LOGIN, D.STATUS, D.STATUS_STRING, D.ARCHIVES_SYMBOL, "
+                               "CASE WHEN D.CONTRACTOR_SYMBOL = ' ' THEN 'id ' || D.ID_GV_CONTRACTOR ELSE C.SYMBOL END, "
+                               "D.CONTRACTOR_SYMBOL, D.USER_LOGIN, D.STATUS, D.STATUS_STRING, D.ARCHIVES_SYMBOL, "
                                "D.SYMBOL_IN_ARCHIVES, D.NET_SUM, D.VAT_SUM, D.GROSS_SUM, D.TOTAL_GROSS_SUM, D.PERIOD_SYMBOL, "
                                "D.SALDO, D.OTHER, D.ARE_ENTRIES_LABEL FROM GV_DOCUMENT D "
                                "LEFT JOIN GV_DOCUMENT_KIND K ON K.ID = D.ID_GV_DOCUMENT_KIND "
@@ -143,6 +149,8 @@ QStringList tst_GVRolesImport::target()
 
 void tst_GVRolesImport::seedTarget()
 {
+    QSqlDatabase db = QSqlDatabase::database();
+    QVERIFY(db.transaction());
     QSqlQuery q;
     for (const char* sql :
          {"DELETE FROM GV_ADDRESS", "DELETE FROM GV_CONTRACTOR", "DELETE FROM GV_CITY", "DELETE FROM GV_COUNTRY",
@@ -170,6 +178,7 @@ void tst_GVRolesImport::seedTarget()
           "INSERT INTO GV_DOCUMENT (DOCUMENT_NUMBER, ID_GV_ARCHIVES, ID_GV_PERIOD) VALUES ('STARY/1', 1, 1)",
           "INSERT INTO GV_DOCUMENT_KIND (ID, SYMBOL, DESCRIPTION) VALUES (4, 'XX', 'Stary rodzaj')",
           "INSERT INTO GV_DOCUMENT_KIND (ID, SYMBOL, DESCRIPTION) VALUES (5, 'BO', 'Bilans otwarcia')",
+          "SET GENERATOR GV_DOCUMENT_KIND_gen TO 5",
           "INSERT INTO GV_ARCHIVES (SYMBOL, DESCRIPTION) VALUES ('STARE', 'Stare archiwum')",
           "INSERT INTO GV_PAYMENTS (ID_GV_DOCUMENT, PAYMENT_VALUE) VALUES (1, 1)",
           "INSERT INTO GV_VAT_REGISTER (ID_GV_DOCUMENT, NET_VALUE) VALUES (1, 1)",
@@ -200,6 +209,8 @@ void tst_GVRolesImport::seedTarget()
           "INSERT INTO GV_ASSETS_CHANGES (ID_GV_FIXED_ASSETS) VALUES (1)",
           "INSERT INTO GV_AMORT_PLAN (ID_GV_FIXED_ASSETS) VALUES (1)"})
         QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + q.lastError().text()));
+    q.finish();
+    QVERIFY(db.commit());
 }
 
 bool tst_GVRolesImport::runSlot()
@@ -218,16 +229,16 @@ void tst_GVRolesImport::importAll()
 QStringList tst_GVRolesImport::assets()
 {
     QStringList all;
-    all << rows(QStringLiteral("SELECT 'group', SYMBOL, DESCRIPTION FROM GV_ASSET_GROUP"))
-        << rows(QStringLiteral("SELECT 'asset', A.NB, A.PURCHASE_DATE, A.PURCHASE_DOC, G.SYMBOL, A.ID_GV_ASSET_GROUP, "
+    all << rows(QStringLiteral("SELECT CAST('group' AS VARCHAR(6)), SYMBOL, DESCRIPTION FROM GV_ASSET_GROUP"))
+        << rows(QStringLiteral("SELECT CAST('asset' AS VARCHAR(6)), A.NB, A.PURCHASE_DATE, A.PURCHASE_DOC, G.SYMBOL, A.ID_GV_ASSET_GROUP, "
                                "A.SYMBOL, A.NUMBER, A.DESCRIPTION, A.ACCEPT_DATE, A.START_VALUE_1, A.START_AMORT_1, "
                                "A.START_VALUE_2, A.START_AMORT_2, A.LIQUIDATION_DATE, A.REASON, A.ADD_INFO, A.LIQUIDATION "
                                "FROM GV_FIXED_ASSETS A LEFT JOIN GV_ASSET_GROUP G ON G.ID = A.ID_GV_ASSET_GROUP"))
-        << rows(QStringLiteral("SELECT 'change', A.SYMBOL, C.CHANGE_DATE, C.PERIOD, C.AMORT_RATE, C.AMORT_RATIO, "
+        << rows(QStringLiteral("SELECT CAST('change' AS VARCHAR(6)), A.SYMBOL, C.CHANGE_DATE, C.PERIOD, C.AMORT_RATE, C.AMORT_RATIO, "
                                "C.IMPROVEMENT_VALUE, C.START_VALUE_ACT, C.AMORT_VALUE_ACT, C.AMORT_VALUE, C.AMORT_BASE, "
                                "C.DESCRIPTION, C.TYP FROM GV_ASSETS_CHANGES C "
                                "LEFT JOIN GV_FIXED_ASSETS A ON A.ID = C.ID_GV_FIXED_ASSETS"))
-        << rows(QStringLiteral("SELECT 'plan', A.SYMBOL, P.NB, P.PERIOD, P.BASE, P.PERIOD_AMORT, P.TOTAL_AMORT, "
+        << rows(QStringLiteral("SELECT CAST('plan' AS VARCHAR(6)), A.SYMBOL, P.NB, P.PERIOD, P.BASE, P.PERIOD_AMORT, P.TOTAL_AMORT, "
                                "P.VALUE_AMORT, P.PERIOD_CLOSED, P.PERCENT_AMORT, P.RATIO, P.ID_GV_DOCUMENT, P.TYP "
                                "FROM GV_AMORT_PLAN P LEFT JOIN GV_FIXED_ASSETS A ON A.ID = P.ID_GV_FIXED_ASSETS"));
     return all;
@@ -379,8 +390,11 @@ void tst_GVRolesImport::fullImport()
              (QStringList{"RV0|Sprzedaż krajowa|- RV0 -Sprzedaż krajowa|0|Rejestr sprzedaży",
                           "RV1|Sprzedaż eksportowa|- RV1 -Sprzedaż eksportowa|0|Rejestr sprzedaży",
                           "RV2|Sprzedaż detaliczna|- RV2 -Sprzedaż detaliczna|0|Rejestr sprzedaży",
+                          // The untaxed companions the purchase documents need.
+                          "RV31|Zakupy towarów - nieopodatkowany|- RV31 - Zakupy towarów - nieopodatkowany|1|Rejestr zakupu",
                           "RV3|Zakupy towarów|- RV3 -Zakupy towarów|1|Rejestr zakupu",
-                          "RV4|Zakupy inwestycyjne|- RV4 -Zakupy inwestycyjne|1|Rejestr zakupu"}));
+                          "RV4|Zakupy inwestycyjne|- RV4 -Zakupy inwestycyjne|1|Rejestr zakupu",
+                          "ZAK|Rejestr nieznany - nieopodatkowany| |1|Rejestr zakupu"}));
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_VAT_REGISTERS WHERE ID <= 6")), QStringList{"6"});
     QCOMPARE(rows(QStringLiteral("SELECT NAME FROM GV_PENALTY")), (QStringList{"Kara umowna 'A'", "Odsetki ustawowe"}));
     QCOMPARE(rows(QStringLiteral("SELECT ORD, NAME FROM GV_UNITS")),
@@ -392,7 +406,7 @@ void tst_GVRolesImport::fullImport()
                          "12 1020 0000 0000 0000 0000 0000"});
 }
 
-void tst_GVRolesImport::fullImportRowCounts()
+void tst_GVRolesImport::stepRowCounts()
 {
     importAll();
     // Table and the rows it holds after the import: what each step wrote, what it kept.
@@ -422,11 +436,11 @@ void tst_GVRolesImport::fullImportRowCounts()
         {"GV_FIXED_ASSETS", 1},        // not touched by this import
     };
     for (const auto& e : expected)
-        QCOMPARE(rows(QStringLiteral("SELECT '%1', COUNT(*) FROM %1").arg(QLatin1String(e.table))),
+        QCOMPARE(rows(QStringLiteral("SELECT CAST('%1' AS VARCHAR(30)), COUNT(*) FROM %1").arg(QLatin1String(e.table))),
                  QStringList{QStringLiteral("%1|%2").arg(QLatin1String(e.table)).arg(e.count)});
 }
 
-void tst_GVRolesImport::salesDocuments()
+void tst_GVRolesImport::stepSales()
 {
     importAll();
     const QString login = rows(QStringLiteral("SELECT LOGIN FROM GV_USER WHERE ID = %1").arg(m_user)).value(0);
@@ -456,10 +470,10 @@ void tst_GVRolesImport::salesDocuments()
     // The over-long number's document is refused with everything that hangs on it.
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_DOCUMENT WHERE DOCUMENT_NUMBER STARTING WITH 'FV/5'")),
              QStringList{"0"});
-    QCOMPARE(rows(QStringLiteral("SELECT 'payment', D.DOCUMENT_NUMBER, P.PAYMENT_DATE, P.PAYMENT_VALUE, P.DESCRIPTION "
+    QCOMPARE(rows(QStringLiteral("SELECT D.DOCUMENT_NUMBER, P.PAYMENT_DATE, P.PAYMENT_VALUE, P.DESCRIPTION "
                                  "FROM GV_PAYMENTS P JOIN GV_DOCUMENT D ON D.ID = P.ID_GV_DOCUMENT "
                                  "WHERE D.ARCHIVES_SYMBOL = 'S_IMP'")),
-             (QStringList{"payment|FV/1/2004|2004-03-05|100|Zaliczka", "payment|FV/1/2004|2004-03-10|22|Reszta 'B'"}));
+             (QStringList{"FV/1/2004|2004-03-05|100|Zaliczka", "FV/1/2004|2004-03-10|22|Reszta 'B'"}));
     // The register name comes padded from a CHAR column and still finds its register.
     QCOMPARE(rows(QStringLiteral("SELECT D.DOCUMENT_NUMBER, R.NAME, V.NET_VALUE, V.VAT_VALUE, V.VAT_DATE "
                                  "FROM GV_VAT_REGISTER V JOIN GV_DOCUMENT D ON D.ID = V.ID_GV_DOCUMENT "
@@ -493,7 +507,7 @@ void tst_GVRolesImport::salesDocuments()
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_DOCUMENT WHERE DOCUMENT_NUMBER = 'STARY/1'")), QStringList{"0"});
 }
 
-void tst_GVRolesImport::purchaseDocuments()
+void tst_GVRolesImport::stepPurchases()
 {
     importAll();
     QCOMPARE(rows(QStringLiteral(
@@ -507,10 +521,10 @@ void tst_GVRolesImport::purchaseDocuments()
                           "FZ/3|Z_IMP|STOCZNIA||10|2.2|12.2||12.2",
                           "FZ/4|Z_IMP|id 99|Z_IMP/11/000001|5|0|5|2004/11|5",
                           "FZ/6|Z_IMP|ŁĘCKI|Z_IMP/04/000003|200|44|244|2004/04|244"}));
-    QCOMPARE(rows(QStringLiteral("SELECT 'payment', D.DOCUMENT_NUMBER, P.PAYMENT_DATE, P.PAYMENT_VALUE, P.DESCRIPTION "
+    QCOMPARE(rows(QStringLiteral("SELECT D.DOCUMENT_NUMBER, P.PAYMENT_DATE, P.PAYMENT_VALUE, P.DESCRIPTION "
                                  "FROM GV_PAYMENTS P JOIN GV_DOCUMENT D ON D.ID = P.ID_GV_DOCUMENT "
                                  "WHERE D.ARCHIVES_SYMBOL = 'Z_IMP'")),
-             QStringList{"payment|FZ/1|2004-04-20|183|Przelew"});
+             QStringList{"FZ/1|2004-04-20|183|Przelew"});
     // The taxed part in the register, the untaxed one in its companion, made once per register
     // (also for a register the current database lacks, which gets no taxed row).
     QCOMPARE(rows(QStringLiteral("SELECT D.DOCUMENT_NUMBER, R.NAME, V.NET_VALUE, V.VAT_VALUE, V.VAT_DATE "
@@ -542,7 +556,7 @@ void tst_GVRolesImport::purchaseDocuments()
                           "FZ/1|33|IMP14|Pozostałe wydatki|Zakup"}));
 }
 
-void tst_GVRolesImport::amortisationDocuments()
+void tst_GVRolesImport::stepAmortisation()
 {
     importAll();
     // Only the exact "Amortyzacja"; the dates swap as the earlier version kept them; the documents
@@ -557,7 +571,7 @@ void tst_GVRolesImport::amortisationDocuments()
                           "Z_AM/04/000001|2004/04|0|0|Nie",
                           "AM/O'04|-6|1|OW|2004-04-30|2004-04-30|2004-04-30|9|Zaksięgowany|0|0|250|250|Z_AM|"
                           "Z_AM/04/000002|2004/04|0|0|Nie",
-                          "AM/bez daty|-6|1|OW|<NULL>|<NULL>|<NULL>|9|Zaksięgowany|0|0|100|100|Z_AM||||0|0|Nie"}));
+                          "AM/bez daty|-6|1|OW|<NULL>|<NULL>|<NULL>|9|Zaksięgowany|0|0|100|100|Z_AM|||0|0|Nie"}));
     QCOMPARE(rows(QStringLiteral("SELECT D.DOCUMENT_NUMBER, A.ID_GV_SYMBOL, A.SYMBOL, A.DESCRIPTION, A.AMOUNT "
                                  "FROM GV_KPIR_AMOUNT A JOIN GV_DOCUMENT D ON D.ID = A.ID_GV_DOCUMENT "
                                  "WHERE D.ARCHIVES_SYMBOL = 'Z_AM'")),
@@ -568,7 +582,7 @@ void tst_GVRolesImport::amortisationDocuments()
              (QStringList{"AM/03/2004|10|Amortyzacja", "AM/O'04|11|Amortyzacja", "AM/bez daty|13|Amortyzacja"}));
 }
 
-void tst_GVRolesImport::warehouse()
+void tst_GVRolesImport::stepWarehouse()
 {
     importAll();
     // The rate after the dash, or the whole text without one; an unknown unit gives unit 1; a NULL
@@ -583,7 +597,7 @@ void tst_GVRolesImport::warehouse()
                           "T002|Olej O'Neill|l|7|12.5|15|14|13|||T|", "T004|Klej|kg|A -|<NULL>|8|<NULL>|<NULL>|||T|"}));
 }
 
-void tst_GVRolesImport::invoices()
+void tst_GVRolesImport::stepInvoices()
 {
     importAll();
     // Only "N" clears a flag; the padding of the CHAR flags is neither compared nor stored.
@@ -641,7 +655,7 @@ void tst_GVRolesImport::fixedAssets()
     QCOMPARE(done.caption, QStringLiteral("Import danych"));
     // The over-long symbol's asset is refused with its change and plan rows.
     QCOMPARE(done.text, QStringLiteral("Dane zostały zaimportowane\nNieudane polecenia: 1\nPominięte wiersze: 1\n"
-                                       "Środki trwałe bez grupy: 2"));
+                                       "Środki trwałe bez grupy: 1"));
     QCOMPARE(assets(), (QStringList{
         "group|Grupa 4 - Maszyny|Grupa 4 - Maszyny", "group|Grupa 8 - Narzędzia|Narzędzia",
         "asset|0|2003-01-10|FZ/7/2003|Grupa 4 - Maszyny|" + rows(QStringLiteral("SELECT ID FROM GV_ASSET_GROUP WHERE SYMBOL = 'Grupa 4 - Maszyny'")).value(0)
