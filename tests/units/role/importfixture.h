@@ -187,7 +187,9 @@ inline QString schemaAndRows(int parts, int extraContractors)
             "INSERT INTO GV_WAREHOUSE_CONTENT VALUES (4, 'T004', 'Klej', 'kg', 'A -', NULL, 8, NULL, NULL, NULL, NULL, "
             "'T', NULL);\n"
             "INSERT INTO GV_WAREHOUSE_CONTENT VALUES (5, 'T005', RPAD('Nazwa za długa ', 250, 'x'), 'szt.', 'A - 22', "
-            "1, 1, 1, 1, NULL, NULL, 'T', NULL);\n");
+            "1, 1, 1, 1, NULL, NULL, 'T', NULL);\n"
+            "INSERT INTO GV_WAREHOUSE_CONTENT VALUES (6, 'T006', 'Farba', 'l', 'C -5', 30, 35, 34, 33, NULL, NULL, "
+            "'T', NULL);\n");
     }
     if (parts & Invoices) {
         s += QStringLiteral(

@@ -428,7 +428,7 @@ void tst_GVRolesImport::stepRowCounts()
         {"GV_SALES_AND_BALANCES", 0},
         {"GV_SALE_AND_BALANCE_1", 0},
         {"GV_PERIOD", 3},
-        {"GV_WAREHOUSE", 4},
+        {"GV_WAREHOUSE", 5},
         {"GV_INVOICE_LINE", 3},
         {"GV_INVOICE", 4},             // the one with id 0 and 3 imported
         {"GV_INVOICE_ENTRY", 4},       // the one with id 0 and 3 imported
@@ -594,7 +594,9 @@ void tst_GVRolesImport::stepWarehouse()
                                  "W.PRODUCER_PN, W.PRODUCER, W.KIND, W.PKWIU FROM GV_WAREHOUSE W "
                                  "JOIN GV_UNITS U ON U.ID = W.ID_GV_UNITS")),
              (QStringList{"T001|Śruba M6|szt.|22|0.1|0.12|0.11|0.1|PN-1|Śrubex|T|25.94",
-                          "T002|Olej O'Neill|l|7|12.5|15|14|13|||T|", "T004|Klej|kg|A -|<NULL>|8|<NULL>|<NULL>|||T|"}));
+                          "T002|Olej O'Neill|l|7|12.5|15|14|13|||T|", "T004|Klej|kg|A -|<NULL>|8|<NULL>|<NULL>|||T|",
+                          // One character after the dash, with no blank between: nothing is left.
+                          "T006|Farba|l||30|35|34|33|||T|"}));
 }
 
 void tst_GVRolesImport::stepInvoices()
