@@ -82,8 +82,6 @@ public:
     QHash<QString, QVariant> rates;
     QHash<int, QVariant> kpirColumns;
     QHash<QString, QVariant> kpirOperations;
-
-    QString documentInsert;
 };
 
 GVImportDocuments::GVImportDocuments(GVImportRun* run, GVRolesUnit* unit)
@@ -173,6 +171,10 @@ QString GVImportDocuments::symbolInArchive(const QString& archiveSymbol, const Q
 {
     if (!period.found)
         return QString(QLatin1String(""));
+    const QString prefix = archiveSymbol + QLatin1Char('/')
+                           + (period.number < 10 ? QStringLiteral("0") + QString::number(period.number)
+                                                 : QString::number(period.number))
+                           + QLatin1Char('/');
     const QPair<QString, QString> key(archiveId.toString(), period.id.toString());
     auto it = d->numbers.find(key);
     if (it == d->numbers.end()) {
@@ -180,8 +182,9 @@ QString GVImportDocuments::symbolInArchive(const QString& archiveSymbol, const Q
         QMetaObject::invokeMethod(d->unit, "makeNextArchivesNumberInPeriod", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, first), Q_ARG(int, archiveId.toInt()),
                                   Q_ARG(int, period.id.toInt()));
+        // Without the document unit there is no number to give.
         if (first.isEmpty())
-            return first;
+            return prefix;
         it = d->numbers.insert(key, first.toInt());
     } else {
         ++*it;
@@ -189,9 +192,7 @@ QString GVImportDocuments::symbolInArchive(const QString& archiveSymbol, const Q
     QString running;
     QMetaObject::invokeMethod(d->unit, "makeNextArchivesNumber", Qt::DirectConnection, Q_RETURN_ARG(QString, running),
                               Q_ARG(int, *it));
-    const QString number = period.number < 10 ? QStringLiteral("0") + QString::number(period.number)
-                                              : QString::number(period.number);
-    return archiveSymbol + QLatin1Char('/') + number + QLatin1Char('/') + running;
+    return prefix + running;
 }
 
 void GVImportDocuments::releaseNumber(const QVariant& archiveId, const Period& period)
