@@ -17,7 +17,9 @@ enum Part {
     Warehouse = 16,
     Invoices = 32,
     FixedAssets = 64,
-    Everything = 127
+    Everything = 127,
+    // The assets table with the earlier version's columns under other names, in the same order.
+    RenamedAssetColumns = 128
 };
 
 inline QString schemaAndRows(int parts, int extraContractors)
@@ -270,6 +272,17 @@ inline QString schemaAndRows(int parts, int extraContractors)
             "INSERT INTO gv_amort_plan VALUES (3, 3, 1, '2003/04', 12000, 140, 420, 11580, 0, 0.14, 1);\n"
             "INSERT INTO gv_amort_plan VALUES (4, 1, 3, '2003/03', 1, 1, 1, 0, 0, 0.2, 1);\n"
             "INSERT INTO gv_amort_plan VALUES (5, 1, 4, '2004/02', 800, 13.33, 13.33, 786.67, 0, 0.2, 1);\n");
+    }
+    if (parts & RenamedAssetColumns) {
+        s.replace(QStringLiteral("CREATE TABLE gv_srodek_trwaly (LP INTEGER NOT NULL PRIMARY KEY, ID INTEGER, "
+                                 "PURCHASE_DATE DATE, PURCHASE_DOC VARCHAR(60), ID_GROUP INTEGER, SYMBOL VARCHAR(100), "
+                                 "NUMBER VARCHAR(40), DESCRIPTION VARCHAR(200), ACCEPT_DATE DATE, START_VALUE NUMERIC(15,2), "
+                                 "START_AMORT NUMERIC(15,2), LIQUIDATION_DATE DATE, REASON VARCHAR(200), "
+                                 "ADD_INFO VARCHAR(200), LIQUIDATION SMALLINT)"),
+                  QStringLiteral("CREATE TABLE gv_srodek_trwaly (NR INTEGER NOT NULL PRIMARY KEY, F1 INTEGER, F2 DATE, "
+                                 "F3 VARCHAR(60), F4 INTEGER, F5 VARCHAR(100), F6 VARCHAR(40), F7 VARCHAR(200), F8 DATE, "
+                                 "F9 NUMERIC(15,2), F10 NUMERIC(15,2), F11 DATE, F12 VARCHAR(200), F13 VARCHAR(200), "
+                                 "F14 SMALLINT)"));
     }
     return s;
 }

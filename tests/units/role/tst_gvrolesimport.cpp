@@ -39,6 +39,7 @@ private slots:
     void stepInvoices();
     void fixedAssets();
     void fixedAssetsTwiceKeepsGroups();
+    void fixedAssetsByPosition();
     void fixedAssetsNothingChangesWithout_data();
     void fixedAssetsNothingChangesWithout();
     void secondRunGivesSameContents();
@@ -696,6 +697,25 @@ void tst_GVRolesImport::fixedAssetsTwiceKeepsGroups()
              QStringList{"0"});
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_FIXED_ASSETS")), QStringList{"3"});
     QCOMPARE(second.size(), 12);
+}
+
+void tst_GVRolesImport::fixedAssetsByPosition()
+{
+    auto importAssets = [this](const QString& source) {
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        GVMessageBox::enqueueAnswer(source);
+        QVERIFY(QMetaObject::invokeMethod(m_role, "importFixedAssets"));
+        QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Information);
+    };
+    importAssets(m_source);
+    const QStringList byName = assets();
+    // Columns named otherwise are taken by their place, as the earlier version laid them out.
+    const QString renamed = GVTestEnv::tempPath() + QStringLiteral("/renamed.gdb");
+    const QString fixture = ImportFixture::create(
+        renamed, ImportFixture::FixedAssets | ImportFixture::RenamedAssetColumns);
+    QVERIFY2(fixture.isEmpty(), qPrintable(fixture));
+    importAssets(renamed);
+    QCOMPARE(assets(), byName);
 }
 
 void tst_GVRolesImport::fixedAssetsNothingChangesWithout_data()
