@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+#include <cstdlib>
+
 class GVImportRunPrivate
 {
 public:
@@ -23,6 +26,8 @@ public:
     int failed = 0;
     int skipped = 0;
     QStringList unreadable;
+    QStringList notes;
+    QHash<QString, int> noted;
     QHash<QString, QSqlQuery*> prepared;
     // Per table: which columns hold text.
     QHash<QString, QHash<QString, bool>> textColumns;
@@ -130,6 +135,19 @@ QVariant GVImportRun::lookup(const QString& sql, const QVariantList& values)
     return v;
 }
 
+QVariantList GVImportRun::lookupRow(const QString& sql, const QVariantList& values, int columns)
+{
+    // The count is given: asking the driver for the record costs a catalogue query per column.
+    QSqlQuery* q = d->statement(sql);
+    QVariantList row;
+    if (!d->run(q, sql, values) || !q->next())
+        return row;
+    for (int i = 0; i < columns; ++i)
+        row << q->value(i);
+    q->finish();
+    return row;
+}
+
 QVariant GVImportRun::bindFor(const QString& table, const QString& column, const QVariant& source)
 {
     auto it = d->textColumns.find(table);
@@ -156,6 +174,13 @@ void GVImportRun::skipRow()
     ++d->skipped;
 }
 
+void GVImportRun::note(const QString& what)
+{
+    if (!d->noted.contains(what))
+        d->notes.append(what);
+    ++d->noted[what];
+}
+
 QString GVImportRun::summary(const QString& doneText) const
 {
     QString s = doneText;
@@ -163,6 +188,8 @@ QString GVImportRun::summary(const QString& doneText) const
         s += QCoreApplication::translate("GVRolesUnit", "\nNieudane polecenia: %1").arg(d->failed);
     if (d->skipped > 0)
         s += QCoreApplication::translate("GVRolesUnit", "\nPominięte wiersze: %1").arg(d->skipped);
+    for (const QString& n : d->notes)
+        s += QLatin1Char('\n') + n + QStringLiteral(": ") + QString::number(d->noted.value(n));
     if (!d->unreadable.isEmpty())
         s += QCoreApplication::translate("GVRolesUnit", "\nNie udało się odczytać tabel: %1")
                  .arg(d->unreadable.join(QStringLiteral(", ")));
@@ -203,4 +230,32 @@ QString GVImportRun::oneLine(const QString& text)
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return t;
+}
+
+QString GVImportRun::key(const QVariant& value)
+{
+    QString t = oneLine(text(value));
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t;
+}
+
+double GVImportRun::amount(const QVariant& value)
+{
+    bool ok = false;
+    const double v = text(value).trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString GVImportRun::money(std::initializer_list<double> terms)
+{
+    long double sum = 0;
+    for (double t : terms)
+        sum += t;
+    // Whole cents first: formatting the double itself could print 0.005 as 0.00.
+    const long long cents = std::llround(static_cast<double>(sum * 100.0L));
+    const long long whole = cents / 100;
+    const long long part = std::llabs(cents % 100);
+    const QString sign = cents < 0 && whole == 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(whole) + QLatin1Char('.') + QString::number(part).rightJustified(2, QLatin1Char('0'));
 }

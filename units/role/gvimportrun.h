@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <initializer_list>
 #include <memory>
 
 class QSqlQuery;
@@ -35,10 +36,15 @@ public:
     QVariant insertReturningId(const QString& sql, const QVariantList& values);
     // The first column of the first row of a target select; invalid when there is none.
     QVariant lookup(const QString& sql, const QVariantList& values);
+    // The first `columns` values of the first row of a target select; empty when there is none.
+    QVariantList lookupRow(const QString& sql, const QVariantList& values, int columns);
     // A source value ready to bind to a target column: text on one line for character columns
     // (NULL as the empty text), the value itself or NULL for other columns.
     QVariant bindFor(const QString& table, const QString& column, const QVariant& source);
     void skipRow();
+    // Counts a row stored with something the user should check (for example an unmatched
+    // contractor); the closing text names each kind with its count.
+    void note(const QString& what);
 
     // The closing text: the given text, followed by what failed, was skipped or unreadable.
     QString summary(const QString& doneText) const;
@@ -47,6 +53,12 @@ public:
     static QString text(const QVariant& value);
     // Line breaks become blanks.
     static QString oneLine(const QString& text);
+    // A source value as text for matching: on one line, without the blanks that pad CHAR columns.
+    static QString key(const QVariant& value);
+    // A source amount; NULL or not a number counts as 0.
+    static double amount(const QVariant& value);
+    // A sum of amounts as a plain decimal with two places, rounded half away from zero.
+    static QString money(std::initializer_list<double> terms);
 
 private:
     std::unique_ptr<GVImportRunPrivate> const d;

@@ -144,6 +144,8 @@ void GVRolesUnit::fillModulesTree(GVEditWindow* w)
     }
     if (QAbstractButton* import = tabs->findChild<QAbstractButton*>(QStringLiteral("importButton")))
         connect(import, &QAbstractButton::clicked, this, &GVRolesUnit::importData, Qt::UniqueConnection);
+    if (QAbstractButton* assets = tabs->findChild<QAbstractButton*>(QStringLiteral("importFixedAssetsButton")))
+        connect(assets, &QAbstractButton::clicked, this, &GVRolesUnit::importFixedAssets, Qt::UniqueConnection);
 
     GVXPropTable* content = d->propTable;
     for (int r = 0; r < content->numRows(); ++r) {

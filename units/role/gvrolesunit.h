@@ -26,9 +26,16 @@ public:
     // The import without its questions: the source file is opened, the steps run in one
     // transaction. False when the source could not be opened or the run was cancelled.
     Q_INVOKABLE bool runImport(const QString& fileName);
+    // The fixed-assets import without its questions, in one transaction as well.
+    Q_INVOKABLE bool runFixedAssetsImport(const QString& fileName);
 
     void importContractors();
     void importDictionaries();
+    void importSalesDocuments();
+    void importPurchaseDocuments();
+    void importAmortisationDocuments();
+    void importWarehouse();
+    void importInvoices();
     void importCompany();
 
 public slots:
@@ -41,6 +48,7 @@ public slots:
 
 private slots:
     void importData();
+    void importFixedAssets();
     QString makeNextArchivesNumberInPeriod(int archivesId, int periodId);
     QString makeNextArchivesNumber(int val);
     void backup();
@@ -52,6 +60,8 @@ private:
     // Moves an item from one tree to the other, keeping the role content table in step.
     void moveItem(QTreeWidgetItem* item, bool grant);
     void closeSourceDatabase();
+    void importFixedAssetRows();
+    static QString wareVat(const QString& vat);
 
     std::unique_ptr<GVRolesUnitPrivate> const d;
 };

@@ -74,15 +74,21 @@ void GVRolesUnit::closeSourceDatabase()
 static int runImportSteps(GVRolesUnit* unit, GVImportRun* run)
 {
     GVTransactionGuard tx;
-    if (!run->startStep(QCoreApplication::translate("GVRolesUnit", "Import kontrahentów")))
-        return ImportCancelled;
-    unit->importContractors();
-    if (!run->startStep(QCoreApplication::translate("GVRolesUnit", "Import słowników")))
-        return ImportCancelled;
-    unit->importDictionaries();
-    if (!run->startStep(QCoreApplication::translate("GVRolesUnit", "Import danych firmy")))
-        return ImportCancelled;
-    unit->importCompany();
+    // The order matters: later steps find what earlier ones wrote.
+    const struct { const char* label; void (GVRolesUnit::*step)(); } steps[] = {
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import kontrahentów"), &GVRolesUnit::importContractors},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import słowników"), &GVRolesUnit::importDictionaries},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import dokumentów sprzedaży"), &GVRolesUnit::importSalesDocuments},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import dokumentów zakupu"), &GVRolesUnit::importPurchaseDocuments},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import dokumentów amortyzacji"), &GVRolesUnit::importAmortisationDocuments},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import magazynu"), &GVRolesUnit::importWarehouse},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import faktur"), &GVRolesUnit::importInvoices},
+        {QT_TRANSLATE_NOOP("GVRolesUnit", "Import danych firmy"), &GVRolesUnit::importCompany}};
+    for (const auto& s : steps) {
+        if (!run->startStep(QCoreApplication::translate("GVRolesUnit", s.label)))
+            return ImportCancelled;
+        (unit->*s.step)();
+    }
     if (run->cancelled())
         return ImportCancelled;
     run->startStep(QCoreApplication::translate("GVRolesUnit", "Zapisywanie danych"));
@@ -98,7 +104,7 @@ bool GVRolesUnit::runImport(const QString& fileName)
     }
     int outcome = ImportNotSaved;
     {
-        GVImportRun run(d->sourceDb, 4);
+        GVImportRun run(d->sourceDb, 9);
         d->run = &run;
         outcome = runImportSteps(this, &run);
         d->run = nullptr;
