@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <ibase.h>
 #include <pwd.h>
@@ -236,6 +238,14 @@ void setUpApplication()
     QCoreApplication::setApplicationName(QStringLiteral("GVCRM"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // Qt's own texts (file dialogs, standard buttons, context menus of line edits) in Polish too.
+    auto* qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        qWarning("ledger: Qt's Polish texts not found in %s",
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     // The shell ends the event loop itself when the main window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 }

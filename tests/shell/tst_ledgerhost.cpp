@@ -5,6 +5,8 @@
 #include "gvtestenv.h"
 #include "ledgerhost.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
@@ -21,6 +23,7 @@ private slots:
     void loginLookupIsExact_data();
     void loginLookupIsExact();
     void loginComesFromSettingOrAccount();
+    void qtOwnTextsArePolish();
 };
 
 void tst_LedgerHost::cleanup()
@@ -128,6 +131,14 @@ void tst_LedgerHost::loginComesFromSettingOrAccount()
     QVERIFY(!LedgerHost::loginName().isEmpty());
     GVSettings::writeEntry("SETTINGS:LOGIN", " ewa ");
     QCOMPARE(LedgerHost::loginName(), QString("ewa"));
+}
+
+// File dialogs and standard buttons speak Polish like the rest of the program.
+void tst_LedgerHost::qtOwnTextsArePolish()
+{
+    LedgerHost::setUpApplication();
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Szukaj w:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
 }
 
 GV_TEST_MAIN(tst_LedgerHost)
