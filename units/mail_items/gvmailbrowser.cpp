@@ -1,0 +1,41 @@
+#include "gvmailbrowser.h"
+
+#include "gvmail.h"
+#include "gvwidgetregistry.h"
+
+#include <QTextDocument>
+#include <QUrl>
+
+GV_REGISTER_WIDGET(GVMailBrowser)
+
+GVMailBrowser::GVMailBrowser(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+}
+
+GVMailBrowser::~GVMailBrowser() = default;
+
+QVariant GVMailBrowser::loadResource(int type, const QUrl& name)
+{
+    Q_UNUSED(name);
+    // Images, style sheets and pages a message refers to stay unloaded. An empty value, not a
+    // null one: on null the document would read a local file itself.
+    if (type == QTextDocument::ImageResource)
+        return QVariant(QByteArray());
+    return QVariant(QString());
+}
+
+void GVMailBrowser::setMail(GVMail* mail)
+{
+    clear();
+    if (!mail)
+        return;
+    const QString body = mail->body();
+    if (mail->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive))
+        setHtml(body);
+    else
+        setPlainText(body);
+}

@@ -1,0 +1,32 @@
+#ifndef GVSENDINGMENU_H
+#define GVSENDINGMENU_H
+
+#include <QMenu>
+#include <QPointer>
+
+class GVFindWindow;
+class QAction;
+
+// Context menu of the mail list: the reply to the previewed message.
+class GVSendingMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    GVSendingMenu(GVFindWindow* window, QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVSendingMenu() override;
+
+    void setReplyVisible(bool visible);
+    QAction* replyAction() const;
+
+public slots:
+    virtual void onAboutToShow();
+
+protected:
+    GVFindWindow* findWindow() const;
+
+private:
+    QPointer<GVFindWindow> m_window;
+    QAction* m_reply = nullptr;
+};
+
+#endif // GVSENDINGMENU_H
