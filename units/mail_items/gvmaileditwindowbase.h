@@ -7,6 +7,7 @@
 
 class GVMail;
 class GVXFindComboBox;
+class QLineEdit;
 
 // What the message editor and the message viewer share: the address lines, of which the View
 // menu can hide some, and the held copy of the message.
