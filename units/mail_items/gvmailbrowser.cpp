@@ -3,6 +3,7 @@
 #include "gvmail.h"
 #include "gvwidgetregistry.h"
 
+#include <QImage>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -21,10 +22,13 @@ GVMailBrowser::~GVMailBrowser() = default;
 QVariant GVMailBrowser::loadResource(int type, const QUrl& name)
 {
     Q_UNUSED(name);
-    // Images, style sheets and pages a message refers to stay unloaded. An empty value, not a
-    // null one: on null the document would read a local file itself.
-    if (type == QTextDocument::ImageResource)
-        return QVariant(QByteArray());
+    // Images, style sheets and pages a message refers to stay unloaded. Never a null or unusable
+    // value: then the document, or its image handler, would read the named local file itself.
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return QVariant(blank);
+    }
     return QVariant(QString());
 }
 
