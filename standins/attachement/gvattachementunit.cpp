@@ -1,0 +1,33 @@
+#include "gvattachementunit.h"
+
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "standinmenu.h"
+
+GVAttachementUnit::GVAttachementUnit() = default;
+
+int GVAttachementUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("ATTACHEMENT"));
+    setTableName(QStringLiteral("GV_ATTACHEMENT"));
+    setLabel(QStringLiteral("Załączniki"));
+    setUiForm(QStringLiteral("units/attachement/form.ui"));
+    auto* table = new GVDbTable(tableName(), label());
+    standinAddIdField(table);
+    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
+    name->setColWidth(150);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    table->addField(name);
+    setDbTable(table);
+    addStandardActions();
+    return 0;
+}
+
+// Reached through the mail list only.
+void GVAttachementUnit::addStandardActions()
+{
+}
+
+GV_UNIT_ENTRY(GVAttachementUnit)

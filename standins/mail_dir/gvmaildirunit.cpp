@@ -1,0 +1,33 @@
+#include "gvmaildirunit.h"
+
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "standinmenu.h"
+
+GVMailDirUnit::GVMailDirUnit() = default;
+
+int GVMailDirUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("MAIL_DIR"));
+    setTableName(QStringLiteral("GV_MAIL_DIR"));
+    setLabel(QStringLiteral("Foldery poczty"));
+    setUiForm(QStringLiteral("units/mail_dir/form.ui"));
+    auto* table = new GVDbTable(tableName(), label());
+    standinAddIdField(table);
+    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
+    name->setColWidth(150);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    table->addField(name);
+    setDbTable(table);
+    addStandardActions();
+    return 0;
+}
+
+// Reached through the mail list only.
+void GVMailDirUnit::addStandardActions()
+{
+}
+
+GV_UNIT_ENTRY(GVMailDirUnit)

@@ -1,0 +1,416 @@
+#include "gvappwindow.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "gvtestpop3server.h"
+#include "gvtestsmtpserver.h"
+#include "ledgerhost.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// Sending, receiving and distributing through the mail unit against real servers on 127.0.0.1:
+// what the servers got, what the database holds afterwards and which results the callers heard.
+class tst_GVMailer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void distributionIdsAndOneSessionPerAddress();
+    void distributionWithoutAccountOrMessageReportsError_data();
+    void distributionWithoutAccountOrMessageReportsError();
+    void writtenMessageSentAndMovedToSent();
+    void outboxDrainsOnceDespiteRepeatedSend();
+    void refusedRecipientStaysInOutbox();
+    void userWithoutAccountKeepsOutbox();
+    void receivedMessagesLandInInbox();
+    void hostileMessagesStoredWhole();
+
+private:
+    GVMailItemsUnit* unit() const;
+    int addAccount(int smtpPort, int pop3Port = 1, const QString& password = QString());
+    int outboxMessage(int account, const QString& rcpt, const QString& subject, const QString& cc = QString());
+    static int scalar(const QString& sql);
+    static QStringList column(const QString& sql);
+    static bool waitFor(const std::function<bool()>& done, int ms = 30000);
+
+    GVAppWindow* m_app = nullptr;
+    int m_user = 0;
+};
+
+GVMailItemsUnit* tst_GVMailer::unit() const
+{
+    return qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+}
+
+int tst_GVMailer::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return -999;
+    return q.value(0).toInt();
+}
+
+QStringList tst_GVMailer::column(const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q;
+    if (!q.exec(sql))
+        return {q.lastError().text()};
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool tst_GVMailer::waitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+int tst_GVMailer::addAccount(int smtpPort, int pop3Port, const QString& password)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
+                             "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
+                             "VALUES (?, 'ewa@przyklad.pl', ?, ?, 'ewa', ?, 1)"));
+    q.addBindValue(m_user);
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(smtpPort));
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(pop3Port));
+    q.addBindValue(password);
+    if (!q.exec())
+        return -1;
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    unit()->updateServers();
+    return id;
+}
+
+int tst_GVMailer::outboxMessage(int account, const QString& rcpt, const QString& subject, const QString& cc)
+{
+    return GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), rcpt, subject, QByteArray(),
+                                QStringLiteral("Treść: ") + subject, true, cc, QString(), QDate::currentDate(),
+                                QTime::currentTime(), QString(), QString(), GVMailItemsUnit::Outbox, m_user, 0, 0, 0);
+}
+
+void tst_GVMailer::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
+    const QString login = LedgerHost::loginName();
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
+             qPrintable(error));
+    m_user = LedgerHost::findUser(login);
+    QVERIFY(m_user > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(m_user));
+    m_app->setLoggedUserId(m_user);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QVERIFY(unit());
+}
+
+void tst_GVMailer::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_GVMailer::init()
+{
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("python3-aiosmtpd is not installed");
+}
+
+void tst_GVMailer::cleanup()
+{
+    QSqlQuery q;
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT"})
+        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    unit()->updateServers();
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// First in the run: the process's first distribution has transaction id 0.
+void tst_GVMailer::distributionIdsAndOneSessionPerAddress()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int mail = GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("szablon@przyklad.pl"),
+                                          QStringLiteral("Promocja"), QByteArray(), QStringLiteral("Rabat 10%"), true,
+                                          QStringLiteral("kopia@przyklad.pl"), QString(), QDate::currentDate(),
+                                          QTime::currentTime(), QString(), QString(), GVMailItemsUnit::Templates,
+                                          m_user, 0, 0, 0);
+    QVERIFY(mail > 0);
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const int rows = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS"));
+    QCOMPARE(unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail), 0);
+    QCOMPARE(unit()->distributeMail(QStringLiteral("jan@przyklad.pl"), mail), 1);
+    QCOMPARE(unit()->distributeMail(QStringLiteral("nikt@przyklad.pl"), -5), 2);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 3; }));
+    QList<int> sentIds;
+    for (const auto& args : sent)
+        sentIds << args.first().toInt();
+    std::sort(sentIds.begin(), sentIds.end());
+    QCOMPARE(sentIds, (QList<int>{0, 1}));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toInt(), 2);
+
+    const QList<GVTestSmtpServer::Received> got = server.received();
+    QCOMPARE(got.size(), 2);
+    for (const auto& r : got) {
+        QCOMPARE(r.recipients.size(), 2);
+        QVERIFY(r.recipients.contains(QStringLiteral("kopia@przyklad.pl")));
+        QVERIFY(!r.data.contains("szablon@przyklad.pl"));
+    }
+    QVERIFY(got[0].recipients.contains(QStringLiteral("anna@przyklad.pl"))
+            != got[1].recipients.contains(QStringLiteral("anna@przyklad.pl")));
+    // Nothing stored by a distribution.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), rows);
+}
+
+void tst_GVMailer::distributionWithoutAccountOrMessageReportsError_data()
+{
+    QTest::addColumn<bool>("withMessage");
+    QTest::newRow("account not loaded") << true;
+    QTest::newRow("no such message") << false;
+}
+
+void tst_GVMailer::distributionWithoutAccountOrMessageReportsError()
+{
+    QFETCH(bool, withMessage);
+    const int mail = withMessage ? outboxMessage(4242, QStringLiteral("x@przyklad.pl"), QStringLiteral("t")) : 987654;
+    if (withMessage)
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const int id = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+    // Reported later, once the caller holds the id.
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toInt(), id);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+}
+
+void tst_GVMailer::writtenMessageSentAndMovedToSent()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSignalSpy sent(unit(), &GVMailItemsUnit::userMailSent);
+    QSignalSpy status(unit()->mailer(), &GVMailer::status);
+    const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                    QStringLiteral("Spotkanie w środę"), QStringLiteral("Zapraszam o 10:00.\n"),
+                                    QString(), QStringLiteral("szef@przyklad.pl"));
+    QVERIFY(id > 0);
+    QVERIFY(sent.wait(30000));
+    QCOMPARE(sent.first().first().toInt(), id);
+    const QList<GVTestSmtpServer::Received> got = server.received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().recipients, (QStringList{QStringLiteral("jan@przyklad.pl"), QStringLiteral("szef@przyklad.pl")}));
+    QVERIFY(!got.first().data.contains("szef@przyklad.pl"));
+    QVERIFY(waitFor([&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)) == 0; }));
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 AND DRAFT=0 AND ID_GV_MAIL_ACCOUNT=%1")
+                        .arg(account)),
+             QStringList{QStringLiteral("Spotkanie w środę")});
+    bool announced = false;
+    for (const auto& args : status)
+        announced |= args.at(0).toString() == QStringLiteral("Wyslano mail do : jan@przyklad.pl") && args.at(1).toBool();
+    QVERIFY(announced);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::outboxDrainsOnceDespiteRepeatedSend()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QList<int> ids;
+    for (const char* subject : {"Pierwsza", "Druga", "Trzecia"})
+        ids << outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    unit()->onSend();
+    QVERIFY(unit()->mailer()->isSending());
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= 3 && !unit()->mailer()->isSending(); }));
+    // A little more time for a duplicate that would come late.
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QList<int> sentIds;
+    for (const auto& args : sent)
+        sentIds << args.first().toInt();
+    QCOMPARE(sentIds, ids);
+    QStringList subjects;
+    for (const auto& r : server.received()) {
+        std::unique_ptr<GVMail> m(new GVMail(nullptr));
+        m->setData(r.data);
+        subjects << m->subject();
+    }
+    QCOMPARE(subjects, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")}));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 3);
+}
+
+void tst_GVMailer::refusedRecipientStaysInOutbox()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSignalSpy failed(unit(), &GVMailItemsUnit::userMailError);
+    QSignalSpy failedIds(unit()->mailer(), &GVMailer::mailSentError);
+    const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("nieznany@przyklad.pl"),
+                                    QStringLiteral("Nie dojdzie"), QStringLiteral("x"), QString(), QString());
+    QVERIFY(id > 0);
+    // Waits behind the refused one.
+    QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później")) > id);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed.first().first().toInt(), id);
+    QCOMPARE(failedIds.size(), 1);
+    QCOMPARE(failedIds.first().first().toInt(), id);
+    QVERIFY(!failedIds.first().at(1).toString().isEmpty());
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+    // Nothing else went out; both stay in the outbox, and the chain stopped.
+    QCOMPARE(server.received().size(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
+}
+
+void tst_GVMailer::userWithoutAccountKeepsOutbox()
+{
+    QSignalSpy status(unit()->mailer(), &GVMailer::status);
+    unit()->updateServers();
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.first().first().toString(), QStringLiteral("Aktywnych kont uzytkownika : 0"));
+    const int id = outboxMessage(3, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Bez konta"));
+    unit()->onSend();
+    unit()->onReceive();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd. Skonfiguruj konto pocztowe."));
+    QVERIFY(!unit()->mailer()->isSending());
+    QCOMPARE(unit()->getMailFolder(id), 2);
+}
+
+namespace {
+
+QByteArray message(const QByteArray& from, const QByteArray& subject, const QByteArray& date, const QByteArray& body)
+{
+    return "From: " + from + "\nTo: ewa@przyklad.pl\nSubject: " + subject + "\nDate: " + date
+        + "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n\n" + body;
+}
+
+QByteArray withAttachment(const QByteArray& fileName, const QByteArray& content)
+{
+    return "From: Biuro <biuro@budmax.pl>\nTo: ewa@przyklad.pl\nSubject: Faktura\n"
+           "Date: Tue, 2 Jun 2026 11:30:00 +0200\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\n"
+           "--GRANICA\nContent-Type: text/plain; charset=UTF-8\n\nW załączeniu faktura.\n"
+           "--GRANICA\nContent-Type: application/octet-stream; name=\"" + fileName + "\"\n"
+           "Content-Disposition: attachment; filename=\"" + fileName + "\"\nContent-Transfer-Encoding: base64\n\n"
+        + content.toBase64() + "\n--GRANICA--\n";
+}
+
+} // namespace
+
+void tst_GVMailer::receivedMessagesLandInInbox()
+{
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message("Jan Kowalczyk <jan@elektroserw.pl>", "=?UTF-8?Q?Zam=C3=B3wienie?=",
+                                    "Mon, 1 Jun 2026 09:15:00 +0200", "Proszę o potwierdzenie.\n")));
+    QVERIFY(pop3.addMessage(withAttachment("faktura-05.pdf", QByteArray(3000, 'x'))));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    const int account = addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    QSignalSpy status(unit()->mailer(), &GVMailer::status);
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("SELECT SENDER, SUBJECT, MAIL_DATE, MAIL_TIME, ID_GV_STATUS, DRAFT, ID_GV_MAIL_ACCOUNT, "
+                                  "MAIL_DATA, ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS ORDER BY ID")));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toString().contains(QStringLiteral("jan@elektroserw.pl")));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("Zamówienie"));
+    QCOMPARE(q.value(2).toDate(), QDate(2026, 6, 1));
+    QCOMPARE(q.value(3).toTime().minute(), 15);
+    QCOMPARE(q.value(4).toInt(), 0);
+    QCOMPARE(q.value(5).toInt(), 0);
+    QCOMPARE(q.value(6).toInt(), account);
+    QCOMPARE(q.value(8).toInt(), 1);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("Faktura"));
+    QCOMPARE(q.value(2).toDate(), QDate(2026, 6, 2));
+    const QByteArray raw = qUncompress(q.value(7).toByteArray());
+    QVERIFY(raw.contains("faktura-05.pdf"));
+    QVERIFY(raw.contains(QByteArray(3000, 'x').toBase64().left(60)));
+    QVERIFY(!q.next());
+    // The POP3 password never reaches a status text.
+    for (const auto& args : status)
+        QVERIFY(!args.first().toString().contains(QStringLiteral("Haslo9")));
+    // Nothing new on the second round.
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 2);
+}
+
+void tst_GVMailer::hostileMessagesStoredWhole()
+{
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    const QList<QByteArray> messages{
+        message("a@przyklad.pl", "=?UTF-8?Q?Temat=0D=0ABcc:_ofiara@przyklad.pl?=", "Mon, 1 Jun 2026 09:00:00 +0200",
+                "wstrzyknięcie\n"),
+        "From: b@przyklad.pl\nSubject: HTML\nMIME-Version: 1.0\nContent-Type: text/html\n\n"
+        "<html><body><script>alert(1)</script><img src=\"file:///etc/passwd\"></body></html>\n",
+        withAttachment("duzy.bin", QByteArray(10 * 1024 * 1024, 'z')),
+        "From: c@przyklad.pl\nSubject: zepsuty\nContent-Type: multipart/mixed; boundary=\"BRAK\"\n\n"
+        "--BRAK\nContent-Type: text/plain\n\nbez końca",
+        message("d@przyklad.pl", QByteArray(3000, 'T'), "nie data", "długi temat\n"),
+    };
+    for (const QByteArray& m : messages)
+        QVERIFY(pop3.addMessage(m));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    unit()->onReceive();
+    QVERIFY(gui.wait(60000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), messages.size());
+    // List copies hold no line breaks that could reach another message's headers.
+    for (const QString& s : column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS")))
+        QVERIFY2(!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')), qPrintable(s));
+    QCOMPARE(scalar(QStringLiteral("SELECT CHAR_LENGTH(SUBJECT) FROM GV_MAIL_ITEMS WHERE SENDER LIKE 'd@%'")), 1024);
+    // Every stored message builds again from its raw text.
+    for (const QString& id : column(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS"))) {
+        std::unique_ptr<GVMail> m(unit()->mailer()->createMail(id.toInt()));
+        QVERIFY(m);
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+GV_TEST_MAIN(tst_GVMailer)
+#include "tst_gvmailer.moc"

@@ -1,0 +1,510 @@
+#include "gvmail_itemsunit.h"
+
+#include "gvappwindow.h"
+#include "gvdbfieldblob.h"
+#include "gvdbfieldblobcompress.h"
+#include "gvdbfielddate.h"
+#include "gvdbfieldforeignfield.h"
+#include "gvdbfieldforeignid.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldtime.h"
+#include "gvdbfieldvarchar.h"
+#include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvlog.h"
+#include "gvmail.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvsqlquery.h"
+#include "singlenode.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDate>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QTime>
+
+struct GVMailItemsUnit::Private
+{
+    bool isDraft = true;
+    QList<int> sentMailIds;
+    std::unique_ptr<GVMailer> mailer;
+    GVSqlQuery query;
+};
+
+namespace {
+
+void warn(const QString& text)
+{
+    GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"), text);
+}
+
+// Connects a signal given in the SIGNAL() form to a receiver's slot or signal given in the SLOT()
+// or SIGNAL() form; a member the receiver lacks is refused before Qt would warn about it.
+bool connectByName(const QObject* sender, const char* signal, const QObject* receiver, const char* member)
+{
+    if (!receiver || !member || (member[0] != '1' && member[0] != '2'))
+        return false;
+    const QByteArray normalized = QMetaObject::normalizedSignature(member + 1);
+    const QMetaObject* mo = receiver->metaObject();
+    const int index = member[0] == '1' ? mo->indexOfMethod(normalized.constData())
+                                       : mo->indexOfSignal(normalized.constData());
+    if (index < 0)
+        return false;
+    return QObject::connect(sender, signal, receiver, member);
+}
+
+bool hasSignal(const QObject* o, const char* normalizedSignature)
+{
+    return o && o->metaObject()->indexOfSignal(normalizedSignature) >= 0;
+}
+
+} // namespace
+
+GVMailItemsUnit::GVMailItemsUnit()
+    : d(new Private)
+{
+    d->mailer = std::make_unique<GVMailer>();
+    d->mailer->setUnit(this);
+    connect(d->mailer.get(), &GVMailer::mailSent, this, &GVMailItemsUnit::onMailSent);
+    connect(d->mailer.get(), &GVMailer::mailSentError, this, &GVMailItemsUnit::onMailSentError);
+    connect(d->mailer.get(), &GVMailer::distributeMailSent, this, &GVMailItemsUnit::onDistributeMailSent);
+    connect(d->mailer.get(), &GVMailer::distributeMailError, this, &GVMailItemsUnit::onDistributeMailSentError);
+    connect(d->mailer.get(), &GVMailer::mailRecv, this, &GVMailItemsUnit::onMailRecv);
+    connect(d->mailer.get(), &GVMailer::mailRecvError, this, &GVMailItemsUnit::onMailRecvError);
+}
+
+GVMailItemsUnit::~GVMailItemsUnit()
+{
+    GV_TRACE(QStringLiteral("GVMailItemsUnit::~GVMailItemsUnit start"));
+    // The mailer may still call back into the unit while its clients shut down.
+    d->mailer->setUnit(nullptr);
+    GV_TRACE(QStringLiteral("GVMailItemsUnit::~GVMailItemsUnit end"));
+}
+
+GVMailer* GVMailItemsUnit::mailer() const
+{
+    return d->mailer.get();
+}
+
+int GVMailItemsUnit::initUnit(GVAppWindow* app)
+{
+    GVUnit::initUnit(app);
+    setUnitName(QStringLiteral("MAIL_ITEMS"));
+    setTableName(QStringLiteral("GV_MAIL_ITEMS"));
+    setLabel(tr("Poczta elektroniczna"));
+    setSaveChangesMonit(tr("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    initDb();
+    addStandardActions();
+    setFindWindowDetails(GVUnit::Plain);
+    if (app)
+        connect(app, &GVAppWindow::createEditWindow, this, &GVMailItemsUnit::createCustomActions);
+    connect(this, &GVUnit::findWindowCreated, this, &GVMailItemsUnit::myFindWindowCreated);
+    connect(this, &GVUnit::findWindowReady, this, &GVMailItemsUnit::myFindWindowReady);
+    // A changed account takes effect without a restart.
+    if (GVUnit* accounts = GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT"))) {
+        connect(accounts, &GVUnit::recordSaved, this, &GVMailItemsUnit::updateServers);
+        connect(accounts, &GVUnit::recordDeleted, this, &GVMailItemsUnit::updateServers);
+    }
+    return 0;
+}
+
+int GVMailItemsUnit::initDb()
+{
+    auto* table = new GVDbTable(tableName(), label());
+    auto* id = new GVDbFieldId();
+    id->setShowFind(1);
+    id->setUnvisible(true);
+    table->addField(id);
+    table->addField(new GVDbFieldInteger(QStringLiteral("ID2"), QString()));
+
+    struct Text
+    {
+        const char* name;
+        const char* label;
+        int length;
+        int list;
+        int width;
+        bool search;
+    };
+    auto addVarchar = [this, table](const Text& t) {
+        auto* f = new GVDbFieldVarchar(QString::fromLatin1(t.name), tr(t.label), t.length);
+        f->setShowFind(t.list);
+        f->setColWidth(t.width);
+        if (t.search)
+            f->setShowSearch(true);
+        table->addField(f);
+    };
+    addVarchar({"SENDER", "Od", 2048, 1, 200, true});
+    addVarchar({"REPLY_TO", "Adres zwrotny", 512, 0, 100, true});
+    addVarchar({"RCPT", "Do", 2048, 1, 200, true});
+    addVarchar({"SUBJECT", "Temat", 1024, 1, 100, true});
+    table->addField(new GVDbFieldBlob(QStringLiteral("BODY"), tr("Treść")));
+    addVarchar({"CC", "CC", 2048, 0, 100, true});
+    addVarchar({"BCC", "BCC", 2048, 0, 100, true});
+    auto* date = new GVDbFieldDate(QStringLiteral("MAIL_DATE"), tr("Data"));
+    date->setShowFind(1);
+    table->addField(date);
+    auto* time = new GVDbFieldTime(QStringLiteral("MAIL_TIME"), tr("Czas"));
+    time->setShowFind(1);
+    table->addField(time);
+    addVarchar({"CONTENT_TYPE", "Content type", 1024, 0, 100, false});
+    addVarchar({"ENCODING", "Kodowanie", 1024, 0, 100, false});
+
+    const QString idLabel = QCoreApplication::translate("GVDbFieldForeignId", "identyfikator");
+    auto addForeign = [table, &idLabel](const char* unit, const char* alias) {
+        auto* key = new GVDbFieldForeignId(QString::fromLatin1(unit), QString::fromLatin1(alias), idLabel,
+                                           QStringLiteral("-1"));
+        table->addField(key);
+        return key;
+    };
+    auto addShown = [this, table](GVDbFieldForeignId* key, const char* label, int list, int width) {
+        auto* name = new GVDbFieldForeignField(key, QStringLiteral("NAME"));
+        name->setLabel(tr(label));
+        name->setShowFind(list);
+        name->setColWidth(width);
+        table->addField(name);
+    };
+    addShown(addForeign("MAIL_DIR", "MD"), "Folder", 0, 90);
+    addForeign("MAIL_ACCOUNT", "MAC");
+    addShown(addForeign("ATTACHEMENT", "ATT"), "Zał.", 1, 50);
+    addShown(addForeign("STATUS", "STA"), "Czyt.", 1, 50);
+    table->addField(new GVDbFieldBlobCompress(QStringLiteral("MAIL_DATA"), tr("MailData")));
+    table->addField(new GVDbFieldInteger(QStringLiteral("DRAFT"), QString()));
+    setDbTable(table);
+    return 0;
+}
+
+void GVMailItemsUnit::initSearch()
+{
+    auto* root = new SingleNode(this);
+    root->setName(tr("Mail"));
+    root->addLeaves();
+    setSearchRoot(root);
+}
+
+void GVMailItemsUnit::addFilters(GVFindWindow*)
+{
+}
+
+bool GVMailItemsUnit::canSave()
+{
+    return editWindow() != nullptr;
+}
+
+void GVMailItemsUnit::addStandardActions()
+{
+    GVAppWindow* app = appWindow() ? appWindow() : GVAppWindow::get();
+    if (!app || !app->hasAccess(unitName(), QString()))
+        return;
+    QMenu* menu = app->getMenu(QStringLiteral("MAIL"));
+    if (!menu)
+        return;
+    setMenu(menu);
+    auto* action = new QAction(QIcon(QStringLiteral("icons/mail_items.png")), label(), app->getQtMainWindow());
+    action->setObjectName(QStringLiteral("MAIL_ITEMS:findAct"));
+    connect(action, &QAction::triggered, this, [this]() { showFindWindow(); });
+    menu->addAction(action);
+}
+
+void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
+{
+    d->isDraft = checkDraft(id);
+    setUiForm(d->isDraft ? QStringLiteral("units/mail_items/form.ui") : QStringLiteral("units/mail_items/form-ro.ui"));
+    GVUnit::showEditWindow(fw, id);
+    checkAdditionalInfo();
+}
+
+// The mail edit windows (editor for drafts, viewer for stored mail) take over here.
+GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
+                                                         const char* name)
+{
+    return new GVEditWindow(unit, fw, id, parent, name);
+}
+
+// The mail list (folders, preview) takes over here.
+GVFindWindow* GVMailItemsUnit::findWindowConstructorCall(QWidget* parent, const char* name, int mode)
+{
+    return new GVFindWindow(parent, name, mode);
+}
+
+void GVMailItemsUnit::findWindowInitCall(GVFindWindow* fw)
+{
+    GVUnit::findWindowInitCall(fw);
+}
+
+bool GVMailItemsUnit::findWindowPostSetCursor(GVFindWindow* fw, GVSqlSelectCursor*)
+{
+    fw->refresh();
+    return true;
+}
+
+void GVMailItemsUnit::myFindWindowCreated(GVFindWindow* fw)
+{
+    // Windows without the mail list's signals (the plain list) get no send/receive buttons.
+    if (hasSignal(fw, "mustSend()"))
+        connect(fw, SIGNAL(mustSend()), this, SLOT(onSend()));
+    if (hasSignal(fw, "mustReceive()"))
+        connect(fw, SIGNAL(mustReceive()), this, SLOT(onReceive()));
+}
+
+void GVMailItemsUnit::myFindWindowReady(GVFindWindow*)
+{
+    GV_TRACE(QStringLiteral("mail list ready"));
+}
+
+void GVMailItemsUnit::createCustomActions(GVEditWindow* ew)
+{
+    if (ew && ew->containsUnit(unitName()) && hasSignal(ew, "mustSend()"))
+        connect(ew, SIGNAL(mustSend()), this, SLOT(onSend()));
+}
+
+int GVMailItemsUnit::sendMail(int accountId, const QString& sender, const QString& rcpt, const QString& subject,
+                              const QString& body, const QString& cc, const QString& bcc)
+{
+    const int id = GVMailer::insertMail(accountId, sender, rcpt, subject, QByteArray(), body, true, cc, bcc,
+                                        QDate::currentDate(), QTime::currentTime(), QString(), QString(), Outbox,
+                                        GVAppWindow::getLoggedUserId(), 0, 0, 0);
+    if (id <= 0)
+        return -1;
+    d->sentMailIds.append(id);
+    d->mailer->sendAll();
+    return id;
+}
+
+int GVMailItemsUnit::distributeMail(const QString& address, int mailId)
+{
+    return d->mailer->performDistribute(address, mailId);
+}
+
+bool GVMailItemsUnit::setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot)
+{
+    if (!connectByName(this, SIGNAL(userMailSent(int)), receiver, sentSlot))
+        return false;
+    return connectByName(this, SIGNAL(userMailError(int)), receiver, errorSlot);
+}
+
+bool GVMailItemsUnit::setDistributeSlots(QObject* receiver, const char* sentSlot, const char* errorSlot)
+{
+    if (!connectByName(this, SIGNAL(distributeUserMailSent(int)), receiver, sentSlot))
+        return false;
+    return connectByName(this, SIGNAL(distributeUserMailError(int)), receiver, errorSlot);
+}
+
+int GVMailItemsUnit::getAccount(const QString& address, int userId)
+{
+    GVSqlQuery q(QStringLiteral("SELECT ID FROM GV_MAIL_ACCOUNT WHERE ID_GV_USERS=? AND MAIL=?"),
+                 QVariantList{userId, address});
+    if (!q.isActive() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool GVMailItemsUnit::checkDraft(int mailId) const
+{
+    if (mailId <= 0)
+        return true;
+    GVSqlQuery q(QStringLiteral("SELECT M.DRAFT FROM GV_MAIL_ITEMS M WHERE M.ID=") + QString::number(mailId));
+    // A message that is gone opens as a new one in the editor.
+    if (!q.next())
+        return true;
+    return q.value(0).toInt() != 0;
+}
+
+bool GVMailItemsUnit::canDelete(int mailId)
+{
+    GVSqlQuery q(QStringLiteral("SELECT COUNT (ID) FROM GV_MAIL_BULK WHERE ID_GV_MAIL_ITEMS=")
+                 + QString::number(mailId));
+    // Without an answer the template is kept: deleting it would break its mailing.
+    if (!q.next())
+        return false;
+    return q.value(0).toInt() == 0;
+}
+
+void GVMailItemsUnit::moveMailsToFolder(const QList<int>& ids, int folderId)
+{
+    for (int id : ids) {
+        if (id == 0 || id == -1)
+            continue;
+        d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=") + QString::number(folderId)
+                      + QStringLiteral(" WHERE ID=") + QString::number(id));
+        if (d->query.numRowsAffected() != 1)
+            warn(tr("Wystąpił błąd podczas przenoszenia."));
+    }
+}
+
+void GVMailItemsUnit::copyMailsToFolder(const QList<int>& ids, int folderId)
+{
+    for (int id : ids) {
+        if (id == 0 || id == -1)
+            continue;
+        d->query.exec(
+            QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,REPLY_TO,RCPT,SUBJECT,HEADER,BODY,CC,BCC,"
+                           "MAIL_DATE,MAIL_TIME,CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,"
+                           "ID_GV_PRIORITY,ID_GV_ATTACHEMENT,ID_GV_STATUS,MAIL_DATA,DRAFT) "
+                           "SELECT ID_GV_USERS,SENDER,REPLY_TO,RCPT,SUBJECT,HEADER,BODY,CC,BCC,MAIL_DATE,"
+                           "MAIL_TIME,CONTENT_TYPE,ENCODING,")
+            + QString::number(folderId)
+            + QStringLiteral(",ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,ID_GV_STATUS,MAIL_DATA,DRAFT "
+                             "FROM GV_MAIL_ITEMS WHERE ID=")
+            + QString::number(id));
+        if (d->query.numRowsAffected() != 1)
+            warn(tr("Wystąpił błąd podczas kopiowania."));
+    }
+}
+
+void GVMailItemsUnit::eraseMail(int mailId)
+{
+    d->query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
+    if (d->query.numRowsAffected() != 1)
+        warn(tr("Wystąpił błąd podczas kasowania."));
+}
+
+void GVMailItemsUnit::eraseMails(const QList<int>& ids)
+{
+    for (int id : ids) {
+        if (id == 0 || id == -1)
+            continue;
+        eraseMail(id);
+    }
+}
+
+namespace {
+
+int readColumn(GVSqlQuery& query, const char* select, int mailId)
+{
+    query.exec(QString::fromLatin1(select) + QString::number(mailId));
+    if (!query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+bool GVMailItemsUnit::getIsRead(int mailId)
+{
+    if (mailId <= 0)
+        return false;
+    return readColumn(d->query, "SELECT ID_GV_STATUS FROm GV_MAIL_ITEMS WHERE ID=", mailId) != 0;
+}
+
+void GVMailItemsUnit::setIsRead(int mailId, bool read)
+{
+    if (mailId <= 0)
+        return;
+    d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_STATUS=") + QString::number(read ? 1 : 0)
+                  + QStringLiteral(" WHERE ID=") + QString::number(mailId));
+}
+
+int GVMailItemsUnit::getMailFolder(int mailId)
+{
+    if (mailId <= 0)
+        return 0;
+    return readColumn(d->query, "SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=", mailId);
+}
+
+void GVMailItemsUnit::setMailFolder(int mailId, int folderId)
+{
+    if (mailId <= 0)
+        return;
+    d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=") + QString::number(folderId)
+                  + QStringLiteral(" WHERE ID=") + QString::number(mailId));
+}
+
+int GVMailItemsUnit::getMailAccount(int mailId)
+{
+    if (mailId <= 0)
+        return 0;
+    return readColumn(d->query, "SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=", mailId);
+}
+
+void GVMailItemsUnit::setMailAccount(int mailId, int accountId)
+{
+    if (mailId <= 0)
+        return;
+    d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT=") + QString::number(accountId)
+                  + QStringLiteral(" WHERE ID=") + QString::number(mailId));
+}
+
+void GVMailItemsUnit::updateGui()
+{
+    if (GVFindWindow* fw = findWindow())
+        fw->refresh();
+}
+
+void GVMailItemsUnit::updateServers()
+{
+    d->mailer->updateServers();
+}
+
+void GVMailItemsUnit::checkAdditionalInfo()
+{
+    const QString address = getAdditionalInfo();
+    if (address.isEmpty())
+        return;
+    setAdditionalInfo(QString());
+    GVEditWindow* ew = editWindow();
+    // The mail editor takes the address as a new recipient.
+    if (ew && ew->metaObject()->indexOfMethod("addRcpt(QString)") >= 0)
+        QMetaObject::invokeMethod(ew, "addRcpt", Q_ARG(QString, address));
+}
+
+void GVMailItemsUnit::init()
+{
+}
+
+void GVMailItemsUnit::deleteSearch()
+{
+}
+
+void GVMailItemsUnit::onReceive()
+{
+    d->mailer->performReceive();
+}
+
+void GVMailItemsUnit::onSend()
+{
+    d->mailer->sendAll();
+}
+
+void GVMailItemsUnit::onMailSent(int mailId)
+{
+    if (!d->sentMailIds.contains(mailId))
+        return;
+    d->sentMailIds.removeAll(mailId);
+    emit userMailSent(mailId);
+}
+
+void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
+{
+    if (d->sentMailIds.contains(mailId))
+        emit userMailError(mailId);
+    warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+}
+
+void GVMailItemsUnit::onDistributeMailSent(int transactionId)
+{
+    emit distributeUserMailSent(transactionId);
+}
+
+void GVMailItemsUnit::onDistributeMailSentError(int transactionId, const QString& error)
+{
+    emit distributeUserMailError(transactionId);
+    warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+}
+
+void GVMailItemsUnit::onMailRecv(int)
+{
+}
+
+void GVMailItemsUnit::onMailRecvError(int, const QString& error)
+{
+    warn(tr("Wystąpił błąd podczas odbierania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+}
+
+GV_UNIT_ENTRY(GVMailItemsUnit)

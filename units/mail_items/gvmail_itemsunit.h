@@ -1,0 +1,96 @@
+#ifndef GVMAIL_ITEMSUNIT_H
+#define GVMAIL_ITEMSUNIT_H
+
+#include "gvmailitemsglobal.h"
+#include "gvumunit.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class GVMailer;
+
+// E-mail of the logged user: messages stored in GV_MAIL_ITEMS, sorted into folders, and sent and
+// received through the user's accounts by the unit's mailer. Other units store and send messages
+// with sendMail() and send stored ones to single addresses with distributeMail().
+class GVMAILITEMS_EXPORT GVMailItemsUnit : public GVUMUnit
+{
+    Q_OBJECT
+public:
+    // Folders (GV_MAIL_DIR.ID) the code relies on.
+    enum Folder { Inbox = 1, Outbox = 2, Sent = 3, Deleted = 4, Drafts = 5, Templates = 6 };
+
+    GVMailItemsUnit();
+    ~GVMailItemsUnit() override;
+
+    GVMailer* mailer() const;
+
+    // Stores a message in the outbox and starts a send pass; the new id, -1 when storing failed.
+    // The outcome arrives as userMailSent(id) or userMailError(id).
+    int sendMail(int accountId, const QString& sender, const QString& rcpt, const QString& subject,
+                 const QString& body, const QString& cc, const QString& bcc);
+    // Sends stored message mailId to one address; returns the transaction id at once, the outcome
+    // arrives as distributeUserMailSent(id) or distributeUserMailError(id).
+    int distributeMail(const QString& address, int mailId);
+    bool setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
+    bool setDistributeSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
+
+    int getAccount(const QString& address, int userId);
+    bool checkDraft(int mailId) const;
+    using GVUnit::canDelete;
+    bool canDelete(int mailId);
+    void moveMailsToFolder(const QList<int>& ids, int folderId);
+    void copyMailsToFolder(const QList<int>& ids, int folderId);
+    void eraseMail(int mailId);
+    void eraseMails(const QList<int>& ids);
+    bool getIsRead(int mailId);
+    void setIsRead(int mailId, bool read);
+    int getMailFolder(int mailId);
+    void setMailFolder(int mailId, int folderId);
+    int getMailAccount(int mailId);
+    void setMailAccount(int mailId, int accountId);
+    void updateGui();
+    void updateServers();
+    void checkAdditionalInfo();
+    void init();
+    void deleteSearch();
+
+public slots:
+    int initUnit(GVAppWindow* app);
+    void onReceive();
+    void onSend();
+    void showEditWindow(GVFindWindow* fw = nullptr, int id = -1) override;
+    int initDb();
+    void initSearch() override;
+    void createCustomActions(GVEditWindow* ew);
+    void myFindWindowCreated(GVFindWindow* fw);
+    void myFindWindowReady(GVFindWindow* fw);
+    void onMailSent(int mailId);
+    void onMailSentError(int mailId, const QString& error);
+    void onDistributeMailSent(int transactionId);
+    void onDistributeMailSentError(int transactionId, const QString& error);
+    void onMailRecv(int mailId);
+    void onMailRecvError(int mailId, const QString& error);
+
+    void addFilters(GVFindWindow* fw) override;
+    bool canSave() override;
+    void addStandardActions() override;
+    GVEditWindow* editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
+                                            const char* name) override;
+    GVFindWindow* findWindowConstructorCall(QWidget* parent, const char* name, int mode) override;
+    void findWindowInitCall(GVFindWindow* fw) override;
+    bool findWindowPostSetCursor(GVFindWindow* fw, GVSqlSelectCursor* cursor) override;
+
+signals:
+    void userMailSent(int mailId);
+    void userMailError(int mailId);
+    void distributeUserMailSent(int transactionId);
+    void distributeUserMailError(int transactionId);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVMAIL_ITEMSUNIT_H

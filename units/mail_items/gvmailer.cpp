@@ -1,0 +1,369 @@
+#include "gvmailer.h"
+
+#include "gvappwindow.h"
+#include "gvlog.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailaddr.h"
+#include "gvmessagebox.h"
+#include "gvpop3.h"
+#include "gvsmtp.h"
+#include "gvsqlquery.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+namespace {
+
+struct ServerPair
+{
+    GVSmtp* smtp = nullptr;
+    GVPop3* pop3 = nullptr;
+};
+
+struct MailShell
+{
+    GVMail* mail = nullptr;
+    int accId = -1;
+};
+
+// Distributions are numbered across the whole process, so callers can tell them apart.
+int transactionCounter = 0;
+
+const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztowe.";
+
+} // namespace
+
+struct GVMailer::Private
+{
+    int currentId = -1;
+    QMap<int, ServerPair> serverMap;
+    // The send batch: outbox id -> message handed to an SMTP client.
+    QMap<int, MailShell> mailMap;
+    QMap<GVMail*, int> distributionMap;
+    GVMail* currentMail = nullptr;
+    QPointer<GVMailItemsUnit> unit;
+    // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
+    // head of a client's queue is the message an error belongs to.
+    QHash<GVSmtp*, QList<GVMail*>> pending;
+    // A pass was asked for while one was in flight; it runs once that one is confirmed sent.
+    bool passAgain = false;
+
+    int batchId(GVMail* mail) const
+    {
+        for (auto it = mailMap.cbegin(); it != mailMap.cend(); ++it) {
+            if (it.value().mail == mail)
+                return it.key();
+        }
+        return -1;
+    }
+};
+
+GVMailer::GVMailer()
+    : d(new Private)
+{
+    GVMail::initMailSystem();
+    updateServers();
+}
+
+GVMailer::~GVMailer()
+{
+    clearServers();
+    for (const MailShell& s : std::as_const(d->mailMap))
+        delete s.mail;
+    delete d->currentMail;
+}
+
+void GVMailer::setUnit(GVMailItemsUnit* unit)
+{
+    d->unit = unit;
+}
+
+bool GVMailer::updateServers()
+{
+    clearServers();
+    return loadServers();
+}
+
+int GVMailer::accountCount() const
+{
+    return d->serverMap.size();
+}
+
+void GVMailer::clearServers()
+{
+    // Sends still outstanding on the clients about to go never report: end them here.
+    for (auto it = d->pending.begin(); it != d->pending.end(); ++it) {
+        for (GVMail* mail : std::as_const(it.value())) {
+            const int id = d->batchId(mail);
+            if (id > 0) {
+                d->mailMap.remove(id);
+                delete mail;
+            } else if (d->distributionMap.contains(mail)) {
+                reportDistributionError(d->distributionMap.take(mail), tr("Konto pocztowe zostało zmienione"));
+                delete mail;
+            }
+        }
+    }
+    d->pending.clear();
+    for (const ServerPair& p : std::as_const(d->serverMap)) {
+        delete p.smtp;
+        delete p.pop3;
+    }
+    d->serverMap.clear();
+}
+
+bool GVMailer::loadServers()
+{
+    const int userId = GVAppWindow::getLoggedUserId();
+    if (userId <= 0) {
+        // Loaded before anyone logged in: the accounts come with updateServers() later.
+        GV_TRACE(QStringLiteral("no logged user, no mail accounts loaded"));
+        return false;
+    }
+    GVSqlQuery q(QStringLiteral("SELECT M.ID,M.HOST_NAME_SEND,M.HOST_NAME_RECEIVE,M.USER_NAME_RECEIVE,"
+                                "M.PASSWORD_RECEIVE,M.REMEMBER_PASSWD_RECEIVE FROM GV_MAIL_ACCOUNT M "
+                                "WHERE M.ID_GV_USERS=")
+                 + QString::number(userId));
+    while (q.next()) {
+        const int accId = q.value(0).toInt();
+        ServerPair pair;
+        pair.smtp = new GVSmtp(q.value(1).toString());
+        connect(pair.smtp, &GVSmtp::status, this, &GVMailer::onSmtpStatus);
+        connect(pair.smtp, &GVSmtp::error, this, &GVMailer::onSmtpError);
+        connect(pair.smtp, &GVSmtp::sentMail, this, &GVMailer::onSentMail);
+        connect(pair.smtp, &GVSmtp::disconnected, this, &GVMailer::onSmtpDisconnected);
+        pair.pop3 = new GVPop3(q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+        connect(pair.pop3, &GVPop3::status, this, &GVMailer::onPop3Status);
+        connect(pair.pop3, &GVPop3::error, this, &GVMailer::onPop3Error);
+        connect(pair.pop3, &GVPop3::newMail, this, &GVMailer::onNewMail);
+        connect(pair.pop3, &GVPop3::disconnected, this, &GVMailer::onPop3Disconnected);
+        const auto old = d->serverMap.constFind(accId);
+        if (old != d->serverMap.cend()) {
+            delete old->smtp;
+            delete old->pop3;
+        }
+        d->serverMap.insert(accId, pair);
+    }
+    const QString text = QStringLiteral("Aktywnych kont uzytkownika : ") + QString::number(d->serverMap.size());
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
+    return !d->serverMap.isEmpty();
+}
+
+bool GVMailer::isSending() const
+{
+    return !d->mailMap.isEmpty();
+}
+
+void GVMailer::sendAll()
+{
+    if (!d->mailMap.isEmpty()) {
+        // Building the same outbox message again would send it twice.
+        d->passAgain = true;
+        return;
+    }
+    d->passAgain = false;
+    if (collectOutbox())
+        sendBatch();
+}
+
+bool GVMailer::collectOutbox()
+{
+    GVSqlQuery q(QStringLiteral("SELECT ID, ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2"
+                                " AND M.ID_GV_USERS=")
+                 + QString::number(GVAppWindow::getLoggedUserId()) + QStringLiteral(" ORDER BY M.ID"));
+    // One message per pass: the next pass starts when the server accepted this one.
+    if (!q.next())
+        return false;
+    const int id = q.value(0).toInt();
+    MailShell shell;
+    shell.accId = q.value(1).toInt();
+    shell.mail = createMail(id);
+    if (!shell.mail)
+        GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
+    d->mailMap.insert(id, shell);
+    return true;
+}
+
+void GVMailer::sendBatch()
+{
+    const QList<int> ids = d->mailMap.keys();
+    for (int id : ids) {
+        const MailShell shell = d->mailMap.value(id);
+        if (!performSend(shell.mail, shell.accId)) {
+            // Left in the outbox; the pass ends so the next Send can try again.
+            d->mailMap.remove(id);
+            delete shell.mail;
+        }
+    }
+}
+
+bool GVMailer::performSend(GVMail* mail, int accountId)
+{
+    const auto it = d->serverMap.constFind(accountId);
+    if (it == d->serverMap.cend()) {
+        GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"), tr(accountWarning));
+        return false;
+    }
+    d->pending[it->smtp].append(mail);
+    it->smtp->send(mail);
+    return true;
+}
+
+int GVMailer::performDistribute(const QString& address, int mailId)
+{
+    const int transactionId = transactionCounter++;
+    GVMail* mail = mailId > 0 ? createMail(mailId) : nullptr;
+    if (!mail) {
+        reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
+        return transactionId;
+    }
+    GVSqlQuery q(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
+    const int accId = q.next() ? q.value(0).toInt() : -1;
+    if (!d->serverMap.contains(accId)) {
+        delete mail;
+        reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
+        return transactionId;
+    }
+    mail->setTo(address);
+    d->distributionMap.insert(mail, transactionId);
+    performSend(mail, accId);
+    return transactionId;
+}
+
+void GVMailer::reportDistributionError(int transactionId, const QString& text)
+{
+    // After the caller has the id in hand, as with a failure the server reports.
+    QMetaObject::invokeMethod(
+        this, [this, transactionId, text]() { emit distributeMailError(transactionId, text); },
+        Qt::QueuedConnection);
+}
+
+void GVMailer::performReceive()
+{
+    for (const ServerPair& p : std::as_const(d->serverMap))
+        p.pop3->getAllMails(false);
+}
+
+void GVMailer::setCurrentMail(int mailId)
+{
+    delete d->currentMail;
+    d->currentId = mailId;
+    d->currentMail = mailId > 0 ? createMail(mailId) : nullptr;
+}
+
+GVMail* GVMailer::currentMail(int* mailId) const
+{
+    if (mailId)
+        *mailId = d->currentId;
+    return d->currentMail;
+}
+
+int GVMailer::testAddresses(QString& bad, const QString& list)
+{
+    return GVMailAddr::testMulti(bad, list);
+}
+
+void GVMailer::onSentMail(GVMail* mail)
+{
+    if (auto* smtp = qobject_cast<GVSmtp*>(sender()))
+        d->pending[smtp].removeOne(mail);
+    const int id = d->batchId(mail);
+    if (id <= 0) {
+        const auto it = d->distributionMap.find(mail);
+        if (it != d->distributionMap.end()) {
+            const int transactionId = it.value();
+            d->distributionMap.erase(it);
+            mail->deleteLater();
+            emit distributeMailSent(transactionId);
+        } else {
+            GV_TRACE(QStringLiteral("Mail module : a message sent that was not asked for"));
+        }
+        return;
+    }
+    const MailShell shell = d->mailMap.value(id);
+    const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, true);
+    emit mailSent(id);
+    const int copyId = saveMail(mail, GVMailItemsUnit::Sent, shell.accId);
+    if (copyId > 0 && d->unit)
+        d->unit->eraseMail(id);
+    else
+        GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
+                              tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''."));
+    d->mailMap.remove(id);
+    mail->deleteLater();
+    if (d->mailMap.isEmpty() && copyId > 0)
+        sendAll();
+}
+
+void GVMailer::onSmtpError(const QString& text)
+{
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    auto* smtp = qobject_cast<GVSmtp*>(sender());
+    GVMail* mail = nullptr;
+    if (smtp && !d->pending.value(smtp).isEmpty())
+        mail = d->pending[smtp].takeFirst();
+    const int id = mail ? d->batchId(mail) : -1;
+    if (id > 0) {
+        // The message stays in the outbox; the user's next Send tries again.
+        d->mailMap.remove(id);
+        d->passAgain = false;
+        mail->deleteLater();
+        emit mailSentError(id, text);
+        return;
+    }
+    if (mail && d->distributionMap.contains(mail)) {
+        const int transactionId = d->distributionMap.take(mail);
+        mail->deleteLater();
+        emit distributeMailError(transactionId, text);
+        return;
+    }
+    emit mailSentError(-1, text);
+}
+
+void GVMailer::onSmtpStatus(const QString& text)
+{
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
+}
+
+void GVMailer::onSmtpDisconnected(GVSmtp*)
+{
+    emit updateGui();
+}
+
+void GVMailer::onNewMail(GVMail* mail)
+{
+    if (!mail)
+        return;
+    int accId = -1;
+    for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
+        if (it->pop3 == sender())
+            accId = it.key();
+    }
+    if (saveMail(mail, GVMailItemsUnit::Inbox, accId) <= 0)
+        emit mailRecvError(-1, tr("Nie udało się zapisać odebranej wiadomości"));
+    mail->deleteLater();
+}
+
+void GVMailer::onPop3Status(const QString& text)
+{
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
+}
+
+void GVMailer::onPop3Error(const QString& text)
+{
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit mailRecvError(-1, text);
+}
+
+void GVMailer::onPop3Disconnected(GVPop3*)
+{
+    emit updateGui();
+}

@@ -1,0 +1,94 @@
+#ifndef GVMAILER_H
+#define GVMAILER_H
+
+#include "gvmailitemsglobal.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+#include <memory>
+
+class GVMail;
+class GVMailItemsUnit;
+class GVPop3;
+class GVSmtp;
+
+// Mail transport of the mail unit: one SMTP and one POP3 client per account of the logged user.
+// A send pass takes the first outbox message; once the server accepted it, a raw copy goes to the
+// sent folder, the outbox row is erased and the next pass starts. Received messages are stored in
+// the inbox. Distributions send a stored message to one address and store nothing.
+// Also converts between stored rows and GVMail objects (text form: columns and attachment files;
+// raw form: the compressed message text).
+class GVMAILITEMS_EXPORT GVMailer : public QObject
+{
+    Q_OBJECT
+public:
+    GVMailer();
+    ~GVMailer() override;
+
+    void setUnit(GVMailItemsUnit* unit);
+    // Reloads the clients of the logged user's accounts; whether at least one was loaded.
+    bool updateServers();
+    // Starts a send pass; while one is in flight it only asks for another pass afterwards.
+    void sendAll();
+    bool isSending() const;
+    void performReceive();
+    // Hands one message to the SMTP client of an account; false (with a warning) when the account
+    // is not loaded. The mailer owns the message from here on.
+    bool performSend(GVMail* mail, int accountId);
+    int performDistribute(const QString& address, int mailId);
+    void setCurrentMail(int mailId);
+    GVMail* currentMail(int* mailId = nullptr) const;
+    int accountCount() const;
+    static int testAddresses(QString& bad, const QString& list);
+
+    // Stored message <-> GVMail. New objects belong to the caller; none when the id names no row.
+    GVMail* createMail(int mailId);
+    GVMail* loadMailFromData(int mailId);
+    GVMail* loadMailFromColumns(int mailId);
+    void addAttachments(GVMail* mail, int mailId);
+    // Stores a message in raw form in a folder under an account; the new id or -1.
+    int saveMail(GVMail* mail, int folderId, int accountId);
+    // Stores one row of GV_MAIL_ITEMS; textForm keeps body in BODY, otherwise raw (compressed) in
+    // MAIL_DATA. The new id or -1.
+    static int insertMail(int accountId, const QString& sender, const QString& rcpt, const QString& subject,
+                          const QByteArray& raw, const QString& body, bool textForm, const QString& cc,
+                          const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
+                          const QString& encoding, int folderId, int userId, int priority, int attachment,
+                          int read);
+
+public slots:
+    void onSentMail(GVMail* mail);
+    void onSmtpStatus(const QString& text);
+    void onSmtpError(const QString& text);
+    void onSmtpDisconnected(GVSmtp* client);
+    void onNewMail(GVMail* mail);
+    void onPop3Status(const QString& text);
+    void onPop3Error(const QString& text);
+    void onPop3Disconnected(GVPop3* client);
+
+signals:
+    void updateGui();
+    void status(const QString& text, bool urgent);
+    void mailSent(int mailId);
+    void mailSentError(int mailId, const QString& error);
+    void distributeMailSent(int transactionId);
+    void distributeMailError(int transactionId, const QString& error);
+    void mailRecv(int mailId);
+    void mailRecvError(int mailId, const QString& error);
+
+private:
+    void clearServers();
+    bool loadServers();
+    bool collectOutbox();
+    void sendBatch();
+    void reportDistributionError(int transactionId, const QString& text);
+
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVMAILER_H

@@ -1,0 +1,146 @@
+// GVMailer: conversions between stored rows of GV_MAIL_ITEMS and GVMail objects.
+#include "gvmailer.h"
+
+#include "gvappwindow.h"
+#include "gvlog.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvsqlquery.h"
+
+#include <QDateTime>
+#include <QSqlError>
+
+namespace {
+
+// The list copies of a received message must fit their columns, or the whole message would be
+// lost, and hold no line breaks that a reply could carry into its headers; the raw text keeps
+// every header in full.
+QString fit(const QString& text, int length)
+{
+    QString out = text.left(length);
+    for (QChar& c : out) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QVariant nullable(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+QVariant nullable(const QTime& time)
+{
+    return time.isValid() ? QVariant(time) : QVariant(QMetaType(QMetaType::QTime));
+}
+
+} // namespace
+
+GVMail* GVMailer::createMail(int mailId)
+{
+    if (GVMail* mail = loadMailFromData(mailId))
+        return mail;
+    return loadMailFromColumns(mailId);
+}
+
+GVMail* GVMailer::loadMailFromData(int mailId)
+{
+    GVSqlQuery q(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE GV_MAIL_ITEMS.ID=")
+                 + QString::number(mailId));
+    if (!q.next())
+        return nullptr;
+    const QByteArray stored = q.value(0).toByteArray();
+    if (stored.isEmpty())
+        return nullptr;
+    const QByteArray raw = qUncompress(stored);
+    if (raw.isEmpty()) {
+        GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
+        return nullptr;
+    }
+    auto* mail = new GVMail(nullptr);
+    mail->setData(raw);
+    return mail;
+}
+
+GVMail* GVMailer::loadMailFromColumns(int mailId)
+{
+    GVSqlQuery q(QStringLiteral("SELECT M.SENDER,M.RCPT,M.SUBJECT,M.BODY,M.CC,M.BCC,M.CONTENT_TYPE,M.ENCODING "
+                                "FROM GV_MAIL_ITEMS M WHERE M.ID=")
+                 + QString::number(mailId));
+    if (!q.next())
+        return nullptr;
+    const QString body = QString::fromUtf8(q.value(3).toByteArray());
+    auto* mail = new GVMail(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), body, 1,
+                            q.value(4).toString(), q.value(5).toString());
+    mail->setEncoding(q.value(7).toString());
+    addAttachments(mail, mailId);
+    return mail;
+}
+
+void GVMailer::addAttachments(GVMail* mail, int mailId)
+{
+    GVSqlQuery q(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=")
+                 + QString::number(mailId) + QStringLiteral(" ORDER BY ID"));
+    int count = 0;
+    while (q.next()) {
+        mail->attach(q.value(0).toString(), true);
+        ++count;
+    }
+    const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
+    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
+}
+
+int GVMailer::saveMail(GVMail* mail, int folderId, int accountId)
+{
+    const QDateTime when = mail->date();
+    return insertMail(accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
+                      mail->sendData(), QString(), false, fit(mail->cc(), 2048), fit(mail->bcc(), 2048),
+                      when.date(), when.time(), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024),
+                      folderId, GVAppWindow::getLoggedUserId(), 0, 0, 0);
+}
+
+int GVMailer::insertMail(int accountId, const QString& sender, const QString& rcpt, const QString& subject,
+                         const QByteArray& raw, const QString& body, bool textForm, const QString& cc,
+                         const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
+                         const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
+{
+    GVSqlQuery gen(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE"));
+    if (!gen.next())
+        GV_FATAL(QStringLiteral("!query.first ()"));
+    const int id = gen.value(0).toInt();
+
+    GVSqlQuery query;
+    const QString sql =
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,RCPT,SUBJECT,CC,BCC,MAIL_DATE,MAIL_TIME,"
+                       "CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,"
+                       "ID_GV_STATUS,")
+        + (textForm ? QStringLiteral("BODY,") : QStringLiteral("MAIL_DATA,"))
+        + QStringLiteral("DRAFT,ID) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? , ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!query.prepare(sql))
+        GV_FATAL(QStringLiteral("!query.prepare (....)"));
+    query.addBindValue(userId);
+    query.addBindValue(sender);
+    query.addBindValue(rcpt);
+    query.addBindValue(subject);
+    query.addBindValue(cc);
+    query.addBindValue(bcc);
+    query.addBindValue(nullable(date));
+    query.addBindValue(nullable(time));
+    query.addBindValue(contentType);
+    query.addBindValue(encoding);
+    query.addBindValue(folderId);
+    query.addBindValue(accountId);
+    query.addBindValue(priority);
+    query.addBindValue(attachment);
+    query.addBindValue(read);
+    query.addBindValue(textForm ? body.toUtf8() : qCompress(raw));
+    query.addBindValue(textForm ? 1 : 0);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
+        return -1;
+    }
+    return id;
+}
