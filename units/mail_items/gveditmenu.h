@@ -1,12 +1,14 @@
 #ifndef GVEDITMENU_H
 #define GVEDITMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QMenu>
 
 class QTextEdit;
 
 // Undo, clipboard and selection of a mail window's text.
-class GVEditMenu : public QMenu
+class GVMAILITEMS_EXPORT GVEditMenu : public QMenu
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #ifndef GVEDITMENUEX_H
 #define GVEDITMENUEX_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gveditmenu.h"
 
 #include <QPointer>
@@ -8,7 +10,7 @@
 class GVXTextEditEx;
 
 // The editor's Edit menu, which also opens and hides the find pane under the text.
-class GVEditMenuEx : public GVEditMenu
+class GVMAILITEMS_EXPORT GVEditMenuEx : public GVEditMenu
 {
     Q_OBJECT
 public:

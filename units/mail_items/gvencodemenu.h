@@ -1,6 +1,8 @@
 #ifndef GVENCODEMENU_H
 #define GVENCODEMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QMap>
 #include <QMenu>
 #include <QPair>
@@ -13,7 +15,7 @@ class QLabel;
 
 // The character sets a message can be written in. The message's encoding label shows the choice,
 // and the choice is remembered as the encoding of later new messages.
-class GVEncodeMenu : public QMenu
+class GVMAILITEMS_EXPORT GVEncodeMenu : public QMenu
 {
     Q_OBJECT
 public:

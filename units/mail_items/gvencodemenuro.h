@@ -1,10 +1,12 @@
 #ifndef GVENCODEMENURO_H
 #define GVENCODEMENURO_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvencodemenu.h"
 
 // The viewer's encoding menu: the same sets plus "Domyślne", the message's own encoding.
-class GVEncodeMenuRo : public GVEncodeMenu
+class GVMAILITEMS_EXPORT GVEncodeMenuRo : public GVEncodeMenu
 {
     Q_OBJECT
 public:

@@ -1,12 +1,14 @@
 #ifndef GVFILEMENU_H
 #define GVFILEMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QMenu>
 
 class GVFileMenuReceiver;
 
 // Sending, saving and closing of a mail window, carried out by its receiver.
-class GVFileMenu : public QMenu
+class GVMAILITEMS_EXPORT GVFileMenu : public QMenu
 {
     Q_OBJECT
 public:

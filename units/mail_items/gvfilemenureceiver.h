@@ -1,6 +1,8 @@
 #ifndef GVFILEMENURECEIVER_H
 #define GVFILEMENURECEIVER_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,7 +11,7 @@ class GVMainWindow;
 
 // Carries the File menu's items to the window it serves: a message editor acts on all of them,
 // a plain window only closes.
-class GVFileMenuReceiver : public QObject
+class GVMAILITEMS_EXPORT GVFileMenuReceiver : public QObject
 {
     Q_OBJECT
 public:

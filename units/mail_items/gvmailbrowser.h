@@ -1,6 +1,8 @@
 #ifndef GVMAILBROWSER_H
 #define GVMAILBROWSER_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QTextBrowser>
 
 class GVMail;
@@ -8,7 +10,7 @@ class GVMail;
 // Shows a message's text. A received message is outside input: nothing it names is fetched
 // (no files, no network; it exposes no inline parts to resolve "cid:" from), no link opens by
 // itself, and its markup never runs anything.
-class GVMailBrowser : public QTextBrowser
+class GVMAILITEMS_EXPORT GVMailBrowser : public QTextBrowser
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #ifndef GVMAILDIRCHOOSER_H
 #define GVMAILDIRCHOOSER_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvform.h"
 
 #include <memory>
@@ -10,7 +12,7 @@ class QPoint;
 
 // A small dialog in which the user picks one mail folder. It frees itself (never during a call
 // into it) once a choice was accepted or the user cancelled.
-class GVMailDirChooser : public GVForm
+class GVMAILITEMS_EXPORT GVMailDirChooser : public GVForm
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #ifndef GVMAILEDITWINDOW_H
 #define GVMAILEDITWINDOW_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvmaileditwindowbase.h"
 
 #include <memory>
@@ -10,7 +12,7 @@ class QLabel;
 
 // The message editor of drafts and new messages: checks the addresses and the account before
 // a save, stores the message into a folder, sends it through the outbox and appends signatures.
-class GVMailEditWindow : public GVMailEditWindowBase
+class GVMAILITEMS_EXPORT GVMailEditWindow : public GVMailEditWindowBase
 {
     Q_OBJECT
 public:

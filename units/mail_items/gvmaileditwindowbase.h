@@ -1,6 +1,8 @@
 #ifndef GVMAILEDITWINDOWBASE_H
 #define GVMAILEDITWINDOWBASE_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gveditwindow.h"
 
 #include <memory>
@@ -11,7 +13,7 @@ class QLineEdit;
 
 // What the message editor and the message viewer share: the address lines, of which the View
 // menu can hide some, and the held copy of the message.
-class GVMailEditWindowBase : public GVEditWindow
+class GVMAILITEMS_EXPORT GVMailEditWindowBase : public GVEditWindow
 {
     Q_OBJECT
 public:

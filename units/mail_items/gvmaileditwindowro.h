@@ -1,6 +1,8 @@
 #ifndef GVMAILEDITWINDOWRO_H
 #define GVMAILEDITWINDOWRO_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvmaileditwindowbase.h"
 
 #include <QPointer>
@@ -8,7 +10,7 @@
 class GVMailBrowser;
 
 // The message viewer of received and sent mail: the message in a browser, nothing to save.
-class GVMailEditWindowRo : public GVMailEditWindowBase
+class GVMAILITEMS_EXPORT GVMailEditWindowRo : public GVMailEditWindowBase
 {
     Q_OBJECT
 public:

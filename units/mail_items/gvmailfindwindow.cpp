@@ -6,7 +6,7 @@
 #include "gvmailbrowser.h"
 #include "gvmaileditwindow.h"
 #include "gvmailer.h"
-#include "gvmailitemsunit.h"
+#include "gvmail_itemsunit.h"
 #include "gvmessagebox.h"
 #include "gvpropsmenu.h"
 #include "gvsqlselectcursor.h"

@@ -1,6 +1,8 @@
 #ifndef GVMAILFINDWINDOW_H
 #define GVMAILFINDWINDOW_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvfindwindow.h"
 
 #include <memory>
@@ -14,7 +16,7 @@ class QPoint;
 
 // The mail list: a folder pane filtering the list, a preview of the current message, sending
 // and receiving, reply, a context menu, and deletion through the deleted-items folder.
-class GVMailFindWindow : public GVFindWindow
+class GVMAILITEMS_EXPORT GVMailFindWindow : public GVFindWindow
 {
     Q_OBJECT
 public:

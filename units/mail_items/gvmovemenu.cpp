@@ -2,7 +2,7 @@
 
 #include "gvfindwindow.h"
 #include "gvmaildirchooser.h"
-#include "gvmailitemsunit.h"
+#include "gvmail_itemsunit.h"
 
 #include <QAction>
 

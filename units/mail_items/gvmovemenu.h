@@ -1,12 +1,14 @@
 #ifndef GVMOVEMENU_H
 #define GVMOVEMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvsendingmenu.h"
 
 class GVMailItemsUnit;
 
 // Adds moving and copying the selected messages to a folder the user picks.
-class GVMoveMenu : public GVSendingMenu
+class GVMAILITEMS_EXPORT GVMoveMenu : public GVSendingMenu
 {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "gvpropsmenu.h"
 
 #include "gvfindwindow.h"
-#include "gvmailitemsunit.h"
+#include "gvmail_itemsunit.h"
 
 #include <QAction>
 

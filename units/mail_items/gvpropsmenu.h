@@ -1,13 +1,15 @@
 #ifndef GVPROPSMENU_H
 #define GVPROPSMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include "gvmovemenu.h"
 
 #include <QList>
 
 // The whole context menu of the mail list: reply, move, copy and the read marks, offering only
 // the marks that would change something in the selection.
-class GVPropsMenu : public GVMoveMenu
+class GVMAILITEMS_EXPORT GVPropsMenu : public GVMoveMenu
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #ifndef GVSENDINGMENU_H
 #define GVSENDINGMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QMenu>
 #include <QPointer>
 
@@ -8,7 +10,7 @@ class GVFindWindow;
 class QAction;
 
 // Context menu of the mail list: the reply to the previewed message.
-class GVSendingMenu : public QMenu
+class GVMAILITEMS_EXPORT GVSendingMenu : public QMenu
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #ifndef GVVIEWMENU_H
 #define GVVIEWMENU_H
 
+#include "gvmailitemsglobal.h"
+
 #include <QMenu>
 #include <QPointer>
 
@@ -8,7 +10,7 @@ class GVMailEditWindowBase;
 class QAction;
 
 // Which of the optional address lines a mail window shows; each toggle is remembered.
-class GVViewMenu : public QMenu
+class GVMAILITEMS_EXPORT GVViewMenu : public QMenu
 {
     Q_OBJECT
 public:
