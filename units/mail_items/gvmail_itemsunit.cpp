@@ -230,9 +230,16 @@ GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWin
     if (d->isDraft)
         return new GVMailEditWindow(unit, fw, id, parent, name);
     auto* viewer = new GVMailEditWindowRo(unit, fw, id, parent, name);
-    const std::unique_ptr<GVMail> mail(id > 0 ? d->mailer->createMail(id) : nullptr);
-    if (mail)
-        viewer->setMail(mail.get());
+    // The previewed message when it is this one, else the stored one.
+    int currentId = -1;
+    GVMail* current = d->mailer->currentMail(&currentId);
+    if (id > 0 && current && currentId == id) {
+        viewer->setMail(current);
+    } else if (id > 0) {
+        const std::unique_ptr<GVMail> stored(d->mailer->createMail(id));
+        if (stored)
+            viewer->setMail(stored.get());
+    }
     return viewer;
 }
 

@@ -109,6 +109,11 @@ void GVMailEditWindow::addStandardActions()
         GV_FATAL(QStringLiteral("!d->mailDirWidget"));
     if (!connect(d->signatureWidget, &GVXFindComboBox::valueChanged, this, &GVMailEditWindow::onValueChanged))
         GV_FATAL(QStringLiteral("!connect"));
+    // Signatures have no unit of their own: the list is read directly and offers only choosing.
+    d->signatureWidget->setAddVisible(false);
+    d->signatureWidget->setNewVisible(false);
+    d->signatureWidget->setFindVisible(false);
+    d->signatureWidget->fillCombos(-1);
     QLabel* date = mw->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:MAIL_DATE"));
     QLabel* time = mw->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:MAIL_TIME"));
     if (!date || !time)
@@ -117,6 +122,15 @@ void GVMailEditWindow::addStandardActions()
         date->setText(QDate::currentDate().toString(Qt::ISODate));
     if (time->text().isEmpty())
         time->setText(QTime::currentTime().toString(Qt::ISODate));
+    // A message written here is stored in text form; the list joins the attachment and read
+    // marks, so a new one starts with "none" rather than no value.
+    const std::pair<const char*, const char*> defaults[] = {
+        {"GV_MAIL_ITEMS:DRAFT", "1"}, {"GV_MAIL_ITEMS:ID_GV_ATTACHEMENT", "0"}, {"GV_MAIL_ITEMS:ID_GV_STATUS", "0"}};
+    for (const auto& def : defaults) {
+        QLabel* label = mw->findChild<QLabel*>(QLatin1String(def.first));
+        if (label && (label->text().isEmpty() || label->text() == QLatin1String("-1")))
+            label->setText(QLatin1String(def.second));
+    }
 
     QMenuBar* bar = mw->menuBar();
     auto* encoding = new GVEncodeMenu(this);
