@@ -5,7 +5,6 @@
 #include "gvfilemenu.h"
 #include "gvfilemenureceiver.h"
 #include "gvmailaddr.h"
-#include "gvmailbrowser.h"
 #include "gvmaildirchooser.h"
 #include "gvmessagebox.h"
 #include "gvxfindcombobox.h"
@@ -168,21 +167,22 @@ void GVMailEditWindow::quoteBody(const QString& text)
 {
     if (!d->bodyEdit)
         return;
-    // The editor holds plain text: a received page is reduced to its text first (through the
-    // browser, which fetches nothing), and every line is quoted with "> ".
-    QString plain = text;
-    if (Qt::mightBeRichText(text)) {
-        GVMailBrowser reader;
-        reader.setHtml(text);
-        plain = reader.toPlainText();
-    }
-    QStringList lines = plain.split(QLatin1Char('\n'));
+    // The editor holds plain text: every line of the replied text is quoted with "> " as it is,
+    // markup included, so nothing of a received message is interpreted here.
+    QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         line.prepend(QStringLiteral("> "));
     }
     appendParagraph(d->bodyEdit->getTextEdit(), lines.join(QLatin1Char('\n')));
+}
+
+void GVMailEditWindow::setAccount(int id)
+{
+    GVMailEditWindowBase::setAccount(id);
+    // Chosen by the program rather than in the combo box: the sender line follows all the same.
+    onAccountWidgetChanged(id, -1, QString());
 }
 
 void GVMailEditWindow::onAccountWidgetChanged(int id, int, const QString&)

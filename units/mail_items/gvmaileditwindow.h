@@ -26,6 +26,7 @@ public:
 
 public slots:
     void setBody(const QString& text) override;
+    void setAccount(int id) override;
     void addRcpt(const QString& address) override;
     void addCc(const QString& address) override;
     void addBcc(const QString& address) override;

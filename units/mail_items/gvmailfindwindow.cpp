@@ -270,7 +270,14 @@ void GVMailFindWindow::onReplyPressed()
         GV_FATAL(QStringLiteral("!ew"));
     ew->setBody(tr("Dnia ") + m->date().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + tr(" użytkownik <")
                 + m->from() + tr("> napisał:") + QLatin1Char('\n'));
-    ew->quoteBody(m->body());
+    // A page is quoted as its text, read through the view that fetches nothing.
+    QString text = m->body();
+    if (m->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive)) {
+        GVMailBrowser reader;
+        reader.setHtml(text);
+        text = reader.toPlainText().remove(QChar::ObjectReplacementCharacter);
+    }
+    ew->quoteBody(text);
     ew->setRcpt(m->from());
     ew->setCc(m->cc());
     ew->setBcc(m->bcc());

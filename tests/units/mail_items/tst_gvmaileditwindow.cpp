@@ -306,7 +306,7 @@ void tst_GVMailEditWindow::receivedMailOpensReadOnly()
     GVMailEditWindowRo* ro = openViewer(id);
     QVERIFY(ro);
     QVERIFY(!ro->getAction(QStringLiteral("saveAct")));
-    QCOMPARE(ro->browser()->toPlainText().trimmed(), QStringLiteral("Witam"));
+    QCOMPARE(ro->browser()->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), QStringLiteral("Witam"));
     QVERIFY(ro->getMail());
     QCOMPARE(ro->getMail()->subject(), QStringLiteral("Oferta"));
     QCOMPARE(ro->getRcpt(), QStringLiteral("ewa@przyklad.pl"));

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -224,7 +225,7 @@ void tst_GVMailFindWindow::previewShowsMessageSafely()
     fw->onCurrentChanged(fw, id);
     GVMailBrowser* preview = fw->previewBrowser();
     QVERIFY(preview);
-    QCOMPARE(preview->toPlainText().trimmed(), QStringLiteral("Tekst"));
+    QCOMPARE(preview->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), QStringLiteral("Tekst"));
     auto* subject = fw->previewForm()->dialog()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
     QVERIFY(subject);
     QCOMPARE(subject->textFormat(), Qt::PlainText);
@@ -262,7 +263,10 @@ void tst_GVMailFindWindow::deleteFromDeletedItemsErases()
     const int keep = storeRaw(4, message(QStringLiteral("b")));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
-    fw->filterSelectorByMailDir(4, true);
+    for (int r = 0; r < fw->folderTable()->rowCount(); ++r)
+        if (fw->folderTable()->getIdFromRow(r) == 4)
+            fw->folderTable()->selectRow(r);
+    QCOMPARE(listed(), (QList<int>{a, keep}));
     select({a});
     GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
     fw->deleteObject();
@@ -302,7 +306,14 @@ void tst_GVMailFindWindow::replyFillsEditor_data()
                                      << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.");
     QTest::newRow("markup stays text") << message(QStringLiteral("Kod"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n",
                                                   "<b>nie</b> & <script>x</script>")
-                                       << QStringLiteral("Re: Kod") << QStringLiteral("> nie & x");
+                                       << QStringLiteral("Re: Kod")
+                                       << QStringLiteral("> <b>nie</b> & <script>x</script>");
+    QTest::newRow("page quoted as its text")
+        << QByteArray("From: Jan Nowak <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nCc: anna@przyklad.pl\r\n"
+                      "Bcc: ukryty@przyklad.pl\r\nSubject: Strona\r\nDate: Mon, 1 Jun 2026 10:20:30 +0000\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      "<p>Cena <b>10</b></p><img src=\"/etc/hostname\"><script>x()</script>\r\n")
+        << QStringLiteral("Re: Strona") << QStringLiteral("> Cena 10");
 }
 
 void tst_GVMailFindWindow::replyFillsEditor()
@@ -395,7 +406,7 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
                 for (int r = 0; r < table->rowCount(); ++r)
                     if (table->getIdFromRow(r) == folder)
                         table->selectRow(r);
-                dlg->findChild<QPushButton*>(QStringLiteral(folder > 0 ? "pushButton1" : "pushButton2"))->click();
+                dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
             }
         });
     };
@@ -469,7 +480,11 @@ void tst_GVMailFindWindow::writeSendAndListAsSent()
 
     fw->getAction(QStringLiteral("SendReceive"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
-    QVERIFY(smtp.received().first().data.contains("Spotkanie w czwartek"));
+    GVMail got;
+    got.setData(smtp.received().first().data);
+    QCOMPARE(got.subject(), QStringLiteral("Spotkanie w czwartek"));
+    QCOMPARE(got.from(), QStringLiteral("ewa@przyklad.pl"));
+    QCOMPARE(got.body().trimmed(), QStringLiteral("Do zobaczenia o 10."));
     QVERIFY(smtp.received().first().recipients.contains(QStringLiteral("jan@przyklad.pl")));
     QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1, 20000);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
