@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void distributionIdsAndOneSessionPerAddress();
+    void distributionRefusedByServer();
     void distributionWithoutAccountOrMessageReportsError_data();
     void distributionWithoutAccountOrMessageReportsError();
     void writtenMessageSentAndMovedToSent();
@@ -184,6 +185,27 @@ void tst_GVMailer::distributionIdsAndOneSessionPerAddress()
             != got[1].recipients.contains(QStringLiteral("anna@przyklad.pl")));
     // Nothing stored by a distribution.
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), rows);
+}
+
+void tst_GVMailer::distributionRefusedByServer()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int mail = outboxMessage(account, QStringLiteral("szablon@przyklad.pl"), QStringLiteral("Promocja"));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const int refused = unit()->distributeMail(QStringLiteral("nieznany@przyklad.pl"), mail);
+    const int accepted = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toInt(), refused);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toInt(), accepted);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("nieznany@przyklad.pl")));
+    QCOMPARE(server.received().size(), 1);
 }
 
 void tst_GVMailer::distributionWithoutAccountOrMessageReportsError_data()
