@@ -5,6 +5,7 @@
 #include "gvfilemenu.h"
 #include "gvfilemenureceiver.h"
 #include "gvmailbrowser.h"
+#include "gvxfindcombobox.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -36,6 +37,13 @@ void GVMailEditWindowRo::addStandardActions()
     m_browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
     if (!m_browser)
         GV_FATAL(QStringLiteral("!browser"));
+    // Only shown here: the account cannot be changed nor an account record opened.
+    if (GVXFindComboBox* account = getAccountWidget()) {
+        account->setDataReadOnly(true);
+        account->setAddVisible(false);
+        account->setNewVisible(false);
+        account->setFindVisible(false);
+    }
     QAction* save = getAction(QStringLiteral("saveAct"));
     if (!save)
         GV_FATAL(QStringLiteral("!action"));

@@ -138,10 +138,15 @@ void GVMailFindWindow::performGetWidgets()
     connect(selector, &GVXDataTable::contextMenuRequested, this, &GVMailFindWindow::onContextMenuRequested);
     QMainWindow* mw = getQtMainWindow();
     if (auto* s6 = mw->findChild<QSplitter*>(QStringLiteral("splitter6"))) {
+        // Until the user moves them: a narrow folder pane beside the list.
+        s6->setStretchFactor(0, 0);
+        s6->setStretchFactor(1, 1);
+        s6->setSizes({160, 740});
         d->splitterSave6 = std::make_unique<GVXSplitterSave>(s6, QStringLiteral("MAILFW."));
         d->splitterSave6->load();
     }
     if (auto* s5 = mw->findChild<QSplitter*>(QStringLiteral("splitter5"))) {
+        s5->setSizes({300, 260});
         d->splitterSave5 = std::make_unique<GVXSplitterSave>(s5, QStringLiteral("MAILFW."));
         d->splitterSave5->load();
     }
@@ -182,8 +187,11 @@ void GVMailFindWindow::filterSelectorByMailDir(int folder, bool refresh)
         GV_FATAL(QStringLiteral("!cursor"));
     cursor->clearAdditionalClauses();
     cursor->addWhereClause(QStringLiteral("GV_MAIL_ITEMS.ID_GV_MAIL_DIR=") + QString::number(folder), GVSqlAnd);
-    if (refresh)
+    if (refresh) {
         GVFindWindow::refresh();
+        // Another list: the message shown below is no longer one of it.
+        clearPreview();
+    }
 }
 
 void GVMailFindWindow::onSelectionChangedIdMailDirProp(int id)
@@ -203,10 +211,16 @@ void GVMailFindWindow::refresh()
         GVFindWindow::refresh();
     if (d->folderForm)
         d->folderForm->update(-1);
+    clearPreview();
+}
+
+void GVMailFindWindow::clearPreview()
+{
     if (d->previewForm) {
         d->previewForm->update(-1);
-        d->previewId = -1;
+        d->previewForm->clear();
     }
+    d->previewId = -1;
     if (d->bottomMailBrowser)
         d->bottomMailBrowser->setMail(nullptr);
 }

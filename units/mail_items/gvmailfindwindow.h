@@ -63,6 +63,7 @@ signals:
 
 private:
     void selectFolder(int folder);
+    void clearPreview();
     int folderOf(int id) const;
 
     struct Private;
