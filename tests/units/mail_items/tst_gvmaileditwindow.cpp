@@ -253,7 +253,7 @@ void tst_GVMailEditWindow::draftSavedAndReopenedWithEveryField()
     ew->setBcc(QStringLiteral("ukryty@przyklad.pl"));
     ew->setReplyTo(QStringLiteral("zwrot@przyklad.pl"));
     ew->setSubject(QStringLiteral("Zażółć gęślą jaźń"));
-    ew->setBody(QStringLiteral("Linia 1\nCena <b>10</b> & więcej\nLinia 3"));
+    ew->setBody(QStringLiteral("Cena <b>10</b> & więcej\nLinia 2\n&lt;p&gt;"));
     const QString date = static_cast<QLabel*>(child(ew, "GV_MAIL_ITEMS:MAIL_DATE"))->text();
     QCOMPARE(date, QDate::currentDate().toString(Qt::ISODate));
     QVERIFY(!static_cast<QLabel*>(child(ew, "GV_MAIL_ITEMS:MAIL_TIME"))->text().isEmpty());
@@ -280,7 +280,7 @@ void tst_GVMailEditWindow::draftSavedAndReopenedWithEveryField()
     QCOMPARE(again->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
     QCOMPARE(static_cast<QLineEdit*>(child(again, "GV_MAIL_ITEMS:REPLY_TO"))->text(), QStringLiteral("zwrot@przyklad.pl"));
     QCOMPARE(static_cast<QLineEdit*>(child(again, "GV_MAIL_ITEMS:SUBJECT"))->text(), QStringLiteral("Zażółć gęślą jaźń"));
-    QCOMPARE(again->getBody(), QStringLiteral("Linia 1\nCena <b>10</b> & więcej\nLinia 3"));
+    QCOMPARE(again->getBody(), QStringLiteral("Cena <b>10</b> & więcej\nLinia 2\n&lt;p&gt;"));
     QCOMPARE(again->getAccountWidget()->getId(), m_account);
     QCOMPARE(again->senderLabel()->text(), QStringLiteral("ewa@przyklad.pl"));
     QCOMPARE(static_cast<QLabel*>(child(again, "GV_MAIL_ITEMS:MAIL_DATE"))->text(), QStringLiteral("2024-02-03"));

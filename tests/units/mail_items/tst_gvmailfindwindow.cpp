@@ -51,6 +51,7 @@ private slots:
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
+    void statusShownInStatusBar();
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
@@ -229,9 +230,14 @@ void tst_GVMailFindWindow::previewShowsMessageSafely()
     auto* subject = fw->previewForm()->dialog()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
     QVERIFY(subject);
     QCOMPARE(subject->textFormat(), Qt::PlainText);
-    // A refresh empties the preview.
+    // A refresh or another folder empties the preview.
     fw->refresh();
     QVERIFY(preview->toPlainText().isEmpty());
+    fw->onCurrentChanged(fw, id);
+    QVERIFY(!subject->text().isEmpty());
+    fw->onSelectionChangedIdMailDirProp(3);
+    QVERIFY(preview->toPlainText().isEmpty());
+    QVERIFY(subject->text().isEmpty());
 }
 
 void tst_GVMailFindWindow::mixedDeleteCancelled()
@@ -423,6 +429,16 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
     fw->contextMenu()->onCopy();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(b)), 1);
+}
+
+void tst_GVMailFindWindow::statusShownInStatusBar()
+{
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    emit unit()->mailer()->status(QStringLiteral("Aktywnych kont uzytkownika : 1"), false);
+    QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
+    QVERIFY(bar);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Aktywnych kont uzytkownika : 1"));
 }
 
 void tst_GVMailFindWindow::selectionModeShowsTemplates()
