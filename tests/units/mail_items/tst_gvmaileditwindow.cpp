@@ -311,6 +311,11 @@ void tst_GVMailEditWindow::receivedMailOpensReadOnly()
     QCOMPARE(ro->getMail()->subject(), QStringLiteral("Oferta"));
     QCOMPARE(ro->getRcpt(), QStringLiteral("ewa@przyklad.pl"));
     QVERIFY(static_cast<QLineEdit*>(child(ro, "GV_MAIL_ITEMS:RCPT"))->isReadOnly());
+    // A received sender or date is shown as text, never as markup.
+    for (QLabel* label : ro->getQtMainWindow()->findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QLatin1String("GV_MAIL_ITEMS:")))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
     // The File menu's save items do nothing in the viewer.
     QMenu* file = ro->getQtMainWindow()->findChild<QMenu*>(QStringLiteral("fileMenu"));
     QVERIFY(file);
