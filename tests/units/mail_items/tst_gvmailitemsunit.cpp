@@ -43,6 +43,7 @@ private slots:
     void textFormRoundTrip();
     void rawFormRoundTrip();
     void textFormCarriesAttachmentFiles();
+    void currentMailFollowsSelection();
     void listShowsOwnMessagesOfEveryFolder();
     void noLoggedUserLoadsNoAccounts();
     void accountSavedInItsWindowTakesEffect();
@@ -353,6 +354,23 @@ void tst_GVMailItemsUnit::textFormCarriesAttachmentFiles()
     QVERIFY(mail->sendData().contains("cennik-2026.txt"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().first().toString(), QStringLiteral("Zalacznikow : 1"));
+}
+
+void tst_GVMailItemsUnit::currentMailFollowsSelection()
+{
+    GVMailer* mailer = unit()->mailer();
+    const int id = store(1, 0, QStringLiteral("bieżąca"));
+    mailer->setCurrentMail(id);
+    int current = 0;
+    QVERIFY(mailer->currentMail(&current));
+    QCOMPARE(current, id);
+    QCOMPARE(mailer->currentMail()->subject(), QStringLiteral("bieżąca"));
+    // A message that is gone leaves no current message, and no crash.
+    mailer->setCurrentMail(id + 500);
+    QVERIFY(!mailer->currentMail(&current));
+    QCOMPARE(current, id + 500);
+    mailer->setCurrentMail(-1);
+    QVERIFY(!mailer->currentMail());
 }
 
 void tst_GVMailItemsUnit::listShowsOwnMessagesOfEveryFolder()
