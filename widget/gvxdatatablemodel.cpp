@@ -3,6 +3,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
 
+#include <QDateTime>
 #include <QSqlField>
 
 GVXDataTableModel::GVXDataTableModel(QObject* parent)
@@ -143,10 +144,21 @@ QVariant GVXDataTableModel::value(int row, int col) const
     return m_values.at(row * m_stride + i);
 }
 
+namespace {
+// A time of day without milliseconds, as users write it (QVariant gives "09:15:00.000").
+QString shownText(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.metaType().id() == QMetaType::QTime)
+        return v.toTime().toString(Qt::ISODate);
+    return v.toString();
+}
+} // namespace
+
 QString GVXDataTableModel::text(int row, int col) const
 {
-    const QVariant v = value(row, col);
-    return v.isNull() ? QString() : v.toString();
+    return shownText(value(row, col));
 }
 
 QSqlField GVXDataTableModel::resultField(int col) const
@@ -174,7 +186,7 @@ QVariant GVXDataTableModel::data(const QModelIndex& index, int role) const
         const QVariant v = value(index.row(), index.column());
         if (amount)
             return GVXDataTable::amountText(v.isNull() ? 0.0 : v.toDouble());
-        return v.isNull() ? QString() : v.toString();
+        return shownText(v);
     }
     case Qt::TextAlignmentRole:
         if (amount)

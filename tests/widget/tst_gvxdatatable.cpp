@@ -1,5 +1,7 @@
+#include "gvdbfielddate.h"
 #include "gvdbfielddouble.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldtime.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvsqlselectcursor.h"
@@ -31,6 +33,7 @@ private slots:
     void sortByHeader_data();
     void sortByHeader();
     void textsShowAsStored();
+    void datesAndTimesShowAsWritten();
     void currentRecordHasQualifiedNames();
     void hiddenRowsAndColumnWidths();
 
@@ -231,6 +234,32 @@ void tst_GVXDataTable::textsShowAsStored()
     QCOMPARE(got, names);
     QCOMPARE(t->model()->index(0, 2).data().toString(), QStringLiteral("1,00"));
     QCOMPARE(t->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+}
+
+void tst_GVXDataTable::datesAndTimesShowAsWritten()
+{
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_DTWHEN (ID INTEGER NOT NULL PRIMARY KEY, D DATE, T TIME)")
+        << QStringLiteral("INSERT INTO GV_DTWHEN VALUES (1, '2026-06-01', '09:15:00')")
+        << QStringLiteral("INSERT INTO GV_DTWHEN VALUES (2, NULL, NULL)")));
+    GVDbTable when(QStringLiteral("GV_DTWHEN"), QStringLiteral("Kiedy"));
+    for (GVDbField* f : {static_cast<GVDbField*>(new GVDbFieldId),
+                         static_cast<GVDbField*>(new GVDbFieldDate(QStringLiteral("D"), QStringLiteral("Data"))),
+                         static_cast<GVDbField*>(new GVDbFieldTime(QStringLiteral("T"), QStringLiteral("Czas")))}) {
+        f->setShowFind(1);
+        when.addField(f);
+    }
+    GVXDataTable t;
+    t.setSqlCursor(new GVSqlSelectCursor(&when), false, true);
+    t.addColumn(QStringLiteral("GV_DTWHEN.ID"), QStringLiteral("Id"), 40);
+    t.addColumn(QStringLiteral("GV_DTWHEN.D"), QStringLiteral("Data"), 90);
+    t.addColumn(QStringLiteral("GV_DTWHEN.T"), QStringLiteral("Czas"), 90);
+    t.refresh();
+    QCOMPARE(t.numRows(), 2);
+    // No milliseconds after the time of day; empty values stay empty.
+    QCOMPARE(t.model()->index(0, 1).data().toString(), QStringLiteral("2026-06-01"));
+    QCOMPARE(t.model()->index(0, 2).data().toString(), QStringLiteral("09:15:00"));
+    QCOMPARE(t.model()->index(1, 2).data().toString(), QString());
 }
 
 void tst_GVXDataTable::currentRecordHasQualifiedNames()
