@@ -130,6 +130,8 @@ void GVMailBulkUnit::onContractorFindWindowCreated(GVFindWindow* fw)
     auto* bar = mw->findChild<QToolBar*>(QStringLiteral("Edycja"));
     if (!bar)
         return;
+    // A mailing goes to several contractors: the list lets the user pick more than one.
+    fw->setSelectionMulti();
     auto* action = new QAction(QIcon(QStringLiteral("icons/mail_items.png")), tr("Wysyłka seryjna"), mw);
     action->setObjectName(QStringLiteral("mailBulkAct"));
     QPointer<GVFindWindow> window(fw);

@@ -26,6 +26,12 @@
 namespace {
 // Distributions in flight at once.
 const int InFlightLimit = 2;
+
+// Times are shown and compared to the second.
+QTime wholeSeconds(const QTime& t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
 } // namespace
 
 struct GVMailerDialog::Private
@@ -228,7 +234,7 @@ void GVMailerDialog::onSendClicked()
     d->mailingTable->lockRows();
     d->sendButton->setEnabled(false);
     d->mailChooser->setEnabled(false);
-    d->name->setReadOnly(true);
+    d->name->setEnabled(false);
     d->contact->setEnabled(false);
     onContactClicked();
     startSending();
@@ -295,7 +301,7 @@ bool GVMailerDialog::storeMailing(int id)
     QSqlQuery stamp;
     stamp.prepare(QStringLiteral("UPDATE GV_MAIL_BULK SET M_DATE = ?, M_TIME = ? WHERE ID = ?"));
     stamp.addBindValue(QDate::currentDate());
-    stamp.addBindValue(QTime::currentTime());
+    stamp.addBindValue(wholeSeconds(QTime::currentTime()));
     stamp.addBindValue(id);
     if (!stamp.exec()) {
         GV_TRACE(QStringLiteral("Mailing %1 not dated: ").arg(id) + stamp.lastError().text());
@@ -331,7 +337,8 @@ void GVMailerDialog::onSent(int transactionId)
     ++d->sentCount;
     if (d->contact->isChecked()) {
         const bool stored = newContactDb(table->contractorId(row), table->representativeId(row),
-                                         GVAppWindow::getLoggedUserId(), QDate::currentDate(), QTime::currentTime(),
+                                         GVAppWindow::getLoggedUserId(), QDate::currentDate(),
+                                         wholeSeconds(QTime::currentTime()),
                                          d->type->foreignId(), d->kind->foreignId(),
                                          d->note->getTextEdit()->toPlainText(), d->campaign);
         if (!stored && !d->closing)
@@ -427,7 +434,7 @@ bool GVMailerDialog::newContactDb(int contractorId, int representativeId, int us
     q.addBindValue(date);
     q.addBindValue(time);
     q.addBindValue(QDate::currentDate());
-    q.addBindValue(QTime::currentTime());
+    q.addBindValue(wholeSeconds(QTime::currentTime()));
     q.addBindValue(note);
     q.addBindValue(campaign);
     if (!q.exec()) {

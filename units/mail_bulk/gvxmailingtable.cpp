@@ -64,10 +64,12 @@ GVXMailingTable::GVXMailingTable(QWidget* parent, const char* name)
     for (int col : {SentBoolCol, EmailIdCol, RepresentativeEmailIdCol, ContractorIdCol, RepresentativeIdCol, ItemIdCol,
                     SentEarlierBoolCol})
         hideColumn(col);
-    setColumnWidth(ContractorCol, 200);
-    setColumnWidth(RepresentativeCol, 150);
-    setColumnWidth(AddressCol, 200);
-    setColumnWidth(ToSendCol, 60);
+    setColumnWidth(ContractorCol, 170);
+    setColumnWidth(RepresentativeCol, 120);
+    setColumnWidth(AddressCol, 180);
+    setColumnWidth(ToSendCol, 50);
+    setColumnWidth(SentCol, 70);
+    setColumnWidth(DescriptionCol, 100);
     horizontalHeader()->setStretchLastSection(true);
 }
 
