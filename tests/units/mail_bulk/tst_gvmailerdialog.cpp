@@ -37,6 +37,7 @@ private slots:
     void refusedBeforeSending();
     void allUncheckedStoresMailingOnly();
     void closingMidFlightKeepsResults();
+    void twoDialogsKeepToTheirOwnResults();
     void unlinkedRepresentativeRefusesContactOnly();
 
 private:
@@ -362,6 +363,36 @@ void tst_GVMailerDialog::closingMidFlightKeepsResults()
     // A dialog opened afterwards does not stumble over results meant for the closed one.
     GVMailerDialog* next = openDialog(threeContractors());
     QCOMPARE(next->inFlight(), 0);
+}
+
+void tst_GVMailerDialog::twoDialogsKeepToTheirOwnResults()
+{
+    // Both dialogs hear every distribution result; each must act on its own transactions only.
+    QPointer<GVMailerDialog> first = openDialog(threeContractors());
+    choose(first, m_mail, QStringLiteral("Pierwszy z dwóch"));
+    QPointer<GVMailerDialog> second = openDialog(threeContractors());
+    choose(second, m_mail, QStringLiteral("Drugi z dwóch"));
+    int most = 0;
+    auto watch = [&](int) {
+        most = qMax(most, qMax(first ? first->inFlight() : 0, second ? second->inFlight() : 0));
+    };
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailSent, this, watch);
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailError, this, watch);
+    QSignalSpy firstDone(first.data(), &GVMailerDialog::done);
+    QSignalSpy secondDone(second.data(), &GVMailerDialog::done);
+    button(first, "pushButton1")->click();
+    button(second, "pushButton1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone.count() == 1 && secondDone.count() == 1, 30000);
+    disconnect(mailUnit(), nullptr, this, nullptr);
+    QCOMPARE(most, 2);
+    for (GVMailerDialog* dialog : {first.data(), second.data()}) {
+        for (int row = 0; row < dialog->mailingTable()->numRows(); ++row)
+            QVERIFY(dialog->mailingTable()->isSent(row));
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM M JOIN GV_MAIL_BULK B ON B.ID = M.ID_GV_MAIL_BULK "
+                                  "WHERE B.NAME LIKE '%z dwóch' AND M.ID_GV_SENT = 1")),
+             10);
+    delete first.data();
 }
 
 void tst_GVMailerDialog::unlinkedRepresentativeRefusesContactOnly()
