@@ -58,6 +58,7 @@ struct GVMailerDialog::Private
     int startedCount = 0;
     bool sending = false;
     bool closing = false;
+    bool finished = false; // done() was emitted
 };
 
 namespace {
@@ -83,7 +84,8 @@ GVMailerDialog::GVMailerDialog(GVMailBulkUnit::CalledBy calledBy, int campaign)
     d->mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     if (!d->mailUnit)
         GV_FATAL(QStringLiteral("!unit MAIL_ITEMS"));
-    d->mailUnit->setDistributeSlots(this, SLOT(onSent(int)), SLOT(onError(int)));
+    if (!d->mailUnit->setDistributeSlots(this, SLOT(onSent(int)), SLOT(onError(int))))
+        GV_TRACE(QStringLiteral("The mail unit's distribution results do not reach the mailing dialog"));
 
     setEscActive(true);
     init(QStringLiteral("./units/mail_bulk/mailing.ui"));
@@ -335,17 +337,26 @@ void GVMailerDialog::onSent(int transactionId)
     table->setSent(row, true);
     table->setToSend(row, false);
     ++d->sentCount;
+    // The result is written before anything else can run: a later mailing relies on it.
+    if (!table->updateRow(row))
+        GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(table->itemId(row)));
     if (d->contact->isChecked()) {
         const bool stored = newContactDb(table->contractorId(row), table->representativeId(row),
                                          GVAppWindow::getLoggedUserId(), QDate::currentDate(),
-                                         wholeSeconds(QTime::currentTime()),
-                                         d->type->foreignId(), d->kind->foreignId(),
-                                         d->note->getTextEdit()->toPlainText(), d->campaign);
-        if (!stored && !d->closing)
-            GVMessageBox::warning(dialog(), tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
+                                         wholeSeconds(QTime::currentTime()), d->type->foreignId(),
+                                         d->kind->foreignId(), d->note->getTextEdit()->toPlainText(), d->campaign);
+        if (!stored && !d->closing) {
+            // Told once the result's slot has returned: a box's event loop must not run inside it.
+            QPointer<QDialog> dlg = dialog();
+            QMetaObject::invokeMethod(
+                this,
+                [dlg]() {
+                    if (dlg && dlg->isVisible())
+                        GVMessageBox::warning(dlg, tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
+                },
+                Qt::QueuedConnection);
+        }
     }
-    if (!table->updateRow(row))
-        GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(table->itemId(row)));
     finishIfIdle();
 }
 
@@ -366,8 +377,9 @@ void GVMailerDialog::onError(int transactionId)
 
 void GVMailerDialog::finishIfIdle()
 {
-    if (!d->transactionMap.isEmpty())
+    if (!d->transactionMap.isEmpty() || d->finished)
         return;
+    d->finished = true;
     emit done();
     if (d->closing) {
         deleteLater();

@@ -410,10 +410,13 @@ void tst_GVMailerDialog::unlinkedRepresentativeRefusesContactOnly()
     button(dialog, "pushButton1")->click();
     QVERIFY(done.wait(30000));
     QVERIFY(dialog->mailingTable()->isSent(0));
-    bool warned = false;
-    for (const GVMessageBox::Record& r : GVMessageBox::history())
-        warned = warned || (r.caption == QStringLiteral("Uwaga") && r.text == QStringLiteral("Nie udało się stworzyc kontaktu."));
-    QVERIFY(warned);
+    auto warned = []() {
+        for (const GVMessageBox::Record& r : GVMessageBox::history())
+            if (r.caption == QStringLiteral("Uwaga") && r.text == QStringLiteral("Nie udało się stworzyc kontaktu."))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(warned());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = ?"), {repr}), 0);
     QCOMPARE(count(QStringLiteral("SELECT ID_GV_SENT FROM GV_MAIL_MITEM WHERE ADDRESS = ?"),
                    {QStringLiteral("adam%1@d.pl").arg(tag)}),
