@@ -63,10 +63,8 @@ struct Schema
 };
 
 const QStringList kDdl = {
-    QStringLiteral("CREATE TABLE GV_MAIL_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, SUBJECT VARCHAR(100), "
-                   "VERSION NUMERIC(15,2) DEFAULT 0)"),
-    QStringLiteral("CREATE TABLE GV_MAIL_BULK (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), "
-                   "ID_GV_MAIL_ITEMS INTEGER, ID_GV_USERS INTEGER, VERSION NUMERIC(15,2) DEFAULT 0)"),
+    // The schema has both tables; the per-user rows need an owner column on the mailings.
+    QStringLiteral("ALTER TABLE GV_MAIL_BULK ADD ID_GV_USERS INTEGER"),
     QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (1, 'Oferta')"),
     QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (2, 'Życzenia')"),
 };

@@ -48,8 +48,6 @@ struct GVMailer::Private
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
     // head of a client's queue is the message an error belongs to.
     QHash<GVSmtp*, QList<GVMail*>> pending;
-    // A pass was asked for while one was in flight; it runs once that one is confirmed sent.
-    bool passAgain = false;
 
     int batchId(GVMail* mail) const
     {
@@ -160,12 +158,10 @@ bool GVMailer::isSending() const
 
 void GVMailer::sendAll()
 {
-    if (!d->mailMap.isEmpty()) {
-        // Building the same outbox message again would send it twice.
-        d->passAgain = true;
+    // Building the message in flight again would send it twice; the pass that follows its
+    // confirmation takes whatever the outbox holds then.
+    if (!d->mailMap.isEmpty())
         return;
-    }
-    d->passAgain = false;
     if (collectOutbox())
         sendBatch();
 }
@@ -312,7 +308,6 @@ void GVMailer::onSmtpError(const QString& text)
     if (id > 0) {
         // The message stays in the outbox; the user's next Send tries again.
         d->mailMap.remove(id);
-        d->passAgain = false;
         mail->deleteLater();
         emit mailSentError(id, text);
         return;

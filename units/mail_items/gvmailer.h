@@ -32,7 +32,7 @@ public:
     void setUnit(GVMailItemsUnit* unit);
     // Reloads the clients of the logged user's accounts; whether at least one was loaded.
     bool updateServers();
-    // Starts a send pass; while one is in flight it only asks for another pass afterwards.
+    // Starts a send pass unless one is in flight (which goes on through the outbox once confirmed).
     void sendAll();
     bool isSending() const;
     void performReceive();

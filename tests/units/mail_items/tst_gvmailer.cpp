@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void distributionIdsAndOneSessionPerAddress();
+    void distributionRefusedByServer();
     void distributionWithoutAccountOrMessageReportsError_data();
     void distributionWithoutAccountOrMessageReportsError();
     void writtenMessageSentAndMovedToSent();
@@ -85,15 +86,14 @@ int tst_GVMailer::addAccount(int smtpPort, int pop3Port, const QString& password
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
                              "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
-                             "VALUES (?, 'ewa@przyklad.pl', ?, ?, 'ewa', ?, 1) RETURNING ID"));
+                             "VALUES (?, 'ewa@przyklad.pl', ?, ?, 'ewa', ?, 1)"));
     q.addBindValue(m_user);
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(smtpPort));
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(pop3Port));
     q.addBindValue(password);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         return -1;
-    const int id = q.value(0).toInt();
-    q.finish();   // commits the insert
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
     unit()->updateServers();
     return id;
 }
@@ -187,6 +187,27 @@ void tst_GVMailer::distributionIdsAndOneSessionPerAddress()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), rows);
 }
 
+void tst_GVMailer::distributionRefusedByServer()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int mail = outboxMessage(account, QStringLiteral("szablon@przyklad.pl"), QStringLiteral("Promocja"));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const int refused = unit()->distributeMail(QStringLiteral("nieznany@przyklad.pl"), mail);
+    const int accepted = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toInt(), refused);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toInt(), accepted);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("nieznany@przyklad.pl")));
+    QCOMPARE(server.received().size(), 1);
+}
+
 void tst_GVMailer::distributionWithoutAccountOrMessageReportsError_data()
 {
     QTest::addColumn<bool>("withMessage");
@@ -276,14 +297,14 @@ void tst_GVMailer::refusedRecipientStaysInOutbox()
     GVTestSmtpServer server;
     QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
-    const int later = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później"));
     QSignalSpy failed(unit(), &GVMailItemsUnit::userMailError);
     QSignalSpy failedIds(unit()->mailer(), &GVMailer::mailSentError);
-    // Its id is the larger one, but the outbox goes in id order: make the refused one first.
     const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("nieznany@przyklad.pl"),
                                     QStringLiteral("Nie dojdzie"), QStringLiteral("x"), QString(), QString());
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID=%1 WHERE ID=%2").arg(later + 1000).arg(later)));
-    QVERIFY(failed.wait(30000) || failed.size() == 1);
+    QVERIFY(id > 0);
+    // Waits behind the refused one.
+    QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później")) > id);
+    QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().first().toInt(), id);
     QCOMPARE(failedIds.size(), 1);
     QCOMPARE(failedIds.first().first().toInt(), id);

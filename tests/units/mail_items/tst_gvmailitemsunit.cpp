@@ -1,4 +1,5 @@
 #include "gvappwindow.h"
+#include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
@@ -10,6 +11,7 @@
 #include "ledgerhost.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -40,8 +42,10 @@ private slots:
     void textFormRoundTrip();
     void rawFormRoundTrip();
     void textFormCarriesAttachmentFiles();
+    void currentMailFollowsSelection();
     void listShowsOwnMessagesOfEveryFolder();
     void noLoggedUserLoadsNoAccounts();
+    void accountSavedInItsWindowTakesEffect();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -117,6 +121,7 @@ void tst_GVMailItemsUnit::cleanup()
     QSqlQuery q;
     for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_BULK", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT"})
         q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    unit()->updateServers();
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
     sent.clear();
@@ -253,12 +258,11 @@ void tst_GVMailItemsUnit::templateOfBulkMailingCannotBeDeleted()
 void tst_GVMailItemsUnit::accountByAddress()
 {
     QSqlQuery q;
-    QVERIFY(q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (?, ?) RETURNING ID")));
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (?, ?)")));
     q.addBindValue(m_user);
     q.addBindValue(QStringLiteral("o'brien@przyklad.pl"));
-    QVERIFY(q.exec() && q.next());
-    const int id = q.value(0).toInt();
-    q.finish();   // commits the insert
+    QVERIFY(q.exec());
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
     QCOMPARE(unit()->getAccount(QStringLiteral("o'brien@przyklad.pl"), m_user), id);
     QCOMPARE(unit()->getAccount(QStringLiteral("o'brien@przyklad.pl"), m_user + 1), -1);
     QCOMPARE(unit()->getAccount(QStringLiteral("' OR ''='"), m_user), -1);
@@ -351,6 +355,23 @@ void tst_GVMailItemsUnit::textFormCarriesAttachmentFiles()
     QCOMPARE(status.first().first().toString(), QStringLiteral("Zalacznikow : 1"));
 }
 
+void tst_GVMailItemsUnit::currentMailFollowsSelection()
+{
+    GVMailer* mailer = unit()->mailer();
+    const int id = store(1, 0, QStringLiteral("bieżąca"));
+    mailer->setCurrentMail(id);
+    int current = 0;
+    QVERIFY(mailer->currentMail(&current));
+    QCOMPARE(current, id);
+    QCOMPARE(mailer->currentMail()->subject(), QStringLiteral("bieżąca"));
+    // A message that is gone leaves no current message, and no crash.
+    mailer->setCurrentMail(id + 500);
+    QVERIFY(!mailer->currentMail(&current));
+    QCOMPARE(current, id + 500);
+    mailer->setCurrentMail(-1);
+    QVERIFY(!mailer->currentMail());
+}
+
 void tst_GVMailItemsUnit::listShowsOwnMessagesOfEveryFolder()
 {
     const int inbox = store(1, 0, QStringLiteral("odebrana"));
@@ -381,6 +402,47 @@ void tst_GVMailItemsUnit::noLoggedUserLoadsNoAccounts()
     m_app->setLoggedUserId(m_user);
     GVMailer mailer;
     QCOMPARE(mailer.accountCount(), 1);
+}
+
+void tst_GVMailItemsUnit::accountSavedInItsWindowTakesEffect()
+{
+    GVUnit* accounts = GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT"));
+    GVFindWindow* fw = accounts->showFindWindow();
+    QVERIFY(fw);
+    QCOMPARE(unit()->mailer()->accountCount(), 0);
+    fw->newObject();
+    GVEditWindow* ew = accounts->editWindow();
+    QVERIFY(ew);
+    const QList<QPair<const char*, const char*>> values{{"MAIL", "ewa@przyklad.pl"},
+                                                       {"HOST_NAME_SEND", "127.0.0.1:2525"},
+                                                       {"HOST_NAME_RECEIVE", "127.0.0.1:1110"},
+                                                       {"USER_NAME_RECEIVE", "ewa"},
+                                                       {"PASSWORD_RECEIVE", "Tajne#Haslo7"}};
+    for (const auto& v : values) {
+        auto* edit = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ACCOUNT:") + QLatin1String(v.first));
+        QVERIFY2(edit, v.first);
+        edit->setFocus();
+        edit->insert(QString::fromLatin1(v.second));
+    }
+    auto* password = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ACCOUNT:PASSWORD_RECEIVE"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(ew->saveObject());
+    // The mailer has the new account at once, under the logged user.
+    QCOMPARE(unit()->mailer()->accountCount(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ACCOUNT WHERE ID_GV_USERS=%1 AND PASSWORD_RECEIVE='Tajne#Haslo7'")
+                        .arg(m_user)),
+             1);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+    ew->closeNow();
+    // The list never shows the password.
+    fw->refresh();
+    GVXDataTable* list = fw->getSelector();
+    QVERIFY(list && list->model());
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            QVERIFY(!list->model()->index(r, c).data().toString().contains(QStringLiteral("Tajne")));
+    }
+    fw->close();
 }
 
 GV_TEST_MAIN(tst_GVMailItemsUnit)
