@@ -15,7 +15,10 @@
 #include "gvfindwindow.h"
 #include "gvlog.h"
 #include "gvmail.h"
+#include "gvmaileditwindow.h"
+#include "gvmaileditwindowro.h"
 #include "gvmailer.h"
+#include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "singlenode.h"
@@ -224,18 +227,33 @@ void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
 GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                                          const char* name)
 {
-    return new GVEditWindow(unit, fw, id, parent, name);
+    if (d->isDraft)
+        return new GVMailEditWindow(unit, fw, id, parent, name);
+    auto* viewer = new GVMailEditWindowRo(unit, fw, id, parent, name);
+    // The previewed message when it is this one, else the stored one.
+    int currentId = -1;
+    GVMail* current = d->mailer->currentMail(&currentId);
+    if (id > 0 && current && currentId == id) {
+        viewer->setMail(current);
+    } else if (id > 0) {
+        const std::unique_ptr<GVMail> stored(d->mailer->createMail(id));
+        if (stored)
+            viewer->setMail(stored.get());
+    }
+    return viewer;
 }
 
 // The mail list (folders, preview) takes over here.
 GVFindWindow* GVMailItemsUnit::findWindowConstructorCall(QWidget* parent, const char* name, int mode)
 {
-    return new GVFindWindow(parent, name, mode);
+    auto* fw = new GVMailFindWindow(parent, name, mode);
+    fw->setMailer(d->mailer.get());
+    return fw;
 }
 
 void GVMailItemsUnit::findWindowInitCall(GVFindWindow* fw)
 {
-    GVUnit::findWindowInitCall(fw);
+    fw->init(QStringLiteral("units/mail_items/mailfindwindow.ui"), QString(), false);
 }
 
 bool GVMailItemsUnit::findWindowPostSetCursor(GVFindWindow* fw, GVSqlSelectCursor*)

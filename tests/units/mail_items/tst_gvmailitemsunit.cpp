@@ -4,6 +4,7 @@
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
+#include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
@@ -382,12 +383,20 @@ void tst_GVMailItemsUnit::listShowsOwnMessagesOfEveryFolder()
     QVERIFY(fw);
     GVXDataTable* list = fw->getSelector();
     QVERIFY(list && list->model());
-    QList<int> ids;
-    for (int r = 0; r < list->model()->rowCount(); ++r)
-        ids << list->model()->index(r, 0).data().toInt();
-    std::sort(ids.begin(), ids.end());
-    QCOMPARE(ids, (QList<int>{inbox, draft}));
-    QVERIFY(!ids.contains(foreign));
+    auto idsOfList = [list]() {
+        QList<int> ids;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            ids << list->model()->index(r, 0).data().toInt();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // The list opens on the inbox; the folder pane shows the other folders.
+    QCOMPARE(idsOfList(), (QList<int>{inbox}));
+    auto* mailList = qobject_cast<GVMailFindWindow*>(fw);
+    QVERIFY(mailList);
+    mailList->filterSelectorByMailDir(GVMailItemsUnit::Drafts, true);
+    QCOMPARE(idsOfList(), (QList<int>{draft}));
+    QVERIFY(!idsOfList().contains(foreign));
 }
 
 void tst_GVMailItemsUnit::noLoggedUserLoadsNoAccounts()

@@ -1,0 +1,687 @@
+#include "gvappwindow.h"
+#include "gvencodemenu.h"
+#include "gvencodemenuro.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailbrowser.h"
+#include "gvmaildirchooser.h"
+#include "gvmaileditwindow.h"
+#include "gvmaileditwindowro.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "gvxfindcombobox.h"
+#include "gvxproptableex.h"
+#include "gvxtextedit.h"
+#include "gvxtexteditex.h"
+#include "ledgerhost.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+// The message editor and viewer on the unit's real forms and a real database: what a draft
+// stores and shows again, the checks that refuse a save, signatures, the folder chooser, the
+// encoding and view menus and the settings they keep.
+class tst_GVMailEditWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void draftSavedAndReopenedWithEveryField();
+    void receivedMailOpensReadOnly();
+    void addRecipient_data();
+    void addRecipient();
+    void accountFillsSenderLine();
+    void signatureAppendedEachTime();
+    void refusedSaves_data();
+    void refusedSaves();
+    void sendWithBadCcStillAsksToSend();
+    void closeStoresDraftWithoutChooser();
+    void closeWithRefusedDraftKeepsWindow();
+    void saveThroughChooser_data();
+    void saveThroughChooser();
+    void constrainedChooser_data();
+    void constrainedChooser();
+    void encodingMenu_data();
+    void encodingMenu();
+    void viewerDefaultEncodingStaysChecked();
+    void viewToggles_data();
+    void viewToggles();
+
+private:
+    GVMailItemsUnit* unit() const;
+    GVMailEditWindow* openEditor(int id = -1);
+    GVMailEditWindowRo* openViewer(int id);
+    int addAccount(const QString& mail);
+    int addSignature(const QString& text);
+    int storeDraft(const QString& encoding);
+    static int scalar(const QString& sql);
+    static QVariant value(const QString& sql);
+    static QWidget* child(GVMainWindow* w, const char* name);
+    static QDialog* visibleChooser();
+    static int rowOf(GVXPropTableEx* table, int folder);
+    static void runSteps(const QStringList& steps);
+
+    GVAppWindow* m_app = nullptr;
+    int m_user = 0;
+    int m_account = -1;
+};
+
+GVMailItemsUnit* tst_GVMailEditWindow::unit() const
+{
+    return qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+}
+
+int tst_GVMailEditWindow::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return -999;
+    return q.value(0).toInt();
+}
+
+QVariant tst_GVMailEditWindow::value(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+QWidget* tst_GVMailEditWindow::child(GVMainWindow* w, const char* name)
+{
+    return w->getQtMainWindow()->findChild<QWidget*>(QLatin1String(name));
+}
+
+QDialog* tst_GVMailEditWindow::visibleChooser()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<QDialog*>(w);
+        if (dlg && dlg->isVisible() && dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")))
+            return dlg;
+    }
+    return nullptr;
+}
+
+int tst_GVMailEditWindow::rowOf(GVXPropTableEx* table, int folder)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->getIdFromRow(r) == folder)
+            return r;
+    return -1;
+}
+
+// Steps in the visible chooser: "ok:N" selects folder N and presses OK, "double:N" double-clicks
+// it, "cancel" presses "Anuluj".
+void tst_GVMailEditWindow::runSteps(const QStringList& steps)
+{
+    QDialog* dlg = visibleChooser();
+    if (!dlg)
+        return;
+    auto* table = dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR"));
+    for (const QString& step : steps) {
+        if (step == QLatin1String("cancel")) {
+            dlg->findChild<QPushButton*>(QStringLiteral("pushButton2"))->click();
+            continue;
+        }
+        const int row = rowOf(table, step.section(QLatin1Char(':'), 1).toInt());
+        table->selectRow(row);
+        if (step.startsWith(QLatin1String("double")))
+            emit table->doubleClickedRow(row);
+        else
+            dlg->findChild<QPushButton*>(QStringLiteral("pushButton1"))->click();
+    }
+}
+
+GVMailEditWindow* tst_GVMailEditWindow::openEditor(int id)
+{
+    unit()->showEditWindow(nullptr, id);
+    return qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+}
+
+GVMailEditWindowRo* tst_GVMailEditWindow::openViewer(int id)
+{
+    unit()->showEditWindow(nullptr, id);
+    return qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+}
+
+int tst_GVMailEditWindow::addAccount(const QString& mail)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (?, ?, '127.0.0.1:1')"));
+    q.addBindValue(m_user);
+    q.addBindValue(mail);
+    if (!q.exec())
+        return -1;
+    return scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+}
+
+int tst_GVMailEditWindow::addSignature(const QString& text)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_SIGNATURE (NAME, SIGNATURE) VALUES ('s', ?)"));
+    q.addBindValue(text);
+    if (!q.exec())
+        return -1;
+    return scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_SIGNATURE"));
+}
+
+int tst_GVMailEditWindow::storeDraft(const QString& encoding)
+{
+    return GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                QStringLiteral("Szkic"), QByteArray(), QStringLiteral("Treść"), true, QString(),
+                                QString(), QDate(2025, 3, 4), QTime(5, 6, 7), QString(), encoding,
+                                GVMailItemsUnit::Drafts, m_user, 0, 0, 0);
+}
+
+void tst_GVMailEditWindow::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
+    const QString login = LedgerHost::loginName();
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
+             qPrintable(error));
+    m_user = LedgerHost::findUser(login);
+    QVERIFY(m_user > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(m_user));
+    m_app->setLoggedUserId(m_user);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QVERIFY(unit());
+}
+
+void tst_GVMailEditWindow::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_GVMailEditWindow::init()
+{
+    for (const char* key : {"MAIL_ITEMS:ENCODING", "MAIL_ITEMS:VIEW_FROM", "MAIL_ITEMS:VIEW_REPLY_TO",
+                            "MAIL_ITEMS:VIEW_BCC", "MAIL_ITEMS:VIEW_CC"})
+        GVSettings::removeEntry(QLatin1String(key));
+    m_account = addAccount(QStringLiteral("ewa@przyklad.pl"));
+    QVERIFY(m_account > 0);
+    GVMessageBox::clearHistory();
+}
+
+void tst_GVMailEditWindow::cleanup()
+{
+    if (GVAppWindow::isTransactionActive())
+        GVAppWindow::rollbackTransaction();
+    GVMessageBox::clearAnswers();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+    if (GVEditWindow* ew = unit()->editWindow()) {
+        if (QAction* save = ew->getAction(QStringLiteral("saveAct")))
+            save->setEnabled(false);
+        ew->closeNow();
+    }
+    while (QDialog* dlg = visibleChooser())
+        dlg->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+    QSqlQuery q;
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_SIGNATURE"})
+        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+void tst_GVMailEditWindow::draftSavedAndReopenedWithEveryField()
+{
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setCc(QStringLiteral("Anna Nowak <anna@przyklad.pl>"));
+    ew->setBcc(QStringLiteral("ukryty@przyklad.pl"));
+    ew->setReplyTo(QStringLiteral("zwrot@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Zażółć gęślą jaźń"));
+    ew->setBody(QStringLiteral("Cena <b>10</b> & więcej\nLinia 2\n&lt;p&gt;"));
+    const QString date = static_cast<QLabel*>(child(ew, "GV_MAIL_ITEMS:MAIL_DATE"))->text();
+    QCOMPARE(date, QDate::currentDate().toString(Qt::ISODate));
+    QVERIFY(!static_cast<QLabel*>(child(ew, "GV_MAIL_ITEMS:MAIL_TIME"))->text().isEmpty());
+    QVERIFY(ew->saveMessageInDraft());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ITEMS"));
+    QVERIFY(id > 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 5);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), m_account);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_USERS FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), m_user);
+    QVERIFY(unit()->checkDraft(id));
+    QCOMPARE(value(QStringLiteral("SELECT ENCODING FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)).toString(),
+             QStringLiteral("ISO-8859-2"));
+
+    // Stored with an older date: reopening keeps it.
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET MAIL_DATE='2024-02-03' WHERE ID=%1").arg(id)));
+    ew->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVMailEditWindow* again = openEditor(id);
+    QVERIFY(again);
+    QCOMPARE(again->getRcpt(), QStringLiteral("jan@przyklad.pl"));
+    QCOMPARE(again->getCc(), QStringLiteral("Anna Nowak <anna@przyklad.pl>"));
+    QCOMPARE(again->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
+    QCOMPARE(static_cast<QLineEdit*>(child(again, "GV_MAIL_ITEMS:REPLY_TO"))->text(), QStringLiteral("zwrot@przyklad.pl"));
+    QCOMPARE(static_cast<QLineEdit*>(child(again, "GV_MAIL_ITEMS:SUBJECT"))->text(), QStringLiteral("Zażółć gęślą jaźń"));
+    QCOMPARE(again->getBody(), QStringLiteral("Cena <b>10</b> & więcej\nLinia 2\n&lt;p&gt;"));
+    QCOMPARE(again->getAccountWidget()->getId(), m_account);
+    QCOMPARE(again->senderLabel()->text(), QStringLiteral("ewa@przyklad.pl"));
+    QCOMPARE(static_cast<QLabel*>(child(again, "GV_MAIL_ITEMS:MAIL_DATE"))->text(), QStringLiteral("2024-02-03"));
+    QCOMPARE(static_cast<QLabel*>(child(again, "GV_MAIL_ITEMS:ENCODING"))->text(), QStringLiteral("ISO-8859-2"));
+    // Menu bar: File and Edit first, View last.
+    const QList<QAction*> menus = again->getQtMainWindow()->menuBar()->actions();
+    QVERIFY(menus.size() >= 3);
+    QCOMPARE(menus.first()->text(), QStringLiteral("&Plik"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edycja"));
+    QCOMPARE(menus.last()->text(), QStringLiteral("&Widok"));
+}
+
+void tst_GVMailEditWindow::receivedMailOpensReadOnly()
+{
+    const QByteArray raw = "From: Jan <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nSubject: Oferta\r\n"
+                           "Date: Mon, 1 Jun 2026 10:00:00 +0200\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                           "<p>Witam</p><script>alert(1)</script><img src=\"file:///etc/passwd\">\r\n";
+    GVMail mail;
+    mail.setData(raw);
+    const int id = unit()->mailer()->saveMail(&mail, GVMailItemsUnit::Inbox, m_account);
+    QVERIFY(id > 0);
+    GVMailEditWindowRo* ro = openViewer(id);
+    QVERIFY(ro);
+    QVERIFY(!ro->getAction(QStringLiteral("saveAct")));
+    QCOMPARE(ro->browser()->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), QStringLiteral("Witam"));
+    QVERIFY(ro->getMail());
+    QCOMPARE(ro->getMail()->subject(), QStringLiteral("Oferta"));
+    QCOMPARE(ro->getRcpt(), QStringLiteral("ewa@przyklad.pl"));
+    QVERIFY(static_cast<QLineEdit*>(child(ro, "GV_MAIL_ITEMS:RCPT"))->isReadOnly());
+    // A received sender or date is shown as text, never as markup.
+    for (QLabel* label : ro->getQtMainWindow()->findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QLatin1String("GV_MAIL_ITEMS:")))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    // The File menu's save items do nothing in the viewer.
+    QMenu* file = ro->getQtMainWindow()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+    QVERIFY(file);
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS"));
+    for (QAction* a : file->actions()) {
+        if (!a->isSeparator() && a->text() != QStringLiteral("Zamknij"))
+            a->trigger();
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), before);
+    QVERIFY(visibleChooser() == nullptr);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QVERIFY(!ro->getClosed());
+}
+
+void tst_GVMailEditWindow::addRecipient_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("empty line") << QString() << QStringLiteral("a@b.pl");
+    QTest::newRow("one address") << QStringLiteral("c@d.pl") << QStringLiteral("c@d.pl,a@b.pl");
+}
+
+void tst_GVMailEditWindow::addRecipient()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setRcpt(before);
+    ew->setCc(before);
+    ew->setBcc(before);
+    ew->addRcpt(QStringLiteral("a@b.pl"));
+    ew->addCc(QStringLiteral("a@b.pl"));
+    ew->addBcc(QStringLiteral("a@b.pl"));
+    QCOMPARE(ew->getRcpt(), after);
+    QCOMPARE(ew->getCc(), after);
+    QCOMPARE(ew->getBcc(), after);
+}
+
+void tst_GVMailEditWindow::accountFillsSenderLine()
+{
+    const int second = addAccount(QStringLiteral("biuro@przyklad.pl"));
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    GVXFindComboBox* accounts = ew->getAccountWidget();
+    QCOMPARE(accounts->getCbox()->count(), 3);   // the empty line and the two accounts
+    const int row = accounts->getCbox()->findText(QStringLiteral("biuro@przyklad.pl"));
+    QVERIFY(row > 0);
+    accounts->getCbox()->setCurrentIndex(row);
+    emit accounts->getCbox()->activated(row);
+    QCOMPARE(accounts->getId(), second);
+    QCOMPARE(ew->senderLabel()->text(), QStringLiteral("biuro@przyklad.pl"));
+    // The empty line leaves the sender as it was.
+    ew->onAccountWidgetChanged(-1, 0, QString());
+    QCOMPARE(ew->senderLabel()->text(), QStringLiteral("biuro@przyklad.pl"));
+}
+
+void tst_GVMailEditWindow::signatureAppendedEachTime()
+{
+    const int sig = addSignature(QStringLiteral("Ewa Kowalska\ntel. 123"));
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    GVXFindComboBox* signatures = ew->getQtMainWindow()->findChild<GVXFindComboBox*>(QStringLiteral("SYGNATURA"));
+    QVERIFY(signatures);
+    const int row = signatures->getCbox()->findText(QStringLiteral("Ewa Kowalska\ntel. 123"));
+    QVERIFY(row > 0);
+    ew->setBody(QStringLiteral("Treść"));
+    for (int i = 0; i < 2; ++i) {
+        signatures->getCbox()->setCurrentIndex(row);
+        emit signatures->getCbox()->activated(row);
+    }
+    QCOMPARE(signatures->getId(), sig);
+    QCOMPARE(ew->getBody(), QStringLiteral("Treść\n--\nEwa Kowalska\ntel. 123\n--\nEwa Kowalska\ntel. 123"));
+    // The empty line adds nothing.
+    signatures->getCbox()->setCurrentIndex(0);
+    emit signatures->getCbox()->activated(0);
+    QCOMPARE(ew->getBody().count(QStringLiteral("--")), 2);
+}
+
+void tst_GVMailEditWindow::refusedSaves_data()
+{
+    QTest::addColumn<int>("folder");
+    QTest::addColumn<bool>("withAccount");
+    QTest::addColumn<QString>("rcpt");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<QString>("bcc");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("template with Bcc only")
+        << 6 << true << QString() << QString() << QStringLiteral("ukryty@przyklad.pl")
+        << QStringLiteral("Wiadomość przeznaczona do mailingu nie może zawierać żadnych adresatów.");
+    QTest::newRow("bad Cc") << 5 << true << QStringLiteral("jan@przyklad.pl") << QStringLiteral("dobry@przyklad.pl, zly@@x")
+                            << QString() << QStringLiteral("W adresach w sekcji Cc znajduje się błąd (błędy) : zly@@x.");
+    QTest::newRow("bad To stops first") << 5 << true << QStringLiteral("nie-adres") << QStringLiteral("zly@@x")
+                                        << QString() << QStringLiteral("W adresach w sekcji Do znajduje się błąd (błędy) : nie-adres.");
+    QTest::newRow("bad Bcc") << 2 << true << QString() << QString() << QStringLiteral("a@b.pl,@")
+                             << QStringLiteral("W adresach w sekcji Bcc znajduje się błąd (błędy) : @.");
+    QTest::newRow("no account") << 5 << false << QStringLiteral("jan@przyklad.pl") << QString() << QString()
+                                << QStringLiteral("Wybierz konto pocztowe.");
+}
+
+void tst_GVMailEditWindow::refusedSaves()
+{
+    QFETCH(int, folder);
+    QFETCH(bool, withAccount);
+    QFETCH(QString, rcpt);
+    QFETCH(QString, cc);
+    QFETCH(QString, bcc);
+    QFETCH(QString, warning);
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    if (withAccount)
+        ew->setAccount(m_account);
+    ew->setRcpt(rcpt);
+    ew->setCc(cc);
+    ew->setBcc(bcc);
+    ew->setSubject(QStringLiteral("x"));
+    QVERIFY(!ew->saveMessageInMailDir(folder));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, warning);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(ew->getCc(), cc);
+}
+
+void tst_GVMailEditWindow::sendWithBadCcStillAsksToSend()
+{
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QSignalSpy send(ew, &GVMailEditWindow::mustSend);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setCc(QStringLiteral("zly@@x"));
+    QAction* sendAct = ew->getAction(QStringLiteral("Send"));
+    QVERIFY(sendAct);
+    QCOMPARE(sendAct->text(), QStringLiteral("Wyślij"));
+    sendAct->trigger();
+    QCOMPARE(send.size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("W adresach w sekcji Cc znajduje się błąd (błędy) : zly@@x."));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+    // Corrected, the same action stores the message in the outbox.
+    ew->setCc(QString());
+    sendAct->trigger();
+    QCOMPARE(send.size(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+}
+
+void tst_GVMailEditWindow::closeStoresDraftWithoutChooser()
+{
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QPointer<GVMailEditWindow> guard(ew);
+    ew->setAccount(m_account);
+    static_cast<QLineEdit*>(child(ew, "GV_MAIL_ITEMS:SUBJECT"))->setText(QStringLiteral("Do szkiców"));
+    ew->formChanged();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    ew->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::history().first().text,
+             QStringLiteral("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    QVERIFY(visibleChooser() == nullptr);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5 AND SUBJECT='Do szkiców'")), 1);
+    QVERIFY(!guard || guard->getClosed());
+}
+
+void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()
+{
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setBody(QStringLiteral("Długi tekst, którego nie wolno zgubić"));
+    ew->formChanged();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    ew->closeNow();
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wybierz konto pocztowe."));
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(ew->getBody(), QStringLiteral("Długi tekst, którego nie wolno zgubić"));
+    // The window stays in closing mode: "Zapisz" now stores a draft, no chooser.
+    ew->setAccount(m_account);
+    GVMessageBox::clearHistory();
+    QVERIFY(ew->saveObject());
+    QVERIFY(visibleChooser() == nullptr);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
+}
+
+void tst_GVMailEditWindow::saveThroughChooser_data()
+{
+    QTest::addColumn<int>("folder");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("outbox by OK") << 2 << false;
+    QTest::newRow("sent by double click") << 3 << true;
+}
+
+void tst_GVMailEditWindow::saveThroughChooser()
+{
+    QFETCH(int, folder);
+    QFETCH(bool, doubleClick);
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    QVERIFY(ew->saveObject());
+    QDialog* dlg = visibleChooser();
+    QVERIFY(dlg);
+    auto* table = dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR"));
+    QCOMPARE(table->rowCount(), 6);
+    // OK without a folder is refused and the chooser stays.
+    table->clearSelection();
+    dlg->findChild<QPushButton*>(QStringLiteral("pushButton1"))->click();
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz zaznaczyć pozycję."));
+    QVERIFY(dlg->isVisible());
+    const int row = rowOf(table, folder);
+    QVERIFY(row >= 0);
+    table->selectRow(row);
+    if (doubleClick)
+        emit table->doubleClickedRow(row);
+    else
+        dlg->findChild<QPushButton*>(QStringLiteral("pushButton1"))->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=%1").arg(folder)), 1);
+    QCOMPARE(GVMailDirChooser::lastSelection(), folder);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(visibleChooser() == nullptr);
+}
+
+void tst_GVMailEditWindow::constrainedChooser_data()
+{
+    QTest::addColumn<QStringList>("steps");   // "ok:N", "double:N", "cancel"
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("cancel") << QStringList{"cancel"} << -1 << 0;
+    QTest::newRow("outbox refused by OK, then cancel") << QStringList{"ok:2", "cancel"} << -1 << 1;
+    QTest::newRow("outbox refused by double click, then inbox") << QStringList{"double:2", "ok:1"} << 1 << 1;
+    QTest::newRow("double click on deleted items") << QStringList{"double:4"} << 4 << 0;
+    QTest::newRow("templates by OK") << QStringList{"ok:6"} << 6 << 0;
+}
+
+void tst_GVMailEditWindow::constrainedChooser()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, result);
+    QFETCH(int, warnings);
+    // An earlier accepted choice must not leak into a cancelled run.
+    QTimer::singleShot(0, this, []() { runSteps({QStringLiteral("ok:3")}); });
+    QCOMPARE(GVMailDirChooser::execConstrained(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVMessageBox::clearHistory();
+
+    QTimer::singleShot(0, this, [steps]() { runSteps(steps); });
+    QCOMPARE(GVMailDirChooser::execConstrained(), result);
+    QCOMPARE(GVMessageBox::history().size(), warnings);
+    if (warnings)
+        QCOMPARE(GVMessageBox::history().first().text,
+                 QStringLiteral("Nie można umieścić wiadomości w katalogu ,,wyjściowym''."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(visibleChooser() == nullptr);
+}
+
+void tst_GVMailEditWindow::encodingMenu_data()
+{
+    QTest::addColumn<QString>("stored");     // "-" a new message
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("checked");    // codec of the checked item, empty for none
+    QTest::newRow("new message, default setting") << "-" << QString() << "ISO-8859-2";
+    QTest::newRow("new message, stored setting") << "-" << "KOI8-U" << "KOI8-U";
+    QTest::newRow("stored UTF-8 beats setting") << "UTF-8" << "ISO-8859-2" << "UTF-8";
+    QTest::newRow("unknown name checks none") << "X-MAC-ROMAN" << "ISO-8859-2" << QString();
+    QTest::newRow("case differs checks none") << "utf-8" << "ISO-8859-2" << QString();
+}
+
+void tst_GVMailEditWindow::encodingMenu()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, setting);
+    QFETCH(QString, checked);
+    if (!setting.isEmpty())
+        GVSettings::writeEntry(QStringLiteral("MAIL_ITEMS:ENCODING"), setting);
+    GVMailEditWindow* ew = openEditor(stored == QLatin1String("-") ? -1 : storeDraft(stored));
+    QVERIFY(ew);
+    auto* menu = ew->getQtMainWindow()->findChild<GVEncodeMenu*>();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 13);
+    QStringList checkedCodecs;
+    for (QAction* a : menu->actions())
+        if (a->isChecked())
+            checkedCodecs << menu->codecOf(a->data().toInt());
+    QCOMPARE(checkedCodecs, checked.isEmpty() ? QStringList() : QStringList{checked});
+    QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Unicode (UTF-8)"));
+
+    // Choosing one unchecks the last, fills the label and becomes the setting.
+    QAction* greek = menu->actions().at(10);
+    QCOMPARE(greek->text(), QStringLiteral("Grecja (ISO-8859-7)"));
+    greek->trigger();
+    QStringList after;
+    for (QAction* a : menu->actions())
+        if (a->isChecked())
+            after << a->text();
+    QCOMPARE(after, QStringList{QStringLiteral("Grecja (ISO-8859-7)")});
+    QCOMPARE(static_cast<QLabel*>(child(ew, "GV_MAIL_ITEMS:ENCODING"))->text(), QStringLiteral("ISO-8859-7"));
+    QCOMPARE(GVSettings::readEntry(QStringLiteral("MAIL_ITEMS:ENCODING")), QStringLiteral("ISO-8859-7"));
+}
+
+void tst_GVMailEditWindow::viewerDefaultEncodingStaysChecked()
+{
+    GVMail mail;
+    mail.setData("From: a@b.pl\r\nTo: c@d.pl\r\nSubject: s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nx\r\n");
+    const int id = unit()->mailer()->saveMail(&mail, GVMailItemsUnit::Inbox, m_account);
+    GVMailEditWindowRo* ro = openViewer(id);
+    QVERIFY(ro);
+    auto* menu = ro->getQtMainWindow()->findChild<GVEncodeMenuRo*>();
+    QVERIFY(menu);
+    QAction* def = menu->actions().last();
+    QCOMPARE(def->text(), QStringLiteral("Domyślne"));
+    QVERIFY(def->isChecked());
+    menu->actions().at(0)->trigger();
+    QVERIFY(def->isChecked());
+    QVERIFY(menu->actions().at(0)->isChecked());
+    def->trigger();
+    QCOMPARE(GVSettings::readEntry(QStringLiteral("MAIL_ITEMS:ENCODING")), QStringLiteral("default"));
+    QVERIFY(!menu->actions().at(0)->isChecked());
+}
+
+void tst_GVMailEditWindow::viewToggles_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Cc") << "MAIL_ITEMS:VIEW_CC" << "&Cc" << "GV_MAIL_ITEMS:CC" << "gVXLabel8_4";
+    QTest::newRow("Bcc") << "MAIL_ITEMS:VIEW_BCC" << "&Bcc" << "GV_MAIL_ITEMS:BCC" << "gVXLabel8_4_2";
+    QTest::newRow("Reply-To") << "MAIL_ITEMS:VIEW_REPLY_TO" << "&Adres zwrotny" << "GV_MAIL_ITEMS:REPLY_TO"
+                              << "gVXLabel8_5";
+    QTest::newRow("From") << "MAIL_ITEMS:VIEW_FROM" << "&Od" << "GV_MAIL_ITEMS:ID_GV_MAIL_ACCOUNT" << "gVXLabel8";
+}
+
+void tst_GVMailEditWindow::viewToggles()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, item);
+    QFETCH(QString, widget);
+    QFETCH(QString, label);
+    GVSettings::writeEntry(key, QStringLiteral("0"));
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QWidget* line = child(ew, widget.toLatin1().constData());
+    QWidget* caption = child(ew, label.toLatin1().constData());
+    QVERIFY(line && caption);
+    QVERIFY(line->isHidden());
+    QVERIFY(caption->isHidden());
+    QCOMPARE(line->focusPolicy(), Qt::NoFocus);
+    QAction* toggle = nullptr;
+    const QList<QAction*> bar = ew->getQtMainWindow()->menuBar()->actions();
+    for (QAction* a : bar.last()->menu()->actions())
+        if (a->text() == item)
+            toggle = a;
+    QVERIFY(toggle);
+    QVERIFY(!toggle->isChecked());
+    toggle->trigger();
+    QVERIFY(toggle->isChecked());
+    QVERIFY(!line->isHidden());
+    QVERIFY(!caption->isHidden());
+    QCOMPARE(line->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(GVSettings::readEntry(key), QStringLiteral("1"));
+    toggle->trigger();
+    QVERIFY(line->isHidden());
+    QCOMPARE(GVSettings::readEntry(key), QStringLiteral("0"));
+}
+
+GV_TEST_MAIN(tst_GVMailEditWindow)
+#include "tst_gvmaileditwindow.moc"

@@ -1,0 +1,512 @@
+#include "gvappwindow.h"
+#include "gvform.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailbrowser.h"
+#include "gvmaildirchooser.h"
+#include "gvmaileditwindow.h"
+#include "gvmailer.h"
+#include "gvmailfindwindow.h"
+#include "gvmessagebox.h"
+#include "gvpropsmenu.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
+#include "gvxdatatable.h"
+#include "gvxproptableex.h"
+#include "ledgerhost.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTimer>
+
+// The mail list on its real forms and database: folders, preview, delete through the deleted
+// items, reply, the context menu, the selection mode, and a message written in the editor, sent
+// and listed as sent through a real SMTP server.
+class tst_GVMailFindWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void foldersFilterTheList();
+    void previewShowsMessageSafely();
+    void mixedDeleteCancelled();
+    void deleteFromDeletedItemsErases();
+    void deleteOfTemplatesInUseRefused();
+    void replyFillsEditor_data();
+    void replyFillsEditor();
+    void replyWithoutPreviewDoesNothing();
+    void contextMenuItems_data();
+    void contextMenuItems();
+    void moveAndCopyThroughChooser();
+    void statusShownInStatusBar();
+    void selectionModeShowsTemplates();
+    void shortcutsHaveOneOwner();
+    void writeSendAndListAsSent();
+
+private:
+    GVMailItemsUnit* unit() const;
+    GVMailFindWindow* openList();
+    int storeRaw(int folder, const QByteArray& raw);
+    QList<int> listed() const;
+    void select(const QList<int>& ids);
+    static int scalar(const QString& sql);
+
+    GVAppWindow* m_app = nullptr;
+    int m_user = 0;
+    int m_account = -1;
+};
+
+static QByteArray message(const QString& subject, const QByteArray& extra = QByteArray(),
+                          const QByteArray& body = "Dzień dobry,\r\nprzesyłam ofertę.")
+{
+    return "From: Jan Nowak <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\n" + extra
+           + "Subject: " + subject.toUtf8() + "\r\nDate: Mon, 1 Jun 2026 10:20:30 +0000\r\n"
+           + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+}
+
+GVMailItemsUnit* tst_GVMailFindWindow::unit() const
+{
+    return qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+}
+
+int tst_GVMailFindWindow::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return -999;
+    return q.value(0).toInt();
+}
+
+GVMailFindWindow* tst_GVMailFindWindow::openList()
+{
+    unit()->showFindWindow();
+    return qobject_cast<GVMailFindWindow*>(unit()->findWindow());
+}
+
+int tst_GVMailFindWindow::storeRaw(int folder, const QByteArray& raw)
+{
+    GVMail mail;
+    mail.setData(raw);
+    return unit()->mailer()->saveMail(&mail, folder, m_account);
+}
+
+QList<int> tst_GVMailFindWindow::listed() const
+{
+    QList<int> ids;
+    GVFindWindow* fw = unit()->findWindow();
+    QAbstractItemModel* model = fw && fw->getSelector() ? fw->getSelector()->model() : nullptr;
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        ids << model->index(r, 0).data().toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void tst_GVMailFindWindow::select(const QList<int>& ids)
+{
+    GVXDataTable* list = unit()->findWindow()->getSelector();
+    list->clearSelection();
+    QAbstractItemModel* model = list->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (ids.contains(model->index(r, 0).data().toInt()))
+            list->selectionModel()->select(model->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void tst_GVMailFindWindow::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
+    const QString login = LedgerHost::loginName();
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
+             qPrintable(error));
+    m_user = LedgerHost::findUser(login);
+    QVERIFY(m_user > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(m_user));
+    m_app->setLoggedUserId(m_user);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QVERIFY(unit());
+}
+
+void tst_GVMailFindWindow::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_GVMailFindWindow::init()
+{
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) "
+                                  "VALUES (%1, 'ewa@przyklad.pl', '127.0.0.1:1')").arg(m_user)));
+    m_account = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    GVMessageBox::clearHistory();
+}
+
+void tst_GVMailFindWindow::cleanup()
+{
+    if (GVAppWindow::isTransactionActive())
+        GVAppWindow::rollbackTransaction();
+    GVMessageBox::clearAnswers();
+    if (GVEditWindow* ew = unit()->editWindow()) {
+        if (QAction* save = ew->getAction(QStringLiteral("saveAct")))
+            save->setEnabled(false);
+        ew->closeNow();
+    }
+    if (GVFindWindow* fw = unit()->findWindow())
+        fw->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    GVMessageBox::clearHistory();
+    QSqlQuery q;
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_BULK"})
+        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    unit()->updateServers();
+}
+
+void tst_GVMailFindWindow::foldersFilterTheList()
+{
+    const int in = storeRaw(1, message(QStringLiteral("a")));
+    const int sent = storeRaw(3, message(QStringLiteral("b")));
+    const int deleted = storeRaw(4, message(QStringLiteral("c")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVXPropTableEx* folders = fw->folderTable();
+    QVERIFY(folders);
+    QCOMPARE(folders->rowCount(), 6);
+    QCOMPARE(folders->getSelectedId(), 1);
+    QCOMPARE(listed(), QList<int>{in});
+    for (int r = 0; r < folders->rowCount(); ++r) {
+        if (folders->getIdFromRow(r) == 3)
+            folders->selectRow(r);
+    }
+    QCOMPARE(listed(), QList<int>{sent});
+    // An id of 0 or below from the pane leaves the list as it is.
+    fw->onSelectionChangedIdMailDirProp(0);
+    QCOMPARE(listed(), QList<int>{sent});
+    // A refresh keeps the folder.
+    fw->refresh();
+    QCOMPARE(listed(), QList<int>{sent});
+    fw->filterSelectorByMailDir(4, true);
+    QCOMPARE(listed(), QList<int>{deleted});
+}
+
+void tst_GVMailFindWindow::previewShowsMessageSafely()
+{
+    const QByteArray hostile = "From: Zly <zly@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\n"
+                               "Subject: =?utf-8?q?x=0D=0ABcc:_ofiara@przyklad.pl?=\r\n"
+                               "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"q\"\r\n\r\n--q\r\n"
+                               "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                               "<p>Tekst</p><script>document.write('zle')</script>"
+                               "<img src=\"/etc/hostname\"><link rel=stylesheet href=\"file:///etc/hostname\">\r\n"
+                               "--q\r\nContent-Type: application/octet-stream\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\n!!broken!!\r\n--q";
+    const int id = storeRaw(1, hostile);
+    QVERIFY(id > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    GVMailBrowser* preview = fw->previewBrowser();
+    QVERIFY(preview);
+    QCOMPARE(preview->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed(), QStringLiteral("Tekst"));
+    auto* subject = fw->previewForm()->dialog()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
+    QVERIFY(subject);
+    QCOMPARE(subject->textFormat(), Qt::PlainText);
+    // A refresh or another folder empties the preview.
+    fw->refresh();
+    QVERIFY(preview->toPlainText().isEmpty());
+    fw->onCurrentChanged(fw, id);
+    QVERIFY(!subject->text().isEmpty());
+    fw->onSelectionChangedIdMailDirProp(3);
+    QVERIFY(preview->toPlainText().isEmpty());
+    QVERIFY(subject->text().isEmpty());
+}
+
+void tst_GVMailFindWindow::mixedDeleteCancelled()
+{
+    const int a = storeRaw(1, message(QStringLiteral("a")));
+    const int b = storeRaw(1, message(QStringLiteral("b")));
+    const int old = storeRaw(4, message(QStringLiteral("stara")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    // A search over every folder gives a mixed selection.
+    fw->sqlCursor()->clearAdditionalClauses();
+    fw->GVFindWindow::refresh();
+    QCOMPARE(listed(), (QList<int>{a, b, old}));
+    select({a, b, old});
+    GVMessageBox::enqueueAnswer(QStringLiteral("Anuluj"));
+    fw->deleteObject();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Kasowanie"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Czy napewno chcesz usunąć wybraną wiadomość?\n"
+                                                       "Późniejsze jej odzyskanie nie będzie możliwe"));
+    QCOMPARE(GVMessageBox::last().buttons, (QStringList{"Usuń", "Anuluj"}));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=4")), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 3);
+}
+
+void tst_GVMailFindWindow::deleteFromDeletedItemsErases()
+{
+    const int a = storeRaw(4, message(QStringLiteral("a")));
+    const int keep = storeRaw(4, message(QStringLiteral("b")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    for (int r = 0; r < fw->folderTable()->rowCount(); ++r)
+        if (fw->folderTable()->getIdFromRow(r) == 4)
+            fw->folderTable()->selectRow(r);
+    QCOMPARE(listed(), (QList<int>{a, keep}));
+    select({a});
+    GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+    fw->deleteObject();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(keep)), 1);
+    QCOMPARE(listed(), QList<int>{keep});
+}
+
+void tst_GVMailFindWindow::deleteOfTemplatesInUseRefused()
+{
+    const int t1 = storeRaw(6, message(QStringLiteral("szablon 1")));
+    const int t2 = storeRaw(6, message(QStringLiteral("szablon 2")));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) VALUES ('m', %1)").arg(t1)));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) VALUES ('n', %1)").arg(t2)));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    fw->filterSelectorByMailDir(6, true);
+    select({t1, t2});
+    fw->deleteObject();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Z pośród skasowanych wiadomości nie można było skasować 2"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=6")), 2);
+}
+
+void tst_GVMailFindWindow::replyFillsEditor_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << message(QStringLiteral("Oferta"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n")
+                           << QStringLiteral("Re: Oferta")
+                           << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.");
+    QTest::newRow("already a reply") << message(QStringLiteral("Re: Oferta"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n")
+                                     << QStringLiteral("Re: Re: Oferta")
+                                     << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.");
+    QTest::newRow("markup stays text") << message(QStringLiteral("Kod"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n",
+                                                  "<b>nie</b> & <script>x</script>")
+                                       << QStringLiteral("Re: Kod")
+                                       << QStringLiteral("> <b>nie</b> & <script>x</script>");
+    QTest::newRow("page quoted as its text")
+        << QByteArray("From: Jan Nowak <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nCc: anna@przyklad.pl\r\n"
+                      "Bcc: ukryty@przyklad.pl\r\nSubject: Strona\r\nDate: Mon, 1 Jun 2026 10:20:30 +0000\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      "<p>Cena <b>10</b></p><img src=\"/etc/hostname\"><script>x()</script>\r\n")
+        << QStringLiteral("Re: Strona") << QStringLiteral("> Cena 10");
+}
+
+void tst_GVMailFindWindow::replyFillsEditor()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, subject);
+    QFETCH(QString, quoted);
+    const int id = storeRaw(1, raw);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    QAction* reply = fw->getAction(QStringLiteral("Reply"));
+    QVERIFY(reply);
+    reply->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QCOMPARE(ew->getRcpt(), QStringLiteral("Jan Nowak <jan@przyklad.pl>"));
+    QCOMPARE(ew->getCc(), QStringLiteral("anna@przyklad.pl"));
+    QCOMPARE(ew->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
+    QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(), subject);
+    const QString body = ew->getBody();
+    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01T10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
+             qPrintable(body));
+    QVERIFY2(body.contains(quoted), qPrintable(body));
+}
+
+void tst_GVMailFindWindow::replyWithoutPreviewDoesNothing()
+{
+    storeRaw(1, message(QStringLiteral("a")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    unit()->mailer()->setCurrentMail(-1);
+    fw->onReplyPressed();
+    QVERIFY(!unit()->editWindow());
+}
+
+void tst_GVMailFindWindow::contextMenuItems_data()
+{
+    QTest::addColumn<QList<int>>("read");      // read flag of each selected message
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<bool>("markRead");
+    QTest::addColumn<bool>("markUnread");
+    QTest::newRow("one unread") << QList<int>{0} << true << true << false;
+    QTest::newRow("two read") << QList<int>{1, 1} << false << false << true;
+    QTest::newRow("mixed") << QList<int>{1, 0, 1} << false << true << true;
+}
+
+void tst_GVMailFindWindow::contextMenuItems()
+{
+    QFETCH(QList<int>, read);
+    QFETCH(bool, reply);
+    QFETCH(bool, markRead);
+    QFETCH(bool, markUnread);
+    QList<int> ids;
+    for (int r : read) {
+        ids << storeRaw(1, message(QStringLiteral("m")));
+        unit()->setIsRead(ids.last(), r != 0);
+    }
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select(ids);
+    fw->onContextMenuRequested(0, 0, QPoint());
+    GVPropsMenu* menu = fw->contextMenu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->replyAction()->isVisible(), reply);
+    QCOMPARE(menu->readAction()->isVisible(), markRead);
+    QCOMPARE(menu->unreadAction()->isVisible(), markUnread);
+    menu->hide();
+    // Marking acts on the selection the menu was opened for.
+    menu->unreadAction()->trigger();
+    for (int id : ids)
+        QVERIFY(!unit()->getIsRead(id));
+}
+
+void tst_GVMailFindWindow::moveAndCopyThroughChooser()
+{
+    const int a = storeRaw(1, message(QStringLiteral("a")));
+    const int b = storeRaw(1, message(QStringLiteral("b")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    auto pick = [](int folder) {
+        QTimer::singleShot(0, [folder]() {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<QDialog*>(w);
+                auto* table = dlg ? dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")) : nullptr;
+                if (!table || !dlg->isVisible())
+                    continue;
+                for (int r = 0; r < table->rowCount(); ++r)
+                    if (table->getIdFromRow(r) == folder)
+                        table->selectRow(r);
+                dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
+            }
+        });
+    };
+    select({a});
+    pick(-1);
+    fw->contextMenu()->onMove();
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 1);
+    pick(3);
+    fw->contextMenu()->onMove();
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 3);
+    QCOMPARE(listed(), QList<int>{b});
+    select({b});
+    pick(5);
+    fw->contextMenu()->onCopy();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(b)), 1);
+}
+
+void tst_GVMailFindWindow::statusShownInStatusBar()
+{
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    emit unit()->mailer()->status(QStringLiteral("Aktywnych kont uzytkownika : 1"), false);
+    QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
+    QVERIFY(bar);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Aktywnych kont uzytkownika : 1"));
+}
+
+void tst_GVMailFindWindow::selectionModeShowsTemplates()
+{
+    storeRaw(1, message(QStringLiteral("a")));
+    const int tpl = storeRaw(6, message(QStringLiteral("szablon")));
+    unit()->showFindWindow(true);
+    auto* fw = qobject_cast<GVMailFindWindow*>(unit()->findWindow());
+    QVERIFY(fw);
+    QCOMPARE(fw->folderTable()->getSelectedId(), 6);
+    QVERIFY(!fw->folderTable()->isEnabled());
+    QCOMPARE(listed(), QList<int>{tpl});
+    // The pane no longer steers the list.
+    emit fw->folderTable()->selectionChangedId(1);
+    QCOMPARE(listed(), QList<int>{tpl});
+}
+
+void tst_GVMailFindWindow::shortcutsHaveOneOwner()
+{
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    QMap<QString, QStringList> owners;
+    for (QAction* a : fw->getQtMainWindow()->findChildren<QAction*>()) {
+        if (!a->shortcut().isEmpty())
+            owners[a->shortcut().toString()] << a->objectName();
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key() + QStringLiteral(": ") + it.value().join(',')));
+    QCOMPARE(fw->getAction(QStringLiteral("Reply"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(fw->getAction(QStringLiteral("SendReceive"))->shortcut(), QKeySequence(Qt::Key_F9));
+}
+
+void tst_GVMailFindWindow::writeSendAndListAsSent()
+{
+    GVTestSmtpServer smtp;
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("no SMTP test server (python3-aiosmtpd) installed");
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    unit()->updateServers();
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+
+    fw->newObject();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Spotkanie w czwartek"));
+    ew->setBody(QStringLiteral("Do zobaczenia o 10."));
+    ew->getAction(QStringLiteral("Send"))->trigger();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    ew->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
+    GVMail got;
+    got.setData(smtp.received().first().data);
+    QCOMPARE(got.subject(), QStringLiteral("Spotkanie w czwartek"));
+    QCOMPARE(got.from(), QStringLiteral("ewa@przyklad.pl"));
+    QCOMPARE(got.body().trimmed(), QStringLiteral("Do zobaczenia o 10."));
+    QVERIFY(smtp.received().first().recipients.contains(QStringLiteral("jan@przyklad.pl")));
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1, 20000);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    fw->filterSelectorByMailDir(3, true);
+    QCOMPARE(listed().size(), 1);
+}
+
+GV_TEST_MAIN(tst_GVMailFindWindow)
+#include "tst_gvmailfindwindow.moc"

@@ -1,0 +1,97 @@
+#include "gvmaileditwindowro.h"
+
+#include "gveditmenu.h"
+#include "gvencodemenuro.h"
+#include "gvfilemenu.h"
+#include "gvfilemenureceiver.h"
+#include "gvmailbrowser.h"
+#include "gvxfindcombobox.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTabWidget>
+
+GVMailEditWindowRo::GVMailEditWindowRo(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent,
+                                       const char* name)
+    : GVMailEditWindowBase(unit, findWindow, id, parent, name)
+{
+    GVMailEditWindowRo::addStandardActions();
+}
+
+GVMailEditWindowRo::~GVMailEditWindowRo() = default;
+
+GVMailBrowser* GVMailEditWindowRo::browser() const
+{
+    return m_browser;
+}
+
+void GVMailEditWindowRo::addStandardActions()
+{
+    QMainWindow* mw = getQtMainWindow();
+    if (!mw)
+        GV_FATAL(QStringLiteral("!menu"));
+    addToolBar(QStringLiteral("Additional"));
+    addAction(QStringLiteral("Additional"), QStringLiteral("Attach"), QPixmap(QStringLiteral("icons/stock_contact.png")),
+              tr("Załączniki"), QKeySequence(), this, SLOT(onAttachPressed()));
+    m_browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
+    if (!m_browser)
+        GV_FATAL(QStringLiteral("!browser"));
+    // Only shown here: the account cannot be changed nor an account record opened.
+    if (GVXFindComboBox* account = getAccountWidget()) {
+        account->setDataReadOnly(true);
+        account->setAddVisible(false);
+        account->setNewVisible(false);
+        account->setFindVisible(false);
+    }
+    QAction* save = getAction(QStringLiteral("saveAct"));
+    if (!save)
+        GV_FATAL(QStringLiteral("!action"));
+    delete save;
+
+    QMenuBar* bar = mw->menuBar();
+    auto* encoding = new GVEncodeMenuRo(this);
+    encoding->setTitle(tr("&Kodowanie"));
+    auto* edit = new GVEditMenu(m_browser, mw, "editMenu");
+    edit->addSeparator();
+    edit->addMenu(encoding);
+    edit->setTitle(tr("&Edycja"));
+    bar->insertMenu(bar->actions().value(0), edit);
+    auto* receiver = new GVFileMenuReceiver(this, "fileMenuReceiver");
+    receiver->setMainWindow(this);
+    auto* file = new GVFileMenu(receiver, mw, "fileMenu");
+    file->setTitle(tr("&Plik"));
+    bar->insertMenu(bar->actions().value(0), file);
+}
+
+void GVMailEditWindowRo::setBody(const QString& text)
+{
+    if (m_browser)
+        m_browser->setPlainText(text);
+}
+
+QString GVMailEditWindowRo::getBody() const
+{
+    return m_browser ? m_browser->toPlainText() : QString();
+}
+
+void GVMailEditWindowRo::showMail(GVMail* mail)
+{
+    if (m_browser)
+        m_browser->setMail(mail);
+}
+
+bool GVMailEditWindowRo::saveObject()
+{
+    return true;
+}
+
+void GVMailEditWindowRo::onAttachPressed()
+{
+    if (QTabWidget* tabs = tabDialog())
+        tabs->setCurrentIndex(1);
+}
+
+void GVMailEditWindowRo::onPaneNone() {}
+
+void GVMailEditWindowRo::onSearch() {}

@@ -1,0 +1,383 @@
+#include "gvmailfindwindow.h"
+
+#include "gvappwindow.h"
+#include "gvform.h"
+#include "gvmail.h"
+#include "gvmailbrowser.h"
+#include "gvmaileditwindow.h"
+#include "gvmailer.h"
+#include "gvmail_itemsunit.h"
+#include "gvmessagebox.h"
+#include "gvpropsmenu.h"
+#include "gvsqlselectcursor.h"
+#include "gvxdatatable.h"
+#include "gvxproptableex.h"
+#include "gvxsplittersave.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStatusBar>
+
+struct GVMailFindWindow::Private
+{
+    QPointer<GVForm> folderForm;
+    QPointer<GVForm> previewForm;
+    QPointer<GVMailer> mailer;
+    QPointer<GVXPropTableEx> mailDirPropTable;
+    QPointer<GVMailBrowser> bottomMailBrowser;
+    std::unique_ptr<GVXSplitterSave> splitterSave6;
+    std::unique_ptr<GVXSplitterSave> splitterSave5;
+    QPointer<GVPropsMenu> popupMenu;
+    int previewId = -1;
+};
+
+GVMailFindWindow::GVMailFindWindow(QWidget* parent, const char* name, int mode)
+    : GVFindWindow(parent, name, mode)
+    , d(std::make_unique<Private>())
+{
+}
+
+GVMailFindWindow::~GVMailFindWindow() = default;
+
+GVXPropTableEx* GVMailFindWindow::folderTable() const { return d->mailDirPropTable; }
+GVMailBrowser* GVMailFindWindow::previewBrowser() const { return d->bottomMailBrowser; }
+GVForm* GVMailFindWindow::previewForm() const { return d->previewForm; }
+GVPropsMenu* GVMailFindWindow::contextMenu() const { return d->popupMenu; }
+
+void GVMailFindWindow::setMailer(GVMailer* mailer)
+{
+    d->mailer = mailer;
+    if (!mailer)
+        return;
+    connect(mailer, &GVMailer::status, this, &GVMailFindWindow::onStatus, Qt::UniqueConnection);
+    connect(mailer, &GVMailer::updateGui, this, &GVMailFindWindow::onUpdateGui, Qt::UniqueConnection);
+}
+
+void GVMailFindWindow::addStandardActions()
+{
+    GVFindWindow::addStandardActions();
+    performAddMenus();
+    performAddToolbars();
+    perofrmAddGVForms();
+    performGetWidgets();
+    addStandardActionsLeftPaneLogic();
+}
+
+void GVMailFindWindow::performAddMenus()
+{
+    QMainWindow* mw = getQtMainWindow();
+    if (!mw || !mw->findChild<QMenuBar*>())
+        GV_FATAL(QStringLiteral("!menu"));
+    d->popupMenu = new GVPropsMenu(qobject_cast<GVMailItemsUnit*>(unit()), this, mw, "popupMenu");
+}
+
+void GVMailFindWindow::performAddToolbars()
+{
+    addToolBar(QStringLiteral("Additional"));
+    addAction(QStringLiteral("Additional"), QStringLiteral("SendReceive"), QPixmap(QStringLiteral("icons/send-recv.png")),
+              tr("Wyślij / Odbierz"), QKeySequence(tr("F9")), this, SLOT(onSendReceivePressed()));
+    addAction(QStringLiteral("Additional"), QStringLiteral("Reply"), QPixmap(QStringLiteral("icons/reply.png")),
+              tr("Odpowiedz"), QKeySequence(tr("Ctrl+R")), this, SLOT(onReplyPressed()));
+    // One owner per key: in the mail list Ctrl+R replies, as in mail programs; the list is
+    // refreshed with F5 here (an ambiguous shortcut would fire neither action).
+    if (QAction* refresh = getAction(QStringLiteral("refreshAct")))
+        refresh->setShortcut(QKeySequence(Qt::Key_F5));
+}
+
+namespace {
+GVForm* embedForm(QObject* owner, QFrame* frame, const QString& file, GVUnit* unit)
+{
+    auto* layout = new QGridLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new GVForm(nullptr, nullptr, false);
+    form->setParent(owner);
+    form->setEscActive(false);
+    form->init(file);
+    if (unit) {
+        form->setUnit(unit);
+        form->setSqlCursor(unit->createSqlCursor(), false);
+    }
+    QDialog* dlg = form->dialog();
+    dlg->setParent(frame, Qt::Widget);
+    dlg->move(0, 0);
+    layout->addWidget(dlg, 0, 0);
+    dlg->show();
+    return form;
+}
+} // namespace
+
+void GVMailFindWindow::perofrmAddGVForms()
+{
+    QMainWindow* mw = getQtMainWindow();
+    QFrame* upper = mw ? mw->findChild<QFrame*>(QStringLiteral("upperframe")) : nullptr;
+    QFrame* lower = mw ? mw->findChild<QFrame*>(QStringLiteral("lowerframe")) : nullptr;
+    if (!upper || !lower)
+        GV_FATAL(QStringLiteral("!upperFrame || !lowerFrame"));
+    d->previewForm = embedForm(this, lower, QStringLiteral("./units/mail_items/bottom-2.ui"), unit());
+    d->folderForm = embedForm(this, upper, QStringLiteral("./units/mail_items/left.ui"), unit());
+    d->folderForm->update(-1);
+    connect(this, &GVFindWindow::currentChanged, this, &GVMailFindWindow::onCurrentChanged);
+}
+
+void GVMailFindWindow::performGetWidgets()
+{
+    d->bottomMailBrowser = d->previewForm->dialog()->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
+    if (!d->bottomMailBrowser)
+        GV_FATAL(QStringLiteral("!d->bottomMailBrowser"));
+    GVXDataTable* selector = getSelector();
+    if (!selector)
+        GV_FATAL(QStringLiteral("!selector"));
+    connect(selector, &GVXDataTable::contextMenuRequested, this, &GVMailFindWindow::onContextMenuRequested);
+    QMainWindow* mw = getQtMainWindow();
+    if (auto* s6 = mw->findChild<QSplitter*>(QStringLiteral("splitter6"))) {
+        // Until the user moves them: a narrow folder pane beside the list.
+        s6->setStretchFactor(0, 0);
+        s6->setStretchFactor(1, 1);
+        s6->setSizes({160, 740});
+        d->splitterSave6 = std::make_unique<GVXSplitterSave>(s6, QStringLiteral("MAILFW."));
+        d->splitterSave6->load();
+    }
+    if (auto* s5 = mw->findChild<QSplitter*>(QStringLiteral("splitter5"))) {
+        s5->setSizes({300, 260});
+        d->splitterSave5 = std::make_unique<GVXSplitterSave>(s5, QStringLiteral("MAILFW."));
+        d->splitterSave5->load();
+    }
+}
+
+void GVMailFindWindow::addStandardActionsLeftPaneLogic()
+{
+    d->mailDirPropTable = d->folderForm->dialog()->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR"));
+    if (!d->mailDirPropTable)
+        GV_FATAL(QStringLiteral("!mailDirPropTable"));
+    selectFolder(1);
+    connect(d->mailDirPropTable, &GVXPropTableEx::selectionChangedId, this,
+            &GVMailFindWindow::onSelectionChangedIdMailDirProp);
+    // A window opened for choosing was given its mode before its panes existed.
+    if (getMode() != Browse)
+        setMode(getMode());
+    else
+        filterSelectorByMailDir(1, false);
+}
+
+void GVMailFindWindow::selectFolder(int folder)
+{
+    GVXPropTableEx* table = d->mailDirPropTable;
+    if (!table)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->getIdFromRow(row) == folder) {
+            table->selectRow(row);
+            return;
+        }
+    }
+}
+
+void GVMailFindWindow::filterSelectorByMailDir(int folder, bool refresh)
+{
+    GVSqlSelectCursor* cursor = sqlCursor();
+    if (!cursor)
+        GV_FATAL(QStringLiteral("!cursor"));
+    cursor->clearAdditionalClauses();
+    cursor->addWhereClause(QStringLiteral("GV_MAIL_ITEMS.ID_GV_MAIL_DIR=") + QString::number(folder), GVSqlAnd);
+    if (refresh) {
+        GVFindWindow::refresh();
+        // Another list: the message shown below is no longer one of it.
+        clearPreview();
+    }
+}
+
+void GVMailFindWindow::onSelectionChangedIdMailDirProp(int id)
+{
+    if (id > 0)
+        filterSelectorByMailDir(id, true);
+}
+
+void GVMailFindWindow::refresh()
+{
+    if (getClosed())
+        return;
+    const int folder = d->mailDirPropTable ? d->mailDirPropTable->getSelectedId() : -1;
+    if (folder > 0)
+        filterSelectorByMailDir(folder, true);
+    else
+        GVFindWindow::refresh();
+    if (d->folderForm)
+        d->folderForm->update(-1);
+    clearPreview();
+}
+
+void GVMailFindWindow::clearPreview()
+{
+    if (d->previewForm) {
+        d->previewForm->update(-1);
+        d->previewForm->clear();
+    }
+    d->previewId = -1;
+    if (d->bottomMailBrowser)
+        d->bottomMailBrowser->setMail(nullptr);
+}
+
+void GVMailFindWindow::onUpdateGui()
+{
+    refresh();
+}
+
+void GVMailFindWindow::onCurrentChanged(GVFindWindow*, int id)
+{
+    if (!d->previewForm || id == d->previewId)
+        return;
+    d->previewId = id;
+    d->previewForm->update(id);
+    if (id > 0 && d->mailer && d->bottomMailBrowser) {
+        d->bottomMailBrowser->setMail(nullptr);
+        d->mailer->setCurrentMail(id);
+        d->bottomMailBrowser->setMail(d->mailer->currentMail(nullptr));
+    }
+}
+
+void GVMailFindWindow::onStatus(const QString& text, bool urgent)
+{
+    Q_UNUSED(urgent);
+    QMainWindow* mw = getQtMainWindow();
+    if (QStatusBar* bar = mw ? mw->findChild<QStatusBar*>() : nullptr)
+        bar->showMessage(text);
+}
+
+void GVMailFindWindow::onSendReceivePressed()
+{
+    onSendPressed();
+    onReceivePressed();
+}
+
+void GVMailFindWindow::onSendPressed()
+{
+    emit mustSend();
+}
+
+void GVMailFindWindow::onReceivePressed()
+{
+    emit mustReceive();
+}
+
+void GVMailFindWindow::onReplyToAllPressed() {}
+void GVMailFindWindow::onForwardPressed() {}
+void GVMailFindWindow::onPrevPressed() {}
+void GVMailFindWindow::onNextPressed() {}
+
+void GVMailFindWindow::onReplyPressed()
+{
+    GVMail* m = d->mailer ? d->mailer->currentMail(nullptr) : nullptr;
+    if (!m)
+        return;
+    newObject();
+    GVUnit* u = unit();
+    auto* ew = qobject_cast<GVMailEditWindow*>(u ? u->editWindow() : nullptr);
+    if (!ew)
+        GV_FATAL(QStringLiteral("!ew"));
+    ew->setBody(tr("Dnia ") + m->date().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + tr(" użytkownik <")
+                + m->from() + tr("> napisał:") + QLatin1Char('\n'));
+    // A page is quoted as its text, read through the view that fetches nothing.
+    QString text = m->body();
+    if (m->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive)) {
+        GVMailBrowser reader;
+        reader.setHtml(text);
+        text = reader.toPlainText().remove(QChar::ObjectReplacementCharacter);
+    }
+    ew->quoteBody(text);
+    ew->setRcpt(m->from());
+    ew->setCc(m->cc());
+    ew->setBcc(m->bcc());
+    ew->setSubject(tr("Re: ") + m->subject());
+}
+
+int GVMailFindWindow::folderOf(int id) const
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void GVMailFindWindow::deleteObject()
+{
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(unit());
+    if (!mailUnit)
+        return;
+    const QList<int> ids = getSelectedIds(0);
+    QList<int> toErase;
+    QList<int> toMove;
+    int refused = 0;
+    for (int id : ids) {
+        if (!mailUnit->canDelete(id))
+            ++refused;
+        else if (folderOf(id) == 4)
+            toErase.append(id);
+        else
+            toMove.append(id);
+    }
+    mailUnit->moveMailsToFolder(toMove, 4);
+    if (toErase.isEmpty()) {
+        onUpdateGui();
+        deleteObjectPrintWarnig(refused);
+        return;
+    }
+    const int answer = GVMessageBox::show(
+        getQtMainWindow(), GVMessageBox::Warning, tr("Kasowanie"),
+        tr("Czy napewno chcesz usunąć wybraną wiadomość?") + QLatin1Char('\n')
+            + tr("Późniejsze jej odzyskanie nie będzie możliwe"),
+        QStringList() << tr("Usuń") << tr("Anuluj"), 0, 1);
+    if (answer != 0)
+        return;
+    mailUnit->eraseMails(toErase);
+    onUpdateGui();
+    deleteObjectPrintWarnig(refused);
+}
+
+void GVMailFindWindow::deleteObjectPrintWarnig(int deletionErrors)
+{
+    if (deletionErrors == 0)
+        return;
+    GVMessageBox::warning(getQtMainWindow(), tr("Kasowanie"),
+                          tr("Z pośród skasowanych wiadomości nie można było skasować") + QLatin1Char(' ')
+                              + QString::number(deletionErrors));
+}
+
+void GVMailFindWindow::onContextMenuRequested(int, int, const QPoint&)
+{
+    if (!d->popupMenu)
+        return;
+    d->popupMenu->setReplyVisible(getSelectedIdsNum(0) <= 1);
+    d->popupMenu->popup(QCursor::pos());
+}
+
+void GVMailFindWindow::setMode(int mode)
+{
+    GVFindWindow::setMode(mode);
+    if (!d || !d->mailDirPropTable)
+        return;
+    disconnect(d->mailDirPropTable, &GVXPropTableEx::selectionChangedId, this,
+               &GVMailFindWindow::onSelectionChangedIdMailDirProp);
+    d->mailDirPropTable->clearSelection();
+    selectFolder(6);
+    d->mailDirPropTable->setEnabled(false);
+    filterSelectorByMailDir(6, true);
+}
+
+void GVMailFindWindow::onDestroy()
+{
+    if (d->splitterSave6)
+        d->splitterSave6->save();
+    if (d->splitterSave5)
+        d->splitterSave5->save();
+    GVFindWindow::onDestroy();
+}

@@ -1,0 +1,34 @@
+#ifndef GVVIEWMENU_H
+#define GVVIEWMENU_H
+
+#include "gvmailitemsglobal.h"
+
+#include <QMenu>
+#include <QPointer>
+
+class GVMailEditWindowBase;
+class QAction;
+
+// Which of the optional address lines a mail window shows; each toggle is remembered.
+class GVMAILITEMS_EXPORT GVViewMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit GVViewMenu(GVMailEditWindowBase* window);
+    ~GVViewMenu() override;
+
+public slots:
+    void onFrom();
+    void onReplyTo();
+    void onBcc();
+    void onCc();
+
+private:
+    QPointer<GVMailEditWindowBase> m_window;
+    QAction* m_from = nullptr;
+    QAction* m_replyTo = nullptr;
+    QAction* m_bcc = nullptr;
+    QAction* m_cc = nullptr;
+};
+
+#endif // GVVIEWMENU_H
