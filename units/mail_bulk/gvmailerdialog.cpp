@@ -92,7 +92,9 @@ GVMailerDialog::GVMailerDialog(GVMailBulkUnit::CalledBy calledBy, int campaign)
     QDialog* dlg = dialog();
     if (!dlg)
         GV_FATAL(QStringLiteral("!dialog"));
-    dlg->setModal(true);
+    // Not modal: the message chooser opens the mail list as a window of its own, which a modal
+    // dialog would block, leaving the user no way to choose or close it.
+    dlg->setModal(false);
     dlg->installEventFilter(this);
 
     d->sendButton = lookup<QPushButton>(dlg, "pushButton1");
