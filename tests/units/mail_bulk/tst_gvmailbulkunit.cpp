@@ -1,11 +1,16 @@
 #include "gvappwindow.h"
 #include "gvfindwindow.h"
 #include "gvmailbulkunit.h"
+#include "gvmessagebox.h"
+#include "gvxdatatable.h"
 #include "gvtestenv.h"
 #include "gvxmailingtable.h"
 #include "mailbulkfixture.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -25,6 +30,7 @@ private slots:
     void logEntryInMailMenu();
     void tableListsAddressesWithAtSign();
     void tableMarksSentEarlierExactly();
+    void contractorListOpensMailingForChosenOnes();
 
 private:
     GVMailBulkUnit* unit() const;
@@ -182,6 +188,50 @@ void tst_GVMailBulkUnit::tableMarksSentEarlierExactly()
                  earlier.at(row) ? QStringLiteral("1") : QStringLiteral("0"));
     }
     QCOMPARE(table.addressesToSend(), (QMap<int, QString>{{1, "A@x.pl"}, {2, "b@x.pl"}}));
+}
+
+void tst_GVMailBulkUnit::contractorListOpensMailingForChosenOnes()
+{
+    const int chosen = contractor(QStringLiteral("Wybrany"));
+    email(chosen, QStringLiteral("wybrany@x.pl"));
+    GVUnit* contractors = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    QVERIFY(contractors);
+    GVFindWindow* fw = contractors->showFindWindow();
+    QVERIFY(fw);
+    QAction* action = fw->getAction(QStringLiteral("mailBulkAct"));
+    QVERIFY(action);
+    GVMessageBox::clearHistory();
+    fw->getSelector()->clearSelection();
+    action->trigger();
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Zaznacz kontrahentów, do których ma trafić wysyłka."));
+    auto visibleMailing = []() -> QDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QStringLiteral("GVMailerDialog"))
+                return qobject_cast<QDialog*>(w);
+        return nullptr;
+    };
+    QVERIFY(!visibleMailing());
+
+    const QList<int> ids = {chosen};
+    int row = -1;
+    for (int r = 0; r < fw->getSelector()->model()->rowCount(); ++r)
+        if (fw->getSelector()->model()->index(r, 0).data().toInt() == chosen)
+            row = r;
+    QVERIFY(row >= 0);
+    fw->getSelector()->selectRow(row);
+    QCOMPARE(fw->getSelectedIds(0), ids);
+    action->trigger();
+    QDialog* mailing = visibleMailing();
+    QVERIFY(mailing);
+    auto* table = mailing->findChild<GVXMailingTable*>();
+    QVERIFY(table);
+    QCOMPARE(table->numRows(), 1);
+    QCOMPARE(table->text(0, GVXMailingTable::AddressCol), QStringLiteral("wybrany@x.pl"));
+    QPointer<QDialog> gone(mailing);
+    mailing->findChild<QPushButton*>(QStringLiteral("pushButton1_2"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(gone.isNull());
+    fw->close();
 }
 
 GV_TEST_MAIN(tst_GVMailBulkUnit)
