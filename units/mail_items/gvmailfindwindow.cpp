@@ -9,6 +9,7 @@
 #include "gvmail_itemsunit.h"
 #include "gvmessagebox.h"
 #include "gvpropsmenu.h"
+#include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
 #include "gvxproptableex.h"
@@ -137,19 +138,18 @@ void GVMailFindWindow::performGetWidgets()
         GV_FATAL(QStringLiteral("!selector"));
     connect(selector, &GVXDataTable::contextMenuRequested, this, &GVMailFindWindow::onContextMenuRequested);
     QMainWindow* mw = getQtMainWindow();
-    if (auto* s6 = mw->findChild<QSplitter*>(QStringLiteral("splitter6"))) {
-        // Until the user moves them: a narrow folder pane beside the list.
-        s6->setStretchFactor(0, 0);
-        s6->setStretchFactor(1, 1);
-        s6->setSizes({160, 740});
-        d->splitterSave6 = std::make_unique<GVXSplitterSave>(s6, QStringLiteral("MAILFW."));
-        d->splitterSave6->load();
-    }
-    if (auto* s5 = mw->findChild<QSplitter*>(QStringLiteral("splitter5"))) {
-        s5->setSizes({300, 260});
-        d->splitterSave5 = std::make_unique<GVXSplitterSave>(s5, QStringLiteral("MAILFW."));
-        d->splitterSave5->load();
-    }
+    // Sizes the user left are restored; until then a narrow folder pane beside the list.
+    auto keep = [](QSplitter* splitter, std::unique_ptr<GVXSplitterSave>* saver, const QList<int>& sizes) {
+        if (!splitter)
+            return;
+        *saver = std::make_unique<GVXSplitterSave>(splitter, QStringLiteral("MAILFW."));
+        if (GVSettings::contains(splitter->objectName() + QStringLiteral(":MAILFW.:A")))
+            (*saver)->load();
+        else
+            splitter->setSizes(sizes);
+    };
+    keep(mw->findChild<QSplitter*>(QStringLiteral("splitter6")), &d->splitterSave6, {160, 740});
+    keep(mw->findChild<QSplitter*>(QStringLiteral("splitter5")), &d->splitterSave5, {300, 260});
 }
 
 void GVMailFindWindow::addStandardActionsLeftPaneLogic()
