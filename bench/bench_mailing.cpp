@@ -1,0 +1,128 @@
+// A bulk mailing to 1,000 addresses against the local test SMTP server, against the same
+// messages handed straight to the gvmail SMTP client in the same run.
+#include "gvappwindow.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailbulkunit.h"
+#include "gvmailerdialog.h"
+#include "gvmessagebox.h"
+#include "gvsmtp.h"
+#include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
+#include "gvtransactionguard.h"
+#include "gvxfind.h"
+#include "gvxmailingtable.h"
+#include "../tests/units/mail_bulk/mailbulkfixture.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+#include <cstdio>
+
+using namespace MailBulkFixture;
+
+namespace {
+const int Addresses = 1000;
+const int PerContractor = 10;
+const int WaitMs = 600000;
+
+bool waitFor(const std::function<bool()>& finished)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!finished()) {
+        if (t.elapsed() > WaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication a(argc, argv);
+    GVTestEnv::setUp();
+    if (GVTestSmtpServer::python().isEmpty()) {
+        std::fprintf(stderr, "python3-aiosmtpd is not installed\n");
+        return 1;
+    }
+    GVAppWindow* app = nullptr;
+    QString error;
+    if (!startApplication(&app, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    GVTestSmtpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        return 1;
+    }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const int accountId = account(QStringLiteral("biuro@firma.pl"), host);
+    const int mailId = templateMail(accountId, QStringLiteral("biuro@firma.pl"), QStringLiteral("Oferta"),
+                                    QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"));
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    auto* bulkUnit = qobject_cast<GVMailBulkUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_BULK")));
+    mailUnit->updateServers();
+
+    QList<int> contractors;
+    {
+        GVTransactionGuard tx;
+        for (int c = 0; c < Addresses / PerContractor; ++c) {
+            const int id = contractor(QStringLiteral("Kontrahent %1").arg(c));
+            contractors << id;
+            for (int i = 0; i < PerContractor; ++i)
+                email(id, QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i));
+        }
+        tx.commit();
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    GVMailerDialog* dialog = bulkUnit->showMailingDialog(contractors, GVMailBulkUnit::CalledByOther, -1);
+    const qint64 filled = timer.elapsed();
+    dialog->dialog()->findChild<GVXFind*>(QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"))->fillCombos(mailId);
+    dialog->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_BULK:NAME"))->setText(QStringLiteral("Bench"));
+    bool done = false;
+    QObject::connect(dialog, &GVMailerDialog::done, [&done]() { done = true; });
+    timer.restart();
+    dialog->onSendClicked();
+    const qint64 stored = timer.elapsed();
+    if (!waitFor([&done]() { return done; })) {
+        std::fprintf(stderr, "mailing did not finish\n");
+        return 1;
+    }
+    const qint64 mailingMs = timer.elapsed();
+    const int received = server.received().size();
+
+    // The same messages through the SMTP client alone.
+    GVSmtp smtp(host);
+    int sent = 0;
+    int failed = 0;
+    QObject::connect(&smtp, &GVSmtp::sentMail, [&sent](GVMail* m) { ++sent; m->deleteLater(); });
+    QObject::connect(&smtp, &GVSmtp::error, [&failed](const QString&) { ++failed; });
+    timer.restart();
+    for (int c = 0; c < Addresses / PerContractor; ++c)
+        for (int i = 0; i < PerContractor; ++i)
+            smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i),
+                                 QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"),
+                                 1, QString(), QString()));
+    if (!waitFor([&]() { return sent + failed >= Addresses; })) {
+        std::fprintf(stderr, "client alone did not finish\n");
+        return 1;
+    }
+    const qint64 clientMs = timer.elapsed();
+
+    std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n",
+                dialog->mailingTable()->numRows(), static_cast<long long>(filled), static_cast<long long>(stored));
+    std::printf("bulk mailing: %d messages received by the server in %lld ms: %.1f messages/s\n", received,
+                static_cast<long long>(mailingMs), mailingMs > 0 ? received * 1000.0 / mailingMs : 0.0);
+    std::printf("gvmail client alone: %d sent, %d failed in %lld ms: %.1f messages/s\n", sent, failed,
+                static_cast<long long>(clientMs), clientMs > 0 ? sent * 1000.0 / clientMs : 0.0);
+    GVMessageBox::clearHistory();
+    return 0;
+}

@@ -1,0 +1,427 @@
+#include "gvappwindow.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailbulkunit.h"
+#include "gvmailerdialog.h"
+#include "gvmessagebox.h"
+#include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
+#include "gvxcustomforeigncombo.h"
+#include "gvxfind.h"
+#include "gvxmailingtable.h"
+#include "gvxtextedit.h"
+#include "gvxtexteditex.h"
+#include "mailbulkfixture.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace MailBulkFixture;
+
+// The mailing dialog against a real SMTP server on 127.0.0.1: what reaches the server, what is
+// stored for the mailing and its recipients, and how results, refusals, a second mailing of the
+// same message and closing the dialog mid-way are handled.
+class tst_GVMailerDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mailingToThreeContractors();
+    void refusalRecordedAndSecondMailingSkipsReached();
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void allUncheckedStoresMailingOnly();
+    void closingMidFlightKeepsResults();
+    void twoDialogsKeepToTheirOwnResults();
+    void unlinkedRepresentativeRefusesContactOnly();
+
+private:
+    GVMailBulkUnit* bulkUnit() const;
+    GVMailItemsUnit* mailUnit() const;
+    // Three contractors: one address without "@", one contractor with two representatives.
+    QList<int> threeContractors();
+    GVMailerDialog* openDialog(const QList<int>& contractors, int campaign = -1);
+    static void choose(GVMailerDialog* dialog, int mailId, const QString& name);
+    static QPushButton* button(GVMailerDialog* dialog, const char* name);
+    void useServer(GVTestSmtpServer& server);
+    static int count(const QString& sql, const QVariantList& values = {});
+
+    GVAppWindow* m_app = nullptr;
+    GVTestSmtpServer m_server;
+    int m_account = -1;
+    int m_mail = -1;
+    QPointer<GVMailerDialog> m_dialog;
+    int m_serial = 0;
+};
+
+GVMailBulkUnit* tst_GVMailerDialog::bulkUnit() const
+{
+    return qobject_cast<GVMailBulkUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_BULK")));
+}
+
+GVMailItemsUnit* tst_GVMailerDialog::mailUnit() const
+{
+    return qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+}
+
+int tst_GVMailerDialog::count(const QString& sql, const QVariantList& values)
+{
+    return scalar(sql, values).toInt();
+}
+
+void tst_GVMailerDialog::useServer(GVTestSmtpServer& server)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    q.addBindValue(m_account);
+    QVERIFY(q.exec());
+    mailUnit()->updateServers();
+}
+
+QList<int> tst_GVMailerDialog::threeContractors()
+{
+    const QString tag = QString::number(++m_serial);
+    const int a = contractor(QStringLiteral("Alfa ") + tag);
+    email(a, QStringLiteral("alfa%1@x.pl").arg(tag));
+    email(a, QStringLiteral("alfa%1.x.pl").arg(tag));
+    const int b = contractor(QStringLiteral("Beta ") + tag);
+    email(b, QStringLiteral("beta%1@x.pl").arg(tag));
+    representative(b, QStringLiteral("Jan"), QStringLiteral("Nowak"), QStringLiteral("jan%1@beta.pl").arg(tag));
+    representative(b, QStringLiteral("Ewa"), QStringLiteral("Lis"), QStringLiteral("ewa%1@beta.pl").arg(tag));
+    const int c = contractor(QStringLiteral("Gamma ") + tag);
+    email(c, QStringLiteral("gamma%1@x.pl").arg(tag));
+    return {a, b, c};
+}
+
+GVMailerDialog* tst_GVMailerDialog::openDialog(const QList<int>& contractors, int campaign)
+{
+    m_dialog = bulkUnit()->showMailingDialog(contractors, GVMailBulkUnit::CalledByContractor, campaign);
+    return m_dialog;
+}
+
+void tst_GVMailerDialog::choose(GVMailerDialog* dialog, int mailId, const QString& name)
+{
+    if (mailId > 0) {
+        auto* chooser = dialog->dialog()->findChild<GVXFind*>(QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"));
+        chooser->fillCombos(mailId);
+    }
+    dialog->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_BULK:NAME"))->setText(name);
+}
+
+QPushButton* tst_GVMailerDialog::button(GVMailerDialog* dialog, const char* name)
+{
+    return dialog->dialog()->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+void tst_GVMailerDialog::initTestCase()
+{
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("python3-aiosmtpd is not installed");
+    QString error;
+    QVERIFY2(startApplication(&m_app, &error), qPrintable(error));
+    QVERIFY(bulkUnit());
+    QVERIFY(mailUnit());
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+    m_account = account(QStringLiteral("biuro@firma.pl"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()));
+    QVERIFY(m_account > 0);
+    mailUnit()->updateServers();
+}
+
+void tst_GVMailerDialog::init()
+{
+    m_mail = templateMail(m_account, QStringLiteral("biuro@firma.pl"),
+                          QStringLiteral("Oferta %1").arg(QTest::currentTestFunction()), QStringLiteral("Dzień dobry"));
+    QVERIFY(m_mail > 0);
+    GVMessageBox::clearHistory();
+}
+
+void tst_GVMailerDialog::cleanup()
+{
+    if (m_dialog)
+        delete m_dialog.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_GVMailerDialog::mailingToThreeContractors()
+{
+    const QList<int> contractors = threeContractors();
+    const int before = m_server.received().size();
+    GVMailerDialog* dialog = openDialog(contractors, 77);
+    GVXMailingTable* table = dialog->mailingTable();
+    QCOMPARE(table->numRows(), 5);
+    choose(dialog, m_mail, QStringLiteral("Wiosna"));
+    dialog->dialog()->findChild<QCheckBox*>(QStringLiteral("contact"))->click();
+    auto* type = dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("type"));
+    auto* kind = dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("kind"));
+    type->setValue(2);
+    kind->setValue(3);
+    dialog->dialog()->findChild<GVXTextEditEx*>(QStringLiteral("note"))->getTextEdit()->setPlainText(
+        QStringLiteral("Oferta 'wiosenna'"));
+
+    // Never more than two distributions in flight; the third starts only on a result.
+    int most = 0;
+    auto watch = [&](int) { most = qMax(most, dialog->inFlight()); };
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailSent, this, watch);
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailError, this, watch);
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(dialog->inFlight(), 2);
+    QCOMPARE(table->text(2, GVXMailingTable::SentCol), QString());
+    // Stored before the first result: the mailing and its five recipients, none sent yet.
+    const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Wiosna'"));
+    QVERIFY(mailing > 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 0 "
+                                  "AND ID_GV_TO_SEND = 1"), {mailing}), 5);
+    QVERIFY(done.wait(30000));
+    disconnect(mailUnit(), nullptr, this, nullptr);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(most, 2);
+    QVERIFY(!button(dialog, "pushButton1")->isEnabled());
+
+    QStringList expected;
+    for (int row = 0; row < 5; ++row) {
+        expected << table->text(row, GVXMailingTable::AddressCol);
+        QVERIFY(table->isSent(row));
+        QVERIFY(!table->isToSend(row));
+        QCOMPARE(table->text(row, GVXMailingTable::SentCol), QStringLiteral("Wyslane"));
+    }
+    QStringList got;
+    const QList<GVTestSmtpServer::Received> received = m_server.received().mid(before);
+    for (const GVTestSmtpServer::Received& r : received) {
+        QCOMPARE(r.recipients.size(), 1);
+        got << r.recipients.first();
+        QVERIFY(r.data.contains("Oferta mailingToThreeContractors"));
+    }
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
+
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_ITEMS FROM GV_MAIL_BULK WHERE ID = ?"), {mailing}).toInt(), m_mail);
+    QVERIFY(scalar(QStringLiteral("SELECT M_DATE FROM GV_MAIL_BULK WHERE ID = ?"), {mailing}).toDate().isValid());
+    QSqlQuery rows;
+    rows.prepare(QStringLiteral("SELECT ID, ADDRESS, ID_GV_SENT, ID_GV_TO_SEND, ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, "
+                                "ID_GV_EMAIL, ID_GV_REPRESENTATIVE_EMAIL FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? "
+                                "ORDER BY ID"));
+    rows.addBindValue(mailing);
+    QVERIFY(rows.exec());
+    for (int row = 0; row < 5; ++row) {
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), table->itemId(row));
+        QCOMPARE(rows.value(1).toString(), table->text(row, GVXMailingTable::AddressCol));
+        QCOMPARE(rows.value(2).toInt(), 1);
+        QCOMPARE(rows.value(3).toInt(), 0);
+        QCOMPARE(rows.value(4).toInt(), table->contractorId(row));
+        QCOMPARE(rows.value(5).toInt(), table->representativeId(row));
+        QCOMPARE(rows.value(6).toInt(), table->text(row, GVXMailingTable::EmailIdCol).toInt());
+        QCOMPARE(rows.value(7).toInt(), table->text(row, GVXMailingTable::RepresentativeEmailIdCol).toInt());
+    }
+    QVERIFY(!rows.next());
+
+    // One contact per send, with the note unchanged.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_CAMPAIGN = 77 AND ID_GV_CONTACT_TYPE = 2 "
+                                  "AND ID_GV_CONTACT_KIND = 3 AND NOTE = ? AND ID_GV_USERS = ?"),
+                 {QStringLiteral("Oferta 'wiosenna'"), GVAppWindow::getLoggedUserId()}),
+             5);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_CAMPAIGN = 77 AND ID_GV_CONTRACTOR = ? "
+                                  "AND ID_GV_REPRESENTATIVE <> -2"), {contractors.at(1)}),
+             2);
+    QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
+}
+
+void tst_GVMailerDialog::refusalRecordedAndSecondMailingSkipsReached()
+{
+    const QList<int> contractors = threeContractors();
+    const QString refused = QStringLiteral("jan%1@beta.pl").arg(m_serial);
+    GVTestSmtpServer refusing;
+    QVERIFY2(refusing.start(refused), qPrintable(refusing.errorText()));
+    useServer(refusing);
+
+    GVMailerDialog* dialog = openDialog(contractors);
+    choose(dialog, m_mail, QStringLiteral("Pierwsza"));
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(refusing.received().size(), 4);
+    GVXMailingTable* table = dialog->mailingTable();
+    for (int row = 0; row < table->numRows(); ++row) {
+        const bool isRefused = table->text(row, GVXMailingTable::AddressCol) == refused;
+        QCOMPARE(table->isSent(row), !isRefused);
+        QCOMPARE(table->isToSend(row), isRefused);
+        QCOMPARE(table->text(row, GVXMailingTable::SentCol), isRefused ? QStringLiteral("Błąd") : QStringLiteral("Wyslane"));
+    }
+    const int first = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Pierwsza'"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 1 "
+                                  "AND ID_GV_TO_SEND = 0"), {first}), 4);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 0 "
+                                  "AND ID_GV_TO_SEND = 1 AND ADDRESS = ?"), {first, refused}), 1);
+    delete m_dialog.data();
+
+    // The same message again, now through a server that takes everything: only the refused one goes.
+    useServer(m_server);
+    const int before = m_server.received().size();
+    dialog = openDialog(contractors);
+    choose(dialog, m_mail, QStringLiteral("Druga"));
+    table = dialog->mailingTable();
+    QCOMPARE(table->addressesToSend().values(), QStringList{refused});
+    for (int row = 0; row < table->numRows(); ++row) {
+        const bool earlier = table->text(row, GVXMailingTable::AddressCol) != refused;
+        QCOMPARE(table->text(row, GVXMailingTable::SentEarlierCol),
+                 earlier ? QStringLiteral("Wyslane wczesniej") : QString());
+    }
+    QSignalSpy again(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY(again.wait(30000));
+    const QList<GVTestSmtpServer::Received> received = m_server.received().mid(before);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().recipients, QStringList{refused});
+    const int second = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Druga'"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ?"), {second}), 1);
+
+    // A third mailing finds nobody left to send to.
+    delete m_dialog.data();
+    dialog = openDialog(contractors);
+    choose(dialog, m_mail, QStringLiteral("Trzecia"));
+    QVERIFY(dialog->mailingTable()->addressesToSend().isEmpty());
+}
+
+void tst_GVMailerDialog::refusedBeforeSending_data()
+{
+    QTest::addColumn<bool>("withMessage");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no message") << false << QStringLiteral("Nazwa") << QStringLiteral("Wybierz email.");
+    QTest::newRow("no name") << true << QString() << QStringLiteral("Podaj nazwę mailingu.");
+    QTest::newRow("blank name") << true << QStringLiteral("   ") << QStringLiteral("Podaj nazwę mailingu.");
+}
+
+void tst_GVMailerDialog::refusedBeforeSending()
+{
+    QFETCH(bool, withMessage);
+    QFETCH(QString, name);
+    QFETCH(QString, warning);
+    const int mailings = count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_BULK"));
+    const int recipients = count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM"));
+    GVMailerDialog* dialog = openDialog(threeContractors());
+    choose(dialog, withMessage ? m_mail : -1, name);
+    button(dialog, "pushButton1")->click();
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, warning);
+    QCOMPARE(dialog->inFlight(), 0);
+    QVERIFY(button(dialog, "pushButton1")->isEnabled());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_BULK")), mailings);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM")), recipients);
+}
+
+void tst_GVMailerDialog::allUncheckedStoresMailingOnly()
+{
+    GVMailerDialog* dialog = openDialog(threeContractors());
+    choose(dialog, m_mail, QStringLiteral("Pusta"));
+    button(dialog, "unMarkAll")->click();
+    QVERIFY(dialog->mailingTable()->addressesToSend().isEmpty());
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QCOMPARE(dialog->inFlight(), 0);
+    const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Pusta'"));
+    QVERIFY(mailing > 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ?"), {mailing}), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 0);
+    // Check boxes still follow the mark buttons once the table is read-only.
+    button(dialog, "markAll")->click();
+    QCOMPARE(dialog->mailingTable()->addressesToSend().size(), 5);
+    QCOMPARE(dialog->inFlight(), 0);
+}
+
+void tst_GVMailerDialog::closingMidFlightKeepsResults()
+{
+    const int before = m_server.received().size();
+    GVMailerDialog* dialog = openDialog(threeContractors());
+    choose(dialog, m_mail, QStringLiteral("Przerwana"));
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QCOMPARE(dialog->inFlight(), 2);
+    const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Przerwana'"));
+    QPointer<QDialog> window = dialog->dialog();
+    window->close();
+    // The window goes at once; the object waits for the two results in flight, then goes too.
+    QTRY_VERIFY(!window || !window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 30000);
+    QCOMPARE(done.count(), 1);
+    QVERIFY(window.isNull());
+    QCOMPARE(m_server.received().size() - before, 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 1 "
+                                  "AND ID_GV_TO_SEND = 0"), {mailing}), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 0 "
+                                  "AND ID_GV_TO_SEND = 1"), {mailing}), 3);
+    // A dialog opened afterwards does not stumble over results meant for the closed one.
+    GVMailerDialog* next = openDialog(threeContractors());
+    QCOMPARE(next->inFlight(), 0);
+}
+
+void tst_GVMailerDialog::twoDialogsKeepToTheirOwnResults()
+{
+    // Both dialogs hear every distribution result; each must act on its own transactions only.
+    QPointer<GVMailerDialog> first = openDialog(threeContractors());
+    choose(first, m_mail, QStringLiteral("Pierwszy z dwóch"));
+    QPointer<GVMailerDialog> second = openDialog(threeContractors());
+    choose(second, m_mail, QStringLiteral("Drugi z dwóch"));
+    int most = 0;
+    auto watch = [&](int) {
+        most = qMax(most, qMax(first ? first->inFlight() : 0, second ? second->inFlight() : 0));
+    };
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailSent, this, watch);
+    connect(mailUnit(), &GVMailItemsUnit::distributeUserMailError, this, watch);
+    QSignalSpy firstDone(first.data(), &GVMailerDialog::done);
+    QSignalSpy secondDone(second.data(), &GVMailerDialog::done);
+    button(first, "pushButton1")->click();
+    button(second, "pushButton1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone.count() == 1 && secondDone.count() == 1, 30000);
+    disconnect(mailUnit(), nullptr, this, nullptr);
+    QCOMPARE(most, 2);
+    for (GVMailerDialog* dialog : {first.data(), second.data()}) {
+        for (int row = 0; row < dialog->mailingTable()->numRows(); ++row)
+            QVERIFY(dialog->mailingTable()->isSent(row));
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM M JOIN GV_MAIL_BULK B ON B.ID = M.ID_GV_MAIL_BULK "
+                                  "WHERE B.NAME LIKE '%z dwóch' AND M.ID_GV_SENT = 1")),
+             10);
+    delete first.data();
+}
+
+void tst_GVMailerDialog::unlinkedRepresentativeRefusesContactOnly()
+{
+    const QString tag = QString::number(++m_serial);
+    const int k = contractor(QStringLiteral("Delta ") + tag);
+    const int repr = representative(k, QStringLiteral("Adam"), QStringLiteral("Mały"), QStringLiteral("adam%1@d.pl").arg(tag));
+    GVMailerDialog* dialog = openDialog({k}, 5);
+    QCOMPARE(dialog->mailingTable()->numRows(), 1);
+    QSqlQuery unlink;
+    QVERIFY(unlink.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1").arg(repr)));
+    choose(dialog, m_mail, QStringLiteral("Delta"));
+    dialog->dialog()->findChild<QCheckBox*>(QStringLiteral("contact"))->click();
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY(done.wait(30000));
+    QVERIFY(dialog->mailingTable()->isSent(0));
+    auto warned = []() {
+        for (const GVMessageBox::Record& r : GVMessageBox::history())
+            if (r.caption == QStringLiteral("Uwaga") && r.text == QStringLiteral("Nie udało się stworzyc kontaktu."))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(warned());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = ?"), {repr}), 0);
+    QCOMPARE(count(QStringLiteral("SELECT ID_GV_SENT FROM GV_MAIL_MITEM WHERE ADDRESS = ?"),
+                   {QStringLiteral("adam%1@d.pl").arg(tag)}),
+             1);
+}
+
+GV_TEST_MAIN(tst_GVMailerDialog)
+#include "tst_gvmailerdialog.moc"

@@ -1,0 +1,12 @@
+#ifndef GVMAILBULKGLOBAL_H
+#define GVMAILBULKGLOBAL_H
+
+#include <QtGlobal>
+
+#if defined(GV_BUILD_MAIL_BULK)
+#define GVMAILBULK_EXPORT Q_DECL_EXPORT
+#else
+#define GVMAILBULK_EXPORT Q_DECL_IMPORT
+#endif
+
+#endif // GVMAILBULKGLOBAL_H

@@ -1,0 +1,459 @@
+#include "gvmailerdialog.h"
+
+#include "gvappwindow.h"
+#include "gvmail_itemsunit.h"
+#include "gvmessagebox.h"
+#include "gvxcustomforeigncombo.h"
+#include "gvxfind.h"
+#include "gvxmailingtable.h"
+#include "gvxtextedit.h"
+#include "gvxtexteditex.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// Distributions in flight at once.
+const int InFlightLimit = 2;
+
+// Times are shown and compared to the second.
+QTime wholeSeconds(const QTime& t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+} // namespace
+
+struct GVMailerDialog::Private
+{
+    QPointer<GVMailBulkUnit> bulkUnit;
+    QPointer<GVMailItemsUnit> mailUnit;
+    QPointer<QPushButton> sendButton;
+    QPointer<QPushButton> cancelButton;
+    QPointer<QGroupBox> groupBox;
+    QPointer<GVXFind> mailChooser;
+    QPointer<QCheckBox> contact;
+    QPointer<GVXCustomForeignCombo> type;
+    QPointer<GVXCustomForeignCombo> kind;
+    QPointer<GVXTextEditEx> note;
+    QPointer<QLineEdit> name;
+    GVXMailingTable* mailingTable = nullptr;
+    QMap<int, int> transactionMap;      // transaction id -> row
+    QMap<int, QString> pendingAddresses; // row -> address, still to be sent
+    GVMailBulkUnit::CalledBy calledBy = GVMailBulkUnit::CalledByOther;
+    int campaign = -1;
+    int mailId = -1;       // the message being sent, fixed when sending starts
+    int mailingId = -1;    // the stored mailing
+    int sentCount = 0;
+    int startedCount = 0;
+    bool sending = false;
+    bool closing = false;
+    bool finished = false; // done() was emitted
+};
+
+namespace {
+template<typename T>
+T* lookup(QDialog* dialog, const char* name)
+{
+    T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        GV_FATAL(QStringLiteral("!widget"));
+    return w;
+}
+} // namespace
+
+GVMailerDialog::GVMailerDialog(GVMailBulkUnit::CalledBy calledBy, int campaign)
+    : GVForm(nullptr, "GVMailerDialog")
+    , d(std::make_unique<Private>())
+{
+    d->calledBy = calledBy;
+    d->campaign = campaign;
+    d->bulkUnit = qobject_cast<GVMailBulkUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_BULK")));
+    if (!d->bulkUnit)
+        GV_FATAL(QStringLiteral("!unit MAIL_BULK"));
+    d->mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    if (!d->mailUnit)
+        GV_FATAL(QStringLiteral("!unit MAIL_ITEMS"));
+    if (!d->mailUnit->setDistributeSlots(this, SLOT(onSent(int)), SLOT(onError(int))))
+        GV_TRACE(QStringLiteral("The mail unit's distribution results do not reach the mailing dialog"));
+
+    setEscActive(true);
+    init(QStringLiteral("./units/mail_bulk/mailing.ui"));
+    QDialog* dlg = dialog();
+    if (!dlg)
+        GV_FATAL(QStringLiteral("!dialog"));
+    // Not modal: the message chooser opens the mail list as a window of its own, which a modal
+    // dialog would block, leaving the user no way to choose or close it.
+    dlg->setModal(false);
+    dlg->installEventFilter(this);
+
+    d->sendButton = lookup<QPushButton>(dlg, "pushButton1");
+    d->cancelButton = lookup<QPushButton>(dlg, "pushButton1_2");
+    d->groupBox = lookup<QGroupBox>(dlg, "groupBox1");
+    d->mailChooser = lookup<GVXFind>(dlg, "GV_MAIL_BULK:ID_GV_MAIL_ITEMS");
+    d->contact = lookup<QCheckBox>(dlg, "contact");
+    d->type = lookup<GVXCustomForeignCombo>(dlg, "type");
+    d->kind = lookup<GVXCustomForeignCombo>(dlg, "kind");
+    d->note = lookup<GVXTextEditEx>(dlg, "note");
+    d->name = lookup<QLineEdit>(dlg, "GV_MAIL_BULK:NAME");
+
+    d->mailChooser->addWhereClause(QStringLiteral("GV_MAIL_ITEMS.ID_GV_MAIL_DIR=") + QString::number(GVMailItemsUnit::Templates));
+    d->mailChooser->fillCombos(-1);
+
+    d->mailingTable = new GVXMailingTable(d->groupBox, "mailingTable");
+    auto* layout = new QGridLayout(d->groupBox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->mailingTable, 0, 0);
+    d->mailingTable->show();
+
+    onContactClicked();
+    connect(d->sendButton, &QPushButton::clicked, this, &GVMailerDialog::onSendClicked);
+    connect(d->cancelButton, &QPushButton::clicked, this, &GVMailerDialog::onCancelClicked);
+    connect(d->contact, &QCheckBox::clicked, this, &GVMailerDialog::onContactClicked);
+    connect(d->mailChooser, &GVXFind::foreignIdWasChangedInto, this, &GVMailerDialog::mailIdCanged);
+    connect(lookup<QPushButton>(dlg, "markAll"), &QPushButton::clicked, this, &GVMailerDialog::onMarkAllClicked);
+    connect(lookup<QPushButton>(dlg, "unMarkAll"), &QPushButton::clicked, this, &GVMailerDialog::onUnMarkAllClicked);
+
+    setUnit(d->bulkUnit);
+    setSqlCursor(d->bulkUnit->createSqlCursor());
+    update(-1);
+}
+
+GVMailerDialog::~GVMailerDialog()
+{
+    if (QDialog* dlg = dialog()) {
+        dlg->removeEventFilter(this);
+        delete dlg;
+    }
+}
+
+GVXMailingTable* GVMailerDialog::mailingTable() const
+{
+    return d->mailingTable;
+}
+
+GVMailBulkUnit::CalledBy GVMailerDialog::calledBy() const
+{
+    return d->calledBy;
+}
+
+int GVMailerDialog::inFlight() const
+{
+    return int(d->transactionMap.size());
+}
+
+bool GVMailerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Type first: the dialog's own destruction sends events here, when it is no QDialog any more.
+    const QEvent::Type type = event->type();
+    if (watched == dialog() && (type == QEvent::Close || type == QEvent::KeyPress)) {
+        const bool escape = type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (type == QEvent::Close || (escape && getEscActive())) {
+            // Cancel frees the dialog: never inside its own event.
+            event->ignore();
+            QMetaObject::invokeMethod(this, &GVMailerDialog::onCancelClicked, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return GVForm::eventFilter(watched, event);
+}
+
+void GVMailerDialog::onContactClicked()
+{
+    const bool on = d->contact->isChecked() && !d->sending;
+    d->type->setEnabled(on);
+    d->kind->setEnabled(on);
+    d->note->setEnabled(on);
+}
+
+void GVMailerDialog::mailIdCanged(int id)
+{
+    Q_UNUSED(id);
+    if (!d->sending)
+        refreshSentEarlier();
+}
+
+void GVMailerDialog::refreshSentEarlier()
+{
+    GVXMailingTable* table = d->mailingTable;
+    table->setSentEarlierAll(false);
+    table->setToSendAll(true);
+    const int id = d->mailChooser->foreignId();
+    if (id <= 0)
+        return;
+    QSet<QString> reached;
+    for (int mailing : d->bulkUnit->findMail(id)) {
+        const QStringList sent = d->bulkUnit->getSentMails(mailing);
+        for (const QString& address : sent)
+            reached.insert(address);
+    }
+    for (int row = 0; row < table->numRows(); ++row) {
+        if (reached.contains(table->text(row, GVXMailingTable::AddressCol))) {
+            table->setSentEarlier(row, true);
+            table->setToSend(row, false);
+        }
+    }
+}
+
+void GVMailerDialog::onMarkAllClicked()
+{
+    d->mailingTable->setToSendAll(true);
+}
+
+void GVMailerDialog::onUnMarkAllClicked()
+{
+    d->mailingTable->setToSendAll(false);
+}
+
+void GVMailerDialog::onSendClicked()
+{
+    if (d->sending)
+        return;
+    if (d->mailChooser->foreignId() <= 0) {
+        GVMessageBox::warning(dialog(), tr("Uwaga"), tr("Wybierz email."));
+        return;
+    }
+    if (d->name->text().trimmed().isEmpty()) {
+        GVMessageBox::warning(dialog(), tr("Uwaga"), tr("Podaj nazwę mailingu."));
+        return;
+    }
+    // The mailing and its recipients are stored before anything is sent, so every result has
+    // its row to land in and no mail leaves without a log.
+    if (!saveObject(-1)) {
+        GVMessageBox::warning(dialog(), tr("Uwaga"), tr("Nie udało się zapisać mailingu. Nic nie zostało wysłane."));
+        return;
+    }
+    d->sending = true;
+    d->mailId = d->mailChooser->foreignId();
+    d->mailingTable->lockRows();
+    d->sendButton->setEnabled(false);
+    d->mailChooser->setEnabled(false);
+    d->name->setEnabled(false);
+    d->contact->setEnabled(false);
+    onContactClicked();
+    startSending();
+}
+
+void GVMailerDialog::startSending()
+{
+    d->pendingAddresses = d->mailingTable->addressesToSend();
+    d->transactionMap.clear();
+    d->sentCount = 0;
+    d->startedCount = 0;
+    for (int i = 0; i < InFlightLimit; ++i)
+        sendNext();
+}
+
+void GVMailerDialog::sendNext()
+{
+    if (d->pendingAddresses.isEmpty() || d->closing || !d->mailUnit)
+        return;
+    const int row = d->pendingAddresses.firstKey();
+    const QString address = d->pendingAddresses.take(row);
+    d->mailingTable->setProgressText(row, tr("Wysyłanie"));
+    ++d->startedCount;
+    const int transaction = d->mailUnit->distributeMail(address, d->mailId);
+    d->transactionMap.insert(transaction, row);
+}
+
+bool GVMailerDialog::saveObject()
+{
+    return saveObject(-1);
+}
+
+bool GVMailerDialog::saveObject(int)
+{
+    // One transaction for the mailing and its recipients: either all of it is stored or nothing.
+    const bool own = !GVAppWindow::isTransactionActive();
+    if (own)
+        GVAppWindow::startTransaction();
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE")) || !q.first())
+        GV_FATAL(QStringLiteral("!query.first ()"));
+    const int id = q.value(0).toInt();
+    const bool stored = storeMailing(id);
+    if (!stored) {
+        if (own)
+            GVAppWindow::rollbackTransaction();
+        else
+            GVAppWindow::addDbError(QStringLiteral("GV_MAIL_BULK %1").arg(id));
+        return false;
+    }
+    if (own && !(GVAppWindow::get() && GVAppWindow::get()->stopTransaction()))
+        return false;
+    d->mailingId = id;
+    GVAppWindow::changeData(QStringLiteral("GV_MAIL_BULK"));
+    return true;
+}
+
+bool GVMailerDialog::storeMailing(int id)
+{
+    if (!GVForm::saveObject(id)) {
+        GV_TRACE(QStringLiteral("Mailing %1 not stored by its form").arg(id));
+        return false;
+    }
+    QSqlQuery stamp;
+    stamp.prepare(QStringLiteral("UPDATE GV_MAIL_BULK SET M_DATE = ?, M_TIME = ? WHERE ID = ?"));
+    stamp.addBindValue(QDate::currentDate());
+    stamp.addBindValue(wholeSeconds(QTime::currentTime()));
+    stamp.addBindValue(id);
+    if (!stamp.exec()) {
+        GV_TRACE(QStringLiteral("Mailing %1 not dated: ").arg(id) + stamp.lastError().text());
+        return false;
+    }
+    if (!d->mailingTable->saveRows(id)) {
+        GV_TRACE(QStringLiteral("Recipients of mailing %1 not stored").arg(id));
+        return false;
+    }
+    return true;
+}
+
+int GVMailerDialog::takeRow(int transactionId)
+{
+    // Every open mailing dialog hears every distribution; the others' are none of ours.
+    const auto it = d->transactionMap.find(transactionId);
+    if (it == d->transactionMap.end())
+        return -1;
+    const int row = it.value();
+    d->transactionMap.erase(it);
+    return row;
+}
+
+void GVMailerDialog::onSent(int transactionId)
+{
+    if (!d->transactionMap.contains(transactionId))
+        return;
+    sendNext();
+    const int row = takeRow(transactionId);
+    GVXMailingTable* table = d->mailingTable;
+    table->setSent(row, true);
+    table->setToSend(row, false);
+    ++d->sentCount;
+    // The result is written before anything else can run: a later mailing relies on it.
+    if (!table->updateRow(row))
+        GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(table->itemId(row)));
+    if (d->contact->isChecked()) {
+        const bool stored = newContactDb(table->contractorId(row), table->representativeId(row),
+                                         GVAppWindow::getLoggedUserId(), QDate::currentDate(),
+                                         wholeSeconds(QTime::currentTime()), d->type->foreignId(),
+                                         d->kind->foreignId(), d->note->getTextEdit()->toPlainText(), d->campaign);
+        if (!stored && !d->closing) {
+            // Told once the result's slot has returned: a box's event loop must not run inside it.
+            QPointer<QDialog> dlg = dialog();
+            QMetaObject::invokeMethod(
+                this,
+                [dlg]() {
+                    if (dlg && dlg->isVisible())
+                        GVMessageBox::warning(dlg, tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    finishIfIdle();
+}
+
+void GVMailerDialog::onError(int transactionId)
+{
+    if (!d->transactionMap.contains(transactionId))
+        return;
+    sendNext();
+    const int row = takeRow(transactionId);
+    GVXMailingTable* table = d->mailingTable;
+    table->setSent(row, false);
+    table->setToSend(row, true);
+    table->setProgressText(row, tr("Błąd"));
+    if (!table->updateRow(row))
+        GV_TRACE(QStringLiteral("Recipient row %1 not updated after a failure").arg(table->itemId(row)));
+    finishIfIdle();
+}
+
+void GVMailerDialog::finishIfIdle()
+{
+    if (!d->transactionMap.isEmpty() || d->finished)
+        return;
+    d->finished = true;
+    emit done();
+    if (d->closing) {
+        deleteLater();
+        return;
+    }
+    const int sent = d->sentCount;
+    const int started = d->startedCount;
+    QPointer<QDialog> dlg = dialog();
+    // Told after the result's slot has returned, so no nested event loop runs inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [dlg, sent, started]() {
+            if (dlg && dlg->isVisible())
+                GVMessageBox::information(dlg, tr("Wysyłka seryjna"),
+                                          tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.").arg(sent).arg(started));
+        },
+        Qt::QueuedConnection);
+}
+
+void GVMailerDialog::onCancelClicked()
+{
+    if (d->closing)
+        return;
+    d->closing = true;
+    d->pendingAddresses.clear();
+    if (QDialog* dlg = dialog())
+        dlg->hide();
+    // Sends in flight keep going; their results are still written before the object goes.
+    if (d->transactionMap.isEmpty())
+        deleteLater();
+}
+
+bool GVMailerDialog::newContactDb(int contractorId, int representativeId, int userId, const QDate& date,
+                                  const QTime& time, int typeId, int kindId, const QString& note, int campaign)
+{
+    auto count = [](const QString& sql, const QList<QVariant>& values) {
+        QSqlQuery q;
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return 0;
+        return q.value(0).toInt();
+    };
+    if (representativeId != -2
+        && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? "
+                                "AND ID_GV_REPRESENTATIVE = ?"),
+                 {contractorId, representativeId})
+               < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_TYPE WHERE ID = ?"), {typeId}) < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_KIND WHERE ID = ?"), {kindId}) < 1)
+        return false;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID_GV_USERS, "
+                             "ID_GV_CONTACT_TYPE, ID_GV_CONTACT_KIND, CONTACT_DATE, CONTACT_TIME, REAL_DATE, "
+                             "REAL_TIME, NOTE, ID_GV_CAMPAIGN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(contractorId);
+    q.addBindValue(representativeId);
+    q.addBindValue(userId);
+    q.addBindValue(typeId);
+    q.addBindValue(kindId);
+    q.addBindValue(date);
+    q.addBindValue(time);
+    q.addBindValue(QDate::currentDate());
+    q.addBindValue(wholeSeconds(QTime::currentTime()));
+    q.addBindValue(note);
+    q.addBindValue(campaign);
+    if (!q.exec()) {
+        GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
+        return false;
+    }
+    return q.numRowsAffected() == 1;
+}
