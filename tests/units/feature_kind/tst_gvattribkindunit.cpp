@@ -99,6 +99,7 @@ void tst_GVAttribKindUnit::initTestCase()
     QString error;
     m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
     QVERIFY2(m_app, qPrintable(error));
+    m_app->getQtMainWindow()->show();
 }
 
 void tst_GVAttribKindUnit::cleanupTestCase()

@@ -4,7 +4,7 @@
 #include "gvappwindow.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
-#include "ledgerhost.h"
+#include "gvunittesthost.h"
 
 #include <QMainWindow>
 #include <QSqlError>
@@ -17,22 +17,9 @@ namespace MailBulkFixture {
 
 inline bool startApplication(GVAppWindow** app, QString* error)
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"),
-                           GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
-    const QString login = LedgerHost::loginName();
-    if (!LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error))
+    *app = GVUnitTestHost::start(QStringLiteral("ewa"), nullptr, error);
+    if (!*app)
         return false;
-    const int user = LedgerHost::findUser(login);
-    if (user <= 0) {
-        *error = QStringLiteral("no user");
-        return false;
-    }
-    *app = new GVAppWindow(nullptr, "GVAppWindow");
-    (*app)->setRole(LedgerHost::readRoles(user));
-    (*app)->setLoggedUserId(user);
-    LedgerHost::registerMenus(*app);
-    (*app)->init(QStringLiteral("ui/mainwindow.ui"));
     (*app)->getQtMainWindow()->show();
     return true;
 }

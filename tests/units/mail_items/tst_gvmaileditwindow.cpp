@@ -11,6 +11,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvunittesthost.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableex.h"
 #include "gvxtextedit.h"
@@ -189,26 +190,15 @@ int tst_GVMailEditWindow::storeDraft(const QString& encoding)
 
 void tst_GVMailEditWindow::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    m_user = LedgerHost::findUser(login);
-    QVERIFY(m_user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_user));
-    m_app->setLoggedUserId(m_user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
+    QVERIFY2(m_app, qPrintable(error));
     QVERIFY(unit());
 }
 
 void tst_GVMailEditWindow::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVMailEditWindow::init()

@@ -13,6 +13,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
+#include "gvunittesthost.h"
 #include "gvxdatatable.h"
 #include "gvxproptableex.h"
 #include "ledgerhost.h"
@@ -129,26 +130,15 @@ void tst_GVMailFindWindow::select(const QList<int>& ids)
 void tst_GVMailFindWindow::initTestCase()
 {
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("ewa"));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    m_user = LedgerHost::findUser(login);
-    QVERIFY(m_user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_user));
-    m_app->setLoggedUserId(m_user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
+    QVERIFY2(m_app, qPrintable(error));
     QVERIFY(unit());
 }
 
 void tst_GVMailFindWindow::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVMailFindWindow::init()

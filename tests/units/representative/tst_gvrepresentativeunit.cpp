@@ -114,6 +114,7 @@ void tst_GVRepresentativeUnit::initTestCase()
     QString error;
     m_app = GVUnitTestHost::start(QStringLiteral("ewa"), nullptr, &error);
     QVERIFY2(m_app, qPrintable(error));
+    m_app->getQtMainWindow()->show();
     QVERIFY(unit());
     for (const char* name : {"CONTACT", "CONTRACTOR_STOPWORDS", "REPR_FEATURES", "CONTRACTOR_AGENTS",
                              "REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL", "TELEPHONE_TYPE"})

@@ -3,6 +3,7 @@
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvunittesthost.h"
 #include "importfixture.h"
 #include "ledgerhost.h"
 
@@ -248,20 +249,10 @@ QStringList tst_GVRolesImport::assets()
 void tst_GVRolesImport::initTestCase()
 {
     m_dbPath = GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb");
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), m_dbPath);
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("admin"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), QString::fromLatin1(kPassword));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    m_user = LedgerHost::findUser(login);
-    QVERIFY(m_user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_user));
-    m_app->setLoggedUserId(m_user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("admin"), &m_user, &error);
+    QVERIFY2(m_app, qPrintable(error));
     m_role = GVAppWindow::getUnit(QStringLiteral("ROLE"));
     QVERIFY(m_role);
     m_source = GVTestEnv::tempPath() + QStringLiteral("/old.gdb");
@@ -271,8 +262,7 @@ void tst_GVRolesImport::initTestCase()
 
 void tst_GVRolesImport::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVRolesImport::init()

@@ -7,6 +7,7 @@
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvunitmanager.h"
+#include "gvunittesthost.h"
 #include "gvxlineedit.h"
 #include "gvxproptable.h"
 #include "ledgerhost.h"
@@ -139,27 +140,16 @@ int tst_GVRolesUnit::newRole(const QString& name, const Content& content)
 
 void tst_GVRolesUnit::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("admin"));
-    const QString login = LedgerHost::loginName();
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error),
-             qPrintable(error));
-    m_user = LedgerHost::findUser(login);
-    QVERIFY(m_user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_user));
-    m_app->setLoggedUserId(m_user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("admin"), &m_user, &error);
+    QVERIFY2(m_app, qPrintable(error));
     m_role = GVAppWindow::getUnit(QStringLiteral("ROLE"));
     QVERIFY(m_role);
 }
 
 void tst_GVRolesUnit::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_GVRolesUnit::cleanup()

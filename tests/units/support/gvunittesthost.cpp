@@ -34,7 +34,6 @@ GVAppWindow* start(const QString& login, int* userId, QString* error)
     app->setLoggedUserId(user);
     LedgerHost::registerMenus(app);
     app->init(QStringLiteral("ui/mainwindow.ui"));
-    app->getQtMainWindow()->show();
     return app;
 }
 

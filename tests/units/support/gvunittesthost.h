@@ -8,7 +8,7 @@ class GVAppWindow;
 
 // The application as the ledger starts it for a login, for the unit tests: the test database
 // opened with the units units/crm.xml lists, the login's roles, the logged user, the host's menus
-// and the main window built and shown. Plus the small database helpers these tests share.
+// and the main window built (not shown). Plus the small database helpers these tests share.
 namespace GVUnitTestHost {
 
 // The application window, or nullptr with the reason in error; userId gets the login's id.
