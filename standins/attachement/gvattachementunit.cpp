@@ -1,6 +1,5 @@
 #include "gvattachementunit.h"
 
-#include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -15,11 +14,7 @@ int GVAttachementUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/attachement/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     standinAddIdField(table);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
-    name->setColWidth(150);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    table->addField(name);
+    standinAddNameField(table, 20, 150);
     setDbTable(table);
     addStandardActions();
     return 0;

@@ -1,6 +1,5 @@
 #include "gvcityunit.h"
 
-#include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -16,11 +15,7 @@ int GVCityUnit::initUnit(GVAppWindow* app)
 
     auto* table = new GVDbTable(tableName(), label());
     standinAddIdField(table);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 60);
-    name->setColWidth(200);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    table->addField(name);
+    standinAddNameField(table, 60, 200);
     setDbTable(table);
     addStandardActions();
     return 0;

@@ -3,6 +3,7 @@
 
 #include "gvappwindow.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvunit.h"
 
@@ -35,6 +36,16 @@ inline void standinAddIdField(GVDbTable* table)
     id->setShowFind(1);
     id->setUnvisible(true);
     table->addField(id);
+}
+
+// A dictionary's NAME column of the given length: listed colWidth pixels wide and searchable.
+inline void standinAddNameField(GVDbTable* table, int length, int colWidth)
+{
+    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), length);
+    name->setColWidth(colWidth);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    table->addField(name);
 }
 
 #endif // STANDINMENU_H

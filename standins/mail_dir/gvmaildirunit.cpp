@@ -1,6 +1,5 @@
 #include "gvmaildirunit.h"
 
-#include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -15,11 +14,7 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/mail_dir/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     standinAddIdField(table);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
-    name->setColWidth(150);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    table->addField(name);
+    standinAddNameField(table, 100, 150);
     setDbTable(table);
     addStandardActions();
     return 0;

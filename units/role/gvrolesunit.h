@@ -61,6 +61,9 @@ private:
     void moveItem(QTreeWidgetItem* item, bool grant);
     void closeSourceDatabase();
     void importFixedAssetRows();
+    // Checks the right, asks, lets the user choose the source file, runs the import and shows
+    // its closing box.
+    void askAndImport(const QString& caption, const QString& question, bool (GVRolesUnit::*run)(const QString&));
     static QString wareVat(const QString& vat);
 
     std::unique_ptr<GVRolesUnitPrivate> const d;

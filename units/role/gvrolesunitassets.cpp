@@ -53,31 +53,10 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
 
 void GVRolesUnit::importFixedAssets()
 {
-    // The import replaces the fixed assets: only someone who may edit roles may start it.
-    if (!appWindow() || !appWindow()->hasAccess(unitName(), QStringLiteral("EDIT"))) {
-        GVMessageBox::warning(nullptr, tr("Import środków trwałych"),
-                              tr("Nie masz uprawnień do importu danych.\nImport wymaga prawa edycji ról użytkowników."));
-        return;
-    }
-    const int answer = GVMessageBox::show(
-        nullptr, GVMessageBox::Warning, tr("Import środków trwałych"),
-        tr("Czy na pewno chcesz zaimportować dane?\nWszystkie aktualne dane dotyczące środków trwałych zostaną "
-           "usunięte!!! "),
-        QStringList{tr("&Tak"), tr("&Nie")}, 0, 1);
-    if (answer != 0)
-        return;
-    const QString file = GVMessageBox::getOpenFileName(nullptr, tr("Wybierz plik z którego chcesz zaimportować dane"),
-                                                       QStringLiteral("."), tr("Pliki bazy danych (*.gdb)"));
-    if (file.isEmpty())
-        return;
-    if (runFixedAssetsImport(file)) {
-        GVMessageBox::information(nullptr, tr("Import danych"), d->lastSummary);
-        return;
-    }
-    if (d->lastSummary.isEmpty())
-        GVMessageBox::critical(nullptr, QString(), tr("Błąd połączenia z bazą danych"));
-    else
-        GVMessageBox::warning(nullptr, tr("Import środków trwałych"), d->lastSummary);
+    askAndImport(tr("Import środków trwałych"),
+                 tr("Czy na pewno chcesz zaimportować dane?\nWszystkie aktualne dane dotyczące środków trwałych zostaną "
+                    "usunięte!!! "),
+                 &GVRolesUnit::runFixedAssetsImport);
 }
 
 void GVRolesUnit::importFixedAssetRows()

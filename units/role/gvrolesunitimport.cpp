@@ -121,30 +121,35 @@ bool GVRolesUnit::runImport(const QString& fileName)
 
 void GVRolesUnit::importData()
 {
-    // The import replaces the business data: only someone who may edit roles may start it.
+    askAndImport(tr("Import danych"), tr("Czy na pewno chcesz zaimportować dane?\nWszystkie aktualne dane zostan usunięte!!! "),
+                 &GVRolesUnit::runImport);
+}
+
+void GVRolesUnit::askAndImport(const QString& caption, const QString& question,
+                               bool (GVRolesUnit::*run)(const QString&))
+{
+    // The import replaces business data: only someone who may edit roles may start it.
     if (!appWindow() || !appWindow()->hasAccess(unitName(), QStringLiteral("EDIT"))) {
-        GVMessageBox::warning(nullptr, tr("Import danych"),
+        GVMessageBox::warning(nullptr, caption,
                               tr("Nie masz uprawnień do importu danych.\nImport wymaga prawa edycji ról użytkowników."));
         return;
     }
-    const int answer = GVMessageBox::show(
-        nullptr, GVMessageBox::Warning, tr("Import danych"),
-        tr("Czy na pewno chcesz zaimportować dane?\nWszystkie aktualne dane zostan usunięte!!! "),
-        QStringList{tr("&Tak"), tr("&Nie")}, 0, 1);
+    const int answer = GVMessageBox::show(nullptr, GVMessageBox::Warning, caption, question,
+                                          QStringList{tr("&Tak"), tr("&Nie")}, 0, 1);
     if (answer != 0)
         return;
     const QString file = GVMessageBox::getOpenFileName(nullptr, tr("Wybierz plik z którego chcesz zaimportować dane"),
                                                        QStringLiteral("."), tr("Pliki bazy danych (*.gdb)"));
     if (file.isEmpty())
         return;
-    if (runImport(QDir::toNativeSeparators(file))) {
+    if ((this->*run)(QDir::toNativeSeparators(file))) {
         GVMessageBox::information(nullptr, tr("Import danych"), d->lastSummary);
         return;
     }
     if (d->lastSummary.isEmpty())
         GVMessageBox::critical(nullptr, QString(), tr("Błąd połączenia z bazą danych"));
     else
-        GVMessageBox::warning(nullptr, tr("Import danych"), d->lastSummary);
+        GVMessageBox::warning(nullptr, caption, d->lastSummary);
 }
 
 void GVRolesUnit::importContractors()
