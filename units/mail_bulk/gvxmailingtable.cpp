@@ -106,7 +106,7 @@ void GVXMailingTable::fill(const QList<int>& contractorIds)
         }
         QSqlQuery a;
         a.prepare(QStringLiteral("SELECT A.ID_GV_CONTRACTOR, E.ID, E.NAME, C.NAME, "
-                                 "COALESCE(R.NAME, '') || COALESCE(R.LASTNAME, ''), R.DESCRIPTION, R.ID "
+                                 "TRIM(COALESCE(R.NAME, '') || ' ' || COALESCE(R.LASTNAME, '')), R.DESCRIPTION, R.ID "
                                  "FROM GV_CONTRACTOR_AGENTS A "
                                  "JOIN GV_CONTRACTOR C ON C.ID = A.ID_GV_CONTRACTOR "
                                  "JOIN GV_REPRESENTATIVE R ON R.ID = A.ID_GV_REPRESENTATIVE "

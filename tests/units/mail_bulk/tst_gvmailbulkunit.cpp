@@ -147,8 +147,8 @@ void tst_GVMailBulkUnit::tableListsAddressesWithAtSign()
     QCOMPARE(table.numRows(), 3);
     struct Expected { QString contractor, representative, address, description; int addr, reprAddr, contr, repr; };
     const QList<Expected> expected = {
-        {"Beta", "JanNowak", "jan@beta.pl", "opis Nowak", -1, r1Mail, b, r1},
-        {"Beta", "EwaLis", "ewa@beta.pl", "opis Lis", -1, r2Mail, b, r2},
+        {"Beta", "Jan Nowak", "jan@beta.pl", "opis Nowak", -1, r1Mail, b, r1},
+        {"Beta", "Ewa Lis", "ewa@beta.pl", "opis Lis", -1, r2Mail, b, r2},
         {"Alfa", "", "alfa@x.pl", "", aMail, -1, a, -2},
     };
     for (int row = 0; row < expected.size(); ++row) {
