@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -15,6 +16,8 @@
 
 using GVMailMime::fromStd;
 using GVMailMime::toStd;
+
+Q_LOGGING_CATEGORY(lcGvMailWorker, "gv.mail")
 
 namespace {
 
@@ -186,13 +189,16 @@ struct GVMailWorker::Private
                 .arg(server, commandName(c->command()), responseText(c->response()));
         if (const auto* g = dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e))
             return QStringLiteral("Serwer %1 nie przyjął połączenia: %2").arg(server, responseText(g->response()));
+        // The library's own wording is English: it goes to the trace, the user reads Polish.
+        qCWarning(lcGvMailWorker, "%s: %s", qPrintable(server), e.what());
         if (dynamic_cast<const vmime::exceptions::tls_exception*>(&e)
             || dynamic_cast<const vmime::security::cert::certificateException*>(&e))
-            return QStringLiteral("Nie udało się zabezpieczyć połączenia z serwerem %1: %2")
-                .arg(server, QString::fromUtf8(e.what()));
+            return QStringLiteral("Nie udało się zabezpieczyć połączenia z serwerem %1 (certyfikat serwera nie jest "
+                                  "zaufany albo serwer nie obsługuje szyfrowania)")
+                .arg(server);
         if (dynamic_cast<const vmime::exceptions::socket_exception*>(&e))
-            return QStringLiteral("Brak połączenia z serwerem %1: %2").arg(server, QString::fromUtf8(e.what()));
-        return QStringLiteral("Błąd połączenia z serwerem %1: %2").arg(server, QString::fromUtf8(e.what()));
+            return QStringLiteral("Brak połączenia z serwerem %1 (serwer nie działa albo jest nieosiągalny)").arg(server);
+        return QStringLiteral("Błąd połączenia z serwerem %1").arg(server);
     }
 };
 

@@ -281,6 +281,8 @@ void tst_GVSmtp::serverFaults()
     const QString text = errors.first().first().toString();
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Cisza")), qPrintable(text));
+    // The mail library's own English wording stays out of what the user reads.
+    QVERIFY2(!text.contains(QStringLiteral("socket"), Qt::CaseInsensitive), qPrintable(text));
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
 }
 
