@@ -14,7 +14,14 @@
 
 #include <algorithm>
 
-backups::backups(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl) : QDialog(parent, fl)
+struct backups::Private
+{
+    QString symbol;
+    QString target;
+};
+
+backups::backups(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
+    : QDialog(parent, fl), d(std::make_unique<Private>())
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("backups"));
     setModal(modal);
@@ -70,8 +77,8 @@ void backups::changeEvent(QEvent* event)
 
 void backups::setFilter(const QString& s, const QString& t)
 {
-    m_symbol = s;
-    m_target = t;
+    d->symbol = s;
+    d->target = t;
     refreshView(s);
 }
 
@@ -112,7 +119,7 @@ void backups::delBackup()
     if (answer != 0)
         return;
     QFile::remove(GVBackup::backupFolder(false) + list->currentItem()->text());
-    refreshView(m_symbol);
+    refreshView(d->symbol);
 }
 
 void backups::restoreBackup()
@@ -129,17 +136,20 @@ void backups::restoreBackup()
     const QString file = GVBackup::backupFolder(false) + list->currentItem()->text();
     // The copy replaces the database the program works on, whatever file the caller names.
     const QString open = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
-    const QString target = open.isEmpty() ? m_target : open;
+    const QString target = open.isEmpty() ? d->target : open;
     GVBackup backup;
-    backup.createBackup(true, m_symbol, m_target);
+    backup.createBackup(true, d->symbol, d->target);
     // Without a copy of the current data a failed restore could not be undone.
     if (!backup.succeeded()) {
         GVMessageHandler::warning(QStringLiteral("Kopie zapasowe"),
                                   QStringLiteral("Nie udało się utworzyć kopii bieżących danych.\n"
                                                  "Wybrana kopia nie została przywrócona."));
-        refreshView(m_symbol);
+        refreshView(d->symbol);
         return;
     }
     backup.restoreBackup(file, target);
-    refreshView(m_symbol);
+    refreshView(d->symbol);
 }
+
+QString backups::symbol() const { return d->symbol; }
+QString backups::target() const { return d->target; }

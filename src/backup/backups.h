@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include <QDialog>
 
+#include <memory>
+
 class QListWidget;
 class QPushButton;
 
@@ -21,8 +23,8 @@ public:
     QPushButton* deleteBackup;
     QPushButton* cancel;
 
-    QString symbol() const { return m_symbol; }
-    QString target() const { return m_target; }
+    QString symbol() const;
+    QString target() const;
 
 public slots:
     void refreshView(const QString& symbol);
@@ -41,8 +43,8 @@ private:
     // Warns when no backup is chosen.
     bool checkChosen();
 
-    QString m_symbol;
-    QString m_target;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // BACKUPS_H

@@ -5,44 +5,56 @@
 #include <QLabel>
 #include <QPushButton>
 
-GVBackupWaitDialog::GVBackupWaitDialog(QWidget* parent) : QDialog(parent)
+struct GVBackupWaitDialog::Private
+{
+    QLabel* label = nullptr;
+    QPushButton* button = nullptr;
+    bool busy = true;
+};
+
+GVBackupWaitDialog::GVBackupWaitDialog(QWidget* parent) : QDialog(parent), d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("GVBackupWaitDialog"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_label = new QLabel(QStringLiteral("Proszę czekać"), this);
-    m_label->setObjectName(QStringLiteral("label"));
-    m_button = new QPushButton(QStringLiteral("OK"), this);
-    m_button->setObjectName(QStringLiteral("ok"));
-    m_button->setEnabled(false);
-    layout->addWidget(m_label);
-    layout->addWidget(m_button);
-    connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
+    d->label = new QLabel(QStringLiteral("Proszę czekać"), this);
+    d->label->setObjectName(QStringLiteral("label"));
+    d->button = new QPushButton(QStringLiteral("OK"), this);
+    d->button->setObjectName(QStringLiteral("ok"));
+    d->button->setEnabled(false);
+    layout->addWidget(d->label);
+    layout->addWidget(d->button);
+    connect(d->button, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void GVBackupWaitDialog::finish(const QString& text)
 {
-    m_busy = false;
-    m_label->setText(text);
-    m_button->setEnabled(true);
+    d->busy = false;
+    d->label->setText(text);
+    d->button->setEnabled(true);
 }
 
 QString GVBackupWaitDialog::text() const
 {
-    return m_label->text();
+    return d->label->text();
 }
 
 // While gbak runs the database connection is closed; leaving early would let the caller work on it.
 void GVBackupWaitDialog::reject()
 {
-    if (!m_busy)
+    if (!d->busy)
         QDialog::reject();
 }
 
 void GVBackupWaitDialog::closeEvent(QCloseEvent* event)
 {
-    if (m_busy)
+    if (d->busy)
         event->ignore();
     else
         QDialog::closeEvent(event);
 }
+
+bool GVBackupWaitDialog::isBusy() const { return d->busy; }
+QPushButton* GVBackupWaitDialog::okButton() const { return d->button; }
+
+GVBackupWaitDialog::~GVBackupWaitDialog() = default;

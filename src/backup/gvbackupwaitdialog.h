@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
@@ -14,12 +16,13 @@ class GVAPPF_EXPORT GVBackupWaitDialog : public QDialog
     Q_OBJECT
 public:
     explicit GVBackupWaitDialog(QWidget* parent = nullptr);
+    ~GVBackupWaitDialog() override;
 
     // Shows the outcome and lets the user close the dialog.
     void finish(const QString& text);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString text() const;
-    QPushButton* okButton() const { return m_button; }
+    QPushButton* okButton() const;
 
 public slots:
     void reject() override;
@@ -28,9 +31,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* m_label;
-    QPushButton* m_button;
-    bool m_busy = true;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVBACKUPWAITDIALOG_H

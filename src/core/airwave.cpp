@@ -5,7 +5,13 @@
 
 MessageShield::~MessageShield() = default;
 
-AirWave::AirWave() = default;
+struct AirWave::Private
+{
+    bool haltOnError = true;
+    QMap<QString, MessageShield*> registry;
+};
+
+AirWave::AirWave() : d(std::make_unique<Private>()) {}
 
 AirWave::~AirWave()
 {
@@ -14,19 +20,19 @@ AirWave::~AirWave()
 
 void AirWave::record(const QString& name, MessageShield* message)
 {
-    MessageShield* old = m_registry.value(name, nullptr);
+    MessageShield* old = d->registry.value(name, nullptr);
     if (old && old != message)
         delete old;
-    m_registry.insert(name, message);
+    d->registry.insert(name, message);
 }
 
 MessageShield* AirWave::getMessage(const QString& name)
 {
-    const auto it = m_registry.constFind(name);
-    if (it != m_registry.constEnd())
+    const auto it = d->registry.constFind(name);
+    if (it != d->registry.constEnd())
         return it.value();
     qDebug("*** %s,%d : Invalid message %s", "airwave", __LINE__, qPrintable(name));
-    if (m_haltOnError) {
+    if (d->haltOnError) {
         std::fflush(nullptr);
         std::exit(1);
     }
@@ -35,6 +41,9 @@ MessageShield* AirWave::getMessage(const QString& name)
 
 void AirWave::destruct()
 {
-    qDeleteAll(m_registry);
-    m_registry.clear();
+    qDeleteAll(d->registry);
+    d->registry.clear();
 }
+
+void AirWave::setHaltOnError(bool halt) { d->haltOnError = halt; }
+bool AirWave::getHaltOnError() const { return d->haltOnError; }

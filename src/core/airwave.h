@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 // Content is left to the units that use the registry.
 class GVAPPF_EXPORT MessageShield
 {
@@ -21,13 +23,13 @@ public:
 
     void record(const QString& name, MessageShield* message);
     MessageShield* getMessage(const QString& name);
-    void setHaltOnError(bool halt) { m_haltOnError = halt; }
-    bool getHaltOnError() const { return m_haltOnError; }
+    void setHaltOnError(bool halt);
+    bool getHaltOnError() const;
     void destruct();
 
 private:
-    bool m_haltOnError = true;
-    QMap<QString, MessageShield*> m_registry;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // AIRWAVE_H

@@ -1,8 +1,14 @@
 #include "gvdbfieldforeignid.h"
 
+struct GVDbFieldForeignId::Private
+{
+    QList<const GVDbField*> foreignFields;
+};
+
 GVDbFieldForeignId::GVDbFieldForeignId(const QString& unitName, const QString& tableAlias,
                                        const QString& label, const QString& sqlDefault)
     : GVDbField(QStringLiteral("ID_GV_") + unitName, label, sqlDefault, QStringLiteral("INTEGER"))
+    , d(std::make_unique<Private>())
 {
     setForeignUnitName(unitName);
     setTableAlias(tableAlias);
@@ -11,22 +17,24 @@ GVDbFieldForeignId::GVDbFieldForeignId(const QString& unitName, const QString& t
 
 void GVDbFieldForeignId::addForeignField(const GVDbField* dbf)
 {
-    m_foreignFields.append(dbf);
+    d->foreignFields.append(dbf);
 }
 
 int GVDbFieldForeignId::foreignFieldsCount()
 {
-    return m_foreignFields.count();
+    return d->foreignFields.count();
 }
 
 GVDbField* GVDbFieldForeignId::foreignField(int i)
 {
-    if (i < 0 || i >= m_foreignFields.count())
+    if (i < 0 || i >= d->foreignFields.count())
         return nullptr;
-    return const_cast<GVDbField*>(m_foreignFields.at(i));
+    return const_cast<GVDbField*>(d->foreignFields.at(i));
 }
 
 void GVDbFieldForeignId::setForeignId(int id)
 {
     emit idChanged(id);
 }
+
+GVDbFieldForeignId::~GVDbFieldForeignId() = default;

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <memory>
+
 // A key column "ID_GV_<unit>" referring to a record of another unit's table; the list query
 // joins that table under the alias when fields of it are shown through this key.
 class GVAPPF_EXPORT GVDbFieldForeignId : public GVDbField
@@ -13,6 +15,7 @@ class GVAPPF_EXPORT GVDbFieldForeignId : public GVDbField
 public:
     GVDbFieldForeignId(const QString& unitName, const QString& tableAlias, const QString& label,
                        const QString& sqlDefault = QString());
+    ~GVDbFieldForeignId() override;
 
 public slots:
     void addForeignField(const GVDbField* dbf);
@@ -24,7 +27,8 @@ signals:
     void idChanged(int id);
 
 private:
-    QList<const GVDbField*> m_foreignFields;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVDBFIELDFOREIGNID_H

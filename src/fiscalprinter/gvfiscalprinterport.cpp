@@ -1,111 +1,117 @@
 #include "gvfiscalprinterport.h"
 
-GVFiscalPrinterPort::GVFiscalPrinterPort() = default;
+struct GVFiscalPrinterPort::Private
+{
+    bool opened = false;
+    GVFiscalPrinterPortSettings settings;
+};
+
+GVFiscalPrinterPort::GVFiscalPrinterPort() : d(std::make_unique<Private>()) {}
 
 GVFiscalPrinterPort::~GVFiscalPrinterPort() = default;
 
 void GVFiscalPrinterPort::setSettings(const GVFiscalPrinterPortSettings& settings)
 {
-    m_settings = settings;
+    d->settings = settings;
 }
 
 GVFiscalPrinterPortSettings GVFiscalPrinterPort::getSettings() const
 {
-    return m_settings;
+    return d->settings;
 }
 
 bool GVFiscalPrinterPort::getPortOpened()
 {
-    return m_opened;
+    return d->opened;
 }
 
 bool GVFiscalPrinterPort::setPortOpened(bool opened)
 {
-    m_opened = opened;
+    d->opened = opened;
     return opened;
 }
 
 unsigned long GVFiscalPrinterPort::getSerialPortNumber()
 {
-    return m_settings.serialPortNumber;
+    return d->settings.serialPortNumber;
 }
 
 void GVFiscalPrinterPort::setSerialPortNumber(unsigned long number)
 {
-    m_settings.serialPortNumber = quint32(number);
+    d->settings.serialPortNumber = quint32(number);
 }
 
 unsigned long GVFiscalPrinterPort::getBaudRate()
 {
-    return m_settings.baudRate;
+    return d->settings.baudRate;
 }
 
 bool GVFiscalPrinterPort::setBaudRate(unsigned long rate)
 {
-    m_settings.baudRate = quint32(rate);
+    d->settings.baudRate = quint32(rate);
     return true;
 }
 
 unsigned char GVFiscalPrinterPort::getByteSize()
 {
-    return m_settings.byteSize;
+    return d->settings.byteSize;
 }
 
 bool GVFiscalPrinterPort::setByteSize(unsigned char size)
 {
-    m_settings.byteSize = size;
+    d->settings.byteSize = size;
     return true;
 }
 
 unsigned long GVFiscalPrinterPort::getParity()
 {
-    return m_settings.parity;
+    return d->settings.parity;
 }
 
 bool GVFiscalPrinterPort::setParity(unsigned long parity)
 {
-    m_settings.parity = quint32(parity);
+    d->settings.parity = quint32(parity);
     return true;
 }
 
 unsigned long GVFiscalPrinterPort::getStopBits()
 {
-    return m_settings.stopBits;
+    return d->settings.stopBits;
 }
 
 bool GVFiscalPrinterPort::setStopBits(unsigned long stopBits)
 {
-    m_settings.stopBits = quint32(stopBits);
+    d->settings.stopBits = quint32(stopBits);
     return true;
 }
 
 unsigned long GVFiscalPrinterPort::getAbortOnError()
 {
-    return m_settings.abortOnError;
+    return d->settings.abortOnError;
 }
 
 bool GVFiscalPrinterPort::setAbortOnError(unsigned long abort)
 {
-    m_settings.abortOnError = quint32(abort);
+    d->settings.abortOnError = quint32(abort);
     return true;
 }
 
 bool GVFiscalPrinterPort::getHWFlowControll()
 {
-    return m_settings.hwFlowControll;
+    return d->settings.hwFlowControll;
 }
 
 void GVFiscalPrinterPort::setHWFlowControll(bool on)
 {
-    m_settings.hwFlowControll = on;
+    d->settings.hwFlowControll = on;
 }
 
 bool GVFiscalPrinterPort::getSWFlowControll()
 {
-    return m_settings.swFlowControll;
+    return d->settings.swFlowControll;
 }
 
 void GVFiscalPrinterPort::setSWFlowControll(bool on)
 {
-    m_settings.swFlowControll = on;
+    d->settings.swFlowControll = on;
 }

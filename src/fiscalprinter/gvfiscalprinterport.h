@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include "gvfiscalprintertypes.h"
 
+#include <memory>
+
 // Line settings a caller keeps with the port; only the port number reaches the line.
 struct GVFiscalPrinterPortSettings
 {
@@ -56,8 +58,8 @@ public:
 
 private:
     Q_DISABLE_COPY(GVFiscalPrinterPort)
-    bool m_opened = false;
-    GVFiscalPrinterPortSettings m_settings;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVFISCALPRINTERPORT_H

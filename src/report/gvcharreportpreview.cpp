@@ -12,8 +12,22 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+struct GVCharReportPreview::Private
+{
+    QList<QStringList> pages; // the report's pages, shared by value
+    int pageCount = 0;
+    int currentPage = -1;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QFont font;
+    int left = 10;
+    int right = 10;
+    int top = 10;
+    int bottom = 10;
+    bool richText = false;
+};
+
 GVCharReportPreview::GVCharReportPreview(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+    : QDialog(parent, flags), d(std::make_unique<Private>())
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("GVCharReportPreview"));
     setModal(modal);
@@ -75,14 +89,14 @@ GVCharReportPreview::GVCharReportPreview(QWidget* parent, const char* name, bool
 
 void GVCharReportPreview::init()
 {
-    m_pages.clear();
-    m_pageCount = 0;
-    m_currentPage = -1;
-    m_orientation = QPageLayout::Portrait;
-    m_font = defaultReportsFont();
-    textEdit->setFont(m_font);
+    d->pages.clear();
+    d->pageCount = 0;
+    d->currentPage = -1;
+    d->orientation = QPageLayout::Portrait;
+    d->font = defaultReportsFont();
+    textEdit->setFont(d->font);
     textEdit->setLineWrapMode(QTextEdit::NoWrap);
-    m_left = m_right = m_top = m_bottom = 10;
+    d->left = d->right = d->top = d->bottom = 10;
 }
 
 void GVCharReportPreview::languageChange()
@@ -104,8 +118,8 @@ void GVCharReportPreview::languageChange()
         b.button->setText(tr(b.text));
         b.button->setShortcut(QKeySequence(tr(b.key)));
     }
-    if (m_currentPage >= 1)
-        setCurrentPage(m_currentPage);
+    if (d->currentPage >= 1)
+        setCurrentPage(d->currentPage);
 }
 
 void GVCharReportPreview::changeEvent(QEvent* event)
@@ -117,47 +131,47 @@ void GVCharReportPreview::changeEvent(QEvent* event)
 
 int GVCharReportPreview::currentPage() const
 {
-    return m_currentPage;
+    return d->currentPage;
 }
 
 QPageLayout::Orientation GVCharReportPreview::pageOrientation() const
 {
-    return m_orientation;
+    return d->orientation;
 }
 
 void GVCharReportPreview::setCurrentPage(int page)
 {
-    m_currentPage = page;
-    tlPage->setText(QStringLiteral("%1(%2)").arg(page).arg(m_pageCount));
+    d->currentPage = page;
+    tlPage->setText(QStringLiteral("%1(%2)").arg(page).arg(d->pageCount));
 }
 
 void GVCharReportPreview::setRtfPages(const QList<QStringList>& pages)
 {
-    m_pages = pages;
-    m_pageCount = int(pages.size());
-    if (m_pageCount > 0) {
+    d->pages = pages;
+    d->pageCount = int(pages.size());
+    if (d->pageCount > 0) {
         setCurrentPage(1);
         showRtfPage(1);
-        sbGoToPage->setRange(1, m_pageCount);
+        sbGoToPage->setRange(1, d->pageCount);
         sbGoToPage->setValue(1);
     } else {
         sbGoToPage->setRange(0, 0);
         sbGoToPage->setValue(0);
     }
-    sbGoToPage->setEnabled(m_pageCount > 0);
-    pbGoToPage->setEnabled(m_pageCount > 0);
+    sbGoToPage->setEnabled(d->pageCount > 0);
+    pbGoToPage->setEnabled(d->pageCount > 0);
     setBoundries();
 }
 
 void GVCharReportPreview::showRtfPage(int page)
 {
-    if (page < 1 || page > m_pageCount)
+    if (page < 1 || page > d->pageCount)
         return;
     setCurrentPage(page);
     textEdit->clear();
-    textEdit->setFont(m_font);
-    const QStringList& lines = m_pages.at(page - 1);
-    if (m_richText) {
+    textEdit->setFont(d->font);
+    const QStringList& lines = d->pages.at(page - 1);
+    if (d->richText) {
         QString html;
         for (const QString& line : lines)
             html += QStringLiteral("<p>") + line + QStringLiteral("</p>");
@@ -170,25 +184,25 @@ void GVCharReportPreview::showRtfPage(int page)
 
 void GVCharReportPreview::setBoundries()
 {
-    pbFirst->setEnabled(m_currentPage > 1);
-    pbPrev->setEnabled(m_currentPage > 1);
-    pbNext->setEnabled(m_currentPage < m_pageCount);
-    pbLast->setEnabled(m_currentPage < m_pageCount);
+    pbFirst->setEnabled(d->currentPage > 1);
+    pbPrev->setEnabled(d->currentPage > 1);
+    pbNext->setEnabled(d->currentPage < d->pageCount);
+    pbLast->setEnabled(d->currentPage < d->pageCount);
 }
 
 void GVCharReportPreview::nextPage()
 {
-    if (m_currentPage < m_pageCount)
-        ++m_currentPage;
-    showRtfPage(m_currentPage);
+    if (d->currentPage < d->pageCount)
+        ++d->currentPage;
+    showRtfPage(d->currentPage);
     setBoundries();
 }
 
 void GVCharReportPreview::prevPage()
 {
-    if (m_currentPage > 1)
-        --m_currentPage;
-    showRtfPage(m_currentPage);
+    if (d->currentPage > 1)
+        --d->currentPage;
+    showRtfPage(d->currentPage);
     setBoundries();
 }
 
@@ -200,14 +214,14 @@ void GVCharReportPreview::firstPage()
 
 void GVCharReportPreview::lastPage()
 {
-    showRtfPage(m_pageCount);
+    showRtfPage(d->pageCount);
     setBoundries();
 }
 
 void GVCharReportPreview::goToPage()
 {
     const int page = sbGoToPage->value();
-    if (page < 1 || page > m_pageCount)
+    if (page < 1 || page > d->pageCount)
         return;
     showRtfPage(page);
     setBoundries();
@@ -215,35 +229,35 @@ void GVCharReportPreview::goToPage()
 
 void GVCharReportPreview::showPlainText()
 {
-    m_richText = false;
-    showRtfPage(m_currentPage);
+    d->richText = false;
+    showRtfPage(d->currentPage);
 }
 
 void GVCharReportPreview::showRichText()
 {
-    m_richText = true;
-    showRtfPage(m_currentPage);
+    d->richText = true;
+    showRtfPage(d->currentPage);
 }
 
 void GVCharReportPreview::setPageOrientation(QPageLayout::Orientation orient)
 {
-    m_orientation = orient;
+    d->orientation = orient;
 }
 
 void GVCharReportPreview::fontChanged(QFont font)
 {
-    m_font = font;
+    d->font = font;
     textEdit->setFont(font);
-    if (m_currentPage >= 1)
-        showRtfPage(m_currentPage);
+    if (d->currentPage >= 1)
+        showRtfPage(d->currentPage);
 }
 
 void GVCharReportPreview::marginsChanged(int l, int t, int r, int b)
 {
-    m_left = l;
-    m_top = t;
-    m_right = r;
-    m_bottom = b;
+    d->left = l;
+    d->top = t;
+    d->right = r;
+    d->bottom = b;
 }
 
 void GVCharReportPreview::pageSettings()
@@ -251,8 +265,8 @@ void GVCharReportPreview::pageSettings()
     auto* setup = new GVPageSetup(this);
     setup->setAttribute(Qt::WA_DeleteOnClose);   // a new one on every click; do not pile them up
     setup->setModal(true);
-    setup->setPageFont(m_font);
-    setup->setMargins(m_left, m_top, m_right, m_bottom);
+    setup->setPageFont(d->font);
+    setup->setMargins(d->left, d->top, d->right, d->bottom);
     connect(setup, qOverload<int, int, int, int>(&GVPageSetup::marginsChanged), this,
             &GVCharReportPreview::marginsChanged);
     connect(setup, &GVPageSetup::fontChanged, this, &GVCharReportPreview::fontChanged);
@@ -261,17 +275,19 @@ void GVCharReportPreview::pageSettings()
 
 void GVCharReportPreview::printRtfPages()
 {
-    const QFont font = m_font;
+    const QFont font = d->font;
     QPrinter printer(QPrinter::PrinterResolution);
     printer.setFullPage(true);
-    printer.setPageOrientation(m_orientation);
-    printer.setPageMargins(QMarginsF(m_left, m_top, m_right, m_bottom), QPageLayout::Millimeter);
+    printer.setPageOrientation(d->orientation);
+    printer.setPageMargins(QMarginsF(d->left, d->top, d->right, d->bottom), QPageLayout::Millimeter);
     if (!GVReportPrinter::execPrintDialog(&printer, this))
         return;
     int first = 1;
-    int last = m_pageCount;
-    GVReportPrinter::pageRange(m_pageCount, printer.printRange() == QPrinter::PageRange, printer.fromPage(),
+    int last = d->pageCount;
+    GVReportPrinter::pageRange(d->pageCount, printer.printRange() == QPrinter::PageRange, printer.fromPage(),
                                printer.toPage(), &first, &last);
-    GVReportPrinter::printTextPages(&printer, m_pages, first, last, font,
-                                    QMargins(m_left, m_top, m_right, m_bottom), palette());
+    GVReportPrinter::printTextPages(&printer, d->pages, first, last, font,
+                                    QMargins(d->left, d->top, d->right, d->bottom), palette());
 }
+
+GVCharReportPreview::~GVCharReportPreview() = default;

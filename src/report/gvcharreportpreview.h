@@ -7,6 +7,8 @@
 #include <QPageLayout>
 #include <QStringList>
 
+#include <memory>
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -21,6 +23,7 @@ class GVCharReportPreview : public QDialog
 public:
     explicit GVCharReportPreview(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                                  Qt::WindowFlags flags = {});
+    ~GVCharReportPreview() override;
 
     int currentPage() const;
     QPageLayout::Orientation pageOrientation() const;
@@ -50,16 +53,8 @@ protected:
 private:
     void init();
 
-    QList<QStringList> m_pages;   // the report's pages, shared by value
-    int m_pageCount = 0;
-    int m_currentPage = -1;
-    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
-    QFont m_font;
-    int m_left = 10;
-    int m_right = 10;
-    int m_top = 10;
-    int m_bottom = 10;
-    bool m_richText = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 
     QLabel* tlPage = nullptr;
     QLabel* textLabel7 = nullptr;

@@ -12,8 +12,17 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+struct GVPageSetup::Private
+{
+    int left = 10;
+    QFont font;
+    int top = 10;
+    int right = 10;
+    int bottom = 10;
+};
+
 GVPageSetup::GVPageSetup(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+    : QDialog(parent, flags), d(std::make_unique<Private>())
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("GVPageSetup"));
     setModal(modal);
@@ -91,11 +100,11 @@ GVPageSetup::GVPageSetup(QWidget* parent, const char* name, bool modal, Qt::Wind
 
 void GVPageSetup::init()
 {
-    m_font = defaultReportsFont();
+    d->font = defaultReportsFont();
     fontWasChanged = false;
     marginsWereChanged = false;
     setMargins(10, 10, 10, 10);
-    leFontTest->setFont(m_font);
+    leFontTest->setFont(d->font);
 }
 
 void GVPageSetup::languageChange()
@@ -125,7 +134,7 @@ void GVPageSetup::changeEvent(QEvent* event)
 void GVPageSetup::reportsFont()
 {
     bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, m_font, this);
+    const QFont chosen = QFontDialog::getFont(&accepted, d->font, this);
     if (!accepted)
         return;
     setPageFont(chosen);
@@ -134,7 +143,7 @@ void GVPageSetup::reportsFont()
 
 void GVPageSetup::setPageFont(const QFont& font)
 {
-    m_font = font;
+    d->font = font;
     leFontTest->setFont(font);
 }
 
@@ -145,10 +154,10 @@ void GVPageSetup::marginsChanged()
 
 void GVPageSetup::setMargins(int l, int t, int r, int b)
 {
-    m_left = l;
-    m_top = t;
-    m_right = r;
-    m_bottom = b;
+    d->left = l;
+    d->top = t;
+    d->right = r;
+    d->bottom = b;
     sbLeftMargin->setValue(l);
     sbTopMargin->setValue(t);
     sbRightMargin->setValue(r);
@@ -158,9 +167,11 @@ void GVPageSetup::setMargins(int l, int t, int r, int b)
 void GVPageSetup::ok()
 {
     if (fontWasChanged)
-        emit fontChanged(m_font);
+        emit fontChanged(d->font);
     if (marginsWereChanged)
         emit marginsChanged(sbLeftMargin->value(), sbTopMargin->value(), sbRightMargin->value(),
                             sbBottomMargin->value());
     close();
 }
+
+GVPageSetup::~GVPageSetup() = default;

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFont>
 
+#include <memory>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,7 @@ class GVPageSetup : public QDialog
 public:
     explicit GVPageSetup(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                          Qt::WindowFlags flags = {});
+    ~GVPageSetup() override;
 
 public slots:
     void reportsFont();
@@ -38,11 +41,8 @@ protected:
 private:
     void init();
 
-    int m_left = 10;
-    QFont m_font;
-    int m_top = 10;
-    int m_right = 10;
-    int m_bottom = 10;
+    struct Private;
+    std::unique_ptr<Private> const d;
     bool fontWasChanged = false;
     bool marginsWereChanged = false;
 
