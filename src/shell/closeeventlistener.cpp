@@ -9,8 +9,15 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-CloseEventListener::CloseEventListener(GVMainWindow* window) : QObject(window), m_window(window)
+struct CloseEventListener::Private
 {
+    GVMainWindow* window;
+};
+
+CloseEventListener::CloseEventListener(GVMainWindow* window)
+    : QObject(window), d(std::make_unique<Private>())
+{
+    d->window = window;
 }
 
 namespace {
@@ -45,10 +52,10 @@ bool CloseEventListener::closeOtherWindows(GVMainWindow* appWindow)
 
 bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Close || !m_window || watched != m_window->getQtMainWindow())
+    if (event->type() != QEvent::Close || !d->window || watched != d->window->getQtMainWindow())
         return false;
 
-    GVMainWindow* w = m_window;
+    GVMainWindow* w = d->window;
     QMainWindow* qt = w->getQtMainWindow();
     const bool appWindow = qstrcmp(w->metaObject()->className(), "GVAppWindow") == 0;
     if (appWindow) {
@@ -83,3 +90,5 @@ bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+CloseEventListener::~CloseEventListener() = default;

@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include <QObject>
 
+#include <memory>
+
 class GVMainWindow;
 
 // Event filter on a window's QMainWindow: asks before the application ends, cleans up after each
@@ -14,13 +16,15 @@ class GVAPPF_EXPORT CloseEventListener : public QObject
     Q_OBJECT
 public:
     explicit CloseEventListener(GVMainWindow* window);
+    ~CloseEventListener() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static bool closeOtherWindows(GVMainWindow* appWindow);
 
-    GVMainWindow* m_window;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // CLOSEEVENTLISTENER_H

@@ -85,14 +85,27 @@ bool safeBoardName(const QString& name)
 }
 } // namespace
 
-GVAdvertiser::GVAdvertiser(QObject* parent, const char* name, int intervalMs) : QObject(parent)
+struct GVAdvertiser::Private
+{
+    QString listText;
+    int staticIndex = 1;
+    int downloadIndex = 1;
+    QString lastShown;
+    QTimer* timer = nullptr;
+    QNetworkAccessManager* net = nullptr;
+    QPointer<QNetworkReply> reply;
+    QStringList toFetch;
+};
+
+GVAdvertiser::GVAdvertiser(QObject* parent, const char* name, int intervalMs)
+    : QObject(parent), d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &GVAdvertiser::advertTimeout);
-    m_timer->start(intervalMs);
-    m_net = new QNetworkAccessManager(this);
+    d->timer = new QTimer(this);
+    connect(d->timer, &QTimer::timeout, this, &GVAdvertiser::advertTimeout);
+    d->timer->start(intervalMs);
+    d->net = new QNetworkAccessManager(this);
     updateAdverts();
 }
 
@@ -144,7 +157,7 @@ QByteArray GVAdvertiser::makeBoard(const QByteArray& payload, const QString& add
 
 bool GVAdvertiser::downloadPending() const
 {
-    return m_reply || !m_toFetch.isEmpty();
+    return d->reply || !d->toFetch.isEmpty();
 }
 
 void GVAdvertiser::updateAdverts()
@@ -152,15 +165,15 @@ void GVAdvertiser::updateAdverts()
     const QString base = serverBase();
     if (base.isEmpty())
         return;
-    m_reply = m_net->get(QNetworkRequest(QUrl(base + QStringLiteral("adv.dat"))));
-    capDownload(m_reply);
-    connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::listFinished);
+    d->reply = d->net->get(QNetworkRequest(QUrl(base + QStringLiteral("adv.dat"))));
+    capDownload(d->reply);
+    connect(d->reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::listFinished);
 }
 
 void GVAdvertiser::listFinished()
 {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
+    QNetworkReply* reply = d->reply;
+    d->reply = nullptr;
     if (!reply)
         return;
     reply->deleteLater();
@@ -171,10 +184,10 @@ void GVAdvertiser::listFinished()
         emit downloadFinished();
         return;
     }
-    m_listText = QString::fromLatin1(downloadedBody(reply));
+    d->listText = QString::fromLatin1(downloadedBody(reply));
 
     QMap<QString, qint64> listed;
-    for (const QString& entry : m_listText.split(QLatin1Char('#'), Qt::SkipEmptyParts)) {
+    for (const QString& entry : d->listText.split(QLatin1Char('#'), Qt::SkipEmptyParts)) {
         const QString name = entry.section(QLatin1Char('|'), 0, 0).trimmed();
         if (!safeBoardName(name)) {
             GV_TRACE(QStringLiteral("advertisement name refused: ") + name);
@@ -186,32 +199,32 @@ void GVAdvertiser::listFinished()
     for (const QString& file : present)
         if (!listed.contains(file))
             QFile::remove(kFolder + file);
-    m_toFetch.clear();
+    d->toFetch.clear();
     for (auto it = listed.constBegin(); it != listed.constEnd(); ++it) {
         const QFileInfo info(kFolder + it.key());
         if (!info.exists() || info.size() != it.value())
-            m_toFetch.append(it.key());
+            d->toFetch.append(it.key());
     }
     fetchNext();
 }
 
 void GVAdvertiser::fetchNext()
 {
-    if (m_toFetch.isEmpty()) {
+    if (d->toFetch.isEmpty()) {
         emit downloadFinished();
         return;
     }
-    const QString name = m_toFetch.first();
-    m_reply = m_net->get(QNetworkRequest(QUrl(serverBase() + name)));
-    capDownload(m_reply);
-    connect(m_reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::boardFinished);
+    const QString name = d->toFetch.first();
+    d->reply = d->net->get(QNetworkRequest(QUrl(serverBase() + name)));
+    capDownload(d->reply);
+    connect(d->reply.data(), &QNetworkReply::finished, this, &GVAdvertiser::boardFinished);
 }
 
 void GVAdvertiser::boardFinished()
 {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    const QString name = m_toFetch.isEmpty() ? QString() : m_toFetch.takeFirst();
+    QNetworkReply* reply = d->reply;
+    d->reply = nullptr;
+    const QString name = d->toFetch.isEmpty() ? QString() : d->toFetch.takeFirst();
     if (!reply)
         return;
     reply->deleteLater();
@@ -229,13 +242,13 @@ void GVAdvertiser::boardFinished()
 
 int GVAdvertiser::nextDownloaded()
 {
-    int n = m_downloadIndex;
+    int n = d->downloadIndex;
     for (;;) {
         if (isValidBoard(downloadedBoard(n)))
             return n;
         ++n;
         if (n > kMaxDownloaded) {
-            m_downloadIndex = 0;
+            d->downloadIndex = 0;
             return -1;
         }
     }
@@ -245,27 +258,27 @@ void GVAdvertiser::showAdvert(GVXLinkLabel* label)
 {
     if (!label)
         return;
-    if (!isValidBoard(staticBoard(m_staticIndex))) {
+    if (!isValidBoard(staticBoard(d->staticIndex))) {
         GVMessageBox::critical(label, QCoreApplication::translate("GVAdvertiser", "Błąd"),
                                QCoreApplication::translate(
                                    "GVAdvertiser", "Jedna z planszy reklamowych jest niepoprawna. Program zakończy działanie"));
         GV_FATAL(QStringLiteral("JEDNA Z PLANSZY REKLAMOWYCH JEST NIEPOPRAWNA. PROGRAM ZAKOŃCZY DZIAŁANIE!!!!"));
         return;
     }
-    QString chosen = staticBoard(m_staticIndex);
-    if (m_staticIndex == 1) {
-        m_staticIndex = 2;
+    QString chosen = staticBoard(d->staticIndex);
+    if (d->staticIndex == 1) {
+        d->staticIndex = 2;
     } else {
         const int k = nextDownloaded();
         if (k > 0) {
             chosen = downloadedBoard(k);
-            m_downloadIndex = k + 1;
+            d->downloadIndex = k + 1;
         } else {
-            m_staticIndex = 1;
-            m_downloadIndex = 1;
+            d->staticIndex = 1;
+            d->downloadIndex = 1;
         }
     }
-    m_lastShown = chosen;
+    d->lastShown = chosen;
 
     QFile f(chosen);
     if (!f.open(QIODevice::ReadOnly))
@@ -293,3 +306,7 @@ void GVAdvertiser::showAdvert(GVXLinkLabel* label)
     if (old && old->parent() == label)
         old->deleteLater();
 }
+
+int GVAdvertiser::staticIndex() const { return d->staticIndex; }
+int GVAdvertiser::downloadIndex() const { return d->downloadIndex; }
+QString GVAdvertiser::lastShown() const { return d->lastShown; }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class GVXLinkLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -30,9 +32,9 @@ public:
     static QByteArray makeBoard(const QByteArray& payload, const QString& address);
     static QString serverBase();
 
-    int staticIndex() const { return m_staticIndex; }
-    int downloadIndex() const { return m_downloadIndex; }
-    QString lastShown() const { return m_lastShown; }
+    int staticIndex() const;
+    int downloadIndex() const;
+    QString lastShown() const;
     bool downloadPending() const;
 
 public slots:
@@ -51,14 +53,8 @@ private:
     int nextDownloaded();
     void fetchNext();
 
-    QString m_listText;
-    int m_staticIndex = 1;
-    int m_downloadIndex = 1;
-    QString m_lastShown;
-    QTimer* m_timer = nullptr;
-    QNetworkAccessManager* m_net = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QStringList m_toFetch;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVADVERTISER_H

@@ -52,6 +52,10 @@ public:
     std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
     bool refreshPending = false;
+    QList<GVToolBarFilter*> filters;
+    bool canDelete = true;
+    QString deleteCaption;
+    QString deleteText;
 };
 
 GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
@@ -63,9 +67,9 @@ GVFindWindow::GVFindWindow(QWidget* parent, const char* name, int mode)
         connect(app, &GVAppWindow::onChangeData, this, &GVFindWindow::dataChanged);
         connect(app, &GVAppWindow::transactionFinished, this, &GVFindWindow::transactionFinished);
     }
-    m_canDelete = true;
-    m_deleteCaption = tr("BLAD!");
-    m_deleteText = tr("Nie mozna usunac wybranej pozycji!");
+    d->canDelete = true;
+    d->deleteCaption = tr("BLAD!");
+    d->deleteText = tr("Nie mozna usunac wybranej pozycji!");
     setMode(0);
     setWindowType(QStringLiteral("GVFindWindow"));
     // The mode is only stored: the window's own widgets do not exist yet.
@@ -76,7 +80,13 @@ GVFindWindow::~GVFindWindow() = default;
 
 void GVFindWindow::initPrivate()
 {
-    *d = GVFindWindowPrivate();
+    // The filters and the delete rule outlive a reset of the window's state.
+    GVFindWindowPrivate fresh;
+    fresh.filters = std::move(d->filters);
+    fresh.canDelete = d->canDelete;
+    fresh.deleteCaption = std::move(d->deleteCaption);
+    fresh.deleteText = std::move(d->deleteText);
+    *d = std::move(fresh);
 }
 
 // ---- building ----
@@ -277,7 +287,7 @@ int GVFindWindow::getMode() const
 
 QList<GVToolBarFilter*> GVFindWindow::getFilters() const
 {
-    return m_filters;
+    return d->filters;
 }
 
 QMap<QString, QString> GVFindWindow::getFields() const
@@ -369,14 +379,14 @@ GVUnit* GVFindWindow::unit() const
 
 void GVFindWindow::setCanDelete(bool canDelete, QString errorLab, QString errorStr)
 {
-    m_canDelete = canDelete;
-    m_deleteCaption = errorLab;
-    m_deleteText = errorStr;
+    d->canDelete = canDelete;
+    d->deleteCaption = errorLab;
+    d->deleteText = errorStr;
 }
 
 bool GVFindWindow::getCanDelete() const
 {
-    return m_canDelete;
+    return d->canDelete;
 }
 
 QString GVFindWindow::getFilterSetByUser() const
@@ -407,14 +417,14 @@ void GVFindWindow::addFilter(GVToolBarFilter* filter)
 {
     if (!filter)
         return;
-    m_filters.append(filter);
+    d->filters.append(filter);
     connect(filter, &GVToolBarFilter::filterChanged, this, &GVFindWindow::setFindInFieldFilter);
 }
 
 QString GVFindWindow::joinedFilters() const
 {
     QString text;
-    for (GVToolBarFilter* f : m_filters) {
+    for (GVToolBarFilter* f : d->filters) {
         if (f && f->objectName() != QLatin1String("pages"))
             text += f->filter() + QStringLiteral(" AND ");
     }
@@ -638,8 +648,8 @@ void GVFindWindow::deleteObject()
         return;
     const int id = getSelectedId();
     emit beforeRecordDelete(id);
-    if (!m_canDelete) {
-        GVMessageBox::critical(nullptr, m_deleteCaption, m_deleteText);
+    if (!d->canDelete) {
+        GVMessageBox::critical(nullptr, d->deleteCaption, d->deleteText);
         return;
     }
     GVRefCounter<GVSqlCursor> cursor = d->unit->createSqlCursor();
@@ -824,7 +834,7 @@ void GVFindWindow::closeCleanup()
     setSelector(nullptr);
     if (GVMainWindow* ew = d->unit ? d->unit->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow")) : nullptr)
         QMetaObject::invokeMethod(ew, "setFindWindow", Q_ARG(GVFindWindow*, nullptr));
-    for (GVToolBarFilter* f : std::as_const(m_filters))
+    for (GVToolBarFilter* f : std::as_const(d->filters))
         if (f)
             f->saveState();
 }

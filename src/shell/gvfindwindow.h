@@ -131,10 +131,6 @@ private:
     void applyFilter(const QString& filter);
 
     std::unique_ptr<GVFindWindowPrivate> const d;
-    QList<GVToolBarFilter*> m_filters;
-    bool m_canDelete = true;
-    QString m_deleteCaption;
-    QString m_deleteText;
 };
 
 #endif // GVFINDWINDOW_H

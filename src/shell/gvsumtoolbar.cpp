@@ -14,15 +14,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+struct GVSumToolBar::Private
+{
+    QMap<QString, QStringList> sums;
+    GVDbTable* table = nullptr;
+    QPointer<GVFindWindow> findWindow;
+};
+
 GVSumToolBar::GVSumToolBar(QMap<QString, QStringList> sums, GVDbTable* table, GVFindWindow* fw, const char* name)
     : QToolBar(fw ? fw->getQtMainWindow() : nullptr)
-    , m_sums(sums)
-    , m_table(table)
+    , d(std::make_unique<Private>())
 {
+    d->sums = sums;
+    d->table = table;
     if (name)
         setObjectName(QString::fromLatin1(name));
     createDesign();
-    m_findWindow = fw;
+    d->findWindow = fw;
     if (QMainWindow* mw = fw ? fw->getQtMainWindow() : nullptr)
         mw->addToolBar(Qt::BottomToolBarArea, this);
 }
@@ -31,7 +39,7 @@ GVSumToolBar::~GVSumToolBar() = default;
 
 void GVSumToolBar::createDesign()
 {
-    for (auto it = m_sums.cbegin(); it != m_sums.cend(); ++it) {
+    for (auto it = d->sums.cbegin(); it != d->sums.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
         addWidget(new GVXLabel(it.value().at(0), this));
@@ -48,8 +56,8 @@ void GVSumToolBar::createDesign()
 
 void GVSumToolBar::refreshSum()
 {
-    GVXDataTable* selector = m_findWindow ? m_findWindow->getSelector() : nullptr;
-    for (auto it = m_sums.cbegin(); it != m_sums.cend(); ++it) {
+    GVXDataTable* selector = d->findWindow ? d->findWindow->getSelector() : nullptr;
+    for (auto it = d->sums.cbegin(); it != d->sums.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
         const QString field = it.value().at(1);
@@ -63,11 +71,11 @@ void GVSumToolBar::refreshSum()
 double GVSumToolBar::findSum(const QString& fieldName, GVXDataTable* selector)
 {
     GVSqlSelectCursor* cursor = selector ? selector->sqlCursor() : nullptr;
-    if (!m_table || !cursor)
+    if (!d->table || !cursor)
         return 0.0;
     GVDbField* field = nullptr;
-    for (int i = 0; i < m_table->fieldCount() && !field; ++i) {
-        GVDbField* f = m_table->getField(i);
+    for (int i = 0; i < d->table->fieldCount() && !field; ++i) {
+        GVDbField* f = d->table->getField(i);
         if (f && f->showFind() != 0 && !f->isHidden() && f->fieldName() == fieldName)
             field = f;
     }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QToolBar>
 
+#include <memory>
+
 class GVDbTable;
 class GVFindWindow;
 class GVXDataTable;
@@ -27,9 +29,8 @@ public slots:
     void refreshSum();
 
 private:
-    QMap<QString, QStringList> m_sums;
-    GVDbTable* m_table = nullptr;
-    QPointer<GVFindWindow> m_findWindow;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSUMTOOLBAR_H

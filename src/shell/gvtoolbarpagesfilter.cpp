@@ -20,61 +20,75 @@ QPushButton* pageButton(QWidget* parent, const QString& icon, bool enabled)
 }
 }
 
+struct GVToolBarPagesFilter::Private
+{
+    QPointer<GVFindWindow> fw;
+    int current = 1;
+    QPushButton* back = nullptr;
+    QPushButton* forward = nullptr;
+    QLabel* page = nullptr;
+};
+
 GVToolBarPagesFilter::GVToolBarPagesFilter(const QString& name, GVFindWindow* fw, const char* objectName)
     : GVToolBarFilter(fw ? fw->getQtMainWindow() : nullptr, objectName)
-    , m_fw(fw)
+    , d(std::make_unique<Private>())
 {
+    d->fw = fw;
     m_name = name;
-    m_back = pageButton(this, QStringLiteral("icons/back2.png"), false);
-    addWidget(m_back);
+    d->back = pageButton(this, QStringLiteral("icons/back2.png"), false);
+    addWidget(d->back);
     addWidget(new GVXLabel(tr("Str.:"), this));
-    m_page = new GVXLabel(QStringLiteral("1"), this);
-    addWidget(m_page);
-    m_forward = pageButton(this, QStringLiteral("icons/forward2.png"), true);
-    addWidget(m_forward);
-    connect(m_back, &QPushButton::clicked, this, &GVToolBarPagesFilter::prevPage);
-    connect(m_forward, &QPushButton::clicked, this, &GVToolBarPagesFilter::nextPage);
+    d->page = new GVXLabel(QStringLiteral("1"), this);
+    addWidget(d->page);
+    d->forward = pageButton(this, QStringLiteral("icons/forward2.png"), true);
+    addWidget(d->forward);
+    connect(d->back, &QPushButton::clicked, this, &GVToolBarPagesFilter::prevPage);
+    connect(d->forward, &QPushButton::clicked, this, &GVToolBarPagesFilter::nextPage);
 }
 
 GVToolBarPagesFilter::~GVToolBarPagesFilter() = default;
 
 int GVToolBarPagesFilter::currentPage() const
 {
-    return m_current;
+    return d->current;
 }
 
 void GVToolBarPagesFilter::setCurrentPage(int page)
 {
-    m_current = page;
-    m_page->setText(QString::number(page));
+    d->current = page;
+    d->page->setText(QString::number(page));
     if (page == 1) {
-        m_back->setEnabled(false);
-        m_forward->setEnabled(true);
+        d->back->setEnabled(false);
+        d->forward->setEnabled(true);
     } else {
-        m_back->setEnabled(true);
+        d->back->setEnabled(true);
     }
 }
 
 void GVToolBarPagesFilter::nextPage()
 {
-    ++m_current;
-    m_back->setEnabled(true);
-    m_page->setText(QString::number(m_current));
+    ++d->current;
+    d->back->setEnabled(true);
+    d->page->setText(QString::number(d->current));
     emit filterChanged();
     const int perPage = GVDbTable::splitCount();
-    GVXDataTable* selector = m_fw ? m_fw->getSelector() : nullptr;
+    GVXDataTable* selector = d->fw ? d->fw->getSelector() : nullptr;
     const int rows = selector ? selector->numRows() : 0;
-    m_forward->setEnabled(rows >= perPage);
+    d->forward->setEnabled(rows >= perPage);
 }
 
 void GVToolBarPagesFilter::prevPage()
 {
-    if (m_current <= 1)
+    if (d->current <= 1)
         return;
-    --m_current;
-    if (m_current == 1)
-        m_back->setEnabled(false);
-    m_forward->setEnabled(true);
-    m_page->setText(QString::number(m_current));
+    --d->current;
+    if (d->current == 1)
+        d->back->setEnabled(false);
+    d->forward->setEnabled(true);
+    d->page->setText(QString::number(d->current));
     emit filterChanged();
 }
+
+QPushButton* GVToolBarPagesFilter::backButton() const { return d->back; }
+QPushButton* GVToolBarPagesFilter::forwardButton() const { return d->forward; }
+QLabel* GVToolBarPagesFilter::pageLabel() const { return d->page; }

@@ -5,6 +5,8 @@
 #include "gvtoolbarfilter.h"
 #include <QPointer>
 
+#include <memory>
+
 class GVFindWindow;
 class QLabel;
 class QPushButton;
@@ -21,20 +23,17 @@ public:
     int currentPage() const;
     void setCurrentPage(int page);
 
-    QPushButton* backButton() const { return m_back; }
-    QPushButton* forwardButton() const { return m_forward; }
-    QLabel* pageLabel() const { return m_page; }
+    QPushButton* backButton() const;
+    QPushButton* forwardButton() const;
+    QLabel* pageLabel() const;
 
 private slots:
     void nextPage();
     void prevPage();
 
 private:
-    QPointer<GVFindWindow> m_fw;
-    int m_current = 1;
-    QPushButton* m_back = nullptr;
-    QPushButton* m_forward = nullptr;
-    QLabel* m_page = nullptr;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVTOOLBARPAGESFILTER_H

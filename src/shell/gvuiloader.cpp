@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QWidget>
 
-GVUiLoader::GVUiLoader(QObject* parent) : QUiLoader(parent)
+struct GVUiLoader::Private
+{
+    QStringList unknown;
+    QString error;
+};
+
+GVUiLoader::GVUiLoader(QObject* parent) : QUiLoader(parent), d(std::make_unique<Private>())
 {
 }
 
@@ -17,8 +23,8 @@ QWidget* GVUiLoader::createWidget(const QString& className, QWidget* parent, con
     QWidget* w = QUiLoader::createWidget(className, parent, name);
     // "Line" is Designer's name for a QFrame; any other mismatch means Qt fell back to a base class.
     if (!w || (!w->inherits(className.toLatin1().constData()) && className != QLatin1String("Line"))) {
-        if (!m_unknown.contains(className))
-            m_unknown.append(className);
+        if (!d->unknown.contains(className))
+            d->unknown.append(className);
         delete w;
         return nullptr;
     }
@@ -27,22 +33,22 @@ QWidget* GVUiLoader::createWidget(const QString& className, QWidget* parent, con
 
 QWidget* GVUiLoader::loadFile(const QString& fileName, QWidget* parent)
 {
-    m_unknown.clear();
-    m_error.clear();
+    d->unknown.clear();
+    d->error.clear();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot open form ") + fileName;
+        d->error = QStringLiteral("cannot open form ") + fileName;
         return nullptr;
     }
     QWidget* w = load(&f, parent);
-    if (!m_unknown.isEmpty()) {
+    if (!d->unknown.isEmpty()) {
         delete w;
-        m_error = QStringLiteral("form %1 names widget classes that cannot be created: %2")
-                      .arg(fileName, m_unknown.join(QStringLiteral(", ")));
+        d->error = QStringLiteral("form %1 names widget classes that cannot be created: %2")
+                      .arg(fileName, d->unknown.join(QStringLiteral(", ")));
         return nullptr;
     }
     if (!w) {
-        m_error = QStringLiteral("cannot load form %1: %2").arg(fileName, QUiLoader::errorString());
+        d->error = QStringLiteral("cannot load form %1: %2").arg(fileName, QUiLoader::errorString());
         return nullptr;
     }
     return w;
@@ -50,12 +56,12 @@ QWidget* GVUiLoader::loadFile(const QString& fileName, QWidget* parent)
 
 QString GVUiLoader::errorString() const
 {
-    return m_error;
+    return d->error;
 }
 
 QStringList GVUiLoader::unknownClasses() const
 {
-    return m_unknown;
+    return d->unknown;
 }
 
 QWidget* GVUiLoader::loadForm(const QString& fileName, QWidget* parent, QString* error)
@@ -66,3 +72,5 @@ QWidget* GVUiLoader::loadForm(const QString& fileName, QWidget* parent, QString*
         *error = loader.errorString();
     return w;
 }
+
+GVUiLoader::~GVUiLoader() = default;

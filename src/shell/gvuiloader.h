@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUiLoader>
 
+#include <memory>
+
 class QWidget;
 
 // Loads framework and unit forms. Framework widget classes are created by name from
@@ -16,6 +18,7 @@ class GVAPPF_EXPORT GVUiLoader : public QUiLoader
     Q_OBJECT
 public:
     explicit GVUiLoader(QObject* parent = nullptr);
+    ~GVUiLoader() override;
 
     QWidget* createWidget(const QString& className, QWidget* parent = nullptr,
                           const QString& name = QString()) override;
@@ -30,8 +33,8 @@ public:
     static QWidget* loadForm(const QString& fileName, QWidget* parent = nullptr, QString* error = nullptr);
 
 private:
-    QStringList m_unknown;
-    QString m_error;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVUILOADER_H

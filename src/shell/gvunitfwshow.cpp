@@ -6,11 +6,22 @@
 #include <QPixmap>
 #include <QToolBar>
 
+struct GVUnitFWShow::Private
+{
+    int selection = -1;
+    QStringList from;
+    QStringList where;
+    QPointer<GVUnit> unit;
+    QPointer<GVFindWindow> window;
+    bool finished = false;
+};
+
 GVUnitFWShow::GVUnitFWShow(QObject* parent, const char* name, int selection, GVUnit* unit)
     : QObject(parent)
-    , m_selection(selection)
-    , m_unit(unit)
+    , d(std::make_unique<Private>())
 {
+    d->selection = selection;
+    d->unit = unit;
     if (name)
         setObjectName(QString::fromLatin1(name));
 }
@@ -21,53 +32,53 @@ void GVUnitFWShow::run(QObject* receiver, const char* slot)
 {
     if (!connect(this, SIGNAL(done(QList<int>)), receiver, slot))
         GV_FATAL("!connect to done signal");
-    if (!m_unit)
+    if (!d->unit)
         GV_FATAL("if (!unit)");
     // An earlier request on the same unit that was never answered would answer this choice too.
-    for (GVUnitFWShow* other : m_unit->findChildren<GVUnitFWShow*>(QString(), Qt::FindDirectChildrenOnly))
-        if (other != this && !other->m_finished)
+    for (GVUnitFWShow* other : d->unit->findChildren<GVUnitFWShow*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != this && !other->d->finished)
             other->finish();
-    connect(m_unit.data(), &GVUnit::findWindowCreated, this, &GVUnitFWShow::onFindWindowCreated,
+    connect(d->unit.data(), &GVUnit::findWindowCreated, this, &GVUnitFWShow::onFindWindowCreated,
             Qt::UniqueConnection);
-    connect(m_unit.data(), &GVUnit::findWindowReady, this, &GVUnitFWShow::onFindWindowReady,
+    connect(d->unit.data(), &GVUnit::findWindowReady, this, &GVUnitFWShow::onFindWindowReady,
             Qt::UniqueConnection);
-    m_unit->showFindWindow(false, QString(), 0);
+    d->unit->showFindWindow(false, QString(), 0);
 }
 
 void GVUnitFWShow::addWhereClause(const QString& clause)
 {
-    m_where.append(clause);
+    d->where.append(clause);
 }
 
 void GVUnitFWShow::addFromClause(const QString& clause)
 {
-    m_from.append(clause);
+    d->from.append(clause);
 }
 
 void GVUnitFWShow::clearClauses()
 {
-    m_from.clear();
-    m_where.clear();
+    d->from.clear();
+    d->where.clear();
 }
 
 void GVUnitFWShow::setClauses(GVSqlSelectCursor* cursor)
 {
     if (!cursor)
         return;
-    for (const QString& f : std::as_const(m_from))
+    for (const QString& f : std::as_const(d->from))
         cursor->addFromClause(f);
-    for (const QString& w : std::as_const(m_where))
+    for (const QString& w : std::as_const(d->where))
         cursor->addWhereClause(w, GVSqlAnd);
 }
 
 void GVUnitFWShow::onFindWindowCreated(GVFindWindow* fw)
 {
     Q_UNUSED(fw)
-    if (m_unit)
-        disconnect(m_unit.data(), &GVUnit::findWindowCreated, this, &GVUnitFWShow::onFindWindowCreated);
-    if (!m_unit)
+    if (d->unit)
+        disconnect(d->unit.data(), &GVUnit::findWindowCreated, this, &GVUnitFWShow::onFindWindowCreated);
+    if (!d->unit)
         GV_FATAL("!unit");
-    GVFindWindow* w = m_unit->findWindow();
+    GVFindWindow* w = d->unit->findWindow();
     if (!w)
         GV_FATAL("!FW");
     w->addToolBar(QStringLiteral("SelectionToolbar"));
@@ -77,14 +88,14 @@ void GVUnitFWShow::onFindWindowCreated(GVFindWindow* fw)
 
 void GVUnitFWShow::onFindWindowReady(GVFindWindow* fw)
 {
-    if (m_unit)
-        disconnect(m_unit.data(), &GVUnit::findWindowReady, this, &GVUnitFWShow::onFindWindowReady);
+    if (d->unit)
+        disconnect(d->unit.data(), &GVUnit::findWindowReady, this, &GVUnitFWShow::onFindWindowReady);
     if (!fw)
         GV_FATAL("if (!fw)");
     GVSqlSelectCursor* cur = fw->sqlCursor();
     if (!cur)
         GV_FATAL("if (!cur)");
-    m_window = fw;
+    d->window = fw;
     cur->clearAdditionalClauses();
     setClauses(cur);
     fw->refresh();
@@ -92,14 +103,14 @@ void GVUnitFWShow::onFindWindowReady(GVFindWindow* fw)
     connect(fw, &GVFindWindow::currentRecordSelected, this, &GVUnitFWShow::onCurrentRecordSelected,
             Qt::UniqueConnection);
     connect(fw, &GVMainWindow::closed, this, &GVUnitFWShow::onFindWindowClosed, Qt::UniqueConnection);
-    fw->setSelection(m_selection);
+    fw->setSelection(d->selection);
     if (fw->metaObject()->indexOfSignal("addClicked()") >= 0)
         connect(fw, SIGNAL(addClicked()), this, SLOT(onAddPressed()), Qt::UniqueConnection);
 }
 
 void GVUnitFWShow::onCurrentRecordSelected(int id)
 {
-    if (m_finished)
+    if (d->finished)
         return;
     emit done(QList<int>() << id);
     finish();
@@ -107,11 +118,11 @@ void GVUnitFWShow::onCurrentRecordSelected(int id)
 
 void GVUnitFWShow::onAddPressed()
 {
-    if (m_finished)
+    if (d->finished)
         return;
-    if (!m_unit)
+    if (!d->unit)
         GV_FATAL("!unit");
-    GVFindWindow* fw = m_window ? m_window.data() : m_unit->findWindow();
+    GVFindWindow* fw = d->window ? d->window.data() : d->unit->findWindow();
     if (!fw)
         GV_FATAL("!FW");
     const QList<int> ids = fw->getSelectedIds(0);
@@ -125,7 +136,7 @@ void GVUnitFWShow::onAddPressed()
 void GVUnitFWShow::onFindWindowClosed()
 {
     // Closing without a choice answers nobody; the request has nothing left to wait for.
-    if (!m_finished)
+    if (!d->finished)
         emit closedWithoutChoice();
     finish();
 }
@@ -133,8 +144,8 @@ void GVUnitFWShow::onFindWindowClosed()
 void GVUnitFWShow::finish()
 {
     // Deferred: the window's signal that brought us here may still have other receivers.
-    m_finished = true;
-    if (m_window)
-        disconnect(m_window.data(), nullptr, this, nullptr);
+    d->finished = true;
+    if (d->window)
+        disconnect(d->window.data(), nullptr, this, nullptr);
     deleteLater();
 }

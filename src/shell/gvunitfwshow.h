@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class GVFindWindow;
 class GVSqlSelectCursor;
 class GVUnit;
@@ -42,12 +44,8 @@ private slots:
 private:
     void finish();
 
-    int m_selection = -1;
-    QStringList m_from;
-    QStringList m_where;
-    QPointer<GVUnit> m_unit;
-    QPointer<GVFindWindow> m_window;
-    bool m_finished = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVUNITFWSHOW_H
