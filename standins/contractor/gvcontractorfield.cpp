@@ -5,9 +5,15 @@
 #include <QCoreApplication>
 #include <QSqlRecord>
 
-GVContractorField::GVContractorField(const QString& name, const QString& label, int length, int checks)
-    : GVDbFieldVarchar(name, label, length), m_checks(checks)
+struct GVContractorField::Private
 {
+    int checks;
+};
+
+GVContractorField::GVContractorField(const QString& name, const QString& label, int length, int checks)
+    : GVDbFieldVarchar(name, label, length), d(std::make_unique<Private>())
+{
+    d->checks = checks;
 }
 
 bool GVContractorField::isValidTaxNumber(const QString& text)
@@ -42,12 +48,12 @@ int GVContractorField::validate(GVRefCounter<GVSqlCursor> cursor)
     if (!cursor || !cursor->editRecord())
         return result;
     const QString value = cursor->editRecord()->value(sqlFieldName()).toString().trimmed();
-    if ((m_checks & Required) && value.isEmpty()) {
+    if ((d->checks & Required) && value.isEmpty()) {
         cursor->addError(QCoreApplication::translate("GVContractorField", "Pole: %1 musi być wypełnione.")
                              .arg(label()));
         result = 2;
     }
-    if ((m_checks & TaxNumber) && !value.isEmpty() && !isValidTaxNumber(value)) {
+    if ((d->checks & TaxNumber) && !value.isEmpty() && !isValidTaxNumber(value)) {
         cursor->addError(QCoreApplication::translate("GVContractorField",
                                                      "Pole: %1 zawiera błędny numer (10 cyfr, ostatnia jest "
                                                      "cyfrą kontrolną).")
@@ -56,3 +62,5 @@ int GVContractorField::validate(GVRefCounter<GVSqlCursor> cursor)
     }
     return result;
 }
+
+GVContractorField::~GVContractorField() = default;

@@ -3,6 +3,8 @@
 
 #include "gvdbfieldvarchar.h"
 
+#include <memory>
+
 // A text column of the contractors table that may also be required or hold a Polish tax number
 // (NIP); both are checked before a save, after the framework's unique and length checks.
 class GVContractorField : public GVDbFieldVarchar
@@ -12,6 +14,7 @@ public:
     enum Check { NoCheck = 0, Required = 1, TaxNumber = 2 };
 
     GVContractorField(const QString& name, const QString& label, int length, int checks = NoCheck);
+    ~GVContractorField() override;
 
     int validate(GVRefCounter<GVSqlCursor> cursor) override;
 
@@ -20,7 +23,8 @@ public:
     static bool isValidTaxNumber(const QString& text);
 
 private:
-    int m_checks;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVCONTRACTORFIELD_H

@@ -33,7 +33,14 @@ GVUnit* relatedUnit(GVUnit* owner, const char* name, const char* table,
 }
 }
 
-GVContractorUnit::GVContractorUnit() = default;
+struct GVContractorUnit::Private
+{
+    QPointer<GVUnit> address;
+    QPointer<GVUnit> city;
+    QPointer<GVUnit> country;
+};
+
+GVContractorUnit::GVContractorUnit() : d(std::make_unique<Private>()) {}
 
 int GVContractorUnit::initUnit(GVAppWindow* app)
 {
@@ -80,9 +87,9 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     table->addField(country);
     setDbTable(table);
     setAdvancedSearch(true);
-    m_address = relatedUnit(this, "ADDRESS", "GV_ADDRESS", {{"ADDRESS", "Ulica"}, {"ZIP", "Kod pocztowy"}});
-    m_city = relatedUnit(this, "CITY", "GV_CITY", {{"NAME", "Nazwa"}});
-    m_country = relatedUnit(this, "COUNTRY", "GV_COUNTRY", {{"COUNTRY", "Nazwa"}});
+    d->address = relatedUnit(this, "ADDRESS", "GV_ADDRESS", {{"ADDRESS", "Ulica"}, {"ZIP", "Kod pocztowy"}});
+    d->city = relatedUnit(this, "CITY", "GV_CITY", {{"NAME", "Nazwa"}});
+    d->country = relatedUnit(this, "COUNTRY", "GV_COUNTRY", {{"COUNTRY", "Nazwa"}});
     addStandardActions();
     // Contractors on the basic list carry a mark in the list instead of the stored value.
     connect(this, &GVUnit::findWindowCreated, this, [](GVFindWindow* fw) {
@@ -105,11 +112,11 @@ void GVContractorUnit::initSearch()
 {
     auto* root = new SingleNode(this);
     root->setName(QStringLiteral("Kontrahent"));
-    auto* address = new MultipleNode(m_address.data());
+    auto* address = new MultipleNode(d->address.data());
     address->setName(QStringLiteral("Adres"));
-    auto* city = new SingleNode(m_city.data());
+    auto* city = new SingleNode(d->city.data());
     city->setName(QString::fromUtf8("Miejscowość"));
-    auto* country = new SingleNode(m_country.data());
+    auto* country = new SingleNode(d->country.data());
     country->setName(QStringLiteral("Kraj"));
     address->addChild(city);
     address->addChild(country);
@@ -124,3 +131,5 @@ void GVContractorUnit::addStandardActions()
 }
 
 GV_UNIT_ENTRY(GVContractorUnit)
+
+GVContractorUnit::~GVContractorUnit() = default;

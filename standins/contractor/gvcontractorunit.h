@@ -5,12 +5,15 @@
 
 #include <QPointer>
 
+#include <memory>
+
 // Contractors register: the companies the other units link records to.
 class GVContractorUnit : public GVUnit
 {
     Q_OBJECT
 public:
     GVContractorUnit();
+    ~GVContractorUnit() override;
 
 public slots:
     int initUnit(GVAppWindow* app);
@@ -19,9 +22,8 @@ public slots:
     void initSearch() override;
 
 private:
-    QPointer<GVUnit> m_address;
-    QPointer<GVUnit> m_city;
-    QPointer<GVUnit> m_country;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVCONTRACTORUNIT_H

@@ -5,10 +5,16 @@
 
 #include <QAction>
 
+struct GVEditMenuEx::Private
+{
+    QPointer<GVXTextEditEx> editor;
+};
+
 GVEditMenuEx::GVEditMenuEx(GVXTextEditEx* editor, QWidget* parent, const char* name)
     : GVEditMenu(editor ? editor->getTextEdit() : nullptr, parent, name)
-    , m_editor(editor)
+    , d(std::make_unique<Private>())
 {
+    d->editor = editor;
     addSeparator();
     addAction(tr("Szukaj"), this, &GVEditMenuEx::onSearch);
     addAction(tr("Zamień"), this, &GVEditMenuEx::onReplace);
@@ -19,18 +25,18 @@ GVEditMenuEx::~GVEditMenuEx() = default;
 
 void GVEditMenuEx::onSearch()
 {
-    if (m_editor)
-        m_editor->setPaneMode(GVXTextEditEx::PaneFind);
+    if (d->editor)
+        d->editor->setPaneMode(GVXTextEditEx::PaneFind);
 }
 
 void GVEditMenuEx::onReplace()
 {
-    if (m_editor)
-        m_editor->setPaneMode(GVXTextEditEx::PaneReplace);
+    if (d->editor)
+        d->editor->setPaneMode(GVXTextEditEx::PaneReplace);
 }
 
 void GVEditMenuEx::onPaneNone()
 {
-    if (m_editor)
-        m_editor->setPaneMode(GVXTextEditEx::PaneHidden);
+    if (d->editor)
+        d->editor->setPaneMode(GVXTextEditEx::PaneHidden);
 }

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class GVXTextEditEx;
 
 // The editor's Edit menu, which also opens and hides the find pane under the text.
@@ -23,7 +25,8 @@ public slots:
     void onPaneNone();
 
 private:
-    QPointer<GVXTextEditEx> m_editor;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVEDITMENUEX_H

@@ -7,8 +7,18 @@
 #include <QLabel>
 #include <QMainWindow>
 
+struct GVEncodeMenu::Private
+{
+    QVector<QPair<QString, QString>> encodings;
+    QMap<int, int> idToIndex;
+    QMap<int, QAction*> actions;
+    int lastChecked = 0;
+    QPointer<QLabel> encodingWidget;
+};
+
 GVEncodeMenu::GVEncodeMenu(GVMainWindow* window)
     : QMenu(window ? window->getQtMainWindow() : nullptr)
+    , d(std::make_unique<Private>())
 {
     const char* const table[][2] = {
         {QT_TR_NOOP("Srodkowa Europa"), "ISO-8859-2"},
@@ -26,25 +36,25 @@ GVEncodeMenu::GVEncodeMenu(GVMainWindow* window)
         {QT_TR_NOOP("Europa zachodnia, nowe"), "ISO-8859-15"},
     };
     if (window && window->getQtMainWindow())
-        m_encodingWidget = window->getQtMainWindow()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:ENCODING"));
-    if (m_encodingWidget && m_encodingWidget->text().isEmpty())
-        m_encodingWidget->setText(readMailEncoding());
+        d->encodingWidget = window->getQtMainWindow()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:ENCODING"));
+    if (d->encodingWidget && d->encodingWidget->text().isEmpty())
+        d->encodingWidget->setText(readMailEncoding());
 
     for (const auto& row : table)
         addEncoding(tr(row[0]), QLatin1String(row[1]));
 
-    const QString current = m_encodingWidget ? m_encodingWidget->text() : QString();
+    const QString current = d->encodingWidget ? d->encodingWidget->text() : QString();
     if (!current.isEmpty()) {
-        for (auto it = m_idToIndex.cbegin(); it != m_idToIndex.cend(); ++it) {
-            if (m_encodings.at(it.value()).second == current) {
+        for (auto it = d->idToIndex.cbegin(); it != d->idToIndex.cend(); ++it) {
+            if (d->encodings.at(it.value()).second == current) {
                 actionOf(it.key())->setChecked(true);
-                m_lastChecked = it.key();
+                d->lastChecked = it.key();
                 break;
             }
         }
     }
     connect(this, &QMenu::triggered, this, [this](QAction* a) {
-        if (a && m_actions.value(a->data().toInt()) == a)
+        if (a && d->actions.value(a->data().toInt()) == a)
             onActivated(a->data().toInt());
     });
 }
@@ -53,41 +63,41 @@ GVEncodeMenu::~GVEncodeMenu() = default;
 
 int GVEncodeMenu::addEncoding(const QString& label, const QString& codec)
 {
-    const int id = m_actions.size() + 1;
-    m_encodings.append(qMakePair(label, codec));
-    m_idToIndex.insert(id, m_encodings.size() - 1);
+    const int id = d->actions.size() + 1;
+    d->encodings.append(qMakePair(label, codec));
+    d->idToIndex.insert(id, d->encodings.size() - 1);
     QAction* a = addAction(label + QStringLiteral(" (") + codec + QLatin1Char(')'));
     a->setCheckable(true);
     a->setData(id);
-    m_actions.insert(id, a);
+    d->actions.insert(id, a);
     return id;
 }
 
 QAction* GVEncodeMenu::actionOf(int id) const
 {
-    return m_actions.value(id);
+    return d->actions.value(id);
 }
 
 QString GVEncodeMenu::codecOf(int id) const
 {
-    return m_idToIndex.contains(id) ? m_encodings.at(m_idToIndex.value(id)).second : QString();
+    return d->idToIndex.contains(id) ? d->encodings.at(d->idToIndex.value(id)).second : QString();
 }
 
 int GVEncodeMenu::lastChecked() const
 {
-    return m_lastChecked;
+    return d->lastChecked;
 }
 
 void GVEncodeMenu::onActivated(int id)
 {
-    if (!m_idToIndex.contains(id))
+    if (!d->idToIndex.contains(id))
         return;
-    if (QAction* last = actionOf(m_lastChecked))
+    if (QAction* last = actionOf(d->lastChecked))
         last->setChecked(false);
     actionOf(id)->setChecked(true);
-    m_lastChecked = id;
+    d->lastChecked = id;
     const QString codec = codecOf(id);
-    if (m_encodingWidget)
-        m_encodingWidget->setText(codec);
+    if (d->encodingWidget)
+        d->encodingWidget->setText(codec);
     writeMailEncoding(codec);
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class GVMainWindow;
 class QLabel;
 
@@ -35,11 +37,8 @@ protected:
     QAction* actionOf(int id) const;
 
 private:
-    QVector<QPair<QString, QString>> m_encodings;
-    QMap<int, int> m_idToIndex;
-    QMap<int, QAction*> m_actions;
-    int m_lastChecked = 0;
-    QPointer<QLabel> m_encodingWidget;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVENCODEMENU_H

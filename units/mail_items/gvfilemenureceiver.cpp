@@ -3,8 +3,15 @@
 #include "gvmaileditwindow.h"
 #include "gvmainwindow.h"
 
+struct GVFileMenuReceiver::Private
+{
+    QPointer<GVMainWindow> window;
+    QPointer<GVMailEditWindow> editor;
+};
+
 GVFileMenuReceiver::GVFileMenuReceiver(QObject* parent, const char* name)
     : QObject(parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QLatin1String(name));
@@ -14,20 +21,20 @@ GVFileMenuReceiver::~GVFileMenuReceiver() = default;
 
 void GVFileMenuReceiver::onSend()
 {
-    if (m_editor)
-        m_editor->onSendPressed();
+    if (d->editor)
+        d->editor->onSendPressed();
 }
 
 void GVFileMenuReceiver::saveMessageInOut()
 {
-    if (m_editor)
-        m_editor->saveMessageInOut();
+    if (d->editor)
+        d->editor->saveMessageInOut();
 }
 
 void GVFileMenuReceiver::saveMessageInDraft()
 {
-    if (m_editor)
-        m_editor->saveMessageInDraft();
+    if (d->editor)
+        d->editor->saveMessageInDraft();
 }
 
 void GVFileMenuReceiver::save() {}
@@ -36,26 +43,26 @@ void GVFileMenuReceiver::saveAs() {}
 
 void GVFileMenuReceiver::saveInDir()
 {
-    if (m_editor)
-        m_editor->saveObject();
+    if (d->editor)
+        d->editor->saveObject();
 }
 
 void GVFileMenuReceiver::onClose()
 {
-    if (m_editor)
-        m_editor->closeNow();
-    else if (m_window)
-        m_window->closeNow();
+    if (d->editor)
+        d->editor->closeNow();
+    else if (d->window)
+        d->window->closeNow();
 }
 
 void GVFileMenuReceiver::setMainWindow(GVMainWindow* window)
 {
-    m_window = window;
-    m_editor = nullptr;
+    d->window = window;
+    d->editor = nullptr;
 }
 
 void GVFileMenuReceiver::setMailEditWindow(GVMailEditWindow* window)
 {
-    m_editor = window;
-    m_window = nullptr;
+    d->editor = window;
+    d->window = nullptr;
 }

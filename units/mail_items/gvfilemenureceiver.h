@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class GVMailEditWindow;
 class GVMainWindow;
 
@@ -30,8 +32,8 @@ public slots:
     void setMailEditWindow(GVMailEditWindow* window);
 
 private:
-    QPointer<GVMainWindow> m_window;
-    QPointer<GVMailEditWindow> m_editor;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVFILEMENURECEIVER_H

@@ -12,9 +12,15 @@
 #include <QMenuBar>
 #include <QTabWidget>
 
+struct GVMailEditWindowRo::Private
+{
+    QPointer<GVMailBrowser> browser;
+};
+
 GVMailEditWindowRo::GVMailEditWindowRo(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent,
                                        const char* name)
     : GVMailEditWindowBase(unit, findWindow, id, parent, name)
+    , d(std::make_unique<Private>())
 {
     GVMailEditWindowRo::addStandardActions();
 }
@@ -23,7 +29,7 @@ GVMailEditWindowRo::~GVMailEditWindowRo() = default;
 
 GVMailBrowser* GVMailEditWindowRo::browser() const
 {
-    return m_browser;
+    return d->browser;
 }
 
 void GVMailEditWindowRo::addStandardActions()
@@ -34,8 +40,8 @@ void GVMailEditWindowRo::addStandardActions()
     addToolBar(QStringLiteral("Additional"));
     addAction(QStringLiteral("Additional"), QStringLiteral("Attach"), QPixmap(QStringLiteral("icons/stock_contact.png")),
               tr("Załączniki"), QKeySequence(), this, SLOT(onAttachPressed()));
-    m_browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
-    if (!m_browser)
+    d->browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
+    if (!d->browser)
         GV_FATAL(QStringLiteral("!browser"));
     // Only shown here: the account cannot be changed nor an account record opened.
     if (GVXFindComboBox* account = getAccountWidget()) {
@@ -52,7 +58,7 @@ void GVMailEditWindowRo::addStandardActions()
     QMenuBar* bar = mw->menuBar();
     auto* encoding = new GVEncodeMenuRo(this);
     encoding->setTitle(tr("&Kodowanie"));
-    auto* edit = new GVEditMenu(m_browser, mw, "editMenu");
+    auto* edit = new GVEditMenu(d->browser, mw, "editMenu");
     edit->addSeparator();
     edit->addMenu(encoding);
     edit->setTitle(tr("&Edycja"));
@@ -66,19 +72,19 @@ void GVMailEditWindowRo::addStandardActions()
 
 void GVMailEditWindowRo::setBody(const QString& text)
 {
-    if (m_browser)
-        m_browser->setPlainText(text);
+    if (d->browser)
+        d->browser->setPlainText(text);
 }
 
 QString GVMailEditWindowRo::getBody() const
 {
-    return m_browser ? m_browser->toPlainText() : QString();
+    return d->browser ? d->browser->toPlainText() : QString();
 }
 
 void GVMailEditWindowRo::showMail(GVMail* mail)
 {
-    if (m_browser)
-        m_browser->setMail(mail);
+    if (d->browser)
+        d->browser->setMail(mail);
 }
 
 bool GVMailEditWindowRo::saveObject()

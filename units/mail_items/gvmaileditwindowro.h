@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class GVMailBrowser;
 
 // The message viewer of received and sent mail: the message in a browser, nothing to save.
@@ -31,7 +33,8 @@ public slots:
     void onSearch();
 
 private:
-    QPointer<GVMailBrowser> m_browser;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVMAILEDITWINDOWRO_H

@@ -6,10 +6,16 @@
 
 #include <QAction>
 
+struct GVMoveMenu::Private
+{
+    QPointer<GVMailItemsUnit> unit;
+};
+
 GVMoveMenu::GVMoveMenu(GVMailItemsUnit* unit, GVFindWindow* window, QWidget* parent, const char* name)
     : GVSendingMenu(window, parent, name)
-    , m_unit(unit)
+    , d(std::make_unique<Private>())
 {
+    d->unit = unit;
     addSeparator();
     addAction(tr("Przenieś do folderu"), this, &GVMoveMenu::onMove);
     addAction(tr("Skopiuj do folderu"), this, &GVMoveMenu::onCopy);
@@ -21,23 +27,23 @@ void GVMoveMenu::onAboutToShow() {}
 
 GVMailItemsUnit* GVMoveMenu::unit() const
 {
-    return m_unit;
+    return d->unit;
 }
 
 void GVMoveMenu::onMove()
 {
     const int folder = GVMailDirChooser::execConstrained();
-    if (folder <= 0 || !m_unit || !findWindow())
+    if (folder <= 0 || !d->unit || !findWindow())
         return;
-    m_unit->moveMailsToFolder(findWindow()->getSelectedIds(0), folder);
-    m_unit->updateGui();
+    d->unit->moveMailsToFolder(findWindow()->getSelectedIds(0), folder);
+    d->unit->updateGui();
 }
 
 void GVMoveMenu::onCopy()
 {
     const int folder = GVMailDirChooser::execConstrained();
-    if (folder <= 0 || !m_unit || !findWindow())
+    if (folder <= 0 || !d->unit || !findWindow())
         return;
-    m_unit->copyMailsToFolder(findWindow()->getSelectedIds(0), folder);
-    m_unit->updateGui();
+    d->unit->copyMailsToFolder(findWindow()->getSelectedIds(0), folder);
+    d->unit->updateGui();
 }

@@ -5,6 +5,8 @@
 
 #include "gvsendingmenu.h"
 
+#include <memory>
+
 class GVMailItemsUnit;
 
 // Adds moving and copying the selected messages to a folder the user picks.
@@ -25,7 +27,8 @@ protected:
     GVMailItemsUnit* unit() const;
 
 private:
-    QPointer<GVMailItemsUnit> m_unit;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVMOVEMENU_H

@@ -5,32 +5,39 @@
 
 #include <QAction>
 
+struct GVPropsMenu::Private
+{
+    QAction* read = nullptr;
+    QAction* unread = nullptr;
+    QList<int> ids;
+};
+
 GVPropsMenu::GVPropsMenu(GVMailItemsUnit* unit, GVFindWindow* window, QWidget* parent, const char* name)
-    : GVMoveMenu(unit, window, parent, name)
+    : GVMoveMenu(unit, window, parent, name), d(std::make_unique<Private>())
 {
     addSeparator();
-    m_read = addAction(tr("Oznacz jako przeczytane"), this, &GVPropsMenu::onRead);
-    m_unread = addAction(tr("Oznacz jako nieprzeczytane"), this, &GVPropsMenu::onUnread);
+    d->read = addAction(tr("Oznacz jako przeczytane"), this, &GVPropsMenu::onRead);
+    d->unread = addAction(tr("Oznacz jako nieprzeczytane"), this, &GVPropsMenu::onUnread);
 }
 
 GVPropsMenu::~GVPropsMenu() = default;
 
 QAction* GVPropsMenu::readAction() const
 {
-    return m_read;
+    return d->read;
 }
 
 QAction* GVPropsMenu::unreadAction() const
 {
-    return m_unread;
+    return d->unread;
 }
 
 void GVPropsMenu::onAboutToShow()
 {
-    m_ids = findWindow() ? findWindow()->getSelectedIds(0) : QList<int>();
+    d->ids = findWindow() ? findWindow()->getSelectedIds(0) : QList<int>();
     bool anyRead = false;
     bool anyUnread = false;
-    for (int id : qAsConst(m_ids)) {
+    for (int id : qAsConst(d->ids)) {
         if (!unit())
             break;
         if (unit()->getIsRead(id))
@@ -40,15 +47,15 @@ void GVPropsMenu::onAboutToShow()
         if (anyRead && anyUnread)
             break;
     }
-    m_read->setVisible(anyUnread);
-    m_unread->setVisible(anyRead);
+    d->read->setVisible(anyUnread);
+    d->unread->setVisible(anyRead);
 }
 
 void GVPropsMenu::onRead()
 {
     if (!unit())
         return;
-    for (int id : qAsConst(m_ids))
+    for (int id : qAsConst(d->ids))
         unit()->setIsRead(id, true);
     unit()->updateGui();
 }
@@ -57,7 +64,7 @@ void GVPropsMenu::onUnread()
 {
     if (!unit())
         return;
-    for (int id : qAsConst(m_ids))
+    for (int id : qAsConst(d->ids))
         unit()->setIsRead(id, false);
     unit()->updateGui();
 }

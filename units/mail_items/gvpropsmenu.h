@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <memory>
+
 // The whole context menu of the mail list: reply, move, copy and the read marks, offering only
 // the marks that would change something in the selection.
 class GVMAILITEMS_EXPORT GVPropsMenu : public GVMoveMenu
@@ -26,9 +28,8 @@ public slots:
     void onUnread();
 
 private:
-    QAction* m_read = nullptr;
-    QAction* m_unread = nullptr;
-    QList<int> m_ids;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVPROPSMENU_H

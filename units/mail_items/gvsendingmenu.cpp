@@ -4,15 +4,22 @@
 
 #include <QAction>
 
+struct GVSendingMenu::Private
+{
+    QPointer<GVFindWindow> window;
+    QAction* reply = nullptr;
+};
+
 GVSendingMenu::GVSendingMenu(GVFindWindow* window, QWidget* parent, const char* name)
     : QMenu(parent)
-    , m_window(window)
+    , d(std::make_unique<Private>())
 {
+    d->window = window;
     if (name)
         setObjectName(QLatin1String(name));
-    m_reply = addAction(tr("Odpowiedz"), this, [this]() {
-        if (m_window)
-            QMetaObject::invokeMethod(m_window, "onReplyPressed");
+    d->reply = addAction(tr("Odpowiedz"), this, [this]() {
+        if (d->window)
+            QMetaObject::invokeMethod(d->window, "onReplyPressed");
     });
     // One connection; the most derived menu's operation runs.
     connect(this, &QMenu::aboutToShow, this, &GVSendingMenu::onAboutToShow);
@@ -22,17 +29,17 @@ GVSendingMenu::~GVSendingMenu() = default;
 
 void GVSendingMenu::setReplyVisible(bool visible)
 {
-    m_reply->setVisible(visible);
+    d->reply->setVisible(visible);
 }
 
 QAction* GVSendingMenu::replyAction() const
 {
-    return m_reply;
+    return d->reply;
 }
 
 void GVSendingMenu::onAboutToShow() {}
 
 GVFindWindow* GVSendingMenu::findWindow() const
 {
-    return m_window;
+    return d->window;
 }

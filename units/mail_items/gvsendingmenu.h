@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
+
 class GVFindWindow;
 class QAction;
 
@@ -27,8 +29,8 @@ protected:
     GVFindWindow* findWindow() const;
 
 private:
-    QPointer<GVFindWindow> m_window;
-    QAction* m_reply = nullptr;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVSENDINGMENU_H

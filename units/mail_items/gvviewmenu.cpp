@@ -6,10 +6,20 @@
 #include <QAction>
 #include <QMainWindow>
 
+struct GVViewMenu::Private
+{
+    QPointer<GVMailEditWindowBase> window;
+    QAction* from = nullptr;
+    QAction* replyTo = nullptr;
+    QAction* bcc = nullptr;
+    QAction* cc = nullptr;
+};
+
 GVViewMenu::GVViewMenu(GVMailEditWindowBase* window)
     : QMenu(window ? window->getQtMainWindow() : nullptr)
-    , m_window(window)
+    , d(std::make_unique<Private>())
 {
+    d->window = window;
     // Toggled by hand in the slots: triggering must not flip the mark before the slot reads it.
     auto item = [this](const QString& text, void (GVViewMenu::*slot)()) {
         QAction* a = addAction(text);
@@ -20,57 +30,57 @@ GVViewMenu::GVViewMenu(GVMailEditWindowBase* window)
         });
         return a;
     };
-    m_from = item(tr("&Od"), &GVViewMenu::onFrom);
-    m_replyTo = item(tr("&Adres zwrotny"), &GVViewMenu::onReplyTo);
-    m_bcc = item(tr("&Bcc"), &GVViewMenu::onBcc);
-    m_cc = item(tr("&Cc"), &GVViewMenu::onCc);
+    d->from = item(tr("&Od"), &GVViewMenu::onFrom);
+    d->replyTo = item(tr("&Adres zwrotny"), &GVViewMenu::onReplyTo);
+    d->bcc = item(tr("&Bcc"), &GVViewMenu::onBcc);
+    d->cc = item(tr("&Cc"), &GVViewMenu::onCc);
 
     auto apply = [this](QAction* a, bool shown, void (GVMailEditWindowBase::*show)(bool)) {
         if (shown)
             a->setChecked(true);
-        else if (m_window)
-            (m_window->*show)(false);
+        else if (d->window)
+            (d->window->*show)(false);
     };
-    apply(m_bcc, readMailViewBcc(), &GVMailEditWindowBase::showBccLine);
-    apply(m_from, readMailViewFrom(), &GVMailEditWindowBase::showAccountLine);
-    apply(m_replyTo, readMailViewReplyTo(), &GVMailEditWindowBase::showReplyToLine);
-    apply(m_cc, readMailViewCc(), &GVMailEditWindowBase::showCcLine);
+    apply(d->bcc, readMailViewBcc(), &GVMailEditWindowBase::showBccLine);
+    apply(d->from, readMailViewFrom(), &GVMailEditWindowBase::showAccountLine);
+    apply(d->replyTo, readMailViewReplyTo(), &GVMailEditWindowBase::showReplyToLine);
+    apply(d->cc, readMailViewCc(), &GVMailEditWindowBase::showCcLine);
 }
 
 GVViewMenu::~GVViewMenu() = default;
 
 void GVViewMenu::onFrom()
 {
-    const bool show = !m_from->isChecked();
+    const bool show = !d->from->isChecked();
     writeMailViewFrom(show);
-    m_from->setChecked(show);
-    if (m_window)
-        m_window->showAccountLine(show);
+    d->from->setChecked(show);
+    if (d->window)
+        d->window->showAccountLine(show);
 }
 
 void GVViewMenu::onReplyTo()
 {
-    const bool show = !m_replyTo->isChecked();
+    const bool show = !d->replyTo->isChecked();
     writeMailViewReplyTo(show);
-    m_replyTo->setChecked(show);
-    if (m_window)
-        m_window->showReplyToLine(show);
+    d->replyTo->setChecked(show);
+    if (d->window)
+        d->window->showReplyToLine(show);
 }
 
 void GVViewMenu::onBcc()
 {
-    const bool show = !m_bcc->isChecked();
+    const bool show = !d->bcc->isChecked();
     writeMailViewBcc(show);
-    m_bcc->setChecked(show);
-    if (m_window)
-        m_window->showBccLine(show);
+    d->bcc->setChecked(show);
+    if (d->window)
+        d->window->showBccLine(show);
 }
 
 void GVViewMenu::onCc()
 {
-    const bool show = !m_cc->isChecked();
+    const bool show = !d->cc->isChecked();
     writeMailViewCc(show);
-    m_cc->setChecked(show);
-    if (m_window)
-        m_window->showCcLine(show);
+    d->cc->setChecked(show);
+    if (d->window)
+        d->window->showCcLine(show);
 }

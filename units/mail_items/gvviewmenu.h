@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
+
 class GVMailEditWindowBase;
 class QAction;
 
@@ -24,11 +26,8 @@ public slots:
     void onCc();
 
 private:
-    QPointer<GVMailEditWindowBase> m_window;
-    QAction* m_from = nullptr;
-    QAction* m_replyTo = nullptr;
-    QAction* m_bcc = nullptr;
-    QAction* m_cc = nullptr;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVVIEWMENU_H
