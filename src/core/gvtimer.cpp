@@ -1,8 +1,14 @@
 #include "gvtimer.h"
 
+struct GVTimer::Private
+{
+    quint32 ticks = 0;
+};
+
 GVTimer* GVTimer::s_timer = nullptr;
 
-GVTimer::GVTimer(QObject* parent, const char* name, int intervalMs) : QTimer(parent)
+GVTimer::GVTimer(QObject* parent, const char* name, int intervalMs)
+    : QTimer(parent), d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -36,10 +42,12 @@ GVTimer* GVTimer::getTimer()
 
 void GVTimer::onTimeout()
 {
-    ++m_ticks;
+    ++d->ticks;
     emit timeoutA();
-    if (m_ticks % 5 == 0)
+    if (d->ticks % 5 == 0)
         emit timeoutB();
-    if (m_ticks % 15 == 0)
+    if (d->ticks % 15 == 0)
         emit timeoutC();
 }
+
+quint32 GVTimer::ticks() const { return d->ticks; }

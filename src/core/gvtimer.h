@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include <QTimer>
 
+#include <memory>
+
 // Process-wide heartbeat: timeoutA() every tick, timeoutB() every 5th, timeoutC() every 15th.
 class GVAPPF_EXPORT GVTimer : public QTimer
 {
@@ -15,7 +17,7 @@ public:
     static void createTimer();
     static void destroyTimer();
     static GVTimer* getTimer();
-    quint32 ticks() const { return m_ticks; }
+    quint32 ticks() const;
 
 public slots:
     void onTimeout();
@@ -26,7 +28,8 @@ signals:
     void timeoutC();
 
 private:
-    quint32 m_ticks = 0;
+    struct Private;
+    std::unique_ptr<Private> const d;
     static GVTimer* s_timer;
 };
 
