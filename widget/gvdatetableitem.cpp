@@ -7,24 +7,39 @@
 
 #include <QPainter>
 
-GVDateTableItem::GVDateTableItem(GVXTableBase* table, EditType et, bool editable)
-    : GVXTableItem(table, et), m_editable(editable)
+struct GVDateTableItem::Private
 {
-    m_shown = m_value = GVAppWindow::getSystemDate();
-    GVXTableItem::setText(m_shown.toString(Qt::ISODate));
+    QDate shown;
+    QDate value;
+    bool editable;
+    QPointer<GVXDateEdit> editor;
+};
+
+GVDateTableItem::GVDateTableItem(GVXTableBase* table, EditType et, bool editable)
+    : GVXTableItem(table, et)
+    , d(std::make_unique<Private>())
+{
+    d->editable = editable;
+    d->shown = d->value = GVAppWindow::getSystemDate();
+    GVXTableItem::setText(d->shown.toString(Qt::ISODate));
 }
 
 GVDateTableItem::~GVDateTableItem() = default;
+
+QDate GVDateTableItem::shownDate() const
+{
+    return d->shown;
+}
 
 QWidget* GVDateTableItem::createEditor() const
 {
     GVXTableBase* t = table();
     auto* e = new GVXDateEdit(t ? t->viewport() : nullptr);
-    e->setEnabled(m_editable);
+    e->setEnabled(d->editable);
     if (t)
         QObject::connect(e, &GVXDateEdit::dateChanged, t, &GVXTableBase::doValueChanged);
-    e->setDate(m_shown);
-    m_editor = e;
+    e->setDate(d->shown);
+    d->editor = e;
     return e;
 }
 
@@ -35,31 +50,31 @@ void GVDateTableItem::setContentFromEditor(QWidget* w)
         GVXTableItem::setContentFromEditor(w);
         return;
     }
-    m_shown = m_value = e->date();
-    GVXTableItem::setText(m_shown.toString(Qt::ISODate));
+    d->shown = d->value = e->date();
+    GVXTableItem::setText(d->shown.toString(Qt::ISODate));
 }
 
 void GVDateTableItem::setText(const QString& t)
 {
-    m_shown = QDate::fromString(t, Qt::ISODate);
+    d->shown = QDate::fromString(t, Qt::ISODate);
     GVXTableItem::setText(t);
 }
 
-void GVDateTableItem::setValue(const QDate& d)
+void GVDateTableItem::setValue(const QDate& date)
 {
-    m_shown = m_value = d;
-    GVXTableItem::setText(d.toString(Qt::ISODate));
+    d->shown = d->value = date;
+    GVXTableItem::setText(date.toString(Qt::ISODate));
 }
 
 QDate GVDateTableItem::getValue() const
 {
     if (auto* e = qobject_cast<GVXDateEdit*>(openEditor()))
         return e->date();
-    return m_value;
+    return d->value;
 }
 
 void GVDateTableItem::paint(QPainter* p, const QPalette& pal, const QRect& r, bool selected)
 {
     paintBackground(p, pal, r, selected);
-    p->drawText(QRect(2, 0, r.width() - 4, r.height()), Qt::AlignCenter, m_shown.toString(Qt::ISODate));
+    p->drawText(QRect(2, 0, r.width() - 4, r.height()), Qt::AlignCenter, d->shown.toString(Qt::ISODate));
 }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <memory>
 
 class GVXDateEdit;
 
@@ -24,13 +25,11 @@ public:
 
     void setValue(const QDate& d);
     QDate getValue() const;
-    QDate shownDate() const { return m_shown; }
+    QDate shownDate() const;
 
 private:
-    QDate m_shown;
-    QDate m_value;
-    bool m_editable;
-    mutable QPointer<GVXDateEdit> m_editor;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVDATETABLEITEM_H

@@ -5,27 +5,66 @@
 #include "gvdbtable.h"
 #include "gvunit.h"
 
-GVPropColumn::GVPropColumn(GVDbField* field, int index) : m_field(field), m_index(index)
+struct GVPropColumn::Private
 {
+    GVDbField* field = nullptr;
+    QPointer<GVUnit> foreignUnit;
+    bool foreign = false;
+    int index;
+    QString label;
+};
+
+GVPropColumn::GVPropColumn(GVDbField* field, int index)
+    : d(std::make_unique<Private>())
+{
+    d->field = field;
+    d->index = index;
     if (!field)
         GV_FATAL("if (!field)");
-    m_label = field->label();
-    m_foreign = field->fieldName().startsWith(QLatin1String("ID_GV_")) && !field->foreignUnitName().isEmpty();
+    d->label = field->label();
+    d->foreign = field->fieldName().startsWith(QLatin1String("ID_GV_")) && !field->foreignUnitName().isEmpty();
+}
+
+GVPropColumn::~GVPropColumn() = default;
+
+GVDbField* GVPropColumn::field() const
+{
+    return d->field;
+}
+
+bool GVPropColumn::isForeign() const
+{
+    return d->foreign;
+}
+
+void GVPropColumn::setForeign(bool foreign)
+{
+    d->foreign = foreign;
+}
+
+int GVPropColumn::index() const
+{
+    return d->index;
+}
+
+QString GVPropColumn::label() const
+{
+    return d->label;
 }
 
 GVUnit* GVPropColumn::foreignUnit()
 {
-    if (!m_foreign)
+    if (!d->foreign)
         return nullptr;
-    m_foreignUnit = GVAppWindow::getUnit(m_field->foreignUnitName());
-    return m_foreignUnit;
+    d->foreignUnit = GVAppWindow::getUnit(d->field->foreignUnitName());
+    return d->foreignUnit;
 }
 
 QString GVPropColumn::foreignTableName()
 {
-    if (!m_foreign)
+    if (!d->foreign)
         return QString();
-    GVUnit* unit = m_foreignUnit ? m_foreignUnit.data() : foreignUnit();
+    GVUnit* unit = d->foreignUnit ? d->foreignUnit.data() : foreignUnit();
     if (!unit)
         GV_FATAL("if (!foreignUnit)");
     GVDbTable* table = unit->dbTable();

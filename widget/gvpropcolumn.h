@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class GVDbField;
 class GVUnit;
@@ -15,23 +16,21 @@ class GVAPPF_EXPORT GVPropColumn
 {
 public:
     GVPropColumn(GVDbField* field, int index);
+    ~GVPropColumn();
 
-    GVDbField* field() const { return m_field; }
+    GVDbField* field() const;
     // The referenced unit of a key column, looked up again on every call; null for other columns.
     GVUnit* foreignUnit();
-    bool isForeign() const { return m_foreign; }
-    void setForeign(bool foreign) { m_foreign = foreign; }
-    int index() const { return m_index; }
-    QString label() const { return m_label; }
+    bool isForeign() const;
+    void setForeign(bool foreign);
+    int index() const;
+    QString label() const;
     // The referenced unit's table; a null text for a column that is no key.
     QString foreignTableName();
 
 private:
-    GVDbField* m_field;
-    QPointer<GVUnit> m_foreignUnit;
-    bool m_foreign = false;
-    int m_index;
-    QString m_label;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVPROPCOLUMN_H

@@ -6,9 +6,21 @@
 
 #include <QPainter>
 
-GVVarCharTableItem::GVVarCharTableItem(GVXTableBase* table, EditType et, bool editable, int alignment)
-    : QObject(nullptr), GVXTableItem(table, et), m_editable(editable), m_alignment(alignment)
+struct GVVarCharTableItem::Private
 {
+    QString text;
+    bool editable;
+    int alignment;
+    QPointer<GVXLineEdit> editor;
+};
+
+GVVarCharTableItem::GVVarCharTableItem(GVXTableBase* table, EditType et, bool editable, int alignment)
+    : QObject(nullptr)
+    , GVXTableItem(table, et)
+    , d(std::make_unique<Private>())
+{
+    d->editable = editable;
+    d->alignment = alignment;
     setReplaceable(false);
 }
 
@@ -19,12 +31,12 @@ QWidget* GVVarCharTableItem::createEditor() const
     GVXTableBase* t = table();
     auto* e = new GVXLineEdit(t ? t->viewport() : nullptr);
     e->setFrame(false);
-    e->setEnabled(m_editable);
-    e->setAlignment(Qt::Alignment(m_alignment));
+    e->setEnabled(d->editable);
+    e->setAlignment(Qt::Alignment(d->alignment));
     if (t)
         QObject::connect(e, &QLineEdit::textChanged, t, &GVXTableBase::doValueChanged);
-    e->setText(m_text);
-    m_editor = e;
+    e->setText(d->text);
+    d->editor = e;
     return e;
 }
 
@@ -40,7 +52,7 @@ void GVVarCharTableItem::setContentFromEditor(QWidget* w)
 
 void GVVarCharTableItem::setText(const QString& t)
 {
-    m_text = t;
+    d->text = t;
     GVXTableItem::setText(t);
 }
 
@@ -54,5 +66,5 @@ QString GVVarCharTableItem::text() const
 void GVVarCharTableItem::paint(QPainter* p, const QPalette& pal, const QRect& r, bool selected)
 {
     paintBackground(p, pal, r, selected);
-    p->drawText(QRect(2, 0, r.width() - 4, r.height()), m_alignment, text());
+    p->drawText(QRect(2, 0, r.width() - 4, r.height()), d->alignment, text());
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class GVXLineEdit;
 
@@ -27,10 +28,8 @@ public:
     void paint(QPainter* p, const QPalette& pal, const QRect& r, bool selected) override;
 
 private:
-    QString m_text;
-    bool m_editable;
-    int m_alignment;
-    mutable QPointer<GVXLineEdit> m_editor;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVVARCHARTABLEITEM_H

@@ -5,14 +5,24 @@
 
 #include <QCoreApplication>
 
-GVXAttrViewCheckItem::GVXAttrViewCheckItem(QTreeWidgetItem* parent, int id, const QString& text)
-    : QTreeWidgetItem(parent), m_id(id)
+struct GVXAttrViewCheckItem::Private
 {
+    int id;
+    bool editMode = false;
+};
+
+GVXAttrViewCheckItem::GVXAttrViewCheckItem(QTreeWidgetItem* parent, int id, const QString& text)
+    : QTreeWidgetItem(parent)
+    , d(std::make_unique<Private>())
+{
+    d->id = id;
     setFlags(flags() | Qt::ItemIsUserCheckable);
     setText(0, text);
     // Set through the base: the initial state is no change to report.
     QTreeWidgetItem::setData(0, Qt::CheckStateRole, Qt::Unchecked);
 }
+
+GVXAttrViewCheckItem::~GVXAttrViewCheckItem() = default;
 
 bool GVXAttrViewCheckItem::operator<(const QTreeWidgetItem& other) const
 {
@@ -21,17 +31,17 @@ bool GVXAttrViewCheckItem::operator<(const QTreeWidgetItem& other) const
 
 int GVXAttrViewCheckItem::getId() const
 {
-    return m_id;
+    return d->id;
 }
 
 void GVXAttrViewCheckItem::setEditMode(bool on)
 {
-    m_editMode = on;
+    d->editMode = on;
 }
 
 bool GVXAttrViewCheckItem::editMode() const
 {
-    return m_editMode;
+    return d->editMode;
 }
 
 bool GVXAttrViewCheckItem::isOn() const
@@ -59,7 +69,7 @@ void GVXAttrViewCheckItem::setData(int column, int role, const QVariant& value)
 
 void GVXAttrViewCheckItem::stateChange(bool on)
 {
-    if (m_editMode && !on && !ask()) {
+    if (d->editMode && !on && !ask()) {
         // Ticking again reports the item to the view through its own state change.
         setOn(true);
         return;

@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 #include <QString>
 #include <QTreeWidgetItem>
+#include <memory>
 
 class GVXAttrView;
 
@@ -13,6 +14,7 @@ class GVAPPF_EXPORT GVXAttrViewCheckItem : public QTreeWidgetItem
 {
 public:
     GVXAttrViewCheckItem(QTreeWidgetItem* parent, int id, const QString& text);
+    ~GVXAttrViewCheckItem() override;
 
     int getId() const;
     // Names sort in the user's language, Polish letters in their places.
@@ -32,8 +34,8 @@ protected:
 private:
     GVXAttrView* view() const;
 
-    int m_id;
-    bool m_editMode = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXATTRVIEWCHECKITEM_H

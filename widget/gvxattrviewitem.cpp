@@ -4,21 +4,32 @@
 
 #include <QTreeWidget>
 
+struct GVXAttrViewItem::Private
+{
+    int id;
+};
+
 GVXAttrViewItem::GVXAttrViewItem(QTreeWidget* parent, int id, const QString& t0, const QString& t1,
                                  const QString& t2, const QString& t3, const QString& t4, const QString& t5,
                                  const QString& t6, const QString& t7)
-    : QTreeWidgetItem(parent), m_id(id)
+    : QTreeWidgetItem(parent)
+    , d(std::make_unique<Private>())
 {
+    d->id = id;
     setTexts(t0, t1, t2, t3, t4, t5, t6, t7);
 }
 
 GVXAttrViewItem::GVXAttrViewItem(QTreeWidgetItem* parent, int id, const QString& t0, const QString& t1,
                                  const QString& t2, const QString& t3, const QString& t4, const QString& t5,
                                  const QString& t6, const QString& t7)
-    : QTreeWidgetItem(parent), m_id(id)
+    : QTreeWidgetItem(parent)
+    , d(std::make_unique<Private>())
 {
+    d->id = id;
     setTexts(t0, t1, t2, t3, t4, t5, t6, t7);
 }
+
+GVXAttrViewItem::~GVXAttrViewItem() = default;
 
 bool GVXAttrViewItem::operator<(const QTreeWidgetItem& other) const
 {
@@ -27,7 +38,7 @@ bool GVXAttrViewItem::operator<(const QTreeWidgetItem& other) const
 
 int GVXAttrViewItem::getId() const
 {
-    return m_id;
+    return d->id;
 }
 
 void GVXAttrViewItem::setTexts(const QString& t0, const QString& t1, const QString& t2, const QString& t3,

@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 #include <QString>
 #include <QTreeWidgetItem>
+#include <memory>
 
 class QTreeWidget;
 
@@ -14,6 +15,7 @@ public:
     GVXAttrViewItem(QTreeWidget* parent, int id, const QString& t0 = QString(), const QString& t1 = QString(),
                     const QString& t2 = QString(), const QString& t3 = QString(), const QString& t4 = QString(),
                     const QString& t5 = QString(), const QString& t6 = QString(), const QString& t7 = QString());
+    ~GVXAttrViewItem() override;
     GVXAttrViewItem(QTreeWidgetItem* parent, int id, const QString& t0 = QString(), const QString& t1 = QString(),
                     const QString& t2 = QString(), const QString& t3 = QString(), const QString& t4 = QString(),
                     const QString& t5 = QString(), const QString& t6 = QString(), const QString& t7 = QString());
@@ -26,7 +28,8 @@ private:
     void setTexts(const QString& t0, const QString& t1, const QString& t2, const QString& t3, const QString& t4,
                   const QString& t5, const QString& t6, const QString& t7);
 
-    int m_id;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXATTRVIEWITEM_H

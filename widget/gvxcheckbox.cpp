@@ -7,16 +7,24 @@
 
 GV_REGISTER_WIDGET(GVXCheckBox)
 
+struct GVXCheckBox::Private
+{
+    QPointer<GVDbField> field;
+};
+
 GVXCheckBox::GVXCheckBox(QWidget* parent, const char* name)
     : QCheckBox(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
 }
 
+GVXCheckBox::~GVXCheckBox() = default;
+
 void GVXCheckBox::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -26,18 +34,18 @@ void GVXCheckBox::setDbField(GVDbField* f, GVAppWindow* app)
 
 void GVXCheckBox::valueChanged(bool on)
 {
-    GVXBinding::push(m_field, this, QVariant(on));
+    GVXBinding::push(d->field, this, QVariant(on));
 }
 
 void GVXCheckBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setChecked(val.toBool());
 }
 
 GVDbField* GVXCheckBox::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXCheckBox::dataValue() const

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -18,6 +19,7 @@ class GVAPPF_EXPORT GVXCheckBox : public QCheckBox, public GVDataItem
     Q_INTERFACES(GVDataItem)
 public:
     explicit GVXCheckBox(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXCheckBox() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
@@ -35,7 +37,8 @@ public slots:
     void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
 
 private:
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXCHECKBOX_H

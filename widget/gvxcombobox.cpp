@@ -8,15 +8,23 @@
 
 GV_REGISTER_WIDGET(GVXComboBox)
 
+struct GVXComboBox::Private
+{
+    QPointer<GVDbField> field;
+};
+
 GVXComboBox::GVXComboBox(QWidget* parent, const char* name)
     : QComboBox(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
 }
 
+GVXComboBox::~GVXComboBox() = default;
+
 void GVXComboBox::setDbField(GVDbField* f, GVAppWindow*)
 {
-    m_field = f;
+    d->field = f;
     if (f)
         f->setWidget(this);
 }
@@ -38,13 +46,13 @@ void GVXComboBox::setValue(const QString& s)
 
 void GVXComboBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setValue(val.toString());
 }
 
 GVDbField* GVXComboBox::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXComboBox::dataValue() const

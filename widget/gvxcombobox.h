@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -18,6 +19,7 @@ class GVAPPF_EXPORT GVXComboBox : public QComboBox, public GVDataItem
     Q_INTERFACES(GVDataItem)
 public:
     explicit GVXComboBox(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXComboBox() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
@@ -35,7 +37,8 @@ public:
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
 private:
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXCOMBOBOX_H

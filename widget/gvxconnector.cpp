@@ -4,7 +4,20 @@
 
 #include <QEvent>
 
-GVXConnector::GVXConnector(QWidget* parent, const char* name) : QFrame(parent)
+struct GVXConnector::Private
+{
+    QString directorWidgetName;
+    QString actorWidgetNames;
+    QStringList actorNameList;
+    QPointer<QWidget> director;
+    QList<QPointer<QWidget>> actors;
+    QList<QPointer<QWidget>> pendingWidgets;
+    bool scanPending = false;
+};
+
+GVXConnector::GVXConnector(QWidget* parent, const char* name)
+    : QFrame(parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -13,50 +26,50 @@ GVXConnector::GVXConnector(QWidget* parent, const char* name) : QFrame(parent)
 
 GVXConnector::~GVXConnector() = default;
 
-QString GVXConnector::getDirectorWidgetName() const { return m_directorWidgetName; }
+QString GVXConnector::getDirectorWidgetName() const { return d->directorWidgetName; }
 
 void GVXConnector::setDirectorWidgetName(const QString& name)
 {
-    m_directorWidgetName = name;
-    if (!m_directorWidgetName.isEmpty() && !m_actorWidgetNames.isEmpty())
-        addNewWidget(QList<QWidget*>(m_pendingWidgets.cbegin(), m_pendingWidgets.cend()));
+    d->directorWidgetName = name;
+    if (!d->directorWidgetName.isEmpty() && !d->actorWidgetNames.isEmpty())
+        addNewWidget(QList<QWidget*>(d->pendingWidgets.cbegin(), d->pendingWidgets.cend()));
 }
 
-void GVXConnector::resetDirectorWidgetName() { m_directorWidgetName.clear(); }
+void GVXConnector::resetDirectorWidgetName() { d->directorWidgetName.clear(); }
 
-QString GVXConnector::getActorWidgetNames() const { return m_actorWidgetNames; }
+QString GVXConnector::getActorWidgetNames() const { return d->actorWidgetNames; }
 
 void GVXConnector::setActorWidgetNames(const QString& names)
 {
-    m_actorWidgetNames = names;
-    GVTool::splitFields(names, &m_actorNameList);
-    if (!m_directorWidgetName.isEmpty() && !m_actorWidgetNames.isEmpty())
-        addNewWidget(QList<QWidget*>(m_pendingWidgets.cbegin(), m_pendingWidgets.cend()));
+    d->actorWidgetNames = names;
+    GVTool::splitFields(names, &d->actorNameList);
+    if (!d->directorWidgetName.isEmpty() && !d->actorWidgetNames.isEmpty())
+        addNewWidget(QList<QWidget*>(d->pendingWidgets.cbegin(), d->pendingWidgets.cend()));
 }
 
-void GVXConnector::resetActorWidgetNames() { m_actorWidgetNames.clear(); }
+void GVXConnector::resetActorWidgetNames() { d->actorWidgetNames.clear(); }
 
-QWidget* GVXConnector::getDirectorWidget() const { return m_director; }
+QWidget* GVXConnector::getDirectorWidget() const { return d->director; }
 
 QList<QWidget*> GVXConnector::getActorWidget() const
 {
     QList<QWidget*> actors;
-    for (const QPointer<QWidget>& w : m_actors)
+    for (const QPointer<QWidget>& w : d->actors)
         if (w)
             actors << w;
     return actors;
 }
 
-void GVXConnector::setDirectorWidget(QWidget* widget) { m_director = widget; }
+void GVXConnector::setDirectorWidget(QWidget* widget) { d->director = widget; }
 
-void GVXConnector::addActorWidget(QWidget* widget) { m_actors.append(widget); }
+void GVXConnector::addActorWidget(QWidget* widget) { d->actors.append(widget); }
 
 void GVXConnector::reset()
 {
-    m_director = nullptr;
-    m_actors.clear();
-    m_pendingWidgets.clear();
-    m_actorNameList.clear();
+    d->director = nullptr;
+    d->actors.clear();
+    d->pendingWidgets.clear();
+    d->actorNameList.clear();
 }
 
 bool GVXConnector::eventFilter(QObject* object, QEvent* event)
@@ -74,15 +87,15 @@ bool GVXConnector::eventFilter(QObject* object, QEvent* event)
 
 void GVXConnector::scheduleScan()
 {
-    if (m_scanPending)
+    if (d->scanPending)
         return;
-    m_scanPending = true;
+    d->scanPending = true;
     QMetaObject::invokeMethod(this, &GVXConnector::scanChildren, Qt::QueuedConnection);
 }
 
 void GVXConnector::scanChildren()
 {
-    m_scanPending = false;
+    d->scanPending = false;
     addNewWidget(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
@@ -90,22 +103,22 @@ void GVXConnector::addNewWidget(const QList<QWidget*>& list)
 {
     if (list.isEmpty())
         return;
-    if (m_directorWidgetName.isEmpty() || m_actorWidgetNames.isEmpty()) {
+    if (d->directorWidgetName.isEmpty() || d->actorWidgetNames.isEmpty()) {
         for (QWidget* w : list)
-            if (w && !m_pendingWidgets.contains(w))
-                m_pendingWidgets.append(w);
+            if (w && !d->pendingWidgets.contains(w))
+                d->pendingWidgets.append(w);
         return;
     }
     for (QWidget* w : list) {
         if (!w)
             continue;
         const QString name = w->objectName();
-        if (name == m_directorWidgetName) {
-            if (!m_director) {
+        if (name == d->directorWidgetName) {
+            if (!d->director) {
                 setDirectorWidget(w);
                 directorAdd(w);
             }
-        } else if (m_actorNameList.contains(name) && !m_actors.contains(w)) {
+        } else if (d->actorNameList.contains(name) && !d->actors.contains(w)) {
             addActorWidget(w);
             actorAdd(w);
         }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 // A frame that couples widgets of a form without code: the child named as director drives the
 // children named as actors. Children are matched by object name once the form has built them.
@@ -45,13 +46,8 @@ private slots:
 private:
     void scheduleScan();
 
-    QString m_directorWidgetName;
-    QString m_actorWidgetNames;
-    QStringList m_actorNameList;
-    QPointer<QWidget> m_director;
-    QList<QPointer<QWidget>> m_actors;
-    QList<QPointer<QWidget>> m_pendingWidgets;
-    bool m_scanPending = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXCONNECTOR_H

@@ -1,5 +1,6 @@
 #include "gvxcontractor.h"
 
+#include "findrequest.h"
 #include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gvfindwindow.h"

@@ -12,19 +12,31 @@
 
 GV_REGISTER_WIDGET(GVXCurrencyEdit)
 
+struct GVXCurrencyEdit::Private
+{
+    char sep = ',';
+    QRegularExpressionValidator* validator = nullptr;
+    int precision = 2;
+    bool edited = false;
+    bool busy = false;
+    QPointer<GVDbField> field;
+    QString lastGood;
+};
+
 GVXCurrencyEdit::GVXCurrencyEdit(QWidget* parent, const char* name)
     : QLineEdit(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
-    m_validator = new QRegularExpressionValidator();
+    d->validator = new QRegularExpressionValidator();
     setDecimalSep(',');
     setPrecision(2);
     setValue(0.0);
     setAlignment(Qt::AlignRight);
     // A first change out of range falls back to the initial amount, never to an empty text.
-    m_lastGood = text();
-    m_edited = false;
-    m_busy = false;
+    d->lastGood = text();
+    d->edited = false;
+    d->busy = false;
     connect(this, &QLineEdit::textChanged, this, &GVXCurrencyEdit::valueChanged);
     connect(this, &GVXCurrencyEdit::lostFocus, this, &GVXCurrencyEdit::onLostFocus);
 }
@@ -32,17 +44,27 @@ GVXCurrencyEdit::GVXCurrencyEdit(QWidget* parent, const char* name)
 GVXCurrencyEdit::~GVXCurrencyEdit()
 {
     setValidator(nullptr);
-    delete m_validator;
+    delete d->validator;
+}
+
+char GVXCurrencyEdit::getDecimalSep() const
+{
+    return d->sep;
+}
+
+int GVXCurrencyEdit::getPrecision() const
+{
+    return d->precision;
 }
 
 void GVXCurrencyEdit::setDecimalSep(char sep)
 {
-    m_sep = sep;
+    d->sep = sep;
 }
 
 void GVXCurrencyEdit::setPrecision(int p)
 {
-    m_precision = p;
+    d->precision = p;
     QString quant = QStringLiteral("{1,2}");
     switch (p) {
     case 1: quant = QStringLiteral("{1}"); break;
@@ -51,14 +73,14 @@ void GVXCurrencyEdit::setPrecision(int p)
     case 5: quant = QStringLiteral("{1,5}"); break;
     default: break;
     }
-    m_validator->setRegularExpression(
+    d->validator->setRegularExpression(
         QRegularExpression(QStringLiteral("^-?[\\d\\ ]+([\\,\\.]\\d") + quant + QStringLiteral(")?$")));
-    setValidator(m_validator);
+    setValidator(d->validator);
 }
 
 void GVXCurrencyEdit::setValue(double v)
 {
-    setText(QString::number(v, 'f', m_precision).replace(QLatin1Char('.'), QLatin1Char(m_sep)));
+    setText(QString::number(v, 'f', d->precision).replace(QLatin1Char('.'), QLatin1Char(d->sep)));
 }
 
 double GVXCurrencyEdit::getValue() const
@@ -68,19 +90,19 @@ double GVXCurrencyEdit::getValue() const
 
 void GVXCurrencyEdit::valueChanged(const QString& t)
 {
-    if (!isEnabled() || m_busy)
+    if (!isEnabled() || d->busy)
         return;
-    m_edited = true;
+    d->edited = true;
     if (t.isEmpty())
         return;
-    m_busy = true;
+    d->busy = true;
     const int c = cursorPosition();
     const QString cur = text();
-    const bool hadSep = cur.contains(QLatin1Char(m_sep));
+    const bool hadSep = cur.contains(QLatin1Char(d->sep));
     const int nb = int(cur.count(QLatin1Char(' ')));
     QString s = cur;
     s.remove(QLatin1Char(' '));
-    const QStringList pieces = s.split(QLatin1Char(m_sep), Qt::SkipEmptyParts);
+    const QStringList pieces = s.split(QLatin1Char(d->sep), Qt::SkipEmptyParts);
     QString head = pieces.value(0);
     const QString tail = pieces.value(1);
     int n = int(head.length());
@@ -91,24 +113,24 @@ void GVXCurrencyEdit::valueChanged(const QString& t)
         ++k;
     }
     if (!tail.isEmpty() || hadSep)
-        head += QLatin1Char(m_sep) + tail;
+        head += QLatin1Char(d->sep) + tail;
     setText(head);
     setCursorPosition(c + k - nb);
-    if (m_field)
-        GVXBinding::push(m_field, this, QVariant(getValue()));
-    m_busy = false;
+    if (d->field)
+        GVXBinding::push(d->field, this, QVariant(getValue()));
+    d->busy = false;
     const int c2 = cursorPosition();
     const double v = getValue();
     if (v > maxValue || v < -maxValue)
-        setText(m_lastGood);
+        setText(d->lastGood);
     else
-        m_lastGood = text();
+        d->lastGood = text();
     setCursorPosition(c2);
 }
 
 void GVXCurrencyEdit::onLostFocus()
 {
-    if (!m_edited)
+    if (!d->edited)
         return;
     const double v = getValue();
     setValue(v);
@@ -119,14 +141,14 @@ void GVXCurrencyEdit::onLostFocus()
 
 void GVXCurrencyEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setValue(val.toDouble());
 }
 
 void GVXCurrencyEdit::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -147,7 +169,7 @@ void GVXCurrencyEdit::keyPressEvent(QKeyEvent* e)
     const int pos = cursorPosition();
     switch (e->key()) {
     case Qt::Key_Period: {
-        QKeyEvent sep(QEvent::KeyPress, Qt::Key_Period, e->modifiers(), QString(QLatin1Char(m_sep)));
+        QKeyEvent sep(QEvent::KeyPress, Qt::Key_Period, e->modifiers(), QString(QLatin1Char(d->sep)));
         QLineEdit::keyPressEvent(&sep);
         return;
     }
@@ -175,7 +197,7 @@ void GVXCurrencyEdit::keyPressEvent(QKeyEvent* e)
 
 GVDbField* GVXCurrencyEdit::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXCurrencyEdit::dataValue() const

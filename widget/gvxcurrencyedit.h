@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -26,9 +27,9 @@ public:
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
     double getValue() const;
-    char getDecimalSep() const { return m_sep; }
+    char getDecimalSep() const;
     void setPrecision(int p);
-    int getPrecision() const { return m_precision; }
+    int getPrecision() const;
 
     static constexpr double maxValue = 99999999.99;
 
@@ -57,13 +58,8 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    char m_sep = ',';
-    QRegularExpressionValidator* m_validator = nullptr;
-    int m_precision = 2;
-    bool m_edited = false;
-    bool m_busy = false;
-    QPointer<GVDbField> m_field;
-    QString m_lastGood;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXCURRENCYEDIT_H

@@ -5,13 +5,23 @@
 
 #include <QSqlQuery>
 
+struct GVXCurrentUser::Private
+{
+    int userId = -1;
+    bool hidden = false;
+    QPointer<GVDbField> field;
+};
+
 GVXCurrentUser::GVXCurrentUser(QWidget* parent, const char* name)
     : QLineEdit(parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
     perform();
 }
+
+GVXCurrentUser::~GVXCurrentUser() = default;
 
 void GVXCurrentUser::perform()
 {
@@ -19,17 +29,17 @@ void GVXCurrentUser::perform()
     if (!GVAppWindow::get())
         return;
     setText(GVAppWindow::getLoggedUserName());
-    m_userId = GVAppWindow::getLoggedUserId();
+    d->userId = GVAppWindow::getLoggedUserId();
 }
 
 int GVXCurrentUser::getForeignId() const
 {
-    return m_userId;
+    return d->userId;
 }
 
 void GVXCurrentUser::setForeignId(int id)
 {
-    m_userId = id;
+    d->userId = id;
     if (id == -1) {
         perform();
         return;
@@ -45,12 +55,12 @@ void GVXCurrentUser::setForeignId(int id)
 
 bool GVXCurrentUser::getHidden() const
 {
-    return m_hidden;
+    return d->hidden;
 }
 
 void GVXCurrentUser::setHidden(bool hidden)
 {
-    m_hidden = hidden;
+    d->hidden = hidden;
     setVisible(!hidden);
 }
 
@@ -73,12 +83,12 @@ void GVXCurrentUser::setDataValue(const QVariant& value)
 
 void GVXCurrentUser::setDataField(GVDbField* field)
 {
-    m_field = field;
+    d->field = field;
 }
 
 GVDbField* GVXCurrentUser::dataField() const
 {
-    return m_field;
+    return d->field;
 }
 
 void GVXCurrentUser::setDataReadOnly(bool readOnly)

@@ -5,6 +5,7 @@
 #include "gvglobal.h"
 #include <QPointer>
 #include <QLineEdit>
+#include <memory>
 
 class GVDbField;
 
@@ -16,6 +17,7 @@ class GVAPPF_EXPORT GVXCurrentUser : public QLineEdit, public GVDataItem
     Q_PROPERTY(bool hidden READ getHidden WRITE setHidden RESET resetHidden)
 public:
     explicit GVXCurrentUser(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXCurrentUser() override;
 
     void perform();
     int getForeignId() const;
@@ -33,9 +35,8 @@ public:
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
 private:
-    int m_userId = -1;
-    bool m_hidden = false;
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXCURRENTUSER_H

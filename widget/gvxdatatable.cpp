@@ -16,9 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-class GVXDataTablePrivate
+struct GVXDataTable::Private
 {
-public:
     GVXDataTableModel* model = nullptr;
     bool ownsCursor = false;
     QString filter;
@@ -27,11 +26,13 @@ public:
     QSqlRecord current;
     bool readOnly = true;
     GVXPixmapTable icons;
+    bool sortAscending = false;
+    QString fieldsIcons;
 };
 
 GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     : QTableView(parent)
-    , d(std::make_unique<GVXDataTablePrivate>())
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -56,6 +57,11 @@ GVXDataTable::~GVXDataTable()
     d->model->setCursor(nullptr);
     if (d->ownsCursor)
         delete c;
+}
+
+bool GVXDataTable::lastSortAscending() const
+{
+    return d->sortAscending;
 }
 
 void GVXDataTable::setSqlCursor(GVSqlSelectCursor* cursor, bool autoPopulate, bool autoDelete)
@@ -225,12 +231,12 @@ QList<int> GVXDataTable::selectedRowList() const
 
 QString GVXDataTable::getFieldsIcons() const
 {
-    return m_fieldsIcons;
+    return d->fieldsIcons;
 }
 
 void GVXDataTable::setFieldsIcons(const QString& text)
 {
-    m_fieldsIcons = text;
+    d->fieldsIcons = text;
     // The form designer has no application window and loads no pictures.
     if (!GVAppWindow::get())
         return;
@@ -302,7 +308,7 @@ void GVXDataTable::sortColumn(int col, bool ascending, bool wholeRows)
     cursor->setSortOrder(expr);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    m_sortAscending = ascending;
+    d->sortAscending = ascending;
     refresh();
 }
 
@@ -310,7 +316,7 @@ void GVXDataTable::columnClicked(int col)
 {
     if (!sqlCursor())
         return;
-    sortColumn(col, !m_sortAscending, true);
+    sortColumn(col, !d->sortAscending, true);
     emit currentChanged(currentRecord());
 }
 

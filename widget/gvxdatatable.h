@@ -12,7 +12,6 @@
 
 class GVSqlSelectCursor;
 class GVXDataTableModel;
-class GVXDataTablePrivate;
 
 // The record list of a find window: the rows of a select cursor, sorted by the database when a
 // header is clicked, with amounts shown as "1 234,50". It keeps the record-table vocabulary that
@@ -66,7 +65,7 @@ public:
     void setFieldsIcons(const QString& text);
     void resetFieldsIcons();
 
-    bool lastSortAscending() const { return m_sortAscending; }
+    bool lastSortAscending() const;
 
     // Two decimals, a decimal comma and blanks between groups of three digits: 1 234 567,89.
     static QString amountText(double value);
@@ -97,9 +96,8 @@ protected:
 private:
     void onContextMenu(const QPoint& pos);
 
-    std::unique_ptr<GVXDataTablePrivate> const d;
-    bool m_sortAscending = false;
-    QString m_fieldsIcons;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXDATATABLE_H

@@ -6,127 +6,175 @@
 #include <QDateTime>
 #include <QSqlField>
 
+struct GVXDataTableModel::Private
+{
+    GVSqlSelectCursor* cursor = nullptr;
+    const GVXPixmapTable* icons = nullptr;
+    QList<Column> columns;
+    QVector<int> resultIndex;        // column -> index in the result record, -1 when missing
+    QSqlRecord header;               // the result's fields, values empty
+    // Row r's values are values[r * stride ...]: one allocation for the whole result.
+    QVector<QVariant> values;
+    int stride = 0;
+    int rowCount = 0;
+    bool atEnd = true;
+    bool fetchAll = false;
+    // Set while rows are inserted or removed: listeners of the change must not start another.
+    bool changing = false;
+};
+
 GVXDataTableModel::GVXDataTableModel(QObject* parent)
     : QAbstractTableModel(parent)
+    , d(std::make_unique<Private>())
 {
 }
 
 GVXDataTableModel::~GVXDataTableModel() = default;
 
+GVSqlSelectCursor* GVXDataTableModel::cursor() const
+{
+    return d->cursor;
+}
+
+void GVXDataTableModel::setFetchAll(bool all)
+{
+    d->fetchAll = all;
+}
+
+void GVXDataTableModel::setIcons(const GVXPixmapTable* icons)
+{
+    d->icons = icons;
+}
+
+bool GVXDataTableModel::fetchAll() const
+{
+    return d->fetchAll;
+}
+
+const GVXDataTableModel::Column& GVXDataTableModel::column(int c) const
+{
+    return d->columns.at(c);
+}
+
+int GVXDataTableModel::columnCountTotal() const
+{
+    return int(d->columns.size());
+}
+
 void GVXDataTableModel::setCursor(GVSqlSelectCursor* cursor)
 {
     clearRows();
-    m_cursor = cursor;
-    m_header = QSqlRecord();
+    d->cursor = cursor;
+    d->header = QSqlRecord();
     mapColumns();
 }
 
 int GVXDataTableModel::addColumn(const QString& fieldName, const QString& label, int width)
 {
-    const int c = int(m_columns.size());
+    const int c = int(d->columns.size());
     beginInsertColumns(QModelIndex(), c, c);
     Column col;
     col.fieldName = fieldName;
     col.label = label.isNull() ? fieldName : label;
     col.width = width;
-    m_columns.append(col);
-    m_resultIndex.append(m_header.indexOf(fieldName));
+    d->columns.append(col);
+    d->resultIndex.append(d->header.indexOf(fieldName));
     endInsertColumns();
     return c;
 }
 
 void GVXDataTableModel::mapColumns()
 {
-    m_resultIndex.resize(m_columns.size());
-    for (int c = 0; c < m_columns.size(); ++c)
-        m_resultIndex[c] = m_header.isEmpty() ? -1 : m_header.indexOf(m_columns.at(c).fieldName);
+    d->resultIndex.resize(d->columns.size());
+    for (int c = 0; c < d->columns.size(); ++c)
+        d->resultIndex[c] = d->header.isEmpty() ? -1 : d->header.indexOf(d->columns.at(c).fieldName);
 }
 
 void GVXDataTableModel::clearRows()
 {
     // Listeners of the removal (a view moving its current row) must not fetch the old result.
-    m_atEnd = true;
-    if (m_rowCount > 0) {
-        m_changing = true;
-        beginRemoveRows(QModelIndex(), 0, m_rowCount - 1);
-        m_values = QVector<QVariant>(); // gives the memory back, unlike clear()
-        m_rowCount = 0;
+    d->atEnd = true;
+    if (d->rowCount > 0) {
+        d->changing = true;
+        beginRemoveRows(QModelIndex(), 0, d->rowCount - 1);
+        d->values = QVector<QVariant>(); // gives the memory back, unlike clear()
+        d->rowCount = 0;
         endRemoveRows();
-        m_changing = false;
+        d->changing = false;
     }
     // The old result's driver buffers go too, not only at the next select.
-    if (m_cursor)
-        m_cursor->query().finish();
+    if (d->cursor)
+        d->cursor->query().finish();
 }
 
 bool GVXDataTableModel::reload(const QString& filter)
 {
     clearRows();
-    if (!m_cursor)
+    if (!d->cursor)
         return false;
     // A scrollable result would keep a second copy of every row in the driver.
-    m_cursor->query().setForwardOnly(true);
-    const bool ok = m_cursor->select(filter);
-    m_header = ok ? m_cursor->record() : QSqlRecord();
-    m_header.clearValues();
+    d->cursor->query().setForwardOnly(true);
+    const bool ok = d->cursor->select(filter);
+    d->header = ok ? d->cursor->record() : QSqlRecord();
+    d->header.clearValues();
     mapColumns();
-    m_atEnd = !ok;
+    d->atEnd = !ok;
     if (ok)
-        fetchRows(m_fetchAll ? -1 : FetchBlock);
+        fetchRows(d->fetchAll ? -1 : FetchBlock);
     return ok;
 }
 
 int GVXDataTableModel::fetchRows(int max)
 {
-    if (m_atEnd || !m_cursor || m_changing)
+    if (d->atEnd || !d->cursor || d->changing)
         return 0;
-    const int fields = m_header.count();
-    m_stride = fields;
+    const int fields = d->header.count();
+    d->stride = fields;
     QVector<QVariant> block;
     if (max > 0)
         block.reserve(max * fields);
     int n = 0;
     while (max < 0 || n < max) {
-        if (!m_cursor->next()) {
-            m_atEnd = true;
+        if (!d->cursor->next()) {
+            d->atEnd = true;
             break;
         }
         for (int i = 0; i < fields; ++i)
-            block.append(m_cursor->value(i));
+            block.append(d->cursor->value(i));
         ++n;
     }
     if (n == 0)
         return 0;
-    const int first = m_rowCount;
-    m_changing = true;
+    const int first = d->rowCount;
+    d->changing = true;
     beginInsertRows(QModelIndex(), first, first + n - 1);
-    m_values += block;
-    m_rowCount += n;
+    d->values += block;
+    d->rowCount += n;
     endInsertRows();
-    m_changing = false;
+    d->changing = false;
     return n;
 }
 
 int GVXDataTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rowCount;
+    return parent.isValid() ? 0 : d->rowCount;
 }
 
 int GVXDataTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : int(d->columns.size());
 }
 
 int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
 {
-    const int i = m_header.indexOf(fieldName);
+    const int i = d->header.indexOf(fieldName);
     if (i < 0 || value.isNull())
         return -1;
     const QString wanted = value.toString();
     int row = 0;
     do {
-        for (; row < m_rowCount; ++row) {
-            const QVariant& v = m_values.at(row * m_stride + i);
+        for (; row < d->rowCount; ++row) {
+            const QVariant& v = d->values.at(row * d->stride + i);
             if (!v.isNull() && v.toString() == wanted)
                 return row;
         }
@@ -136,12 +184,12 @@ int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
 
 QVariant GVXDataTableModel::value(int row, int col) const
 {
-    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_columns.size())
+    if (row < 0 || row >= d->rowCount || col < 0 || col >= d->columns.size())
         return QVariant();
-    const int i = m_resultIndex.value(col, -1);
-    if (i < 0 || i >= m_stride)
+    const int i = d->resultIndex.value(col, -1);
+    if (i < 0 || i >= d->stride)
         return QVariant();
-    return m_values.at(row * m_stride + i);
+    return d->values.at(row * d->stride + i);
 }
 
 namespace {
@@ -163,20 +211,20 @@ QString GVXDataTableModel::text(int row, int col) const
 
 QSqlField GVXDataTableModel::resultField(int col) const
 {
-    const int i = m_resultIndex.value(col, -1);
-    return i < 0 ? QSqlField() : m_header.field(i);
+    const int i = d->resultIndex.value(col, -1);
+    return i < 0 ? QSqlField() : d->header.field(i);
 }
 
 QVariant GVXDataTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    const int i = m_resultIndex.value(index.column(), -1);
-    const bool amount = i >= 0 && m_header.field(i).metaType().id() == QMetaType::Double;
+    const int i = d->resultIndex.value(index.column(), -1);
+    const bool amount = i >= 0 && d->header.field(i).metaType().id() == QMetaType::Double;
     // An icon column shows the picture of its value in place of the text, where there is one.
-    const bool iconColumn = m_icons && m_icons->iconField(index.column());
+    const bool iconColumn = d->icons && d->icons->iconField(index.column());
     if (iconColumn && (role == Qt::DecorationRole || role == Qt::DisplayRole)) {
-        const QPixmap icon = m_icons->getFieldIcon(index.column(), text(index.row(), index.column()));
+        const QPixmap icon = d->icons->getFieldIcon(index.column(), text(index.row(), index.column()));
         if (!icon.isNull())
             return role == Qt::DecorationRole ? QVariant(icon) : QVariant(QString());
     }
@@ -202,13 +250,13 @@ QVariant GVXDataTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_columns.size() ? m_columns.at(section).label : QVariant();
+        return section >= 0 && section < d->columns.size() ? d->columns.at(section).label : QVariant();
     return section + 1;
 }
 
 bool GVXDataTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_atEnd && !m_changing;
+    return !parent.isValid() && !d->atEnd && !d->changing;
 }
 
 void GVXDataTableModel::fetchMore(const QModelIndex& parent)
@@ -219,10 +267,10 @@ void GVXDataTableModel::fetchMore(const QModelIndex& parent)
 
 QSqlRecord GVXDataTableModel::record(int row) const
 {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= d->rowCount)
         return QSqlRecord();
-    QSqlRecord r = m_header;
-    for (int i = 0; i < m_stride && i < r.count(); ++i)
-        r.setValue(i, m_values.at(row * m_stride + i));
+    QSqlRecord r = d->header;
+    for (int i = 0; i < d->stride && i < r.count(); ++i)
+        r.setValue(i, d->values.at(row * d->stride + i));
     return r;
 }

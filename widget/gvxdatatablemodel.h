@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QSqlRecord>
 #include <QVector>
+#include <memory>
 
 class GVSqlSelectCursor;
 class GVXPixmapTable;
@@ -28,15 +29,15 @@ public:
     static constexpr int FetchBlock = 256;
 
     void setCursor(GVSqlSelectCursor* cursor);
-    GVSqlSelectCursor* cursor() const { return m_cursor; }
-    void setFetchAll(bool all) { m_fetchAll = all; }
+    GVSqlSelectCursor* cursor() const;
+    void setFetchAll(bool all);
     // Icons shown in place of values of the columns they name; not owned.
-    void setIcons(const GVXPixmapTable* icons) { m_icons = icons; }
-    bool fetchAll() const { return m_fetchAll; }
+    void setIcons(const GVXPixmapTable* icons);
+    bool fetchAll() const;
 
     int addColumn(const QString& fieldName, const QString& label, int width);
-    const Column& column(int c) const { return m_columns.at(c); }
-    int columnCountTotal() const { return int(m_columns.size()); }
+    const Column& column(int c) const;
+    int columnCountTotal() const;
 
     // Runs the cursor's query again and loads the first block (or every row).
     bool reload(const QString& filter);
@@ -65,19 +66,8 @@ private:
     int fetchRows(int max);
     void mapColumns();
 
-    GVSqlSelectCursor* m_cursor = nullptr;
-    const GVXPixmapTable* m_icons = nullptr;
-    QList<Column> m_columns;
-    QVector<int> m_resultIndex;        // column -> index in the result record, -1 when missing
-    QSqlRecord m_header;               // the result's fields, values empty
-    // Row r's values are m_values[r * m_stride ...]: one allocation for the whole result.
-    QVector<QVariant> m_values;
-    int m_stride = 0;
-    int m_rowCount = 0;
-    bool m_atEnd = true;
-    bool m_fetchAll = false;
-    // Set while rows are inserted or removed: listeners of the change must not start another.
-    bool m_changing = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXDATATABLEMODEL_H

@@ -14,6 +14,14 @@
 
 GV_REGISTER_WIDGET(GVXDateEdit)
 
+struct GVXDateEdit::Private
+{
+    QDateEdit* edit = nullptr;
+    QPushButton* button = nullptr;
+    QPointer<GVDbField> field;
+    bool enabled = true;
+};
+
 namespace {
 // The one day before the earliest real date: the inner editor shows it as a blank.
 const QDate kNoDate(100, 1, 1);
@@ -36,110 +44,128 @@ QIcon calendarIcon()
 
 GVXDateEdit::GVXDateEdit(QWidget* parent, const char* name)
     : QWidget(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_edit = new QDateEdit(this);
-    m_edit->setObjectName(QStringLiteral("dateedit"));
-    m_edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_edit->setMinimumDate(kNoDate);
-    m_edit->setSpecialValueText(QStringLiteral(" "));
+    d->edit = new QDateEdit(this);
+    d->edit->setObjectName(QStringLiteral("dateedit"));
+    d->edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->edit->setMinimumDate(kNoDate);
+    d->edit->setSpecialValueText(QStringLiteral(" "));
     if (GVAppWindow::get())
-        m_edit->setDate(GVAppWindow::getSystemDate());
-    connect(m_edit, &QDateEdit::dateChanged, this, [this] { emit dateChanged(date()); });
+        d->edit->setDate(GVAppWindow::getSystemDate());
+    connect(d->edit, &QDateEdit::dateChanged, this, [this] { emit dateChanged(date()); });
 
-    m_button = new QPushButton(this);
-    m_button->setObjectName(QStringLiteral("calendar"));
-    m_button->setIcon(calendarIcon());
-    m_button->setMaximumSize(22, 22);
-    m_button->setFocusPolicy(Qt::NoFocus);
+    d->button = new QPushButton(this);
+    d->button->setObjectName(QStringLiteral("calendar"));
+    d->button->setIcon(calendarIcon());
+    d->button->setMaximumSize(22, 22);
+    d->button->setFocusPolicy(Qt::NoFocus);
 
-    layout->addWidget(m_edit, 1);
-    layout->addWidget(m_button, 0);
-    connect(m_button, &QPushButton::clicked, this, &GVXDateEdit::popupStartCalendar);
-    setFocusProxy(m_edit);
+    layout->addWidget(d->edit, 1);
+    layout->addWidget(d->button, 0);
+    connect(d->button, &QPushButton::clicked, this, &GVXDateEdit::popupStartCalendar);
+    setFocusProxy(d->edit);
+}
+
+GVXDateEdit::~GVXDateEdit() = default;
+
+QDateEdit* GVXDateEdit::dateEdit() const
+{
+    return d->edit;
+}
+
+QPushButton* GVXDateEdit::calendarButton() const
+{
+    return d->button;
+}
+
+bool GVXDateEdit::enabled() const
+{
+    return d->enabled;
 }
 
 void GVXDateEdit::popupStartCalendar()
 {
-    const QPoint pos = m_button->mapToGlobal(QPoint(0, m_button->height()));
+    const QPoint pos = d->button->mapToGlobal(QPoint(0, d->button->height()));
     const QDate start = date().isValid() ? date() : (GVAppWindow::get() ? GVAppWindow::getSystemDate()
                                                                           : QDate::currentDate());
-    const QDate d = PopupCalendar::getDate(this, start, pos);
-    setDate(d);
-    m_edit->setFocus();
+    const QDate chosen = PopupCalendar::getDate(this, start, pos);
+    setDate(chosen);
+    d->edit->setFocus();
 }
 
 QDate GVXDateEdit::date() const
 {
-    const QDate d = m_edit->date();
-    return d == m_edit->minimumDate() ? QDate() : d;
+    const QDate shown = d->edit->date();
+    return shown == d->edit->minimumDate() ? QDate() : shown;
 }
 
 QDate GVXDateEdit::minValue() const
 {
-    return m_edit->minimumDate().addDays(1);
+    return d->edit->minimumDate().addDays(1);
 }
 
 QDate GVXDateEdit::maxValue() const
 {
-    return m_edit->maximumDate();
+    return d->edit->maximumDate();
 }
 
 void GVXDateEdit::setDate(const QDate& date)
 {
-    if (!date.isValid() || date <= m_edit->minimumDate())
-        m_edit->setDate(m_edit->minimumDate());
+    if (!date.isValid() || date <= d->edit->minimumDate())
+        d->edit->setDate(d->edit->minimumDate());
     else
-        m_edit->setDate(date);
+        d->edit->setDate(date);
 }
 
 void GVXDateEdit::setEnabled(bool on)
 {
-    m_edit->setEnabled(on);
-    m_button->setEnabled(on);
-    m_enabled = on;
+    d->edit->setEnabled(on);
+    d->button->setEnabled(on);
+    d->enabled = on;
 }
 
 void GVXDateEdit::setMinValue(const QDate& date)
 {
     if (date.isValid())
-        m_edit->setMinimumDate(date.addDays(-1));
+        d->edit->setMinimumDate(date.addDays(-1));
 }
 
 void GVXDateEdit::setMaxValue(const QDate& date)
 {
-    m_edit->setMaximumDate(date);
+    d->edit->setMaximumDate(date);
 }
 
 void GVXDateEdit::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
-    connect(m_edit, &QDateEdit::dateChanged, this, &GVXDateEdit::valueChanged, Qt::UniqueConnection);
+    connect(d->edit, &QDateEdit::dateChanged, this, &GVXDateEdit::valueChanged, Qt::UniqueConnection);
     GVXBinding::listen(f, this);
 }
 
 void GVXDateEdit::valueChanged(const QDate&)
 {
-    GVXBinding::push(m_field, this, QVariant(date()));
+    GVXBinding::push(d->field, this, QVariant(date()));
 }
 
 void GVXDateEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setDate(val.toDate());
 }
 
 GVDbField* GVXDateEdit::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXDateEdit::dataValue() const

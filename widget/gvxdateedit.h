@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -24,11 +25,12 @@ class GVAPPF_EXPORT GVXDateEdit : public QWidget, public GVDataItem
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled DESIGNABLE true)
 public:
     explicit GVXDateEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXDateEdit() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
-    QDateEdit* dateEdit() const { return m_edit; }
-    QPushButton* calendarButton() const { return m_button; }
+    QDateEdit* dateEdit() const;
+    QPushButton* calendarButton() const;
 
 
     // GVDataItem
@@ -46,7 +48,7 @@ public slots:
     void setDate(const QDate& date);
     // Greys the inner editor and the button; the composite itself stays enabled.
     void setEnabled(bool on);
-    bool enabled() const { return m_enabled; }
+    bool enabled() const;
     // Dates before the minimum read as "no date".
     void setMinValue(const QDate& date);
     void setMaxValue(const QDate& date);
@@ -57,10 +59,8 @@ signals:
     void dateChanged(const QDate& date);
 
 private:
-    QDateEdit* m_edit = nullptr;
-    QPushButton* m_button = nullptr;
-    QPointer<GVDbField> m_field;
-    bool m_enabled = true;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXDATEEDIT_H

@@ -1,5 +1,6 @@
 #include "gvxfind.h"
 
+#include "findrequest.h"
 #include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gveditwindow.h"

@@ -1,5 +1,6 @@
 #include "gvxfindcombobox.h"
 
+#include "findrequest.h"
 #include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gveditwindow.h"

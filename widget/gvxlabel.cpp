@@ -6,21 +6,33 @@
 
 GV_REGISTER_WIDGET(GVXLabel)
 
-GVXLabel::GVXLabel(QWidget* parent, const char* name) : QLabel(parent)
+struct GVXLabel::Private
+{
+    bool hidden = false;
+    QPointer<GVDbField> field;
+};
+
+GVXLabel::GVXLabel(QWidget* parent, const char* name)
+    : QLabel(parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
 }
 
-GVXLabel::GVXLabel(const QString& text, QWidget* parent, const char* name) : QLabel(text, parent)
+GVXLabel::GVXLabel(const QString& text, QWidget* parent, const char* name)
+    : QLabel(text, parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
 }
+
+GVXLabel::~GVXLabel() = default;
 
 bool GVXLabel::getHidden() const
 {
-    return m_hidden;
+    return d->hidden;
 }
 
 void GVXLabel::setText(const QString& text)
@@ -30,7 +42,7 @@ void GVXLabel::setText(const QString& text)
 
 void GVXLabel::setHidden(bool hidden)
 {
-    m_hidden = hidden;
+    d->hidden = hidden;
     // In the form designer there is no application window: only the property is kept.
     if (GVAppWindow::get())
         QLabel::setHidden(hidden);
@@ -54,12 +66,12 @@ void GVXLabel::setDataValue(const QVariant& value)
 void GVXLabel::setDataField(GVDbField* field)
 {
     // Shown only: the label announces no edits.
-    m_field = field;
+    d->field = field;
 }
 
 GVDbField* GVXLabel::dataField() const
 {
-    return m_field;
+    return d->field;
 }
 
 void GVXLabel::setDataReadOnly(bool readOnly)

@@ -5,6 +5,7 @@
 #include "gvglobal.h"
 #include <QPointer>
 #include <QLabel>
+#include <memory>
 
 class GVDbField;
 
@@ -16,6 +17,7 @@ class GVAPPF_EXPORT GVXLabel : public QLabel, public GVDataItem
     Q_PROPERTY(bool hidden READ getHidden WRITE setHidden RESET resetHidden)
 public:
     explicit GVXLabel(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXLabel() override;
     GVXLabel(const QString& text, QWidget* parent = nullptr, const char* name = nullptr);
 
     bool getHidden() const;
@@ -35,8 +37,8 @@ public slots:
     void resetHidden();
 
 private:
-    bool m_hidden = false;
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXLABEL_H

@@ -10,8 +10,19 @@
 
 GV_REGISTER_WIDGET(GVXLineEdit)
 
+struct GVXLineEdit::Private
+{
+    QPointer<GVDbField> field;
+    QValidator* staticValidator = nullptr;
+    bool ownStaticValidator = false;
+    const QValidator* validator = nullptr;
+    GVStringFilter* filter = nullptr;
+    bool ownFilter = false;
+};
+
 GVXLineEdit::GVXLineEdit(QWidget* parent, const char* name)
     : QLineEdit(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
     setStringFilter(new GVStringFilterStrip, true);
@@ -19,17 +30,17 @@ GVXLineEdit::GVXLineEdit(QWidget* parent, const char* name)
 
 GVXLineEdit::~GVXLineEdit()
 {
-    if (m_ownStaticValidator)
-        delete m_staticValidator;
-    if (m_ownFilter)
-        delete m_filter;
-    delete m_validator;
+    if (d->ownStaticValidator)
+        delete d->staticValidator;
+    if (d->ownFilter)
+        delete d->filter;
+    delete d->validator;
 }
 
 void GVXLineEdit::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -39,60 +50,60 @@ void GVXLineEdit::setDbField(GVDbField* f, GVAppWindow* app)
 
 void GVXLineEdit::valueChanged(const QString& text)
 {
-    GVXBinding::push(m_field, this, QVariant(text));
+    GVXBinding::push(d->field, this, QVariant(text));
 }
 
 void GVXLineEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setText(val.toString());
 }
 
 void GVXLineEdit::setValidator(const QValidator* v)
 {
-    if (v == m_validator)
+    if (v == d->validator)
         return;
     QLineEdit::setValidator(v);
-    delete m_validator;
-    m_validator = v;
+    delete d->validator;
+    d->validator = v;
 }
 
 void GVXLineEdit::setStaticValidator(QValidator* v, bool own)
 {
-    if (m_ownStaticValidator && m_staticValidator != v)
-        delete m_staticValidator;
-    m_staticValidator = v;
-    m_ownStaticValidator = own;
+    if (d->ownStaticValidator && d->staticValidator != v)
+        delete d->staticValidator;
+    d->staticValidator = v;
+    d->ownStaticValidator = own;
 }
 
 int GVXLineEdit::staticValidate()
 {
-    if (!m_staticValidator)
+    if (!d->staticValidator)
         return 0;
     QString t = text();
     int pos = 0;
-    return int(m_staticValidator->validate(t, pos));
+    return int(d->staticValidator->validate(t, pos));
 }
 
 void GVXLineEdit::setStringFilter(GVStringFilter* filter, bool own)
 {
-    if (m_ownFilter && m_filter != filter)
-        delete m_filter;
-    m_filter = filter;
-    m_ownFilter = own;
+    if (d->ownFilter && d->filter != filter)
+        delete d->filter;
+    d->filter = filter;
+    d->ownFilter = own;
 }
 
 QString GVXLineEdit::getText() const
 {
     QString t = text();
-    if (m_filter)
-        m_filter->filter(&t);
+    if (d->filter)
+        d->filter->filter(&t);
     return t;
 }
 
 GVDbField* GVXLineEdit::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXLineEdit::dataValue() const

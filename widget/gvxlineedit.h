@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -47,12 +48,8 @@ public slots:
     void setValidator(const QValidator* v);
 
 private:
-    QPointer<GVDbField> m_field;
-    QValidator* m_staticValidator = nullptr;
-    bool m_ownStaticValidator = false;
-    const QValidator* m_validator = nullptr;
-    GVStringFilter* m_filter = nullptr;
-    bool m_ownFilter = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXLINEEDIT_H

@@ -12,16 +12,27 @@
 
 GV_REGISTER_WIDGET(GVXLinkLabel)
 
-GVXLinkLabel::GVXLinkLabel(QWidget* parent, const char* name) : GVXLabel(parent, name)
+struct GVXLinkLabel::Private
+{
+    QString url;
+};
+
+GVXLinkLabel::GVXLinkLabel(QWidget* parent, const char* name)
+    : GVXLabel(parent, name)
+    , d(std::make_unique<Private>())
 {
     init();
 }
 
-GVXLinkLabel::GVXLinkLabel(const QString& text, QWidget* parent, const char* name) : GVXLabel(QString(), parent, name)
+GVXLinkLabel::GVXLinkLabel(const QString& text, QWidget* parent, const char* name)
+    : GVXLabel(QString(), parent, name)
+    , d(std::make_unique<Private>())
 {
     init();
     setText(text);
 }
+
+GVXLinkLabel::~GVXLinkLabel() = default;
 
 void GVXLinkLabel::init()
 {
@@ -38,22 +49,22 @@ void GVXLinkLabel::setText(const QString& text)
 
 QString GVXLinkLabel::getUrl() const
 {
-    return m_url;
+    return d->url;
 }
 
 void GVXLinkLabel::setUrl(const QString& url)
 {
-    m_url = url;
+    d->url = url;
 }
 
 void GVXLinkLabel::resetUrl()
 {
-    m_url = QString();
+    d->url = QString();
 }
 
 void GVXLinkLabel::mousePressEvent(QMouseEvent* e)
 {
-    run(m_url);
+    run(d->url);
     GVXLabel::mousePressEvent(e);
 }
 

@@ -2,6 +2,7 @@
 #define GVXLINKLABEL_H
 
 #include "gvxlabel.h"
+#include <memory>
 
 // A label drawn as a link that opens its address on a click: web addresses in the configured web
 // client or the desktop's handler, mail addresses in the configured mail client, the mail unit or
@@ -12,6 +13,7 @@ class GVAPPF_EXPORT GVXLinkLabel : public GVXLabel
     Q_PROPERTY(QString url READ getUrl WRITE setUrl RESET resetUrl)
 public:
     explicit GVXLinkLabel(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXLinkLabel() override;
     GVXLinkLabel(const QString& text, QWidget* parent = nullptr, const char* name = nullptr);
 
     void setText(const QString& text) override;
@@ -31,7 +33,8 @@ protected:
 
 private:
     void init();
-    QString m_url;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXLINKLABEL_H

@@ -6,10 +6,22 @@
 #include "gvunit.h"
 #include "gvxpickerlookup.h"
 
-GVXNewRecordRequest::GVXNewRecordRequest(GVUnit* unit, QObject* picker)
-    : QObject(picker), m_unit(unit)
+struct GVXNewRecordRequest::Private
 {
+    QPointer<GVUnit> unit;
+    QString unitName;
+    QStringList fields;
+    std::function<QString()> text;
+};
+
+GVXNewRecordRequest::GVXNewRecordRequest(GVUnit* unit, QObject* picker)
+    : QObject(picker)
+    , d(std::make_unique<Private>())
+{
+    d->unit = unit;
 }
+
+GVXNewRecordRequest::~GVXNewRecordRequest() = default;
 
 GVXNewRecordRequest* GVXNewRecordRequest::open(GVUnit* unit, QObject* picker, const QString& unitName,
                                                const QStringList& fields, std::function<QString()> text, int id)
@@ -19,9 +31,9 @@ GVXNewRecordRequest* GVXNewRecordRequest::open(GVUnit* unit, QObject* picker, co
     for (GVXNewRecordRequest* r : older)
         delete r;
     auto* request = new GVXNewRecordRequest(unit, picker);
-    request->m_unitName = unitName;
-    request->m_fields = fields;
-    request->m_text = std::move(text);
+    request->d->unitName = unitName;
+    request->d->fields = fields;
+    request->d->text = std::move(text);
     if (GVAppWindow* app = GVAppWindow::get())
         connect(app, &GVAppWindow::createEditWindow, request, &GVXNewRecordRequest::onCreateEditWindow);
     unit->showEditWindow(nullptr, id);
@@ -34,22 +46,22 @@ void GVXNewRecordRequest::onCreateEditWindow(GVEditWindow* ew)
         disconnect(app, &GVAppWindow::createEditWindow, this, &GVXNewRecordRequest::onCreateEditWindow);
     if (!ew)
         GV_FATAL("if (!ew)");
-    if (!ew->containsUnit(m_unitName)) {
+    if (!ew->containsUnit(d->unitName)) {
         deleteLater();
         return;
     }
-    GVXPickerLookup::prefill(ew, m_unitName, m_fields, m_text ? m_text() : QString());
-    if (!m_unit)
+    GVXPickerLookup::prefill(ew, d->unitName, d->fields, d->text ? d->text() : QString());
+    if (!d->unit)
         GV_FATAL("if (!d->unit)");
-    connect(m_unit, &GVUnit::recordSaved, this, &GVXNewRecordRequest::onRecordSaved);
+    connect(d->unit, &GVUnit::recordSaved, this, &GVXNewRecordRequest::onRecordSaved);
 }
 
 void GVXNewRecordRequest::onRecordSaved()
 {
-    if (!m_unit)
+    if (!d->unit)
         GV_FATAL("if (!d->unit)");
-    disconnect(m_unit, &GVUnit::recordSaved, this, &GVXNewRecordRequest::onRecordSaved);
-    const int id = GVXPickerLookup::savedRecordId(m_unit);
+    disconnect(d->unit, &GVUnit::recordSaved, this, &GVXNewRecordRequest::onRecordSaved);
+    const int id = GVXPickerLookup::savedRecordId(d->unit);
     deleteLater();
     emit saved(id);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class GVEditWindow;
 class GVUnit;
@@ -31,11 +32,10 @@ private slots:
 
 private:
     GVXNewRecordRequest(GVUnit* unit, QObject* picker);
+    ~GVXNewRecordRequest() override;
 
-    QPointer<GVUnit> m_unit;
-    QString m_unitName;
-    QStringList m_fields;
-    std::function<QString()> m_text;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXNEWRECORDREQUEST_H

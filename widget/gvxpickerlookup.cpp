@@ -4,7 +4,6 @@
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "gvunit.h"
-#include "gvunitfwshow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -280,50 +279,6 @@ QWidget* sharedCellEditor(const QObject* table, int column, const QString& key, 
         }
     }
     return slot.data();
-}
-
-FindRequest::FindRequest(QObject* receiver)
-    : QObject(receiver)
-{
-}
-
-FindRequest* FindRequest::open(GVUnit* unit, QObject* receiver, int selected, const QStringList& from,
-                               const QStringList& where)
-{
-    auto* request = new FindRequest(receiver);
-    auto* show = new GVUnitFWShow(unit, "", selected, unit);
-    for (const QString& f : from)
-        show->addFromClause(f);
-    for (const QString& w : where)
-        show->addWhereClause(w);
-    connect(show, &GVUnitFWShow::closedWithoutChoice, request, &FindRequest::onClosed);
-    // A request the unit dropped for a newer one takes its listener with it.
-    connect(show, &QObject::destroyed, request, [request]() {
-        if (!request->m_answered)
-            request->deleteLater();
-    });
-    show->run(request, SLOT(onDone(QList<int>)));
-    return request;
-}
-
-void FindRequest::onDone(const QList<int>& ids)
-{
-    if (m_answered || ids.isEmpty())
-        return;
-    m_answered = true;
-    emit chosen(ids.first());
-    // The window closes after the choice; the picker reloads then as after any closing.
-    emit closed();
-    deleteLater();
-}
-
-void FindRequest::onClosed()
-{
-    if (m_answered)
-        return;
-    m_answered = true;
-    emit closed();
-    deleteLater();
 }
 
 } // namespace GVXPickerLookup

@@ -74,30 +74,6 @@ void paintText(QComboBox* combo, const QColor& color);
 // builds the editor when the column has none yet.
 QWidget* sharedCellEditor(const QObject* table, int column, const QString& key, const std::function<QWidget*()>& make);
 
-// Opens the unit's find window for choosing one record, through the unit's choosing request:
-// the window lists what the clauses allow and points at selected; chosen(id) reaches the
-// receiver when a record is taken, closed() when the window closes without a choice. Nothing
-// arrives once the receiver is gone, and a window closed meanwhile is never touched.
-class FindRequest : public QObject
-{
-    Q_OBJECT
-public:
-    static FindRequest* open(GVUnit* unit, QObject* receiver, int selected, const QStringList& from,
-                             const QStringList& where);
-
-signals:
-    void chosen(int id);
-    void closed();
-
-private slots:
-    void onDone(const QList<int>& ids);
-    void onClosed();
-
-private:
-    explicit FindRequest(QObject* receiver);
-    bool m_answered = false;
-};
-
 } // namespace GVXPickerLookup
 
 #endif // GVXPICKERLOOKUP_H

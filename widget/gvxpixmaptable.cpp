@@ -3,38 +3,47 @@
 #include <QDir>
 #include <QImage>
 
-GVXPixmapTable::GVXPixmapTable() = default;
+struct GVXPixmapTable::Private
+{
+    QMap<int, QStringList> iconFields;
+    QMap<int, QMap<QString, QPixmap>> fieldIcons;
+};
+
+GVXPixmapTable::GVXPixmapTable()
+    : d(std::make_unique<Private>())
+{
+}
 
 GVXPixmapTable::~GVXPixmapTable() = default;
 
 void GVXPixmapTable::setIconFields(const QMap<int, QStringList>& fields)
 {
-    m_iconFields = fields;
+    d->iconFields = fields;
 }
 
 bool GVXPixmapTable::iconField(int column) const
 {
-    return m_iconFields.contains(column);
+    return d->iconFields.contains(column);
 }
 
 void GVXPixmapTable::createFieldIcons()
 {
-    m_fieldIcons.clear();
-    for (auto it = m_iconFields.cbegin(); it != m_iconFields.cend(); ++it)
-        loadFromDir(it.value().value(0), it.key(), &m_fieldIcons);
+    d->fieldIcons.clear();
+    for (auto it = d->iconFields.cbegin(); it != d->iconFields.cend(); ++it)
+        loadFromDir(it.value().value(0), it.key(), &d->fieldIcons);
 }
 
 QPixmap GVXPixmapTable::getFieldIcon(int column, const QString& value) const
 {
-    const auto col = m_fieldIcons.constFind(column);
-    if (col == m_fieldIcons.cend())
+    const auto col = d->fieldIcons.constFind(column);
+    if (col == d->fieldIcons.cend())
         return QPixmap();
     return col.value().value(value);
 }
 
 void GVXPixmapTable::deleteFieldIcons()
 {
-    m_iconFields.clear();
+    d->iconFields.clear();
 }
 
 void GVXPixmapTable::loadFromDir(const QString& folder, int column, QMap<int, QMap<QString, QPixmap>>* icons)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QStringList>
+#include <memory>
 
 // Per-column icons of a table: a cell of an icon column shows the picture whose file name (up to
 // the first ".") equals the cell's value, read from the column's icon folder.
@@ -24,8 +25,8 @@ public:
     void loadFromDir(const QString& folder, int column, QMap<int, QMap<QString, QPixmap>>* icons);
 
 private:
-    QMap<int, QStringList> m_iconFields;
-    QMap<int, QMap<QString, QPixmap>> m_fieldIcons;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXPIXMAPTABLE_H

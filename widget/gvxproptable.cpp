@@ -23,9 +23,9 @@
 
 GV_REGISTER_WIDGET(GVXPropTable)
 
-class GVXPropTablePrivate
+struct GVXPropTable::Private
 {
-public:
+    bool autoUpdate = true;
     int foreignId = -1;
     QString foreignField;
     QString foreignSid;
@@ -70,7 +70,7 @@ bool isDoubleText(GVDbField* f)
 
 GVXPropTable::GVXPropTable(QWidget* parent, const char* name)
     : GVXTableBase(parent, name)
-    , d(std::make_unique<GVXPropTablePrivate>())
+    , d(std::make_unique<Private>())
 {
     GVXPropTable::init();
     setSorting(true);
@@ -79,7 +79,7 @@ GVXPropTable::GVXPropTable(QWidget* parent, const char* name)
 
 GVXPropTable::GVXPropTable(GVRefCounter<GVSqlCursor> cursor, bool, QWidget* parent, const char* name)
     : GVXTableBase(parent, name)
-    , d(std::make_unique<GVXPropTablePrivate>())
+    , d(std::make_unique<Private>())
 {
     GVXPropTable::init();
     setSorting(true);
@@ -106,7 +106,7 @@ GVXPropTable::~GVXPropTable() = default;
 
 void GVXPropTable::init()
 {
-    m_autoUpdate = true;
+    d->autoUpdate = true;
     connect(this, &GVXPropTable::deleteRow, this, &GVXPropTable::onDeleteRowDummy, Qt::UniqueConnection);
 }
 
@@ -118,8 +118,8 @@ void GVXPropTable::onDeleteRowDummy(GVXPropTable*, int, bool* flag)
 
 // ---- accessors ----
 
-void GVXPropTable::setAutoUpdate(bool on) { m_autoUpdate = on; }
-bool GVXPropTable::getAutoUpdate() const { return m_autoUpdate; }
+void GVXPropTable::setAutoUpdate(bool on) { d->autoUpdate = on; }
+bool GVXPropTable::getAutoUpdate() const { return d->autoUpdate; }
 int& GVXPropTable::dForeignId() { return d->foreignId; }
 QString& GVXPropTable::dForeignField() { return d->foreignField; }
 QString& GVXPropTable::dForeignSid() { return d->foreignSid; }

@@ -17,7 +17,6 @@
 class GVAppWindow;
 class GVDbField;
 class GVUnit;
-class GVXPropTablePrivate;
 class GVXTableItem;
 
 // The editable grid of the child rows of one parent record: the rows of a unit's table whose
@@ -137,8 +136,8 @@ private:
     void finishSave(bool reload, const QHash<int, QStringList>& written);
     void trackEdits();
 
-    std::unique_ptr<GVXPropTablePrivate> const d;
-    bool m_autoUpdate = true;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXPROPTABLE_H

@@ -37,10 +37,9 @@ constexpr int IconValueRole = Qt::UserRole + 17;
 const char* const kDbErrorCaption = "Blad bazy danych";
 } // namespace
 
-class GVXPropTableExPrivate
+struct GVXPropTableEx::Private
 {
-public:
-    ~GVXPropTableExPrivate()
+    ~Private()
     {
         qDeleteAll(columns);
         delete cursor;
@@ -58,18 +57,30 @@ public:
     QMap<int, QStringList> specialItems;
     QList<QTableWidgetSelectionRange> savedSelections;
     GVXPixmapTable icons;
+    bool topHeaderVisible = true;
+    bool leftHeaderVisible = true;
+    bool semiTransparent = false;
+    bool adjustRows = false;
+    bool paintFocus = false;
+    AutoSelectMode autoSelect = NONE;
+    AdjustColumns adjustColumns = ADJUST_NONE;
+    uint autoSelectRowNum = 0;
+    QString excludeFields;
+    QString hideFields;
+    QString fieldsSpecialItems;
+    QString fieldsIcons;
 };
 
 GVXPropTableEx::GVXPropTableEx(QWidget* parent, const char* name)
     : GVXPropTable(parent, name)
-    , d(std::make_unique<GVXPropTableExPrivate>())
+    , d(std::make_unique<Private>())
 {
     GVXPropTableEx::init();
 }
 
 GVXPropTableEx::GVXPropTableEx(GVSqlSelectCursor* cursor, QWidget* parent, const char* name)
     : GVXPropTable(parent, name)
-    , d(std::make_unique<GVXPropTableExPrivate>())
+    , d(std::make_unique<Private>())
 {
     GVXPropTableEx::init();
     d->cursor = cursor;
@@ -77,7 +88,7 @@ GVXPropTableEx::GVXPropTableEx(GVSqlSelectCursor* cursor, QWidget* parent, const
 
 GVXPropTableEx::GVXPropTableEx(GVRefCounter<GVSqlCursor> cursor, bool flag, QWidget* parent, const char* name)
     : GVXPropTable(cursor, flag, parent, name)
-    , d(std::make_unique<GVXPropTableExPrivate>())
+    , d(std::make_unique<Private>())
 {
     GVXPropTableEx::init();
 }
@@ -178,7 +189,7 @@ void GVXPropTableEx::refreshColumns()
     setNumCols(int(d->columns.size()));
     for (int c = 0; c < d->columns.size(); ++c) {
         GVPropColumn* col = d->columns.at(c);
-        if (m_topHeaderVisible)
+        if (d->topHeaderVisible)
             setHorizontalHeaderItem(c, new QTableWidgetItem(col->label()));
         GVDbField* f = col->field();
         if (!f->foreignFieldName().isEmpty())
@@ -316,7 +327,7 @@ void GVXPropTableEx::setLoadedCell(int row, int col, GVDbField* field, const QVa
 void GVXPropTableEx::refresh()
 {
     setBlind(true);
-    if (m_autoSelect == NONE)
+    if (d->autoSelect == NONE)
         saveSelection();
     refreshColumns();
     clearRows();
@@ -364,11 +375,11 @@ void GVXPropTableEx::refresh()
     for (int r = firstUnjoined; r < records.size(); ++r)
         refreshRow(r);
 
-    performAdjustColumns(m_adjustColumns);
-    if (m_adjustRows)
+    performAdjustColumns(d->adjustColumns);
+    if (d->adjustRows)
         performAdjustRows();
     performAutoSelect();
-    if (m_autoSelect == NONE)
+    if (d->autoSelect == NONE)
         loadSelection();
     setBlind(false);
 }
@@ -435,8 +446,8 @@ void GVXPropTableEx::touch()
     setBlind(true);
     for (int r = 0; r < numRows(); ++r)
         refreshRow(r);
-    performAdjustColumns(m_adjustColumns);
-    if (m_adjustRows)
+    performAdjustColumns(d->adjustColumns);
+    if (d->adjustRows)
         performAdjustRows();
     setBlind(false);
 }
@@ -591,34 +602,34 @@ bool GVXPropTableEx::canSave()
 
 // ---- list properties ----
 
-QString GVXPropTableEx::getExcludeFields() const { return m_excludeFields; }
+QString GVXPropTableEx::getExcludeFields() const { return d->excludeFields; }
 void GVXPropTableEx::setExcludeFields(const QString& text)
 {
-    m_excludeFields = text;
+    d->excludeFields = text;
     d->excludeList = GVTool::parseComa(text);
 }
 void GVXPropTableEx::resetExcludeFields() { setExcludeFields(QString()); }
 
-QString GVXPropTableEx::getHideFields() const { return m_hideFields; }
+QString GVXPropTableEx::getHideFields() const { return d->hideFields; }
 void GVXPropTableEx::setHideFields(const QString& text)
 {
-    m_hideFields = text;
+    d->hideFields = text;
     d->hideList = GVTool::parseComa(text);
 }
 void GVXPropTableEx::resetHideFields() { setHideFields(QString()); }
 
-QString GVXPropTableEx::getFieldsSpecialItems() const { return m_fieldsSpecialItems; }
+QString GVXPropTableEx::getFieldsSpecialItems() const { return d->fieldsSpecialItems; }
 void GVXPropTableEx::setFieldsSpecialItems(const QString& text)
 {
-    m_fieldsSpecialItems = text;
+    d->fieldsSpecialItems = text;
     d->specialItems = GVTool::parseMap(text);
 }
 void GVXPropTableEx::resetFieldsSpecialItems() { setFieldsSpecialItems(QString()); }
 
-QString GVXPropTableEx::getFieldsIcons() const { return m_fieldsIcons; }
+QString GVXPropTableEx::getFieldsIcons() const { return d->fieldsIcons; }
 void GVXPropTableEx::setFieldsIcons(const QString& text)
 {
-    m_fieldsIcons = text;
+    d->fieldsIcons = text;
     if (!GVAppWindow::get())
         return;
     if (text.isEmpty()) {
@@ -634,7 +645,7 @@ void GVXPropTableEx::resetFieldsIcons() { setFieldsIcons(QString()); }
 
 void GVXPropTableEx::setTopHeaderVisible(bool visible)
 {
-    m_topHeaderVisible = visible;
+    d->topHeaderVisible = visible;
     QHeaderView* head = horizontalHeader();
     if (!head)
         GV_FATAL("if (!head)");
@@ -648,15 +659,15 @@ void GVXPropTableEx::setTopHeaderVisible(bool visible)
     }
 }
 
-bool GVXPropTableEx::getTopHeaderVisible() const { return m_topHeaderVisible; }
+bool GVXPropTableEx::getTopHeaderVisible() const { return d->topHeaderVisible; }
 
 void GVXPropTableEx::setLeftHeaderVisible(bool visible)
 {
-    m_leftHeaderVisible = visible;
+    d->leftHeaderVisible = visible;
     QHeaderView* head = verticalHeader();
     if (!head)
         GV_FATAL("if (!head)");
-    if (!m_leftHeaderVisible) {
+    if (!d->leftHeaderVisible) {
         d->savedLeftMargin = head->isHidden() ? 0 : head->width();
         d->leftHiddenByProperty = true;
         head->hide();
@@ -666,10 +677,10 @@ void GVXPropTableEx::setLeftHeaderVisible(bool visible)
     }
 }
 
-bool GVXPropTableEx::getLeftHeaderVisible() const { return m_leftHeaderVisible; }
+bool GVXPropTableEx::getLeftHeaderVisible() const { return d->leftHeaderVisible; }
 
-void GVXPropTableEx::setAdjustColumns(AdjustColumns mode) { m_adjustColumns = mode; }
-GVXPropTableEx::AdjustColumns GVXPropTableEx::getAdjustColumns() const { return m_adjustColumns; }
+void GVXPropTableEx::setAdjustColumns(AdjustColumns mode) { d->adjustColumns = mode; }
+GVXPropTableEx::AdjustColumns GVXPropTableEx::getAdjustColumns() const { return d->adjustColumns; }
 
 void GVXPropTableEx::performAdjustColumns(AdjustColumns mode, int)
 {
@@ -701,12 +712,12 @@ void GVXPropTableEx::performAdjustColumns(AdjustColumns mode, int)
 
 void GVXPropTableEx::setAdjustRows(bool on)
 {
-    m_adjustRows = on;
+    d->adjustRows = on;
     if (on)
         performAdjustRows();
 }
 
-bool GVXPropTableEx::getAdjustRows() const { return m_adjustRows; }
+bool GVXPropTableEx::getAdjustRows() const { return d->adjustRows; }
 void GVXPropTableEx::resetAdjustRows() { setAdjustRows(false); }
 
 void GVXPropTableEx::performAdjustRows()
@@ -736,14 +747,14 @@ void GVXPropTableEx::performAdjustSize()
 
 void GVXPropTableEx::setSemiTransparent(bool on)
 {
-    m_semiTransparent = on;
+    d->semiTransparent = on;
     viewport()->setBackgroundRole(on ? QPalette::Window : QPalette::Base);
     viewport()->setAutoFillBackground(true);
 }
 
-bool GVXPropTableEx::getSemiTransparent() const { return m_semiTransparent; }
-void GVXPropTableEx::setPaintFocus(bool on) { m_paintFocus = on; viewport()->update(); }
-bool GVXPropTableEx::getPaintFocus() const { return m_paintFocus; }
+bool GVXPropTableEx::getSemiTransparent() const { return d->semiTransparent; }
+void GVXPropTableEx::setPaintFocus(bool on) { d->paintFocus = on; viewport()->update(); }
+bool GVXPropTableEx::getPaintFocus() const { return d->paintFocus; }
 void GVXPropTableEx::resetPaintFocus() { setPaintFocus(false); }
 
 QPalette GVXPropTableEx::cellPalette(int, int, const QPalette& given) const
@@ -754,7 +765,7 @@ QPalette GVXPropTableEx::cellPalette(int, int, const QPalette& given) const
 void GVXPropTableEx::resizeEvent(QResizeEvent* event)
 {
     GVXPropTable::resizeEvent(event);
-    if (m_adjustColumns == ADJUST_MAXIMUM)
+    if (d->adjustColumns == ADJUST_MAXIMUM)
         performAdjustColumns(ADJUST_MAXIMUM);
 }
 
@@ -834,16 +845,16 @@ QStringList GVXPropTableEx::getSelectedValues(const QString& fieldName) const
     return values;
 }
 
-void GVXPropTableEx::setAutoSelect(AutoSelectMode mode) { m_autoSelect = mode; }
-GVXPropTableEx::AutoSelectMode GVXPropTableEx::getAutoSelect() const { return m_autoSelect; }
+void GVXPropTableEx::setAutoSelect(AutoSelectMode mode) { d->autoSelect = mode; }
+GVXPropTableEx::AutoSelectMode GVXPropTableEx::getAutoSelect() const { return d->autoSelect; }
 void GVXPropTableEx::resetAutoSelect() { setAutoSelect(NONE); }
-void GVXPropTableEx::setAutoSelectRowNum(uint row) { m_autoSelectRowNum = row; }
-uint GVXPropTableEx::getAutoSelectRowNum() const { return m_autoSelectRowNum; }
+void GVXPropTableEx::setAutoSelectRowNum(uint row) { d->autoSelectRowNum = row; }
+uint GVXPropTableEx::getAutoSelectRowNum() const { return d->autoSelectRowNum; }
 void GVXPropTableEx::resetAutoSelectRowNum() { setAutoSelectRowNum(0); }
 
 void GVXPropTableEx::performAutoSelect()
 {
-    switch (m_autoSelect) {
+    switch (d->autoSelect) {
     case NONE:
         break;
     case FIRST:
@@ -854,7 +865,7 @@ void GVXPropTableEx::performAutoSelect()
         emit itemSelectionChanged();
         break;
     case NUMBER:
-        selectRow(int(m_autoSelectRowNum));
+        selectRow(int(d->autoSelectRowNum));
         break;
     }
 }
@@ -872,7 +883,7 @@ void GVXPropTableEx::onSelectionChanged()
 void GVXPropTableEx::onValueChanged(int row, int col)
 {
     Q_UNUSED(col)
-    if (m_adjustRows && row >= 0 && row < numRows())
+    if (d->adjustRows && row >= 0 && row < numRows())
         resizeRowToContents(row);
 }
 

@@ -13,7 +13,6 @@
 class GVDbField;
 class GVPropColumnList;
 class GVSqlSelectCursor;
-class GVXPropTableExPrivate;
 
 // The extended property table: the child rows of a record read through the unit's list query, so
 // that fields of referenced records show beside the keys, written back by replacing every child
@@ -163,19 +162,8 @@ private:
     void setLoadedCell(int row, int col, GVDbField* field, const QVariant& value);
     void appendUnjoinedRows(const QStringList& names, QList<QVector<QVariant>>* records);
 
-    std::unique_ptr<GVXPropTableExPrivate> const d;
-    bool m_topHeaderVisible = true;
-    bool m_leftHeaderVisible = true;
-    bool m_semiTransparent = false;
-    bool m_adjustRows = false;
-    bool m_paintFocus = false;
-    AutoSelectMode m_autoSelect = NONE;
-    AdjustColumns m_adjustColumns = ADJUST_NONE;
-    uint m_autoSelectRowNum = 0;
-    QString m_excludeFields;
-    QString m_hideFields;
-    QString m_fieldsSpecialItems;
-    QString m_fieldsIcons;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXPROPTABLEEX_H

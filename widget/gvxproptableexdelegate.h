@@ -3,6 +3,7 @@
 
 #include "gvglobal.h"
 #include "gvxtabledelegate.h"
+#include <memory>
 
 class GVXPropTableEx;
 
@@ -13,11 +14,13 @@ class GVAPPF_EXPORT GVXPropTableExDelegate : public GVXTableDelegate
     Q_OBJECT
 public:
     explicit GVXPropTableExDelegate(GVXPropTableEx* table);
+    ~GVXPropTableExDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    GVXPropTableEx* m_ex;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXPROPTABLEEXDELEGATE_H

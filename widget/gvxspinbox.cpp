@@ -7,16 +7,24 @@
 
 GV_REGISTER_WIDGET(GVXSpinBox)
 
+struct GVXSpinBox::Private
+{
+    QPointer<GVDbField> field;
+};
+
 GVXSpinBox::GVXSpinBox(QWidget* parent, const char* name)
     : QSpinBox(parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
 }
 
+GVXSpinBox::~GVXSpinBox() = default;
+
 void GVXSpinBox::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -27,18 +35,18 @@ void GVXSpinBox::setDbField(GVDbField* f, GVAppWindow* app)
 
 void GVXSpinBox::valueChanged(int value)
 {
-    GVXBinding::push(m_field, this, QVariant(value));
+    GVXBinding::push(d->field, this, QVariant(value));
 }
 
 void GVXSpinBox::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setValue(val.toInt());
 }
 
 GVDbField* GVXSpinBox::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXSpinBox::dataValue() const

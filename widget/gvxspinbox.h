@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -19,6 +20,7 @@ class GVAPPF_EXPORT GVXSpinBox : public QSpinBox, public GVDataItem
     Q_INTERFACES(GVDataItem)
 public:
     explicit GVXSpinBox(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXSpinBox() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
@@ -36,7 +38,8 @@ public slots:
     void dbFieldValueChanged(QVariant val, const QString& name, QDialog* dialog);
 
 private:
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXSPINBOX_H

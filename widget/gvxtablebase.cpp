@@ -6,7 +6,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-GVXTableBase::GVXTableBase(QWidget* parent, const char* name) : QTableWidget(parent)
+struct GVXTableBase::Private
+{
+    bool readOnly = false;
+    bool sorting = false;
+    int lastSortCol = -1;
+    bool lastAscending = false;
+};
+
+GVXTableBase::GVXTableBase(QWidget* parent, const char* name)
+    : QTableWidget(parent)
+    , d(std::make_unique<Private>())
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -18,6 +28,21 @@ GVXTableBase::GVXTableBase(QWidget* parent, const char* name) : QTableWidget(par
 }
 
 GVXTableBase::~GVXTableBase() = default;
+
+bool GVXTableBase::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+void GVXTableBase::setSorting(bool on)
+{
+    d->sorting = on;
+}
+
+bool GVXTableBase::sorting() const
+{
+    return d->sorting;
+}
 
 void GVXTableBase::setNumRows(int rows)
 {
@@ -73,13 +98,13 @@ void GVXTableBase::updateCell(int row, int col)
 void GVXTableBase::editCell(int row, int col)
 {
     const QModelIndex idx = model()->index(row, col);
-    if (idx.isValid() && !m_readOnly)
+    if (idx.isValid() && !d->readOnly)
         QAbstractItemView::edit(idx);
 }
 
 void GVXTableBase::setReadOnly(bool ro)
 {
-    m_readOnly = ro;
+    d->readOnly = ro;
     if (ro && state() == QAbstractItemView::EditingState) {
         if (QWidget* w = cellWidget(currentRow(), currentColumn()))
             closeEditor(w, QAbstractItemDelegate::RevertModelCache);
@@ -134,11 +159,11 @@ void GVXTableBase::sortColumn(int col, bool ascending, bool wholeRows)
 
 void GVXTableBase::columnClicked(int col)
 {
-    if (!m_sorting)
+    if (!d->sorting)
         return;
-    const bool ascending = (col == m_lastSortCol) ? !m_lastAscending : true;
-    m_lastSortCol = col;
-    m_lastAscending = ascending;
+    const bool ascending = (col == d->lastSortCol) ? !d->lastAscending : true;
+    d->lastSortCol = col;
+    d->lastAscending = ascending;
     sortColumn(col, ascending, true);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -150,7 +175,7 @@ void GVXTableBase::doValueChanged()
 
 bool GVXTableBase::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (m_readOnly || !index.isValid())
+    if (d->readOnly || !index.isValid())
         return false;
     if (trigger == QAbstractItemView::AnyKeyPressed) {
         // Only printable keys start an edit; Backspace, Delete and friends are table keys.

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QTableWidget>
+#include <memory>
 
 class GVXTableItem;
 
@@ -35,9 +36,9 @@ public:
     void editCell(int row, int col);
 
     void setReadOnly(bool ro);
-    bool isReadOnly() const { return m_readOnly; }
-    void setSorting(bool on) { m_sorting = on; }
-    bool sorting() const { return m_sorting; }
+    bool isReadOnly() const;
+    void setSorting(bool on);
+    bool sorting() const;
 
     // Rows with at least one selected cell, ascending.
     QList<int> selectedRowNumbers() const;
@@ -63,10 +64,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    bool m_readOnly = false;
-    bool m_sorting = false;
-    int m_lastSortCol = -1;
-    bool m_lastAscending = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXTABLEBASE_H

@@ -7,14 +7,24 @@
 #include <QLineEdit>
 #include <QPainter>
 
-GVXTableDelegate::GVXTableDelegate(GVXTableBase* table) : QStyledItemDelegate(table), m_table(table)
+struct GVXTableDelegate::Private
 {
+    GVXTableBase* table = nullptr;
+};
+
+GVXTableDelegate::GVXTableDelegate(GVXTableBase* table)
+    : QStyledItemDelegate(table)
+    , d(std::make_unique<Private>())
+{
+    d->table = table;
 }
+
+GVXTableDelegate::~GVXTableDelegate() = default;
 
 QWidget* GVXTableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
-    if (GVXTableItem* it = m_table->gvItem(index.row(), index.column())) {
+    if (GVXTableItem* it = d->table->gvItem(index.row(), index.column())) {
         QWidget* w = it->createEditor();
         if (w && w->parentWidget() != parent)
             w->setParent(parent);
@@ -30,10 +40,10 @@ void GVXTableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 {
     // A framework cell fills its own editor when it makes it; refilling would undo that
     // (an amount cell leaves its editor empty for a zero amount).
-    if (m_table->gvItem(index.row(), index.column()))
+    if (d->table->gvItem(index.row(), index.column()))
         return;
     if (auto* le = qobject_cast<QLineEdit*>(editor))
-        le->setText(m_table->text(index.row(), index.column()));
+        le->setText(d->table->text(index.row(), index.column()));
 }
 
 void GVXTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -42,18 +52,18 @@ void GVXTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     Q_UNUSED(model);
     const int row = index.row();
     const int col = index.column();
-    if (GVXTableItem* it = m_table->gvItem(row, col)) {
+    if (GVXTableItem* it = d->table->gvItem(row, col)) {
         it->setContentFromEditor(editor);
-        m_table->emitValueChanged(row, col);
+        d->table->emitValueChanged(row, col);
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
-        m_table->commitText(row, col, le->text());
+        d->table->commitText(row, col, le->text());
     }
 }
 
 void GVXTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const
 {
-    GVXTableItem* it = m_table->gvItem(index.row(), index.column());
+    GVXTableItem* it = d->table->gvItem(index.row(), index.column());
     if (!it) {
         QStyleOptionViewItem opt(option);
         opt.state &= ~QStyle::State_HasFocus;

@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 
 #include <QStyledItemDelegate>
+#include <memory>
 
 class GVXTableBase;
 
@@ -15,6 +16,7 @@ class GVAPPF_EXPORT GVXTableDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     explicit GVXTableDelegate(GVXTableBase* table);
+    ~GVXTableDelegate() override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -30,7 +32,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    GVXTableBase* m_table;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXTABLEDELEGATE_H

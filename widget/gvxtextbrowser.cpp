@@ -12,11 +12,21 @@
 
 GV_REGISTER_WIDGET(GVXTextBrowser)
 
-GVXTextBrowser::GVXTextBrowser(QWidget* parent) : QTextBrowser(parent)
+struct GVXTextBrowser::Private
+{
+    bool semiTransparent = false;
+    QPointer<GVDbField> field;
+};
+
+GVXTextBrowser::GVXTextBrowser(QWidget* parent)
+    : QTextBrowser(parent)
+    , d(std::make_unique<Private>())
 {
     setOpenLinks(true);
     setOpenExternalLinks(false);
 }
+
+GVXTextBrowser::~GVXTextBrowser() = default;
 
 QString GVXTextBrowser::unitLinkPrefix()
 {
@@ -25,12 +35,12 @@ QString GVXTextBrowser::unitLinkPrefix()
 
 bool GVXTextBrowser::semiTransparent() const
 {
-    return m_semiTransparent;
+    return d->semiTransparent;
 }
 
 void GVXTextBrowser::setSemiTransparent(bool on)
 {
-    m_semiTransparent = on;
+    d->semiTransparent = on;
 }
 
 QVariant GVXTextBrowser::loadResource(int type, const QUrl& name)
@@ -82,12 +92,12 @@ void GVXTextBrowser::setDataValue(const QVariant& value)
 void GVXTextBrowser::setDataField(GVDbField* field)
 {
     // Shown only: the browser announces no edits.
-    m_field = field;
+    d->field = field;
 }
 
 GVDbField* GVXTextBrowser::dataField() const
 {
-    return m_field;
+    return d->field;
 }
 
 void GVXTextBrowser::setDataReadOnly(bool readOnly)

@@ -5,6 +5,7 @@
 #include "gvglobal.h"
 #include <QPointer>
 #include <QTextBrowser>
+#include <memory>
 
 class GVDbField;
 
@@ -18,6 +19,7 @@ class GVAPPF_EXPORT GVXTextBrowser : public QTextBrowser, public GVDataItem
     Q_PROPERTY(bool semiTransparent READ semiTransparent WRITE setSemiTransparent)
 public:
     explicit GVXTextBrowser(QWidget* parent = nullptr);
+    ~GVXTextBrowser() override;
 
     static QString unitLinkPrefix(); // "unit://", 7 characters
 
@@ -41,8 +43,8 @@ protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type = QTextDocument::UnknownResource) override;
 
 private:
-    bool m_semiTransparent = false;
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXTEXTBROWSER_H

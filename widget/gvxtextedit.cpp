@@ -9,12 +9,22 @@
 
 GV_REGISTER_WIDGET(GVXTextEdit)
 
-GVXTextEdit::GVXTextEdit(QWidget* parent, const char* name)
-    : QTextEdit(parent), m_lastText(QStringLiteral(""))
+struct GVXTextEdit::Private
 {
+    QPointer<GVDbField> field;
+    QString lastText;
+};
+
+GVXTextEdit::GVXTextEdit(QWidget* parent, const char* name)
+    : QTextEdit(parent)
+    , d(std::make_unique<Private>())
+{
+    d->lastText = QStringLiteral("");
     setObjectName(QString::fromLatin1(name));
     setAcceptRichText(false);
 }
+
+GVXTextEdit::~GVXTextEdit() = default;
 
 void GVXTextEdit::setText(const QString& text)
 {
@@ -29,7 +39,7 @@ QString GVXTextEdit::text() const
 void GVXTextEdit::setDbField(GVDbField* f, GVAppWindow* app)
 {
     GVAppWindow::set(app);
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -39,35 +49,35 @@ void GVXTextEdit::setDbField(GVDbField* f, GVAppWindow* app)
 
 void GVXTextEdit::valueChanged()
 {
-    GVXBinding::push(m_field, this, QVariant(text()));
+    GVXBinding::push(d->field, this, QVariant(text()));
     checkLength();
 }
 
 void GVXTextEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setText(val.toString());
 }
 
 void GVXTextEdit::checkLength()
 {
-    if (!m_field || m_field->length() < 0)
+    if (!d->field || d->field->length() < 0)
         return;
-    if (m_field->length() < GVText::characterCount(text())) {
+    if (d->field->length() < GVText::characterCount(text())) {
         GVMessageBox::warning(this, tr("Uwaga"),
                               tr("Wprowadzony tekst jest zbyt dlugi") + QLatin1Char('\n')
                                   + tr("Pole: %1, dopuszczalna liczba znaków: %2.")
-                                        .arg(m_field->label())
-                                        .arg(m_field->length()));
-        setText(m_lastText);
+                                        .arg(d->field->label())
+                                        .arg(d->field->length()));
+        setText(d->lastText);
         return;
     }
-    m_lastText = text();
+    d->lastText = text();
 }
 
 GVDbField* GVXTextEdit::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXTextEdit::dataValue() const

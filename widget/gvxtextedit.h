@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -19,6 +20,7 @@ class GVAPPF_EXPORT GVXTextEdit : public QTextEdit, public GVDataItem
     Q_INTERFACES(GVDataItem)
 public:
     explicit GVXTextEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXTextEdit() override;
 
     void setDbField(GVDbField* f, GVAppWindow* app);
     GVDbField* dbField() const;
@@ -40,8 +42,8 @@ public slots:
     void checkLength();
 
 private:
-    QPointer<GVDbField> m_field;
-    QString m_lastText;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXTEXTEDIT_H

@@ -8,14 +8,22 @@
 
 GV_REGISTER_WIDGET(GVXTimeEdit)
 
+struct GVXTimeEdit::Private
+{
+    QPointer<GVDbField> field;
+};
+
 GVXTimeEdit::GVXTimeEdit(QWidget* parent, const char* name)
     : QTimeEdit(QTime::currentTime(), parent)
+    , d(std::make_unique<Private>())
 {
     setObjectName(QString::fromLatin1(name));
     setDisplayFormat(QStringLiteral("HH:mm:ss"));
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTimeEdit::timeChanged, this, &GVXTimeEdit::onValueChanged);
 }
+
+GVXTimeEdit::~GVXTimeEdit() = default;
 
 QString GVXTimeEdit::timeText() const
 {
@@ -29,7 +37,7 @@ void GVXTimeEdit::onValueChanged(const QTime&)
 
 void GVXTimeEdit::valueChanged()
 {
-    GVXBinding::push(m_field, this, QVariant(timeText()));
+    GVXBinding::push(d->field, this, QVariant(timeText()));
 }
 
 void GVXTimeEdit::setTime(const QString& text)
@@ -41,7 +49,7 @@ void GVXTimeEdit::setTime(const QString& text)
 
 void GVXTimeEdit::setDbField(GVDbField* f, GVAppWindow*)
 {
-    m_field = f;
+    d->field = f;
     if (!f)
         return;
     f->setWidget(this);
@@ -50,13 +58,13 @@ void GVXTimeEdit::setDbField(GVDbField* f, GVAppWindow*)
 
 void GVXTimeEdit::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)
 {
-    if (GVXBinding::shows(m_field, name))
+    if (GVXBinding::shows(d->field, name))
         setTime(val.toString().left(8));
 }
 
 GVDbField* GVXTimeEdit::dbField() const
 {
-    return m_field;
+    return d->field;
 }
 
 QVariant GVXTimeEdit::dataValue() const

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimeEdit>
 #include <QVariant>
+#include <memory>
 
 class GVAppWindow;
 class GVDbField;
@@ -18,6 +19,7 @@ class GVAPPF_EXPORT GVXTimeEdit : public QTimeEdit, public GVDataItem
     Q_INTERFACES(GVDataItem)
 public:
     explicit GVXTimeEdit(QWidget* parent = nullptr, const char* name = nullptr);
+    ~GVXTimeEdit() override;
 
     void valueChanged();
     GVDbField* dbField() const;
@@ -42,7 +44,8 @@ private slots:
     void onValueChanged(const QTime& time);
 
 private:
-    QPointer<GVDbField> m_field;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXTIMEEDIT_H

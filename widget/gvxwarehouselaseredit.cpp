@@ -9,8 +9,14 @@
 
 GV_REGISTER_WIDGET(GVXWarehouseLaserEdit)
 
+struct GVXWarehouseLaserEdit::Private
+{
+    bool showWarning = false;
+};
+
 GVXWarehouseLaserEdit::GVXWarehouseLaserEdit(QWidget* parent, const char* name)
     : GVXLineEdit(parent, name)
+    , d(std::make_unique<Private>())
 {
     setShowWarning(false);
     connect(this, &QLineEdit::returnPressed, this, &GVXWarehouseLaserEdit::onReturnPressed);
@@ -26,7 +32,7 @@ void GVXWarehouseLaserEdit::setFocus()
 
 void GVXWarehouseLaserEdit::setShowWarning(bool b)
 {
-    m_showWarning = b;
+    d->showWarning = b;
 }
 
 void GVXWarehouseLaserEdit::resetShowWarning()
@@ -36,7 +42,7 @@ void GVXWarehouseLaserEdit::resetShowWarning()
 
 bool GVXWarehouseLaserEdit::getShowWarning() const
 {
-    return m_showWarning;
+    return d->showWarning;
 }
 
 void GVXWarehouseLaserEdit::onReturnPressed()
@@ -54,7 +60,7 @@ void GVXWarehouseLaserEdit::onReturnPressed()
         id = q.value(0).toInt();
     else if (q.lastError().isValid())
         GV_TRACE(QStringLiteral("barcode lookup failed: ") + q.lastError().text());
-    if (id < 0 && m_showWarning)
+    if (id < 0 && d->showWarning)
         GVMessageBox::warning(this, tr("Uwaga"), tr("Nie ma takiego towaru."));
     emit done(id);
 }

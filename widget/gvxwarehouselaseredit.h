@@ -3,6 +3,7 @@
 
 #include "gvglobal.h"
 #include "gvxlineedit.h"
+#include <memory>
 
 // Line editor for a barcode scanner that types the code and presses Return: reports the code and
 // the id of the matching GV_WAREHOUSE record (-1 when none), and leaves the code selected so
@@ -33,7 +34,8 @@ private slots:
     void onReturnPressed();
 
 private:
-    bool m_showWarning = false;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXWAREHOUSELASEREDIT_H

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QPoint>
+#include <memory>
 
 // Small modal month calendar: two header rows (month title, weekday names) over six rows of days
 // starting with the 1st of the month. Escape goes back to the start date.
@@ -15,13 +16,14 @@ class GVAPPF_EXPORT PopupCalendar : public QDialog
 public:
     PopupCalendar(const QDate& date, const QPoint& pos, QWidget* parent = nullptr,
                   const char* name = nullptr);
+    ~PopupCalendar() override;
 
     // Runs one modal pick and returns the date the calendar holds when it closes.
     static QDate getDate(QWidget* parent, const QDate& date, const QPoint& pos);
 
-    QDate date() const { return m_date; }
+    QDate date() const;
     void setDate(const QDate& date);
-    QFont calendarFont() const { return m_font; }
+    QFont calendarFont() const;
 
     QSize sizeHint() const override;
 
@@ -34,9 +36,8 @@ protected:
 private:
     void moveBy(int days);
 
-    QFont m_font;
-    QDate m_date;
-    QDate m_start;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // POPUPCALENDAR_H

@@ -7,6 +7,16 @@
 
 #include <QPainter>
 
+struct QCurrencyTableItem::Private
+{
+    double value = 0.0;
+    bool editable;
+    bool focus;
+    QColor color;
+    int precision;
+    QPointer<GVXCurrencyEdit> editor;
+};
+
 double QCurrencyTableItem::getCurrency(QString s)
 {
     return GVAmountText::getCurrency(s);
@@ -29,12 +39,13 @@ QString QCurrencyTableItem::currency2(QString s)
 
 QCurrencyTableItem::QCurrencyTableItem(GVXTableBase* table, EditType et, bool editable, QColor color,
                                        bool focus, int precision)
-    : GVXTableItem(table, et, QStringLiteral("0,00")),
-      m_editable(editable),
-      m_focus(focus),
-      m_color(color),
-      m_precision(precision)
+    : GVXTableItem(table, et, QStringLiteral("0,00"))
+    , d(std::make_unique<Private>())
 {
+    d->editable = editable;
+    d->focus = focus;
+    d->color = color;
+    d->precision = precision;
     setReplaceable(false);
     setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
@@ -43,7 +54,7 @@ QCurrencyTableItem::~QCurrencyTableItem() = default;
 
 QString QCurrencyTableItem::numberText(double v) const
 {
-    return QStringLiteral("%1").arg(v, 0, 'f', m_precision);
+    return QStringLiteral("%1").arg(v, 0, 'f', d->precision);
 }
 
 QWidget* QCurrencyTableItem::createEditor() const
@@ -51,23 +62,23 @@ QWidget* QCurrencyTableItem::createEditor() const
     GVXTableBase* t = table();
     auto* e = new GVXCurrencyEdit(t ? t->viewport() : nullptr);
     e->setFrame(false);
-    e->setPrecision(m_precision);
-    e->setEnabled(m_editable);
-    if (m_editable) {
+    e->setPrecision(d->precision);
+    e->setEnabled(d->editable);
+    if (d->editable) {
         if (t) {
-            if (m_focus)
+            if (d->focus)
                 QObject::connect(e, &GVXCurrencyEdit::lostFocus, t, &GVXTableBase::doValueChanged);
             else
                 QObject::connect(e, &QLineEdit::textChanged, t, &GVXTableBase::doValueChanged);
         }
-        e->setValue(m_value);
-        if (m_value == 0.0)
+        e->setValue(d->value);
+        if (d->value == 0.0)
             e->setText(QString());
     } else {
         e->setText(QStringLiteral("0,00"));
     }
     e->selectAll();
-    m_editor = e;
+    d->editor = e;
     return e;
 }
 
@@ -81,16 +92,16 @@ void QCurrencyTableItem::setContentFromEditor(QWidget* w)
     if (e->isEnabled()) {
         const double v = e->getValue();
         setText(currency(numberText(v)));
-        m_value = v;
+        d->value = v;
     } else {
         setText(QStringLiteral("0,00"));
-        m_value = 0.0;
+        d->value = 0.0;
     }
 }
 
 void QCurrencyTableItem::setText(const QString& t)
 {
-    m_value = getCurrency(t);
+    d->value = getCurrency(t);
     setCurrencyText(t);
 }
 
@@ -103,7 +114,7 @@ double QCurrencyTableItem::getValue() const
 {
     if (auto* e = qobject_cast<GVXCurrencyEdit*>(openEditor()))
         return e->getValue();
-    return m_value;
+    return d->value;
 }
 
 void QCurrencyTableItem::setValue(double v)
@@ -131,13 +142,13 @@ QString QCurrencyTableItem::doubleValueText() const
 
 GVXCurrencyEdit* QCurrencyTableItem::getCurrencyEdit() const
 {
-    return m_editor;
+    return d->editor;
 }
 
 void QCurrencyTableItem::paint(QPainter* p, const QPalette& pal, const QRect& r, bool selected)
 {
     paintBackground(p, pal, r, selected);
-    if (m_color != QColor(0, 0, 0))
-        p->setPen(QPen(m_color, 0, Qt::SolidLine));
+    if (d->color != QColor(0, 0, 0))
+        p->setPen(QPen(d->color, 0, Qt::SolidLine));
     p->drawText(QRect(2, 0, r.width() - 4, r.height()), Qt::AlignRight | Qt::AlignVCenter, text());
 }

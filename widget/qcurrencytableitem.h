@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <memory>
 
 class GVXCurrencyEdit;
 
@@ -39,12 +40,8 @@ public:
 private:
     QString numberText(double v) const;
 
-    double m_value = 0.0;
-    bool m_editable;
-    bool m_focus;
-    QColor m_color;
-    int m_precision;
-    mutable QPointer<GVXCurrencyEdit> m_editor;
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // QCURRENCYTABLEITEM_H
