@@ -52,7 +52,8 @@ Editor makeEditor(const QString& cls, GVDbField* f)
     } else if (cls == "GVXTimeEdit") {
         auto* w = new GVXTimeEdit;
         w->setDbField(f, nullptr);
-        e = {w, [w] { return QVariant(w->timeText()); }, [w] { w->stepBy(1); }, {}};
+        // The edit starts at the current time: in the last hour of the day a step up cannot change it.
+        e = {w, [w] { return QVariant(w->timeText()); }, [w] { w->stepBy(QTime::currentTime().hour() >= 23 ? -1 : 1); }, {}};
     } else if (cls == "GVXCurrencyEdit") {
         auto* w = new GVXCurrencyEdit;
         w->setDbField(f, nullptr);
