@@ -39,7 +39,7 @@ GVDbTable* tableOf(GVUnit* unit, const QStringList& columns, bool shown)
 {
     auto* t = new GVDbTable(unit->tableName(), unit->label());
     t->setParent(unit);
-    standinAddIdField(t);
+    GVDbFieldId::addUnseen(t);
     for (const QString& c : columns) {
         auto* f = new GVDbFieldVarchar(c, c, 200);
         f->setShowFind(shown ? 1 : 0);

@@ -57,11 +57,7 @@ int GVAttribKindBaseUnit::initUnit(GVAppWindow* app)
 int GVAttribKindBaseUnit::initDb()
 {
     auto* table = new GVDbTable(tableName(), label());
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    // Listed but not shown: the list selects and opens records by this column.
-    id->setUnvisible(true);
-    table->addField(id);
+    GVDbFieldId::addUnseen(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), tr("Nazwa rodzaju cechy"), 50);
     name->setShowFind(1);
     name->setShowSearch(true);

@@ -17,7 +17,7 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Adresy"));
     setUiForm(QStringLiteral("units/address/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     table->addField(new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CTR"), QStringLiteral("Kontrahent")));
     struct Column { const char* name; const char* label; int length; int width; };
     static const Column columns[] = {

@@ -13,7 +13,7 @@ int GVAttachementUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Załączniki"));
     setUiForm(QStringLiteral("units/attachement/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     standinAddNameField(table, 20, 150);
     setDbTable(table);
     addStandardActions();

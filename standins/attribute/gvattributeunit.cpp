@@ -21,7 +21,7 @@ int GVAttributeUnit::initUnit(GVAppWindow* app)
     setPropUiForm(QStringLiteral(GV_ATTR_FORM));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* kind = new GVDbFieldForeignId(QStringLiteral(GV_KIND_UNIT), QStringLiteral("K"),
                                         QStringLiteral("Rodzaj cechy"));
     table->addField(kind);

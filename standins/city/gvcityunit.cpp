@@ -14,7 +14,7 @@ int GVCityUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/city/form.ui"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     standinAddNameField(table, 60, 200);
     setDbTable(table);
     addStandardActions();

@@ -29,15 +29,6 @@ inline void standinAddFindAction(GVUnit* unit, const QString& popupName)
     a->setEnabled(app->hasAccess(unit->unitName(), QStringLiteral("BROWSE")));
 }
 
-// The list keeps the id as its first, unseen column: selection and editing go by it.
-inline void standinAddIdField(GVDbTable* table)
-{
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
-}
-
 // A dictionary's NAME column of the given length: listed colWidth pixels wide and searchable.
 inline void standinAddNameField(GVDbTable* table, int length, int colWidth)
 {

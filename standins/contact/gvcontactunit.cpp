@@ -58,7 +58,7 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Kontakty"));
     setUiForm(QStringLiteral("units/contact/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     table->addField(hiddenInteger("ID_GV_REPRESENTATIVE", "Reprezentant"));
     table->addField(hiddenInteger("ID_GV_CONTRACTOR", "Kontrahent"));
     table->addField(shownVarchar("NOTE", "Notatka", 1000, 400));
@@ -69,7 +69,7 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     registerHelper(app, this, types, "TELEPHONE_TYPE", "GV_TELEPHONE_TYPE", "Rodzaje telefonów");
     auto* typesTable = new GVDbTable(types->tableName(), types->label());
     typesTable->setParent(types);
-    standinAddIdField(typesTable);
+    GVDbFieldId::addUnseen(typesTable);
     typesTable->addField(shownVarchar("NAME", "Rodzaj telefonu", 50, 200));
     types->setDbTable(typesTable);
 
@@ -78,7 +78,7 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     registerHelper(app, this, agents, "CONTRACTOR_AGENTS", "GV_CONTRACTOR_AGENTS", "Reprezentanci kontrahenta");
     auto* agentsTable = new GVDbTable(agents->tableName(), agents->label());
     agentsTable->setParent(agents);
-    standinAddIdField(agentsTable);
+    GVDbFieldId::addUnseen(agentsTable);
     auto* contractor = new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CA"),
                                               QStringLiteral("Kontrahent"));
     contractor->setShowFind(0);
@@ -100,7 +100,7 @@ int GVContactUnit::initUnit(GVAppWindow* app)
         registerHelper(app, this, unit, c.unit, c.table, c.label);
         auto* t = new GVDbTable(unit->tableName(), unit->label());
         t->setParent(unit);
-        standinAddIdField(t);
+        GVDbFieldId::addUnseen(t);
         auto* parent = new GVDbFieldForeignId(QStringLiteral("REPRESENTATIVE"), QStringLiteral("R"),
                                               QStringLiteral("Reprezentant"));
         parent->setShowFind(0);

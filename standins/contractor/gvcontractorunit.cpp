@@ -22,7 +22,7 @@ GVUnit* relatedUnit(GVUnit* owner, const char* name, const char* table,
     unit->setTableName(QString::fromLatin1(table));
     auto* t = new GVDbTable(unit->tableName(), unit->unitName());
     t->setParent(unit);
-    standinAddIdField(t);
+    GVDbFieldId::addUnseen(t);
     for (const auto& [column, label] : searchable) {
         auto* f = new GVDbFieldVarchar(QString::fromLatin1(column), QString::fromUtf8(label), 200);
         f->setShowSearch(true);
@@ -51,7 +51,7 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/contractor/form.ui"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     struct Column { const char* name; const char* label; int length; int width; bool shown; int checks = 0; };
     static const Column columns[] = {
         {"SYMBOL", "Symbol", 40, 110, true},

@@ -14,7 +14,7 @@ int GVCountryUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Kraje"));
     setUiForm(QStringLiteral("units/country/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* country = new GVDbFieldVarchar(QStringLiteral("COUNTRY"), QStringLiteral("Kraj"), 60);
     country->setColWidth(200);
     country->setShowFind(1);

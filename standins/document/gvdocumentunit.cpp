@@ -15,7 +15,7 @@ int GVDocumentUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Dokumenty"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* number = new GVDbFieldVarchar(QStringLiteral("DOCUMENT_NUMBER"), QStringLiteral("Numer dokumentu"), 60);
     number->setShowFind(1);
     table->addField(number);

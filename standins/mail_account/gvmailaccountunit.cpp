@@ -15,7 +15,7 @@ int GVMailAccountUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Konta pocztowe"));
     setUiForm(QStringLiteral("units/mail_account/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     struct Column
     {
         const char* name;

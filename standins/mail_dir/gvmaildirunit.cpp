@@ -13,7 +13,7 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Foldery poczty"));
     setUiForm(QStringLiteral("units/mail_dir/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     standinAddNameField(table, 100, 150);
     setDbTable(table);
     addStandardActions();

@@ -19,7 +19,7 @@ int GVMessagesUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Wiadomości"));
     setUiForm(QStringLiteral("units/messages/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* title = new GVDbFieldVarchar(QStringLiteral("TITLE"), QStringLiteral("Tytuł"), 200);
     title->setColWidth(300);
     title->setShowFind(1);

@@ -16,7 +16,7 @@ int GVPeriodUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Okresy rozliczeniowe"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* symbol = new GVDbFieldVarchar(QStringLiteral("SYMBOL"), QStringLiteral("Symbol"), 20);
     symbol->setShowFind(1);
     table->addField(symbol);

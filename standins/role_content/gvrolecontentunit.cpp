@@ -16,7 +16,7 @@ int GVRoleContentUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Uprawnienia roli"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* role = new GVDbFieldForeignId(QStringLiteral("ROLE"), QStringLiteral("R"), QStringLiteral("Rola"));
     table->addField(role);
     auto* unit = new GVDbFieldVarchar(QStringLiteral("UNIT_NAME"), QStringLiteral("Moduł"), 60);

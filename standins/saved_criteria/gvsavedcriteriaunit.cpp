@@ -16,7 +16,7 @@ int GVSavedCriteriaUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/saved_criteria/form.ui"));
 
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
     name->setShowFind(1);
     table->addField(name);

@@ -13,7 +13,7 @@ int GVStatusUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Stan wiadomości"));
     setUiForm(QStringLiteral("units/status/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     standinAddNameField(table, 20, 150);
     setDbTable(table);
     addStandardActions();

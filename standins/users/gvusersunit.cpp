@@ -18,7 +18,7 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     setLabel(QStringLiteral("Użytkownicy"));
     setUiForm(QStringLiteral("units/users/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
-    standinAddIdField(table);
+    GVDbFieldId::addUnseen(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Imię i nazwisko"), 100);
     name->setColWidth(220);
     name->setShowFind(1);

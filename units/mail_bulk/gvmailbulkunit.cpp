@@ -51,10 +51,7 @@ int GVMailBulkUnit::initUnit(GVAppWindow* app)
 int GVMailBulkUnit::initDb()
 {
     auto* table = new GVDbTable(tableName(), label());
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    GVDbFieldId::addUnseen(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), tr("Nazwa"), 255);
     name->setShowFind(1);
     name->setShowSearch(true);

@@ -120,10 +120,7 @@ int GVMailItemsUnit::initUnit(GVAppWindow* app)
 int GVMailItemsUnit::initDb()
 {
     auto* table = new GVDbTable(tableName(), label());
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    GVDbFieldId::addUnseen(table);
     table->addField(new GVDbFieldInteger(QStringLiteral("ID2"), QString()));
 
     struct Text

@@ -81,10 +81,7 @@ int GVRepresentativeUnit::initUnit(GVAppWindow* app)
 int GVRepresentativeUnit::initDb()
 {
     auto* table = new GVDbTable(tableName(), label());
-    auto* id = new GVDbFieldId();
-    id->setShowFind(1);
-    id->setUnvisible(true);
-    table->addField(id);
+    GVDbFieldId::addUnseen(table);
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), tr("Imię"), 50);
     name->setShowFind(1);
     name->setShowSearch(true);

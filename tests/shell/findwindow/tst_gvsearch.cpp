@@ -44,7 +44,7 @@ public:
         setTableName(table);
         m_table = new GVDbTable(table, name);
         m_table->setParent(this);
-        standinAddIdField(m_table);
+        GVDbFieldId::addUnseen(m_table);
         for (const QString& c : columns) {
             const bool number = c.startsWith(QLatin1String("ID_"));
             GVDbField* f = number ? static_cast<GVDbField*>(new GVDbFieldInteger(c, c))
