@@ -5,7 +5,8 @@ GV_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GV_ROOT/tools.sh"
 gv_install_missing
 BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
-gv_build "$BUILD"
+# Only what the application needs; the tests and benchmarks are for ./test.sh.
+GV_BUILD_TARGET=gv_app gv_build "$BUILD"
 RUN="$BUILD/run"
 if [ ! -x "$RUN/run" ]; then
     echo "start.sh: the build produced no $RUN/run, so there is nothing to start." >&2

@@ -2,7 +2,7 @@
 GV_PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-5compat-dev
 libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
 libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
-libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache"
+libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build"
 
 gv_install_missing() {
     local missing=""
@@ -21,10 +21,18 @@ gv_install_missing() {
     fi
 }
 
-# gv_build DIR [CMAKE_ARGS...]; GV_JOBS sets the parallel jobs (all cores by default).
+# gv_build DIR [CMAKE_ARGS...]: configures DIR when it is new or options are given, then builds
+# GV_BUILD_TARGET (everything by default). GV_JOBS sets the parallel jobs (all cores by default).
+# A new folder uses Ninja, which decides that nothing needs building far faster than make.
 gv_build() {
     local dir="$1"
     shift
-    cmake -S "$GV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" --parallel "${GV_JOBS:-$(nproc)}"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        local generator=()
+        command -v ninja >/dev/null && generator=(-G Ninja)
+        cmake -S "$GV_ROOT" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    elif [ "$#" -gt 0 ]; then
+        cmake -S "$GV_ROOT" -B "$dir" "$@" >/dev/null
+    fi
+    cmake --build "$dir" --parallel "${GV_JOBS:-$(nproc)}" ${GV_BUILD_TARGET:+--target "$GV_BUILD_TARGET"}
 }

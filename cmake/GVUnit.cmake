@@ -5,6 +5,7 @@
 function(gv_add_unit name)
     cmake_parse_arguments(U "" "" "SOURCES;FORMS;LINKS;FILES" ${ARGN})
     add_library(${name} SHARED ${U_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY GV_APP_TARGETS ${name})
     target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::Sql Qt6::Xml Qt6::UiTools)
     foreach(_l ${U_LINKS})
         target_link_libraries(${name} PRIVATE ${_l})
@@ -42,6 +43,10 @@ function(gv_add_plugin name)
         ${CMAKE_SOURCE_DIR}/plugins/common/gvxwidgetplugin.cpp
         ${CMAKE_SOURCE_DIR}/plugins/common/gvxwidgetplugin.h
         ${_gen}/gvxwidgetpluginvalues.h ${P_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY GV_APP_TARGETS ${name})
+    if(NOT GV_BUILD_PLUGINS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
     target_include_directories(${name} PRIVATE ${_gen} ${CMAKE_SOURCE_DIR}/plugins/common)
     target_link_libraries(${name} PRIVATE gvappf Qt6::Widgets Qt6::UiPlugin ${P_LINKS})
     # Each plug-in's icon under its own prefix: all eight share one process in Designer.
@@ -82,6 +87,9 @@ function(gv_add_test name)
     # Labels: the area (data, shell, widget ...) and the folder (shell/editwindow ...), for ctest -L.
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" _area "${_rel}")
+    if(GV_TEST_LABELS AND NOT _rel MATCHES "${GV_TEST_LABELS}")
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
     set(_env "QT_QPA_PLATFORM=offscreen;GV_RUN_DIR=${GV_RUN_DIR};GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     if(GV_SANITIZE)
         list(APPEND _env ${GV_SANITIZE_ENV})
