@@ -5,9 +5,13 @@ libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
 libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build"
 
 gv_install_missing() {
-    local missing=""
+    local missing="" installed
+    # One query for all of them: a query per package costs most of a second on every start.
+    # shellcheck disable=SC2086
+    installed="$(dpkg-query -W -f='${Package} ${Status}\n' $GV_PACKAGES 2>/dev/null |
+                 awk '/ install ok installed$/ { print $1 }')"
     for p in $GV_PACKAGES; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        if ! grep -qx -- "$p" <<<"$installed"; then
             missing="$missing $p"
         fi
     done
