@@ -18,7 +18,7 @@
 #include <QToolBox>
 
 namespace {
-const QString kForms = QStringLiteral(GV_TEST_SOURCE_DIR "/tests/shell/settings/forms/");
+const QString kForms = GVTestEnv::sourceDir() + QStringLiteral("/tests/shell/settings/forms/");
 
 // A unit with a settings form whose widgets are named after its settings table's fields.
 class SetUnit : public GVUnit
