@@ -1,6 +1,7 @@
 #ifndef WIDGETFORMS_H
 #define WIDGETFORMS_H
 
+#include "gvtestenv.h"
 #include "gvuiloader.h"
 
 #include <QTest>
@@ -10,7 +11,7 @@
 inline QWidget* loadWidgetForm(const QString& name)
 {
     QString error;
-    QWidget* w = GVUiLoader::loadForm(QStringLiteral(GV_WIDGET_FORMS "/") + name, nullptr, &error);
+    QWidget* w = GVUiLoader::loadForm(GVTestEnv::sourceDir() + QStringLiteral("/tests/widget/forms/") + name, nullptr, &error);
     if (!w)
         qWarning("%s", qPrintable(error));
     return w;

@@ -64,10 +64,10 @@ void tst_GVPropUnit::init()
     m_host = new GVTestHost;
     m_host->grantAll({QStringLiteral("PTDOC"), QStringLiteral("PTLINE")});
     m_host->app()->setSystemDate(QDate(2026, 3, 14));
-    m_doc = new DocUnit(QStringLiteral(PT_FORMS_DIR "/ptdoc.ui"));
+    m_doc = new DocUnit(GVTestEnv::sourceDir() + QStringLiteral("/tests/widget/proptable/forms/ptdoc.ui"));
     m_host->app()->registerUnit(QStringLiteral("PTDOC"), m_doc);
     m_line = new LineUnit;
-    m_line->setPropUiWindow(QStringLiteral(PT_FORMS_DIR "/ptlinewindow.ui"));
+    m_line->setPropUiWindow(GVTestEnv::sourceDir() + QStringLiteral("/tests/widget/proptable/forms/ptlinewindow.ui"));
     m_host->app()->registerUnit(QStringLiteral("PTLINE"), m_line);
     m_doc->initUnit(m_host->app());
     m_line->initUnit(m_host->app());
@@ -140,7 +140,7 @@ void tst_GVPropUnit::pageOnlyInParentEditWindow()
     QCOMPARE(t->cellValue(0, QStringLiteral("GV_PTLINE.NAME")).toString(), QStringLiteral("A"));
 
     // An edit window of another unit gets no page.
-    DocUnit other(QStringLiteral(PT_FORMS_DIR "/ptdoc.ui"));
+    DocUnit other(GVTestEnv::sourceDir() + QStringLiteral("/tests/widget/proptable/forms/ptdoc.ui"));
     other.setUnitName(QStringLiteral("OTHER"));
     auto* ow = new GVEditWindow(&other, nullptr, -1);
     m_windows.append(ow);

@@ -66,7 +66,7 @@ void tst_GVXConnector::prepare(GVXPropTable* t)
 void tst_GVXConnector::init()
 {
     GVUiLoader loader;
-    m_form.reset(loader.loadFile(QStringLiteral(PT_FORMS_DIR "/connectors.ui")));
+    m_form.reset(loader.loadFile(GVTestEnv::sourceDir() + QStringLiteral("/tests/widget/proptable/forms/connectors.ui")));
     QVERIFY(m_form);
     // The connectors match their children once the form has been built.
     QCoreApplication::processEvents();
