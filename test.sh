@@ -8,5 +8,4 @@ BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
 # GV_CMAKE_ARGS adds CMake options (CI: -DGV_WERROR=ON, -DGV_SANITIZE=ON); arguments go to ctest.
 # shellcheck disable=SC2086
 gv_build "$BUILD" ${GV_CMAKE_ARGS:-}
-cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error --timeout 300 --parallel "${GV_JOBS:-$(nproc)}" "$@"
+gv_ctest "$BUILD" "$@"

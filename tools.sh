@@ -2,7 +2,7 @@
 GV_PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-5compat-dev
 libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
 libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
-libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build"
+libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata"
 
 gv_install_missing() {
     local missing="" installed
@@ -39,4 +39,16 @@ gv_build() {
         cmake -S "$GV_ROOT" -B "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" --parallel "${GV_JOBS:-$(nproc)}" ${GV_BUILD_TARGET:+--target "$GV_BUILD_TARGET"}
+}
+
+# gv_ctest DIR [CTEST_ARGS...]: runs the tests of the build folder DIR. Tests need no durable
+# writes, and Firebird flushes every commit to disk: eatmydata, when installed, makes those flushes
+# no-ops, which halves the database tests' time.
+gv_ctest() {
+    local dir="$1"
+    shift
+    local runner=()
+    command -v eatmydata >/dev/null && runner=(eatmydata)
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen "${runner[@]}" ctest --output-on-failure --no-tests=error \
+        --timeout 300 --parallel "${GV_JOBS:-$(nproc)}" "$@")
 }
