@@ -27,6 +27,7 @@ private slots:
     void saveWithoutTicksDeletesAll_data();
     void saveWithoutTicksDeletesAll();
     void checkStartsFromNoTicks();
+    void defaultsWithoutUserNotSaved();
     void defKeepsTicksWithoutDefaults_data();
     void defKeepsTicksWithoutDefaults();
     void filter_data();
@@ -230,6 +231,16 @@ void tst_GVXAttrView::saveWithoutTicksDeletesAll()
     v->setId(5);
     QVERIFY(v->save());
     QCOMPARE(stored(sql), QList<int>());
+}
+
+// Without a logged user there is nobody to keep defaults for: the caller learns nothing was written.
+void tst_GVXAttrView::defaultsWithoutUserNotSaved()
+{
+    GVXAttrView* v = makeView(true);
+    v->setUserId(-1);
+    item(v, 12)->setOn(true);
+    QVERIFY(!v->save());
+    QCOMPARE(stored(QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_ATTRIBUTE_DEFAULTS")), QList<int>());
 }
 
 void tst_GVXAttrView::checkStartsFromNoTicks()
