@@ -27,7 +27,6 @@ private slots:
     void saveWithoutTicksDeletesAll_data();
     void saveWithoutTicksDeletesAll();
     void checkStartsFromNoTicks();
-    void defaultsWithoutUserNotSaved();
     void defKeepsTicksWithoutDefaults_data();
     void defKeepsTicksWithoutDefaults();
     void filter_data();
@@ -233,16 +232,6 @@ void tst_GVXAttrView::saveWithoutTicksDeletesAll()
     QCOMPARE(stored(sql), QList<int>());
 }
 
-// Without a logged user there is nobody to keep defaults for: the caller learns nothing was written.
-void tst_GVXAttrView::defaultsWithoutUserNotSaved()
-{
-    GVXAttrView* v = makeView(true);
-    v->setUserId(-1);
-    item(v, 12)->setOn(true);
-    QVERIFY(!v->save());
-    QCOMPARE(stored(QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_ATTRIBUTE_DEFAULTS")), QList<int>());
-}
-
 void tst_GVXAttrView::checkStartsFromNoTicks()
 {
     // An assignment of an attribute the view does not show is ignored.
@@ -275,9 +264,9 @@ void tst_GVXAttrView::defKeepsTicksWithoutDefaults()
     item(v, 13)->setOn(true);
     v->def();
     QCOMPARE(ticked(v), QList<int>{13});
-    // Nor does a setup-mode save without a user write anything.
+    // Nor does a setup-mode save without a user write anything, and it says so.
     if (user < 0) {
-        QVERIFY(v->save());
+        QVERIFY(!v->save());
         QCOMPARE(stored(QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_ATTRIBUTE_DEFAULTS")), QList<int>{11});
     }
 }
