@@ -13,7 +13,19 @@ struct GVXPropTableBlank::Private
 {
     // The newest added row while nobody has typed into it; follows it when rows above go.
     QPersistentModelIndex untouched;
+    // What its cells showed when it was added: a value filled in since makes it a row.
+    QStringList shownWhenAdded;
 };
+
+namespace {
+QStringList rowTexts(const GVXPropTableBlank* t, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < t->numCols(); ++c)
+        texts << t->text(row, c);
+    return texts;
+}
+} // namespace
 
 GVXPropTableBlank::GVXPropTableBlank(QWidget* parent, const char* name)
     : GVXPropTableEx(parent, name), d(std::make_unique<Private>())
@@ -39,14 +51,18 @@ bool GVXPropTableBlank::checkBlankRow() const
     const int last = numRows() - 1;
     if (last < 0)
         return false;
-    // A new row's date and amount cells show the working date and 0,00 until the user types; once
-    // he has, a date or an amount of 0 is his entry like any other.
-    if (d->untouched.isValid() && d->untouched.row() == last)
-        return true;
+    // A new row's date and amount cells show the working date and 0,00 until the user types; such
+    // a cell still showing what it showed when the row was added is empty too. Once the user has
+    // typed into the row, a date or an amount of 0 is his entry like any other.
+    const bool fresh = d->untouched.isValid() && d->untouched.row() == last
+                       && d->shownWhenAdded.size() == numCols();
     for (int c = 0; c < numCols(); ++c) {
         const QString t = text(last, c);
-        if (!t.isEmpty() && t != QLatin1String("-1") && t != QLatin1String("-2"))
-            return false;
+        if (t.isEmpty() || t == QLatin1String("-1") || t == QLatin1String("-2"))
+            continue;
+        if (fresh && t == d->shownWhenAdded.at(c))
+            continue;
+        return false;
     }
     return true;
 }
@@ -66,8 +82,10 @@ void GVXPropTableBlank::refresh()
 void GVXPropTableBlank::addNewRow()
 {
     GVXPropTableEx::addNewRow();
-    if (numRows() > 0)
+    if (numRows() > 0) {
         d->untouched = QPersistentModelIndex(model()->index(numRows() - 1, 0));
+        d->shownWhenAdded = rowTexts(this, numRows() - 1);
+    }
 }
 
 void GVXPropTableBlank::onBlankValueChanged(int row, int)

@@ -17,8 +17,9 @@ public:
                       const char* name = nullptr);
     ~GVXPropTableBlank() override;
 
-    // Whether the last row holds only empty texts, "-1" or "-2", or is a row nobody has typed into
-    // since it was added (its date and amount cells show defaults); false without rows.
+    // Whether the last row holds only empty texts, "-1" or "-2"; in a row nobody has typed into
+    // since it was added, cells still showing what they showed then (the working date, 0,00) count
+    // as empty too. False without rows.
     bool checkBlankRow() const;
     void addBlankRow();
 

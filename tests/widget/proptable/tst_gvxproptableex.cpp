@@ -660,10 +660,12 @@ void tst_GVXPropTableEx::blankRowKeepsTypedDateOrAmount_data()
 {
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("date") << int(DateCol) << "01.05.2026";
-    QTest::newRow("working date typed again") << int(DateCol) << "14.03.2026";
-    QTest::newRow("amount of 0") << int(AmountCol) << "0,00";
-    QTest::newRow("city key") << int(CityKey) << "1";
+    QTest::addColumn<bool>("byUser"); // false: filled in by code, as the row's property window does
+    QTest::newRow("date") << int(DateCol) << "01.05.2026" << true;
+    QTest::newRow("working date typed again") << int(DateCol) << "14.03.2026" << true;
+    QTest::newRow("amount of 0") << int(AmountCol) << "0,00" << true;
+    QTest::newRow("city key") << int(CityKey) << "1" << true;
+    QTest::newRow("date filled in") << int(DateCol) << "01.05.2026" << false;
 }
 
 // A blank row the user typed into is a row of his, whatever its cells show: it gets a blank row
@@ -672,11 +674,18 @@ void tst_GVXPropTableEx::blankRowKeepsTypedDateOrAmount()
 {
     QFETCH(int, col);
     QFETCH(QString, typed);
+    QFETCH(bool, byUser);
     const int doc = PtFixture::insertDoc(QStringLiteral("wpisana"));
     auto* t = makeTable<GVXPropTableBlank>(doc);
     QCOMPARE(t->numRows(), 1);
     QVERIFY(t->checkBlankRow());
-    t->commitText(0, col, typed);
+    if (byUser) {
+        t->commitText(0, col, typed);
+    } else {
+        t->GVXTableBase::setText(0, col, typed);
+        QVERIFY(!t->checkBlankRow());
+        t->addBlankRow();
+    }
     QCOMPARE(t->numRows(), 2);
     QVERIFY(t->checkBlankRow());
     // The typed row is checked: without its keys the user is told, nothing is dropped silently.
