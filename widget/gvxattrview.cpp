@@ -219,10 +219,10 @@ bool GVXAttrView::saveActiveAttrs(const GVAttrViewCheckItemList& list)
     QString ownerColumn;
     int owner = -1;
     if (d->setupMode) {
-        // Defaults belong to a logged user; without one nothing is written.
+        // Defaults belong to a logged user; without one nothing is written, and the caller is told.
         if (d->userId < 0) {
             GV_TRACE(QStringLiteral("GVXAttrView::save : no user, defaults not written"));
-            return true;
+            return false;
         }
         if (d->defaultAttrListTable.isEmpty())
             GV_FATAL(QString());

@@ -1,22 +1,40 @@
 #include "gvxproptableblank.h"
 
-#include "gvdatetableitem.h"
 #include "gvpropcolumn.h"
 #include "gvpropcolumnlist.h"
 #include "gvwidgetregistry.h"
-#include "qcurrencytableitem.h"
 
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 
 GV_REGISTER_WIDGET(GVXPropTableBlank)
 
-GVXPropTableBlank::GVXPropTableBlank(QWidget* parent, const char* name) : GVXPropTableEx(parent, name)
+struct GVXPropTableBlank::Private
+{
+    // The newest added row while nobody has typed into it; follows it when rows above go.
+    QPersistentModelIndex untouched;
+    // What its cells showed when it was added: a value filled in since makes it a row.
+    QStringList shownWhenAdded;
+};
+
+namespace {
+QStringList rowTexts(const GVXPropTableBlank* t, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < t->numCols(); ++c)
+        texts << t->text(row, c);
+    return texts;
+}
+} // namespace
+
+GVXPropTableBlank::GVXPropTableBlank(QWidget* parent, const char* name)
+    : GVXPropTableEx(parent, name), d(std::make_unique<Private>())
 {
     GVXPropTableBlank::init();
 }
 
 GVXPropTableBlank::GVXPropTableBlank(GVRefCounter<GVSqlCursor> cursor, bool flag, QWidget* parent, const char* name)
-    : GVXPropTableEx(cursor, flag, parent, name)
+    : GVXPropTableEx(cursor, flag, parent, name), d(std::make_unique<Private>())
 {
     GVXPropTableBlank::init();
 }
@@ -33,16 +51,18 @@ bool GVXPropTableBlank::checkBlankRow() const
     const int last = numRows() - 1;
     if (last < 0)
         return false;
+    // A new row's date and amount cells show the working date and 0,00 until the user types; such
+    // a cell still showing what it showed when the row was added is empty too. Once the user has
+    // typed into the row, a date or an amount of 0 is his entry like any other.
+    const bool fresh = d->untouched.isValid() && d->untouched.row() == last
+                       && d->shownWhenAdded.size() == numCols();
     for (int c = 0; c < numCols(); ++c) {
-        // An amount cell nobody typed into shows 0,00.
-        if (auto* amount = dynamic_cast<QCurrencyTableItem*>(gvItem(last, c)); amount && amount->getValue() == 0.0)
-            continue;
-        // A new row's date cell shows the working date.
-        if (dynamic_cast<GVDateTableItem*>(gvItem(last, c)))
-            continue;
         const QString t = text(last, c);
-        if (!t.isEmpty() && t != QLatin1String("-1") && t != QLatin1String("-2"))
-            return false;
+        if (t.isEmpty() || t == QLatin1String("-1") || t == QLatin1String("-2"))
+            continue;
+        if (fresh && t == d->shownWhenAdded.at(c))
+            continue;
+        return false;
     }
     return true;
 }
@@ -59,8 +79,19 @@ void GVXPropTableBlank::refresh()
     addBlankRow();
 }
 
-void GVXPropTableBlank::onBlankValueChanged(int, int)
+void GVXPropTableBlank::addNewRow()
 {
+    GVXPropTableEx::addNewRow();
+    if (numRows() > 0) {
+        d->untouched = QPersistentModelIndex(model()->index(numRows() - 1, 0));
+        d->shownWhenAdded = rowTexts(this, numRows() - 1);
+    }
+}
+
+void GVXPropTableBlank::onBlankValueChanged(int row, int)
+{
+    if (d->untouched.isValid() && d->untouched.row() == row)
+        d->untouched = QPersistentModelIndex();
     addBlankRow();
     performAdjustColumns(getAdjustColumns());
 }

@@ -4,6 +4,8 @@
 #include "gvglobal.h"
 #include "gvxproptableex.h"
 
+#include <memory>
+
 // An extended property table that always ends with one blank row, marked red, where the user types
 // a new child row; the blank row is never removed, checked or saved.
 class GVAPPF_EXPORT GVXPropTableBlank : public GVXPropTableEx
@@ -15,7 +17,9 @@ public:
                       const char* name = nullptr);
     ~GVXPropTableBlank() override;
 
-    // Whether the last row holds only empty texts, "-1" or "-2"; false without rows.
+    // Whether the last row holds only empty texts, "-1" or "-2"; in a row nobody has typed into
+    // since it was added, cells still showing what they showed then (the working date, 0,00) count
+    // as empty too. False without rows.
     bool checkBlankRow() const;
     void addBlankRow();
 
@@ -26,6 +30,7 @@ public slots:
     void removeRow(int row) override;
     bool canSave() override;
     bool saveData() override;
+    void addNewRow() override;
 
 private slots:
     void onBlankValueChanged(int row, int col);
@@ -34,6 +39,10 @@ protected:
     void init() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
 };
 
 #endif // GVXPROPTABLEBLANK_H

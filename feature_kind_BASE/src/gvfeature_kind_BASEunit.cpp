@@ -108,10 +108,15 @@ void GVAttribKindBaseUnit::myFindWindowCreated(GVFindWindow* fw)
     refreshAttrView(0);
     scroll->addChild(details, 0, 0);
     fw->setShowScrollView(true);
-    QAction* exit = fw->getAction(QStringLiteral("fwExitAct"));
-    if (!exit)
+    if (!fw->getAction(QStringLiteral("fwExitAct")))
         GV_FATAL(QStringLiteral("!action1"));
-    connect(exit, &QAction::triggered, this, &GVAttribKindBaseUnit::saveDefault);
+    // The ticks are the list's state: written however the list closes ("Zamknij", the frame, the
+    // program quitting), while its pane still exists.
+    QPointer<GVXAttrManager> pane = d->manager;
+    connect(fw, &GVMainWindow::closed, this, [pane]() {
+        if (pane && pane->getUserId() >= 0)
+            pane->save();
+    });
 }
 
 void GVAttribKindBaseUnit::refreshAttrView(int)

@@ -362,10 +362,13 @@ void GVAppWindow::init(const QString& uiFname, const QString& jFname)
         return;
     }
 
-    const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+    // A first start uses the screen: four fifths of it, never less than 780 x 540 where that fits,
+    // centred. A stored geometry replaces this when the window is shown.
+    const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                            : QRect(0, 0, 1024, 768);
-    mw->resize(780, 540);
-    mw->move(desktop.width() / 2 - 390, desktop.height() / 2 - 270);
+    const QSize first = (desktop.size() * 4 / 5).expandedTo(QSize(780, 540)).boundedTo(desktop.size());
+    mw->resize(first);
+    mw->move(desktop.x() + (desktop.width() - first.width()) / 2, desktop.y() + (desktop.height() - first.height()) / 2);
 
     if (!d->unitManager)
         d->unitManager = new GVUnitManager;

@@ -14,10 +14,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -166,8 +168,20 @@ int GVEditWindow::addDialog(QDialog* dialog, const QString& label)
         delete placeholder;
         d->placeholderPending = 0;
     }
-    d->tabs->addTab(dialog, label);
+    // A form taller or wider than the screen scrolls inside its page; the window grows to show
+    // it whole only as far as the screen allows.
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("formScroll"));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setWidget(dialog);
+    d->tabs->addTab(page, label);
     d->tabs->setCurrentIndex(0);
+    if (me_qt && me_qt->isWindow() && me_qt->layout()) {
+        me_qt->layout()->activate();
+        const QSize shown = page->viewport()->size();
+        growBy(dialog->minimumSizeHint().expandedTo(dialog->sizeHint()) - shown);
+    }
     return 0;
 }
 
@@ -185,10 +199,21 @@ int GVEditWindow::setCurrentIdNew(int id)
     return id;
 }
 
+namespace {
+// The tab holding a form page: forms sit inside their page's scroll area.
+int pageIndex(const QTabWidget* tabs, const QWidget* page)
+{
+    for (int i = 0; page && i < tabs->count(); ++i)
+        if (tabs->widget(i) == page || tabs->widget(i)->isAncestorOf(page))
+            return i;
+    return -1;
+}
+} // namespace
+
 void GVEditWindow::setTabEnabled(QWidget* page, bool enable)
 {
     if (d->tabs)
-        d->tabs->setTabEnabled(d->tabs->indexOf(page), enable);
+        d->tabs->setTabEnabled(pageIndex(d->tabs, page), enable);
 }
 
 void GVEditWindow::newObject()

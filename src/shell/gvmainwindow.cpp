@@ -248,6 +248,7 @@ void GVMainWindow::show(bool maximized)
             placeFirstTime();
         fitToScreen();
     }
+    wrapToolBars();
     me_qt->raise();
 }
 
@@ -258,6 +259,22 @@ QRect availableArea(const QWidget* w)
     if (!screen)
         screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+// The tool bars of the top row, in the order they were added.
+QList<QToolBar*> topToolBars(const QMainWindow* mw)
+{
+    QList<QToolBar*> bars;
+    for (QToolBar* bar : mw->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar->isHidden() && mw->toolBarArea(bar) == Qt::TopToolBarArea)
+            bars.append(bar);
+    return bars;
+}
+
+int toolBarWidth(const QMainWindow* mw, const QToolBar* bar)
+{
+    return bar->sizeHint().width() + mw->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent)
+           + mw->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing) + 2;
 }
 
 // The width a list needs to show every visible column without a horizontal scroll bar.
@@ -289,6 +306,27 @@ void GVMainWindow::fitToScreen()
         me_qt->move(x, y);
 }
 
+bool GVMainWindow::hasStoredGeometry() const
+{
+    return GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(',')).size() >= 4;
+}
+
+void GVMainWindow::growBy(const QSize& extra)
+{
+    if (!me_qt || !me_qt->isWindow() || me_qt->isMaximized())
+        return;
+    const QRect area = availableArea(me_qt);
+    if (area.isEmpty())
+        return;
+    const QSize frame = me_qt->frameGeometry().size() - me_qt->size();
+    const QSize wanted = (me_qt->size() + extra.expandedTo(QSize(0, 0))).boundedTo(area.size() - frame);
+    if (wanted.width() > me_qt->width() || wanted.height() > me_qt->height())
+        me_qt->resize(wanted.expandedTo(me_qt->size()));
+    if (!hasStoredGeometry())
+        centreOverMainWindow();
+    fitToScreen();
+}
+
 // A window opened for the first time is wide enough for its lists' columns and opens centred over
 // the main window.
 void GVMainWindow::placeFirstTime()
@@ -300,15 +338,44 @@ void GVMainWindow::placeFirstTime()
             continue;
         extra = qMax(extra, neededTableWidth(table) - table->width());
     }
+    // Room for the tool bars side by side, where the screen has it; wrapToolBars() does the rest.
+    int bars = 0;
+    for (const QToolBar* bar : topToolBars(me_qt))
+        bars += toolBarWidth(me_qt, bar);
+    extra = qMax(extra, bars - me_qt->width());
     if (extra > 0)
         me_qt->resize(me_qt->width() + extra, me_qt->height());
+    fitToScreen();
+    centreOverMainWindow();
+}
 
+// Tool bars that do not fit beside each other start a new row, so that no button hides behind
+// the overflow arrow.
+void GVMainWindow::wrapToolBars()
+{
+    if (!me_qt)
+        return;
+    const int width = me_qt->width();
+    int used = 0;
+    for (QToolBar* bar : topToolBars(me_qt)) {
+        me_qt->removeToolBarBreak(bar);
+        const int w = toolBarWidth(me_qt, bar);
+        if (used > 0 && used + w > width) {
+            me_qt->insertToolBarBreak(bar);
+            used = 0;
+        }
+        used += w;
+    }
+}
+
+void GVMainWindow::centreOverMainWindow()
+{
     GVAppWindow* app = GVAppWindow::get();
     const QMainWindow* main = app && app != this ? app->getQtMainWindow() : nullptr;
     const QRect over = main ? main->frameGeometry() : availableArea(me_qt);
     if (over.isEmpty())
         return;
-    QRect g(QPoint(0, 0), me_qt->size());
+    QRect g(QPoint(0, 0), me_qt->frameGeometry().size());
     g.moveCenter(over.center());
     me_qt->move(g.topLeft());
 }

@@ -68,6 +68,11 @@ protected:
     // does nothing.
     virtual void closeCleanup();
 
+    // Grows a top-level window by extra (never beyond the screen, frame included), so content
+    // added after it was shown is seen whole where the screen allows; a window with no stored
+    // geometry is centred again.
+    void growBy(const QSize& extra);
+
     // Guarded: the QMainWindow may be deleted by Qt (delete-on-close, or with its parent).
     QPointer<QMainWindow> me_qt;
 
@@ -75,6 +80,9 @@ private:
     friend class CloseEventListener;
     void fitToScreen();
     void placeFirstTime();
+    bool hasStoredGeometry() const;
+    void centreOverMainWindow();
+    void wrapToolBars();
     std::unique_ptr<GVMainWindowPrivate> const d;
 };
 

@@ -31,9 +31,12 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
         f->setShowFind(1);
         table->addField(f);
     }
-    auto* country = new GVDbFieldForeignId(QStringLiteral("COUNTRY"), QStringLiteral("CNT"), QStringLiteral("Nr kraju"));
-    country->setColWidth(60);
+    // The contractor's address grid shows the country by name in this column (a find combo over
+    // the countries); the register's list shows the name column below instead of the number.
+    auto* country = new GVDbFieldForeignId(QStringLiteral("COUNTRY"), QStringLiteral("CNT"), QStringLiteral("Kraj"));
+    country->setColWidth(140);
     country->setShowFind(1);
+    country->setHidden(true);
     table->addField(country);
     auto* countryName = new GVDbFieldForeignField(country, QStringLiteral("COUNTRY"));
     countryName->setLabel(QStringLiteral("Kraj"));

@@ -5,8 +5,13 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gveditwindow.h"
+#include "gvmessagebox.h"
 #include "gvrepresentativepropunit.h"
 #include "standinmenu.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 struct GVContactUnit::Private
 {
@@ -130,11 +135,33 @@ void GVContactUnit::addStandardActions()
 void GVContactUnit::newContact(int id, Type type, int campaign)
 {
     Q_UNUSED(campaign)
+    // One contact is written at a time: an open one keeps the person it was opened for, and the
+    // user's typing in it stays.
+    if (GVEditWindow* open = editWindow(); open && !open->getClosed()) {
+        showEditWindow(nullptr, -1);
+        GVMessageBox::warning(open->getQtMainWindow(), tr("Uwaga"),
+                              tr("Najpierw zapisz albo zamknij otwarty kontakt."));
+        return;
+    }
     d->lastId = id;
     d->lastType = type;
     showEditWindow(nullptr, -1);
-    setFieldValue(type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE") : QStringLiteral("ID_GV_CONTRACTOR"),
-                  id);
+    GVEditWindow* ew = editWindow();
+    if (!ew)
+        return;
+    // The form shows only the note: the owner goes into the row the window saves, inside the
+    // window's transaction, so a failure rolls the whole contact back.
+    const QString column = type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE")
+                                                  : QStringLiteral("ID_GV_CONTRACTOR");
+    connect(ew, &GVEditWindow::saveObjectSignal, this, [column, id](int contactId) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + column + QStringLiteral("=? WHERE ID=?"));
+        q.addBindValue(id);
+        q.addBindValue(contactId);
+        if (contactId < 0 || !q.exec() || q.numRowsAffected() != 1)
+            GVAppWindow::addDbError(QStringLiteral("GV_CONTACT ") + column + QLatin1Char(' ')
+                                    + q.lastError().text());
+    });
 }
 
 int GVContactUnit::lastContactId() const { return d->lastId; }

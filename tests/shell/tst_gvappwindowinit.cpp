@@ -146,9 +146,12 @@ void tst_GVAppWindowInit::startsWithUnitsInOrder()
     QVERIFY(app->getUnitManager());
     QCOMPARE(app->getToolBar()->objectName(), QString("Main toolbar"));
     QCOMPARE(mw->toolBarArea(app->getToolBar()), Qt::LeftToolBarArea);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(mw->size(), QSize(780, 540));
-    QCOMPARE(mw->pos(), QPoint(screen.width() / 2 - 390, screen.height() / 2 - 270));
+    // A first start: four fifths of the screen, at least 780 x 540 where that fits, centred.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize first = (screen.size() * 4 / 5).expandedTo(QSize(780, 540)).boundedTo(screen.size());
+    QCOMPARE(mw->size(), first);
+    QCOMPARE(mw->geometry().center(), QRect(screen.topLeft(), first).translated((screen.width() - first.width()) / 2,
+                                                                              (screen.height() - first.height()) / 2).center());
     QVERIFY(app->getAdvertiser());
     QVERIFY(app->getTabs());
     QVERIFY(qobject_cast<QPushButton*>(app->getTabs()->cornerWidget(Qt::TopRightCorner)));

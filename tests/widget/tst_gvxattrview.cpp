@@ -264,9 +264,9 @@ void tst_GVXAttrView::defKeepsTicksWithoutDefaults()
     item(v, 13)->setOn(true);
     v->def();
     QCOMPARE(ticked(v), QList<int>{13});
-    // Nor does a setup-mode save without a user write anything.
+    // Nor does a setup-mode save without a user write anything, and it says so.
     if (user < 0) {
-        QVERIFY(v->save());
+        QVERIFY(!v->save());
         QCOMPARE(stored(QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_ATTRIBUTE_DEFAULTS")), QList<int>{11});
     }
 }

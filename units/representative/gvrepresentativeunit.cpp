@@ -129,6 +129,12 @@ void GVRepresentativeUnit::addStandardActions()
     connect(add, &QAction::triggered, this, &GVRepresentativeUnit::newRepr);
     if (QToolBar* bar = app->getToolBar())
         bar->addAction(add);
+    // Every list's "Edytuj" has Ctrl+E too; with the lists as pages of this window Qt would run
+    // neither. The key creates a representative where the start page has the focus.
+    if (QWidget* start = mw ? mw->findChild<QWidget*>(QStringLiteral("startPage")) : nullptr) {
+        start->addAction(add);
+        add->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
 }
 
 void GVRepresentativeUnit::addFilters(GVFindWindow* fw)

@@ -50,6 +50,8 @@ private slots:
     void deletingKindRebuildsPane();
     void defaultsPaneKeepsTicksPerUser();
     void savingKindAfterListClosed();
+    void defaultsSavedHoweverListCloses_data();
+    void defaultsSavedHoweverListCloses();
     void userWithoutIdSkipsDefaults();
     void contractorFormAssignsAttributes();
     void newContractorGetsItsAttributes();
@@ -364,6 +366,37 @@ void tst_GVAttribKindUnit::defaultsPaneKeepsTicksPerUser()
     QVERIFY(m);
     QVERIFY(attrItem(m, attr)->isOn());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE_DEFAULTS WHERE ID_GV_USERS=%1").arg(other)).toInt(), 0);
+}
+
+void tst_GVAttribKindUnit::defaultsSavedHoweverListCloses_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Zamknij") << "action";
+    QTest::newRow("window frame") << "frame";
+}
+
+// The ticked defaults are the list's state: written whenever the list closes, as its geometry is.
+void tst_GVAttribKindUnit::defaultsSavedHoweverListCloses()
+{
+    QFETCH(QString, how);
+    const int kind = insert(QStringLiteral("INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Zamykanie %1')").arg(how));
+    const int attr = insert(QStringLiteral("INSERT INTO GV_ATTRIBUTE (ID_GV_FEATURE_KIND, NAME) VALUES (%1, 'Domyślna')").arg(kind));
+    QVERIFY(attr > 0);
+    GVFindWindow* fw = openList(QStringLiteral("FEATURE_KIND"));
+    QVERIFY(fw);
+    auto* m = fw->getQtMainWindow()->findChild<GVXAttrManager*>(QStringLiteral("AttributeDefaults"));
+    QVERIFY(m);
+    QVERIFY(attrItem(m, attr));
+    attrItem(m, attr)->setOn(true);
+    QMainWindow* mw = fw->getQtMainWindow();
+    if (how == QLatin1String("action"))
+        fw->getAction(QStringLiteral("fwExitAct"))->trigger();
+    else
+        mw->close(); // the frame's close button, Alt+F4, or the program quitting: a close event
+    flush();
+    QVERIFY(!GVAppWindow::getUnit(QStringLiteral("FEATURE_KIND"))->findWindow());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE_DEFAULTS WHERE ID_GV_USERS=%1 AND ID_GV_ATTRIBUTE=%2")
+                        .arg(m_user).arg(attr)).toInt(), 1);
 }
 
 void tst_GVAttribKindUnit::savingKindAfterListClosed()

@@ -27,6 +27,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -55,6 +57,10 @@ private slots:
     void phonesAndEmailsSavedWithRecord();
     void historyFiltersContactList_data();
     void historyFiltersContactList();
+    void contactBelongsToRepresentative_data();
+    void contactBelongsToRepresentative();
+    void eachKeyHasOneOwner_data();
+    void eachKeyHasOneOwner();
 
 private:
     static int scalar(const QString& sql);
@@ -455,6 +461,153 @@ void tst_GVRepresentativeUnit::historyFiltersContactList()
     GVFindWindow* list = contacts->findWindow();
     QVERIFY(list);
     QCOMPARE(listedIds(list), QList<int>{mine});
+}
+
+void tst_GVRepresentativeUnit::contactBelongsToRepresentative_data()
+{
+    QTest::addColumn<bool>("contactAlreadyOpen");
+    QTest::newRow("new contact window") << false;
+    QTest::newRow("contact of another representative open") << true;
+}
+
+// "Kontakt" stores the contact under the selected representative, so "Historia" shows it; a contact
+// window already open keeps the representative it was opened for.
+void tst_GVRepresentativeUnit::contactBelongsToRepresentative()
+{
+    QFETCH(bool, contactAlreadyOpen);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Iga', 'Kontaktowa')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ula', 'Pierwsza')"));
+    QVERIFY(rep > 0 && other > 0);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    QAction* contactAction = fw->getAction(QStringLiteral("Contact"));
+    QVERIFY(contactAction);
+    QCOMPARE(contactAction->text(), QStringLiteral("Kontakt"));
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(contacts);
+
+    int owner = rep;
+    if (contactAlreadyOpen) {
+        fw->setSelection(other);
+        contactAction->trigger();
+        QVERIFY(contacts->editWindow());
+        owner = other;
+    }
+    fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
+    contactAction->trigger();
+    GVEditWindow* ew = contacts->editWindow();
+    QVERIFY(ew);
+    if (contactAlreadyOpen) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    } else {
+        QVERIFY(GVMessageBox::history().isEmpty());
+    }
+    auto* note = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"));
+    QVERIFY(note);
+    const QString text = QStringLiteral("rozmowa %1").arg(rep);
+    note->insert(text);
+    QVERIFY(ew->saveObject());
+    flush();
+
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID, ID_GV_REPRESENTATIVE FROM GV_CONTACT WHERE NOTE = ?"));
+    q.addBindValue(text);
+    QVERIFY(q.exec() && q.next());
+    const int contact = q.value(0).toInt();
+    QCOMPARE(q.value(1).toInt(), owner);
+
+    if (contacts->editWindow())
+        contacts->editWindow()->closeNow();
+    flush();
+    fw->setSelection(owner);
+    QAction* history = fw->getAction(QStringLiteral("ContactShow"));
+    QVERIFY(history);
+    history->trigger();
+    GVFindWindow* list = contacts->findWindow();
+    QVERIFY(list);
+    QVERIFY(listedIds(list).contains(contact));
+}
+
+void tst_GVRepresentativeUnit::eachKeyHasOneOwner_data()
+{
+    QTest::addColumn<bool>("tabLayout");
+    QTest::addColumn<QString>("focus"); // "list" or "start" (the main window's start page)
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("owner");
+    for (bool tabs : {false, true}) {
+        const QByteArray layout = tabs ? "tabs, " : "windows, ";
+        QTest::newRow(layout + "list, Ctrl+E") << tabs << "list" << "Ctrl+E" << "fwEditAct";
+        QTest::newRow(layout + "start page, Ctrl+E") << tabs << "start" << "Ctrl+E" << "GVRepresentativeUnit-newAction";
+        QTest::newRow(layout + "list, Ctrl+F") << tabs << "list" << "Ctrl+F" << "akcjaSzukaj";
+        QTest::newRow(layout + "list, Ctrl+H") << tabs << "list" << "Ctrl+H" << "ContactShow";
+    }
+}
+
+// A key pressed anywhere runs exactly one action: the list's own where the list has the focus,
+// the main window's elsewhere. Qt runs none of them when two match at once.
+void tst_GVRepresentativeUnit::eachKeyHasOneOwner()
+{
+    QFETCH(bool, tabLayout);
+    QFETCH(QString, focus);
+    QFETCH(QString, key);
+    QFETCH(QString, owner);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), tabLayout ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto windowsAgain = qScopeGuard([] { GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")); });
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Kasia', 'Skrótowa')"));
+    QVERIFY(rep > 0);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QMainWindow* main = m_app->getQtMainWindow();
+    QMainWindow* list = fw->getQtMainWindow();
+    QCOMPARE(list->isWindow(), !tabLayout);
+
+    const QKeySequence sequence(key);
+    QList<QAction*> candidates = main->findChildren<QAction*>();
+    if (!tabLayout)
+        candidates += list->findChildren<QAction*>();
+    QList<QAction*> bound;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAction* a : candidates) {
+        if (!a->shortcuts().contains(sequence) || bound.contains(a))
+            continue;
+        bound << a;
+        spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+    }
+    QVERIFY(bound.size() >= 1);
+
+    QWidget* target = nullptr;
+    if (focus == QLatin1String("list")) {
+        target = fw->getSelector();
+    } else {
+        if (QTabWidget* tabs = m_app->getTabs())
+            tabs->setCurrentIndex(0);
+        target = main->findChild<QWidget*>(QStringLiteral("listView"));
+    }
+    QVERIFY(target);
+    QWidget* window = target->window();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    target->setFocus();
+    QVERIFY(target->hasFocus());
+    QTest::keySequence(target, sequence);
+
+    QStringList fired;
+    for (int i = 0; i < bound.size(); ++i)
+        if (spies.at(size_t(i))->count() > 0)
+            fired << bound.at(i)->objectName();
+    QCOMPARE(fired, QStringList{owner});
+
+    // A search window the key opened goes too; cleanup() closes the rest.
+    if (QList<GVMainWindow*>* windows = m_app->getMainWindowCollection())
+        for (GVMainWindow* w : QList<GVMainWindow*>(*windows))
+            if (w != m_app && w->inherits("GVSearchWindow") && w->getQtMainWindow())
+                w->getQtMainWindow()->close();
 }
 
 GV_TEST_MAIN(tst_GVRepresentativeUnit)

@@ -103,6 +103,8 @@ private slots:
     void blankRowAlwaysLast();
     void blankRowIsNotRemovedCheckedOrSaved();
     void blankRowIsMarkedRed();
+    void blankRowKeepsTypedDateOrAmount_data();
+    void blankRowKeepsTypedDateOrAmount();
     void blankIgnoresDoubleClicks();
     void specialItemShowsItsValue_data();
     void specialItemShowsItsValue();
@@ -652,6 +654,58 @@ void tst_GVXPropTableEx::blankRowIsMarkedRed()
     const QRect cell = t->visualRect(t->model()->index(t->numRows() - 1, NameCol));
     const QColor colour = shot.pixelColor(cell.center() + QPoint(cell.width() / 3, 0));
     QVERIFY2(colour.red() > colour.green() + 20, qPrintable(colour.name()));
+}
+
+void tst_GVXPropTableEx::blankRowKeepsTypedDateOrAmount_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byUser"); // false: filled in by code, as the row's property window does
+    QTest::newRow("date") << int(DateCol) << "01.05.2026" << true;
+    QTest::newRow("working date typed again") << int(DateCol) << "14.03.2026" << true;
+    QTest::newRow("amount of 0") << int(AmountCol) << "0,00" << true;
+    QTest::newRow("city key") << int(CityKey) << "1" << true;
+    QTest::newRow("date filled in") << int(DateCol) << "01.05.2026" << false;
+}
+
+// A blank row the user typed into is a row of his, whatever its cells show: it gets a blank row
+// below it, is checked before saving and is saved; an untouched one is none of these.
+void tst_GVXPropTableEx::blankRowKeepsTypedDateOrAmount()
+{
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(bool, byUser);
+    const int doc = PtFixture::insertDoc(QStringLiteral("wpisana"));
+    auto* t = makeTable<GVXPropTableBlank>(doc);
+    QCOMPARE(t->numRows(), 1);
+    QVERIFY(t->checkBlankRow());
+    if (byUser) {
+        t->commitText(0, col, typed);
+    } else {
+        t->GVXTableBase::setText(0, col, typed);
+        QVERIFY(!t->checkBlankRow());
+        t->addBlankRow();
+    }
+    QCOMPARE(t->numRows(), 2);
+    QVERIFY(t->checkBlankRow());
+    // The typed row is checked: without its keys the user is told, nothing is dropped silently.
+    QVERIFY(!t->canSave());
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    t->GVXTableBase::setText(0, CityKey, QStringLiteral("2"));
+    t->GVXTableBase::setText(0, CountryKey, QStringLiteral("1"));
+    GVMessageBox::clearHistory();
+    QVERIFY(t->canSave());
+    QVERIFY(t->saveData());
+    QCOMPARE(storedLines(doc).size(), 1);
+    // Removing a row above keeps the blank row blank and the typed rows typed.
+    t->refresh();
+    QCOMPARE(t->numRows(), 2);
+    QVERIFY(t->checkBlankRow());
+    t->removeRow(0);
+    QCOMPARE(t->numRows(), 1);
+    QVERIFY(t->checkBlankRow());
+    QVERIFY(t->saveData());
+    QCOMPARE(storedLines(doc).size(), 0);
 }
 
 void tst_GVXPropTableEx::blankIgnoresDoubleClicks()

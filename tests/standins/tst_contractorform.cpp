@@ -1,0 +1,146 @@
+#include "gvappwindow.h"
+#include "gveditwindow.h"
+#include "gvfindcomboboxtableitem.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "gvunit.h"
+#include "gvxfindcombobox.h"
+#include "gvxproptableblank.h"
+#include "ledgerhost.h"
+
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+
+// The contractor's record form on the demo data, as the host loads it: the address grid names
+// each address's country, picked from the countries by name.
+class tst_ContractorForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void demoCountriesMatchDictionary();
+    void addressCountryPickedByName();
+
+private:
+    static QStringList column(const QString& sql);
+    static int scalar(const QString& sql);
+
+    GVAppWindow* m_app = nullptr;
+};
+
+QStringList tst_ContractorForm::column(const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q;
+    if (!q.exec(sql))
+        return {QStringLiteral("?")};
+    while (q.next())
+        out << q.value(0).toString();
+    out.sort();
+    return out;
+}
+
+int tst_ContractorForm::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -999;
+}
+
+void tst_ContractorForm::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
+    const QStringList units = LedgerHost::listedUnits(QStringLiteral("units/crm.xml"));
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), units, &error), qPrintable(error));
+    // The demo records a first start adds.
+    QVERIFY2(LedgerHost::applyUpdates(QStringLiteral("demo"), &error, false), qPrintable(error));
+    const int user = LedgerHost::findUser(QStringLiteral("anna"));
+    QVERIFY(user > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(user));
+    m_app->setLoggedUserId(user);
+    LedgerHost::registerMenus(m_app);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QVERIFY(GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")));
+}
+
+void tst_ContractorForm::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+// The contractor's own country comes from the dictionary, his addresses' from the country
+// register: both offer the same countries.
+void tst_ContractorForm::demoCountriesMatchDictionary()
+{
+    const QStringList dictionary = column(QStringLiteral(
+        "SELECT V.DICTIONARY_VALUE FROM GV_META_DICTIONARY_VALUE V JOIN GV_META_DICTIONARY M "
+        "ON M.ID = V.ID_META_DICTIONARY WHERE M.DICTIONARY_NAME = 'KRAJE'"));
+    QCOMPARE(dictionary.size(), 6);
+    QCOMPARE(column(QStringLiteral("SELECT COUNTRY FROM GV_COUNTRY")), dictionary);
+}
+
+void tst_ContractorForm::addressCountryPickedByName()
+{
+    const int contractor = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'PIEKARNIA'"));
+    const int lithuania = scalar(QStringLiteral("SELECT ID FROM GV_COUNTRY WHERE COUNTRY = 'Litwa'"));
+    QVERIFY(contractor > 0);
+    QVERIFY(lithuania > 0);
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    unit->showEditWindow(nullptr, contractor);
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    auto* t = ew->getQtMainWindow()->findChild<GVXPropTableBlank*>(QStringLiteral("addresses"));
+    QVERIFY(t);
+    QCOMPARE(t->numRows(), 4);
+
+    QStringList shown;
+    int countryCol = -1;
+    int addressCol = -1;
+    for (int c = 0; c < t->numCols(); ++c) {
+        if (t->isColumnHidden(c))
+            continue;
+        const QString label = t->horizontalHeaderItem(c)->text();
+        shown << label;
+        if (label == QLatin1String("Kraj"))
+            countryCol = c;
+        if (label == QLatin1String("Adres"))
+            addressCol = c;
+    }
+    QCOMPARE(shown, (QStringList{"Adres", "Kod pocztowy", "Miejscowość", "Kraj", "Główny"}));
+    QVERIFY(countryCol >= 0 && addressCol >= 0);
+    QStringList countries;
+    for (int r = 0; r < t->numRows() - 1; ++r) {
+        auto* cell = dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(r, countryCol));
+        QVERIFY(cell);
+        countries << cell->displayText();
+    }
+    countries.sort();
+    QCOMPARE(countries, (QStringList{"Niemcy", "Polska", "Polska"}));
+
+    // A new address: its country is chosen from the list by name, never typed as a number.
+    const int row = t->numRows() - 1;
+    t->commitText(row, addressCol, QStringLiteral("Gedimino pr. 1"));
+    t->setCurrentCell(row, countryCol);
+    auto* combo = qobject_cast<GVXFindComboBox*>(t->cellWidget(row, countryCol));
+    QVERIFY(combo);
+    QVERIFY(!combo->getEditable());
+    combo->setId(lithuania);
+    t->setCurrentCell(row, addressCol);
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, countryCol))->displayText(), QStringLiteral("Litwa"));
+    QCOMPARE(t->numRows(), row + 2);
+    QVERIFY(ew->saveObject());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_COUNTRY FROM GV_ADDRESS WHERE ADDRESS = 'Gedimino pr. 1' "
+                                   "AND ID_GV_CONTRACTOR = %1").arg(contractor)),
+             lithuania);
+}
+
+GV_TEST_MAIN(tst_ContractorForm)
+#include "tst_contractorform.moc"
