@@ -22,6 +22,12 @@
 #include <memory>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 // One declaration in its own folder: the description, an optional script and white page images.
@@ -173,10 +179,13 @@ private slots:
     void scriptSeesFieldValues();
     void notANumberBecomesZero();
     void scriptSwitchedOff();
+    void promiseScriptsRun_data();
+    void promiseScriptsRun();
     void brokenScriptsAreReported_data();
     void brokenScriptsAreReported();
     void declarationsKeepTheirGlobals();
     void runStartedInsideAnotherRun();
+    void memoryOfAStoppedRunIsFreed();
 
     void paintsValuesOntoPages();
     void printOnlyPaintsStoredPages();
@@ -315,6 +324,15 @@ void tst_GVXDeclaration::brokenDescriptions_data()
         << "<declaration><page number=\"1\" file=\"nothere.png\">" + field("GVXLineEdit", "a") + "</page></declaration>"
         << 1 << 1 << "";
     QTest::newRow("no pages") << "<declaration><other/>text</declaration>" << 0 << 0 << "";
+    // A field holding nested elements is still read; nesting far beyond any description is a
+    // broken file, refused before it is built (building it took minutes).
+    auto nested = [](int levels) {
+        return "<declaration>" + page(1, field("GVXLineEdit", "a").replace("/>", ">") + QString("<x>").repeated(levels)
+                                             + QString("</x>").repeated(levels) + "</field>")
+               + "</declaration>";
+    };
+    QTest::newRow("nested within reason") << nested(200) << 1 << 1 << "";
+    QTest::newRow("nested too deep") << nested(50000) << 0 << 0 << "";
 }
 
 void tst_GVXDeclaration::brokenDescriptions()
@@ -505,6 +523,30 @@ void tst_GVXDeclaration::scriptSwitchedOff()
     QCOMPARE(printOnly.getWidgetValue("C").toDouble(), 0.0);
 }
 
+void tst_GVXDeclaration::promiseScriptsRun_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("then") << "Promise.resolve(widgetValue('A')).then(function (v) { setValue('C', v * 2); });";
+    QTest::newRow("chain") << "Promise.resolve(widgetValue('A')).then(v => v + 1).then(v => setValue('C', 2 * v - 2));";
+    QTest::newRow("async function") << "(async function () { const v = await widgetValue('A'); setValue('C', v * 2); })();";
+    QTest::newRow("handled rejection")
+        << "Promise.reject(new Error('x')).catch(() => widgetValue('A')).then(v => setValue('C', v * 2));";
+}
+
+void tst_GVXDeclaration::promiseScriptsRun()
+{
+    QFETCH(QString, script);
+    const Fixture f = makeDeclaration(page(1, field("GVXLineEdit", "A") + field("GVXCurrencyEdit", "C", 10, 40)),
+                                      QString(), script);
+    GVXDeclaration decl;
+    decl.setDeclaration(f.file);
+    // The reactions run before the edit returns.
+    QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_3);
+    QCOMPARE(decl.getWidgetValue("C").toDouble(), 6.0);
+    QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_1);
+    QCOMPARE(decl.getWidgetValue("C").toDouble(), 62.0);
+}
+
 void tst_GVXDeclaration::brokenScriptsAreReported_data()
 {
     QTest::addColumn<QString>("script");
@@ -518,6 +560,15 @@ void tst_GVXDeclaration::brokenScriptsAreReported_data()
                                     << "Declaration script error: .*too much recursion";
     QTest::newRow("unknown field") << copy + "setValue('C', widgetValue('nothing'));" << "Declaration has no field nothing";
     QTest::newRow("name not a string") << copy + "setValue(7, 1);" << "setValue: the field name is not a string";
+    QTest::newRow("rejected promise") << copy + "Promise.resolve().then(function () { throw new Error('later'); });"
+                                      << "Declaration script error: out.txt:2: Error: later";
+    QTest::newRow("endless promise chain") << copy + "(function again() { Promise.resolve().then(again); })();"
+                                           << "Declaration script stopped after 2000 ms";
+    QTest::newRow("growing array")
+        << copy + "var keep = [];\nfor (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));"
+        << "Declaration script stopped: it needed more than 64 MB of memory";
+    QTest::newRow("many objects") << copy + "var keep = [];\nfor (;;) keep.push({n: keep.length});"
+                                  << "Declaration script stopped: it needed more than 64 MB of memory";
 }
 
 void tst_GVXDeclaration::brokenScriptsAreReported()
@@ -591,6 +642,39 @@ void tst_GVXDeclaration::runStartedInsideAnotherRun()
     first.setWidgetValue("B", 3);
     QCOMPARE(first.getWidgetValue("C").toDouble(), 5.0);
     QCOMPARE(second.getWidgetValue("C").toDouble(), 6.0);
+}
+
+// Bytes the process holds from malloc.
+static qint64 allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
+}
+
+void tst_GVXDeclaration::memoryOfAStoppedRunIsFreed()
+{
+    // Each run would take 512 MB and keep it in a global variable.
+    const QString script = QStringLiteral("setValue('B', widgetValue('A'));\n"
+                                          "var keep = [];\n"
+                                          "for (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));\n"
+                                          "setValue('C', keep.length);");
+    const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "B", 10, 40) + field("GVXLineEdit", "C", 10, 70);
+    const Fixture f = makeDeclaration(page(1, fields), QString(), script);
+    GVXDeclaration decl;
+    decl.setDeclaration(f.file);
+    const qint64 before = allocatedBytes();
+    for (int edit = 1; edit <= 3; ++edit) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("it needed more than 64 MB of memory")));
+        QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_1);
+        QCOMPARE(decl.getWidgetValue("B").toInt(), edit == 1 ? 1 : edit == 2 ? 11 : 111);
+        QCOMPARE(decl.getWidgetValue("C").toInt(), 0);
+    }
+    const qint64 grown = allocatedBytes() - before;
+    QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB still held").arg(grown / (1024 * 1024))));
 }
 
 void tst_GVXDeclaration::paintsValuesOntoPages()
