@@ -190,8 +190,9 @@ public:
     // nothing may stay queued for the next declaration's run.
     bool drain(JSContext* cx)
     {
-        // A run started inside a job leaves its jobs to the drain already going on.
-        if (m_draining)
+        // A run started inside another run or a job leaves its jobs to the outer run: none runs
+        // while a script is still on the stack.
+        if (m_draining || m_depth > 1)
             return true;
         m_draining = true;
         bool ok = true;

@@ -186,6 +186,7 @@ private slots:
     void brokenScriptsAreReported();
     void declarationsKeepTheirGlobals();
     void runStartedInsideAnotherRun();
+    void jobsWaitForTheOuterRun();
     void memoryOfAStoppedRunIsFreed();
 
     void paintsValuesOntoPages();
@@ -643,6 +644,28 @@ void tst_GVXDeclaration::runStartedInsideAnotherRun()
     first.setWidgetValue("B", 3);
     QCOMPARE(first.getWidgetValue("C").toDouble(), 5.0);
     QCOMPARE(second.getWidgetValue("C").toDouble(), 6.0);
+}
+
+void tst_GVXDeclaration::jobsWaitForTheOuterRun()
+{
+    // The first form's reaction reads a variable its script sets only after its change of C has
+    // run the second form's script.
+    const QString first = QStringLiteral("var seen = 0;\nPromise.resolve().then(() => setValue('D', seen));\n"
+                                         "setValue('C', widgetValue('A'));\nseen = 7;");
+    const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "C", 10, 40) + field("GVXLineEdit", "D", 10, 70);
+    const Fixture f1 = makeDeclaration(page(1, fields), QString(), first);
+    const Fixture f2 = makeDeclaration(page(1, fields), QString(),
+                                       QStringLiteral("Promise.resolve(widgetValue('A')).then(v => setValue('D', v + 1));"));
+    GVXDeclaration one;
+    one.setDeclaration(f1.file);
+    GVXDeclaration two;
+    two.setDeclaration(f2.file);
+    connect(fieldOf<GVXLineEdit>(one, "C"), &QLineEdit::textChanged, &two,
+            [&one, &two] { two.setWidgetValue("A", one.getWidgetValue("C")); });
+    one.setWidgetValue("A", 4);
+    // No reaction ran while a script was still running, and none was lost.
+    QCOMPARE(one.getWidgetValue("D").toInt(), 7);
+    QCOMPARE(two.getWidgetValue("D").toInt(), 5);
 }
 
 // Bytes the process holds from malloc.
