@@ -40,14 +40,15 @@
 // From the sanitizer's run-time library, whose headers GCC does not install.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
-#include <malloc.h>
+#include <cstdio>
+#include <unistd.h>
 #endif
 
 namespace {
 
 constexpr int kTimeLimitMs = 2000;
 // Memory a run may take: the engine's own heap is capped at this size, and a run whose data
-// (array elements, string characters) grow the process's allocations by more is stopped.
+// (array elements, string characters) grow the process by more is stopped.
 constexpr uint32_t kMemoryLimitBytes = 64 * 1024 * 1024;
 // How often the watchdog looks at the allocations while a run goes on.
 constexpr int kMemoryCheckMs = 5;
@@ -62,14 +63,22 @@ const JSClass kGlobalClass = {
 
 using ObjectVector = JS::GCVector<JSObject*, 0, js::SystemAllocPolicy>;
 
-// Bytes the process holds from malloc; the engine's data outside its own heap lives there.
-size_t allocatedBytes()
+// Memory the process uses, read often while a script runs: its resident size, which is cheap to
+// read; malloc's own totals walk every free block under the allocator's lock.
+size_t processMemory()
 {
 #if defined(__SANITIZE_ADDRESS__)
+    // Resident size would count the sanitizer's shadow memory as well.
     return __sanitizer_get_current_allocated_bytes();
 #else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 #endif
 }
 
@@ -135,7 +144,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_expired = false;
             m_overMemory = false;
-            m_baseline = allocatedBytes();
+            m_baseline = processMemory();
             m_armed = true;
             m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeLimitMs);
         }
@@ -380,7 +389,7 @@ private:
                 continue;
             if (std::chrono::steady_clock::now() >= m_deadline)
                 m_expired = true;
-            else if (allocatedBytes() > m_baseline + kMemoryLimitBytes)
+            else if (processMemory() > m_baseline + kMemoryLimitBytes)
                 m_overMemory = true;
             else
                 continue;
