@@ -21,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QXmlStreamReader>
 
 #include <climits>
 #include <cmath>
@@ -42,6 +43,32 @@ int positiveOr(const QString& text, int fallback)
     bool ok = false;
     const int v = text.toInt(&ok);
     return ok && v > 0 ? v : fallback;
+}
+
+// A description nests three levels (root, page, field). Far deeper nesting is a broken file,
+// and the document tree takes more than linear time to build it.
+constexpr int kMaxDepth = 256;
+
+// Checked with the stream reader, which stops at the first element past the limit.
+bool nestedTooDeep(const QByteArray& data)
+{
+    QXmlStreamReader xml(data);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxDepth)
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    // Other faults are the document parser's to report.
+    return false;
 }
 
 int intAttribute(const QDomElement& e, const char* name)
@@ -157,10 +184,15 @@ bool GVXDeclaration::readDocument(QDomDocument& doc) const
         GV_TRACE(QStringLiteral("Could not open declaration %1: %2").arg(d->fileName, file.errorString()));
         return false;
     }
+    const QByteArray data = file.readAll();
+    file.close();
+    if (nestedTooDeep(data)) {
+        GV_TRACE(QStringLiteral("Declaration %1 nests elements deeper than %2 levels").arg(d->fileName).arg(kMaxDepth));
+        return false;
+    }
     QString error;
     int line = 0;
-    const bool parsed = doc.setContent(&file, &error, &line);
-    file.close();
+    const bool parsed = doc.setContent(data, &error, &line);
     if (!parsed) {
         GV_TRACE(QStringLiteral("Declaration %1 is not valid XML: %2 (line %3)").arg(d->fileName, error).arg(line));
         return false;

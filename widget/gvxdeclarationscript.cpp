@@ -1,15 +1,26 @@
 // The only source that includes the SpiderMonkey headers; they come before Qt's, whose keyword
 // macros (signals, slots, emit) must not reach them.
+// GCC takes the engine's stack roots, which link themselves into the context while they live,
+// for pointers that outlive the function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 #include <jsapi.h>
+#include <js/AllocPolicy.h>
 #include <js/CharacterEncoding.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
+#include <js/GCVector.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Object.h>
+#include <js/Promise.h>
 #include <js/SourceText.h>
+#include <js/UniquePtr.h>
 
 #include "gvxdeclarationscript.h"
 
@@ -25,9 +36,22 @@
 #include <set>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer's run-time library, whose headers GCC does not install.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <cstdio>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kTimeLimitMs = 2000;
+// Memory a run may take: the engine's own heap is capped at this size, and a run whose data
+// (array elements, string characters) grow the process by more is stopped.
+constexpr uint32_t kMemoryLimitBytes = 64 * 1024 * 1024;
+// How often the watchdog looks at the allocations while a run goes on.
+constexpr int kMemoryCheckMs = 5;
 // Room for the native stack below the point where the engine starts; deep recursion in a
 // script then ends in a catchable "too much recursion" instead of overflowing the thread.
 constexpr size_t kNativeStackQuota = 2 * 1024 * 1024;
@@ -37,12 +61,60 @@ constexpr uint32_t kOwnerSlot = JSCLASS_GLOBAL_SLOT_COUNT;
 const JSClass kGlobalClass = {
     "global", JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(1), &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
+using ObjectVector = JS::GCVector<JSObject*, 0, js::SystemAllocPolicy>;
+
+// Memory the process uses, read often while a script runs: its resident size, which is cheap to
+// read; malloc's own totals walk every free block under the allocator's lock.
+size_t processMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Resident size would count the sanitizer's shadow memory as well.
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+#endif
+}
+
+QString describe(JSContext* cx, const JS::ExceptionStack& stack)
+{
+    JS::ErrorReportBuilder report(cx);
+    if (!report.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects)) {
+        JS_ClearPendingException(cx);
+        return QStringLiteral("unknown error");
+    }
+    const JSErrorReport* r = report.report();
+    const QString what = QString::fromUtf8(report.toStringResult().c_str());
+    if (!r || !r->filename)
+        return what;
+    return QStringLiteral("%1:%2: %3").arg(QString::fromUtf8(r->filename)).arg(r->lineno).arg(what);
+}
+
+QString errorText(JSContext* cx)
+{
+    if (!JS_IsExceptionPending(cx))
+        return QString();
+    JS::ExceptionStack stack(cx);
+    if (!JS::StealPendingExceptionStack(cx, &stack))
+        return QStringLiteral("unknown error");
+    return describe(cx, stack);
+}
+
 // One engine per process: SpiderMonkey allows one context per thread, and JS_Init/JS_ShutDown
 // once per process. Started on first use, shut down when the application object goes.
-class Engine
+// The engine is also the context's job queue: promise reactions queued by a script run right
+// after it, within the same time and memory limits.
+class Engine : public JS::JobQueue
 {
 public:
     enum State { NotStarted, Running, Failed, ShutDown };
+    enum Stop { NotStopped, StoppedForTime, StoppedForMemory };
 
     static Engine& instance()
     {
@@ -60,9 +132,10 @@ public:
     void add(JS::PersistentRootedObject** global) { m_globals.insert(global); }
     void remove(JS::PersistentRootedObject** global) { m_globals.erase(global); }
 
-    // Watchdog for one run: past the deadline it asks the engine to call the interrupt callback,
-    // which then ends the run. A run started from inside another one (a field change reaching
-    // another declaration) shares the outer run's deadline.
+    // Watchdog for one run: past the deadline, or once the run's allocations pass the memory
+    // limit, it asks the engine to call the interrupt callback, which then ends the run. A run
+    // started from inside another one (a field change reaching another declaration) shares the
+    // outer run's deadline and memory.
     void arm()
     {
         if (m_depth++ > 0)
@@ -70,23 +143,119 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_expired = false;
+            m_overMemory = false;
+            m_baseline = processMemory();
             m_armed = true;
             m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeLimitMs);
         }
         m_cv.notify_all();
     }
 
-    // Whether the run was stopped for taking too long.
-    bool disarm()
+    // Why the run was stopped, if it was.
+    Stop disarm()
     {
+        const Stop why = m_overMemory.load() ? StoppedForMemory : m_expired.load() ? StoppedForTime : NotStopped;
         if (--m_depth > 0)
-            return m_expired.load();
+            return why;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_armed = false;
         }
         m_cv.notify_all();
-        return m_expired.exchange(false);
+        m_expired = false;
+        m_overMemory = false;
+        return why;
+    }
+
+    bool isOutermost() const { return m_depth == 0; }
+
+    // Collects what a dropped global object held.
+    void collect()
+    {
+        if (m_cx)
+            JS_GC(m_cx);
+    }
+
+    // Whether the engine's heap is still close to its cap once garbage is collected: what the
+    // globals keep would leave the next runs no room.
+    bool heapNearlyFull()
+    {
+        const uint32_t high = kMemoryLimitBytes / 4 * 3;
+        if (!m_cx || JS_GetGCParameter(m_cx, JSGC_BYTES) <= high)
+            return false;
+        JS_GC(m_cx);
+        return JS_GetGCParameter(m_cx, JSGC_BYTES) > high;
+    }
+
+    // After a stopped run: its queued jobs and rejections are not the next run's.
+    void dropJobs()
+    {
+        m_jobs->get().clear();
+        m_rejected->get().clear();
+    }
+
+    // Runs the promise jobs that scripts queued, in order, with the jobs they queue in turn.
+    // False when a job was stopped (time or memory): the jobs still queued are dropped, as
+    // nothing may stay queued for the next declaration's run.
+    bool drain(JSContext* cx)
+    {
+        // A run started inside another run or a job leaves its jobs to the outer run: none runs
+        // while a script is still on the stack.
+        if (m_draining || m_depth > 1)
+            return true;
+        m_draining = true;
+        bool ok = true;
+        JS::RootedObject job(cx);
+        JS::RootedValue result(cx);
+        while (ok && !m_jobs->get().empty()) {
+            job = m_jobs->get()[0];
+            m_jobs->get().erase(m_jobs->get().begin());
+            JSAutoRealm realm(cx, job);
+            if (JS::Call(cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &result))
+                continue;
+            if (JS_IsExceptionPending(cx))
+                GV_TRACE(QStringLiteral("Declaration script error: %1").arg(errorText(cx)));
+            else
+                ok = false;
+        }
+        m_jobs->get().clear();
+        m_draining = false;
+        reportRejections(cx, &job, &result);
+        return ok;
+    }
+
+    // JS::JobQueue
+    JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
+
+    bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                           JS::HandleObject) override
+    {
+        if (m_jobs->get().append(job))
+            return true;
+        JS_ReportOutOfMemory(cx);
+        return false;
+    }
+
+    void runJobs(JSContext* cx) override { drain(cx); }
+
+    bool empty() const override { return m_jobs->get().empty(); }
+
+protected:
+    // Only a debugger saves the queue; none runs here, but the queue keeps the contract.
+    struct SavedQueue : public JS::JobQueue::SavedJobQueue
+    {
+        SavedQueue(JSContext* cx, Engine* engine) : engine(engine), jobs(cx)
+        {
+            std::swap(jobs.get(), engine->m_jobs->get());
+        }
+        ~SavedQueue() override { std::swap(jobs.get(), engine->m_jobs->get()); }
+        Engine* engine;
+        JS::PersistentRooted<ObjectVector> jobs;
+    };
+
+    js::UniquePtr<JS::JobQueue::SavedJobQueue> saveJobQueue(JSContext* cx) override
+    {
+        return js::UniquePtr<JS::JobQueue::SavedJobQueue>(js_new<SavedQueue>(cx, this));
     }
 
 private:
@@ -119,17 +288,25 @@ private:
             GV_TRACE(QStringLiteral("JavaScript engine could not start: %1").arg(QLatin1String(why)));
             return;
         }
-        m_cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+        m_cx = JS_NewContext(kMemoryLimitBytes);
+        if (m_cx) {
+            // Promise reactions need a job queue before any script, self-hosted code included.
+            m_jobs = std::make_unique<JS::PersistentRooted<ObjectVector>>(m_cx);
+            m_rejected = std::make_unique<JS::PersistentRooted<ObjectVector>>(m_cx);
+            JS::SetJobQueue(m_cx, this);
+            JS::SetPromiseRejectionTrackerCallback(m_cx, &Engine::trackRejection);
+        }
         if (!m_cx || !JS::InitSelfHostedCode(m_cx)) {
             GV_TRACE(QStringLiteral("JavaScript context could not be created"));
             if (m_cx)
-                JS_DestroyContext(m_cx);
-            m_cx = nullptr;
+                destroyContext();
             JS_ShutDown();
             return;
         }
+        JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, kMemoryLimitBytes);
         JS_SetNativeStackQuota(m_cx, kNativeStackQuota);
         JS_AddInterruptCallback(m_cx, &Engine::interrupted);
+        JS::SetOutOfMemoryCallback(m_cx, &Engine::outOfMemory, nullptr);
         m_watchdog = std::thread([this] { watch(); });
         m_state = Running;
         qAddPostRoutine(&Engine::shutDownAtExit);
@@ -149,13 +326,54 @@ private:
             *global = nullptr;
         }
         m_globals.clear();
-        JS_DestroyContext(m_cx);
-        m_cx = nullptr;
+        destroyContext();
         JS_ShutDown();
         m_state = ShutDown;
     }
 
-    static bool interrupted(JSContext*) { return !instance().m_expired.load(); }
+    // Roots go before their context.
+    void destroyContext()
+    {
+        m_jobs.reset();
+        m_rejected.reset();
+        JS_DestroyContext(m_cx);
+        m_cx = nullptr;
+    }
+
+    static bool interrupted(JSContext*)
+    {
+        return !instance().m_expired.load() && !instance().m_overMemory.load();
+    }
+
+    static void outOfMemory(JSContext*, void*) { instance().m_overMemory = true; }
+
+    // Rejected promises that no handler has taken yet; told once the run's jobs are done.
+    static void trackRejection(JSContext*, bool, JS::HandleObject promise, JS::PromiseRejectionHandlingState state,
+                               void*)
+    {
+        Engine& engine = instance();
+        if (!engine.m_rejected)
+            return;
+        ObjectVector& rejected = engine.m_rejected->get();
+        if (state == JS::PromiseRejectionHandlingState::Handled)
+            rejected.eraseIfEqual(promise.get());
+        else if (!rejected.append(promise.get()))
+            GV_TRACE(QStringLiteral("Declaration script error: a rejected promise could not be noted"));
+    }
+
+    // Works in the drain's roots.
+    void reportRejections(JSContext* cx, JS::MutableHandleObject promise, JS::MutableHandleValue reason)
+    {
+        while (!m_rejected->get().empty()) {
+            promise.set(m_rejected->get()[0]);
+            m_rejected->get().erase(m_rejected->get().begin());
+            JSAutoRealm realm(cx, promise);
+            reason.set(JS::GetPromiseResult(promise));
+            // Told as the exception it would have been: an Error names its file and line.
+            JS_SetPendingException(cx, reason, JS::ExceptionStackBehavior::DoNotCapture);
+            GV_TRACE(QStringLiteral("Declaration script error: %1").arg(errorText(cx)));
+        }
+    }
 
     void watch()
     {
@@ -165,12 +383,18 @@ private:
                 m_cv.wait(lock);
                 continue;
             }
-            m_cv.wait_until(lock, m_deadline);
-            if (m_armed && !m_stopping && std::chrono::steady_clock::now() >= m_deadline) {
-                m_armed = false;
+            m_cv.wait_until(lock, std::min(m_deadline, std::chrono::steady_clock::now()
+                                                            + std::chrono::milliseconds(kMemoryCheckMs)));
+            if (!m_armed || m_stopping)
+                continue;
+            if (std::chrono::steady_clock::now() >= m_deadline)
                 m_expired = true;
-                JS_RequestInterruptCallback(m_cx);
-            }
+            else if (processMemory() > m_baseline + kMemoryLimitBytes)
+                m_overMemory = true;
+            else
+                continue;
+            m_armed = false;
+            JS_RequestInterruptCallback(m_cx);
         }
     }
 
@@ -184,7 +408,12 @@ private:
     bool m_stopping = false;
     bool m_armed = false;
     std::chrono::steady_clock::time_point m_deadline;
+    size_t m_baseline = 0;
     std::atomic<bool> m_expired{false};
+    std::atomic<bool> m_overMemory{false};
+    bool m_draining = false;
+    std::unique_ptr<JS::PersistentRooted<ObjectVector>> m_jobs;
+    std::unique_ptr<JS::PersistentRooted<ObjectVector>> m_rejected;
 };
 
 QString toQString(JSContext* cx, JSString* str)
@@ -245,24 +474,6 @@ bool setValue(JSContext* cx, unsigned argc, JS::Value* vp)
     return true;
 }
 
-QString errorText(JSContext* cx)
-{
-    if (!JS_IsExceptionPending(cx))
-        return QString();
-    JS::ExceptionStack stack(cx);
-    if (!JS::StealPendingExceptionStack(cx, &stack))
-        return QStringLiteral("unknown error");
-    JS::ErrorReportBuilder report(cx);
-    if (!report.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects)) {
-        JS_ClearPendingException(cx);
-        return QStringLiteral("unknown error");
-    }
-    const JSErrorReport* r = report.report();
-    const QString what = QString::fromUtf8(report.toStringResult().c_str());
-    if (!r || !r->filename)
-        return what;
-    return QStringLiteral("%1:%2: %3").arg(QString::fromUtf8(r->filename)).arg(r->lineno).arg(what);
-}
 
 } // namespace
 
@@ -341,28 +552,51 @@ bool GVXDeclarationScript::run(const QString& text)
         return false;
     Engine& engine = Engine::instance();
     JSContext* cx = engine.context();
-    JSAutoRealm realm(cx, *d->global);
-    JS::SourceText<char16_t> source;
-    if (!source.init(cx, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()),
-                     JS::SourceOwnership::Borrowed)) {
-        JS_ClearPendingException(cx);
-        return false;
+    bool ok = false;
+    bool jobsOk = true;
+    QString error;
+    Engine::Stop stopped = Engine::NotStopped;
+    {
+        JSAutoRealm realm(cx, *d->global);
+        JS::SourceText<char16_t> source;
+        if (!source.init(cx, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()),
+                         JS::SourceOwnership::Borrowed)) {
+            JS_ClearPendingException(cx);
+            return false;
+        }
+        JS::CompileOptions options(cx);
+        options.setFileAndLine("out.txt", 1);
+        JS::RootedValue result(cx);
+        engine.arm();
+        ok = JS::Evaluate(cx, options, source, &result);
+        if (!ok)
+            error = errorText(cx);
+        // The promise reactions the script queued run now, under the same watch. A run stopped
+        // from outside (no exception) is not continued through its jobs.
+        if (ok || !error.isEmpty())
+            jobsOk = engine.drain(cx);
+        else
+            engine.dropJobs();
+        stopped = engine.disarm();
+        if (stopped != Engine::NotStopped)
+            engine.dropJobs();
     }
-    JS::CompileOptions options(cx);
-    options.setFileAndLine("out.txt", 1);
-    JS::RootedValue result(cx);
-    engine.arm();
-    const bool ok = JS::Evaluate(cx, options, source, &result);
-    const bool expired = engine.disarm();
-    if (ok)
-        return true;
-    if (expired)
+    if (engine.isOutermost() && stopped != Engine::StoppedForMemory && engine.heapNearlyFull())
+        stopped = Engine::StoppedForMemory;
+    if (stopped == Engine::StoppedForMemory) {
+        GV_TRACE(QStringLiteral("Declaration script stopped: it needed more than %1 MB of memory")
+                     .arg(kMemoryLimitBytes / (1024 * 1024)));
+        // What the script's variables hold goes with them; the next run starts with a fresh global.
+        if (engine.isOutermost()) {
+            stop();
+            engine.collect();
+        }
+    } else if (stopped == Engine::StoppedForTime) {
         GV_TRACE(QStringLiteral("Declaration script stopped after %1 ms").arg(kTimeLimitMs));
-    else {
-        const QString why = errorText(cx);
-        GV_TRACE(QStringLiteral("Declaration script error: %1").arg(why.isEmpty() ? QStringLiteral("run ended") : why));
+    } else if (!ok) {
+        GV_TRACE(QStringLiteral("Declaration script error: %1").arg(error.isEmpty() ? QStringLiteral("run ended") : error));
     }
     // Nothing may stay pending on the shared context for the next declaration's run.
     JS_ClearPendingException(cx);
-    return false;
+    return ok && jobsOk && stopped == Engine::NotStopped;
 }

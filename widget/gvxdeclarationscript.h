@@ -9,7 +9,8 @@ class GVXDeclaration;
 
 // The JavaScript side of one declaration: its own global object in the process-wide engine,
 // with the natives widgetValue(name) and setValue(name, number) acting on that declaration.
-// Errors, and runs stopped for taking too long, are traced and cleared; the engine stays usable.
+// Promise reactions a run queues are run before it returns. Errors, and runs stopped for taking
+// too long or too much memory, are traced and cleared; the engine stays usable.
 class GVXDeclarationScript
 {
 public:
@@ -22,7 +23,8 @@ public:
     void stop();
     bool isStarted() const;
 
-    // Evaluates text in this declaration's global object; false on an error or a stopped run.
+    // Evaluates text in this declaration's global object, then the jobs it queued; false on an
+    // error or a stopped run. A run stopped for memory also drops the global object's variables.
     bool run(const QString& text);
 
     // Longest run before the engine stops a script, in milliseconds.

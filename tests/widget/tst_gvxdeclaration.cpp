@@ -22,6 +22,13 @@
 #include <memory>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer's run-time library, whose headers GCC does not install.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 // One declaration in its own folder: the description, an optional script and white page images.
@@ -173,10 +180,14 @@ private slots:
     void scriptSeesFieldValues();
     void notANumberBecomesZero();
     void scriptSwitchedOff();
+    void promiseScriptsRun_data();
+    void promiseScriptsRun();
     void brokenScriptsAreReported_data();
     void brokenScriptsAreReported();
     void declarationsKeepTheirGlobals();
     void runStartedInsideAnotherRun();
+    void jobsWaitForTheOuterRun();
+    void memoryOfAStoppedRunIsFreed();
 
     void paintsValuesOntoPages();
     void printOnlyPaintsStoredPages();
@@ -315,6 +326,15 @@ void tst_GVXDeclaration::brokenDescriptions_data()
         << "<declaration><page number=\"1\" file=\"nothere.png\">" + field("GVXLineEdit", "a") + "</page></declaration>"
         << 1 << 1 << "";
     QTest::newRow("no pages") << "<declaration><other/>text</declaration>" << 0 << 0 << "";
+    // A field holding nested elements is still read; nesting far beyond any description is a
+    // broken file, refused before it is built (building it took minutes).
+    auto nested = [](int levels) {
+        return "<declaration>" + page(1, field("GVXLineEdit", "a").replace("/>", ">") + QString("<x>").repeated(levels)
+                                             + QString("</x>").repeated(levels) + "</field>")
+               + "</declaration>";
+    };
+    QTest::newRow("nested within reason") << nested(200) << 1 << 1 << "";
+    QTest::newRow("nested too deep") << nested(50000) << 0 << 0 << "";
 }
 
 void tst_GVXDeclaration::brokenDescriptions()
@@ -505,6 +525,30 @@ void tst_GVXDeclaration::scriptSwitchedOff()
     QCOMPARE(printOnly.getWidgetValue("C").toDouble(), 0.0);
 }
 
+void tst_GVXDeclaration::promiseScriptsRun_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("then") << "Promise.resolve(widgetValue('A')).then(function (v) { setValue('C', v * 2); });";
+    QTest::newRow("chain") << "Promise.resolve(widgetValue('A')).then(v => v + 1).then(v => setValue('C', 2 * v - 2));";
+    QTest::newRow("async function") << "(async function () { const v = await widgetValue('A'); setValue('C', v * 2); })();";
+    QTest::newRow("handled rejection")
+        << "Promise.reject(new Error('x')).catch(() => widgetValue('A')).then(v => setValue('C', v * 2));";
+}
+
+void tst_GVXDeclaration::promiseScriptsRun()
+{
+    QFETCH(QString, script);
+    const Fixture f = makeDeclaration(page(1, field("GVXLineEdit", "A") + field("GVXCurrencyEdit", "C", 10, 40)),
+                                      QString(), script);
+    GVXDeclaration decl;
+    decl.setDeclaration(f.file);
+    // The reactions run before the edit returns.
+    QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_3);
+    QCOMPARE(decl.getWidgetValue("C").toDouble(), 6.0);
+    QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_1);
+    QCOMPARE(decl.getWidgetValue("C").toDouble(), 62.0);
+}
+
 void tst_GVXDeclaration::brokenScriptsAreReported_data()
 {
     QTest::addColumn<QString>("script");
@@ -518,6 +562,15 @@ void tst_GVXDeclaration::brokenScriptsAreReported_data()
                                     << "Declaration script error: .*too much recursion";
     QTest::newRow("unknown field") << copy + "setValue('C', widgetValue('nothing'));" << "Declaration has no field nothing";
     QTest::newRow("name not a string") << copy + "setValue(7, 1);" << "setValue: the field name is not a string";
+    QTest::newRow("rejected promise") << copy + "Promise.resolve().then(function () { throw new Error('later'); });"
+                                      << "Declaration script error: out.txt:2: Error: later";
+    QTest::newRow("endless promise chain") << copy + "(function again() { Promise.resolve().then(again); })();"
+                                           << "Declaration script stopped after 2000 ms";
+    QTest::newRow("growing array")
+        << copy + "var keep = [];\nfor (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));"
+        << "Declaration script stopped: it needed more than 64 MB of memory";
+    QTest::newRow("many objects") << copy + "var keep = [];\nfor (;;) keep.push({n: keep.length});"
+                                  << "Declaration script stopped: it needed more than 64 MB of memory";
 }
 
 void tst_GVXDeclaration::brokenScriptsAreReported()
@@ -591,6 +644,61 @@ void tst_GVXDeclaration::runStartedInsideAnotherRun()
     first.setWidgetValue("B", 3);
     QCOMPARE(first.getWidgetValue("C").toDouble(), 5.0);
     QCOMPARE(second.getWidgetValue("C").toDouble(), 6.0);
+}
+
+void tst_GVXDeclaration::jobsWaitForTheOuterRun()
+{
+    // The first form's reaction reads a variable its script sets only after its change of C has
+    // run the second form's script.
+    const QString first = QStringLiteral("var seen = 0;\nPromise.resolve().then(() => setValue('D', seen));\n"
+                                         "setValue('C', widgetValue('A'));\nseen = 7;");
+    const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "C", 10, 40) + field("GVXLineEdit", "D", 10, 70);
+    const Fixture f1 = makeDeclaration(page(1, fields), QString(), first);
+    const Fixture f2 = makeDeclaration(page(1, fields), QString(),
+                                       QStringLiteral("Promise.resolve(widgetValue('A')).then(v => setValue('D', v + 1));"));
+    GVXDeclaration one;
+    one.setDeclaration(f1.file);
+    GVXDeclaration two;
+    two.setDeclaration(f2.file);
+    connect(fieldOf<GVXLineEdit>(one, "C"), &QLineEdit::textChanged, &two,
+            [&one, &two] { two.setWidgetValue("A", one.getWidgetValue("C")); });
+    one.setWidgetValue("A", 4);
+    // No reaction ran while a script was still running, and none was lost.
+    QCOMPARE(one.getWidgetValue("D").toInt(), 7);
+    QCOMPARE(two.getWidgetValue("D").toInt(), 5);
+}
+
+// Bytes the process holds from malloc.
+static qint64 allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
+}
+
+void tst_GVXDeclaration::memoryOfAStoppedRunIsFreed()
+{
+    // Each run would take 512 MB and keep it in a global variable.
+    const QString script = QStringLiteral("setValue('B', widgetValue('A'));\n"
+                                          "var keep = [];\n"
+                                          "for (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));\n"
+                                          "setValue('C', keep.length);");
+    const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "B", 10, 40) + field("GVXLineEdit", "C", 10, 70);
+    const Fixture f = makeDeclaration(page(1, fields), QString(), script);
+    GVXDeclaration decl;
+    decl.setDeclaration(f.file);
+    const qint64 before = allocatedBytes();
+    for (int edit = 1; edit <= 3; ++edit) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("it needed more than 64 MB of memory")));
+        QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_1);
+        QCOMPARE(decl.getWidgetValue("B").toInt(), edit == 1 ? 1 : edit == 2 ? 11 : 111);
+        QCOMPARE(decl.getWidgetValue("C").toInt(), 0);
+    }
+    const qint64 grown = allocatedBytes() - before;
+    QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB still held").arg(grown / (1024 * 1024))));
 }
 
 void tst_GVXDeclaration::paintsValuesOntoPages()

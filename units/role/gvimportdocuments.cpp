@@ -202,7 +202,17 @@ void GVImportDocuments::releaseNumber(const QVariant& archiveId, const Period& p
         --*it;
 }
 
-void GVImportDocuments::importDocuments(const Kind& kind)
+std::unique_ptr<QSqlQuery> GVImportDocuments::documentSource(const Kind& kind)
+{
+    const QString table = QLatin1String(kind.table);
+    // Purchases keep no balance of their own: their balance is the gross sum.
+    return d->run->source(QStringLiteral("SELECT ")
+                              + selectList(table, kDocumentColumns, kDocumentColumns.size() - (kind.purchase ? 1 : 0))
+                              + QStringLiteral(" FROM ") + table,
+                          table);
+}
+
+void GVImportDocuments::importDocuments(const Kind& kind, QSqlQuery& src)
 {
     GVImportRun* run = d->run;
     const QString symbol = QLatin1String(kind.symbol);
@@ -212,16 +222,10 @@ void GVImportDocuments::importDocuments(const Kind& kind)
                        "gv_document_kind.LABEL) values(?,?,?) RETURNING ID"),
         {symbol, description, QStringLiteral("- ") + symbol + QStringLiteral(" - ") + description});
     const QVariant archiveId = addArchive(symbol, description);
-    const QString table = QLatin1String(kind.table);
-    // Purchases keep no balance of their own: their balance is the gross sum.
-    auto src = run->source(QStringLiteral("SELECT ")
-                               + selectList(table, kDocumentColumns, kDocumentColumns.size() - (kind.purchase ? 1 : 0))
-                               + QStringLiteral(" FROM ") + table,
-                           table);
-    while (src && src->next()) {
+    while (src.next()) {
         if (!run->tick())
             return;
-        importDocument(kind, kindId.isValid() ? kindId : QVariant(1), archiveId, *src);
+        importDocument(kind, kindId.isValid() ? kindId : QVariant(1), archiveId, src);
     }
 }
 
@@ -465,9 +469,15 @@ void GVImportDocuments::ledgerRows(const Kind& kind, const QVariant& documentId,
         run->skipRow();
 }
 
-void GVImportDocuments::importAmortisation()
+bool GVImportDocuments::importAmortisation()
 {
     GVImportRun* run = d->run;
+    const QString lt = QStringLiteral("GV_LEDGER");
+    auto src = run->source(QStringLiteral("SELECT ") + selectList(lt, kLedgerColumns, kLedgerColumns.size())
+                               + QStringLiteral(" FROM GV_LEDGER WHERE GV_LEDGER.DESCRIPTION=?"),
+                           lt, {QStringLiteral("Amortyzacja")});
+    if (!src)
+        return false;
     // The documents go into the archive made for them, numbered within it like the other imports.
     const QString archive = QStringLiteral("Z_AM");
     const QVariant archiveId = addArchive(archive, tr("Zaimportowane dokumenty amort."));
@@ -477,10 +487,6 @@ void GVImportDocuments::importAmortisation()
         {}, 2);
     const QString opSymbol = operation.size() == 2 ? operation.at(0).toString() : QString(QLatin1String(""));
     const QString opDescription = operation.size() == 2 ? operation.at(1).toString() : QString(QLatin1String(""));
-    const QString lt = QStringLiteral("GV_LEDGER");
-    auto src = run->source(QStringLiteral("SELECT ") + selectList(lt, kLedgerColumns, kLedgerColumns.size())
-                               + QStringLiteral(" FROM GV_LEDGER WHERE GV_LEDGER.DESCRIPTION=?"),
-                           lt, {QStringLiteral("Amortyzacja")});
     const QString t = QLatin1String(kDocument);
     static const QString insert = insertText(
         t, {"ID_GV_DOCUMENT_KIND", "ID_GV_CONTRACTOR", "DOCUMENT_NUMBER", "DOCUMENT_DATE", "OPERATION_DATE",
@@ -488,9 +494,9 @@ void GVImportDocuments::importAmortisation()
             "ID_GV_ARCHIVES", "ARCHIVES_SYMBOL", "SYMBOL_IN_ARCHIVES", "ID_GV_PERIOD", "PERIOD_SYMBOL",
             "STATUS_STRING", "CONTRACTOR_SYMBOL", "SALDO", "ARE_ENTRIES", "ARE_ENTRIES_LABEL"},
         true);
-    while (src && src->next()) {
+    while (src->next()) {
         if (!run->tick())
-            return;
+            return true;
         auto bind = [&](const char* column, const char* from) {
             return run->bindFor(t, QLatin1String(column), field(*src, kLedgerColumns, from));
         };
@@ -519,4 +525,5 @@ void GVImportDocuments::importAmortisation()
                         run->bindFor(dt, QStringLiteral("NB"), field(*src, kLedgerColumns, "NB"))}))
             run->skipRow();
     }
+    return true;
 }

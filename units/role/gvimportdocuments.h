@@ -57,10 +57,13 @@ public:
     QString symbolInArchive(const QString& archiveSymbol, const QVariant& archiveId, const Period& period);
     // Gives back the number of the last symbol when its document was not stored.
     void releaseNumber(const QVariant& archiveId, const Period& period);
-    // The sales or purchase documents with everything that hangs on them.
-    void importDocuments(const Kind& kind);
-    // Adds an amortisation document for each source ledger row of that kind.
-    void importAmortisation();
+    // The source documents of a kind; null when they cannot be read.
+    std::unique_ptr<QSqlQuery> documentSource(const Kind& kind);
+    // The sales or purchase documents read from src, with everything that hangs on them.
+    void importDocuments(const Kind& kind, QSqlQuery& src);
+    // Adds an amortisation document for each source ledger row of that kind; false, with
+    // nothing written, when the ledger cannot be read.
+    bool importAmortisation();
 
 private:
     void importDocument(const Kind& kind, const QVariant& kindId, const QVariant& archiveId, QSqlQuery& src);

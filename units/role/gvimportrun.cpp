@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -22,6 +23,9 @@ public:
     QString source;
     QProgressDialog progress;
     int step = 0;
+    QString stepLabel;
+    QStringList skippedSteps;
+    QStringList written;
     int ticks = 0;
     int failed = 0;
     int skipped = 0;
@@ -47,12 +51,26 @@ public:
         return q;
     }
 
+    void noteWritten(const QString& sql)
+    {
+        static const QRegularExpression changes(QStringLiteral("^\\s*(?:insert\\s+into|delete\\s+from|update)\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = changes.match(sql);
+        if (!m.hasMatch())
+            return;
+        const QString table = m.captured(1).toUpper();
+        if (!written.contains(table))
+            written.append(table);
+    }
+
     bool run(QSqlQuery* q, const QString& sql, const QVariantList& values)
     {
         for (int i = 0; i < values.size(); ++i)
             q->bindValue(i, values.at(i));
-        if (q->exec())
+        if (q->exec()) {
+            noteWritten(sql);
             return true;
+        }
         ++failed;
         GV_TRACE(QStringLiteral("import: ") + sql + QStringLiteral(" : ") + q->lastError().text());
         return false;
@@ -75,10 +93,17 @@ GVImportRun::~GVImportRun() = default;
 
 bool GVImportRun::startStep(const QString& label)
 {
+    d->stepLabel = label;
     d->progress.setLabelText(label);
     d->progress.setValue(d->step++);
     QCoreApplication::processEvents();
     return !cancelled();
+}
+
+void GVImportRun::skipStep()
+{
+    if (!d->skippedSteps.contains(d->stepLabel))
+        d->skippedSteps.append(d->stepLabel);
 }
 
 bool GVImportRun::tick()
@@ -190,10 +215,18 @@ QString GVImportRun::summary(const QString& doneText) const
         s += QCoreApplication::translate("GVRolesUnit", "\nPominięte wiersze: %1").arg(d->skipped);
     for (const QString& n : d->notes)
         s += QLatin1Char('\n') + n + QStringLiteral(": ") + QString::number(d->noted.value(n));
+    if (!d->skippedSteps.isEmpty())
+        s += QCoreApplication::translate("GVRolesUnit", "\nPominięte kroki (ich dane pozostały bez zmian): %1")
+                 .arg(d->skippedSteps.join(QStringLiteral(", ")));
     if (!d->unreadable.isEmpty())
         s += QCoreApplication::translate("GVRolesUnit", "\nNie udało się odczytać tabel: %1")
                  .arg(d->unreadable.join(QStringLiteral(", ")));
     return s;
+}
+
+QStringList GVImportRun::writtenTables() const
+{
+    return d->written;
 }
 
 QString GVImportRun::text(const QVariant& value)

@@ -24,6 +24,9 @@ public:
 
     // False once the user cancelled.
     bool startStep(const QString& label);
+    // The current step changes nothing, as its source could not be read; the closing text
+    // names it.
+    void skipStep();
     bool tick();
     bool cancelled() const;
 
@@ -48,6 +51,9 @@ public:
 
     // The closing text: the given text, followed by what failed, was skipped or unreadable.
     QString summary(const QString& doneText) const;
+    // Target tables that statements of this run inserted into, updated or deleted from, upper
+    // case, in the order first written.
+    QStringList writtenTables() const;
 
     // A source value as text: numbers with a decimal point, dates yyyy-MM-dd, NULL as "".
     static QString text(const QVariant& value);

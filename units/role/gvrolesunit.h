@@ -60,6 +60,10 @@ private:
     // Moves an item from one tree to the other, keeping the role content table in step.
     void moveItem(QTreeWidgetItem* item, bool grant);
     void closeSourceDatabase();
+    // Whether the open source holds one of the tables; otherwise the closing text refuses the file.
+    bool sourceHoldsAny(const QString& fileName, const QStringList& tables);
+    // Tells open windows that the import changed these tables.
+    static void announceWritten(const QStringList& tables);
     void importFixedAssetRows();
     // Checks the right, asks, lets the user choose the source file, runs the import and shows
     // its closing box.

@@ -20,6 +20,8 @@ public:
     QString lastSummary;
     // The run in progress, null between runs.
     GVImportRun* run = nullptr;
+    // Whether this run's sales step has emptied the document tables the later document steps add to.
+    bool documentsEmptied = false;
 };
 
 #endif // GVROLESUNIT_P_H

@@ -27,7 +27,12 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
         closeSourceDatabase();
         return false;
     }
+    if (!sourceHoldsAny(fileName, {QStringLiteral("GV_SRODEK_TRWALY")})) {
+        closeSourceDatabase();
+        return false;
+    }
     bool done = false;
+    QStringList written;
     {
         GVImportRun run(d->sourceDb, 2);
         d->run = &run;
@@ -40,6 +45,7 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
             }
         }
         d->run = nullptr;
+        written = run.writtenTables();
         if (done)
             d->lastSummary = run.summary(tr("Dane zostały zaimportowane"));
         else if (run.cancelled())
@@ -48,6 +54,8 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
             d->lastSummary = tr("Nie udało się zapisać zaimportowanych danych. Dane nie zostały zmienione.");
     }
     closeSourceDatabase();
+    if (done)
+        announceWritten(written);
     return done;
 }
 
@@ -64,6 +72,11 @@ void GVRolesUnit::importFixedAssetRows()
     GVImportRun* run = d->run;
     if (!run)
         return;
+    auto assets = run->source(QStringLiteral("select * from gv_srodek_trwaly"), QStringLiteral("gv_srodek_trwaly"));
+    if (!assets) {
+        run->skipStep();
+        return;
+    }
     run->exec(QStringLiteral("DELETE from gv_fixed_assets"));
     run->exec(QStringLiteral("DELETE from gv_assets_changes"));
     run->exec(QStringLiteral("DELETE from gv_amort_plan"));
@@ -89,11 +102,10 @@ void GVRolesUnit::importFixedAssetRows()
     const QString at = QStringLiteral("GV_FIXED_ASSETS");
     const QString ct = QStringLiteral("GV_ASSETS_CHANGES");
     const QString pt = QStringLiteral("GV_AMORT_PLAN");
-    auto assets = run->source(QStringLiteral("select * from gv_srodek_trwaly"), QStringLiteral("gv_srodek_trwaly"));
-    const QSqlRecord assetRecord = assets ? assets->record() : QSqlRecord();
+    const QSqlRecord assetRecord = assets->record();
     QSqlRecord changeRecord;
     QSqlRecord planRecord;
-    while (assets && assets->next()) {
+    while (assets->next()) {
         if (!run->tick())
             return;
         auto a = [&](const char* target, const char* name, int position) {

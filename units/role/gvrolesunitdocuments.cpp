@@ -11,7 +11,19 @@ void GVRolesUnit::importSalesDocuments()
     GVImportRun* run = d->run;
     if (!run)
         return;
+    GVImportDocuments documents(run, this);
+    const GVImportDocuments::Kind sales = {"S_IMP", QT_TRANSLATE_NOOP("GVRolesUnit", "Zaimportowane dokumenty sprzedaży"),
+                                           "GV_DOCUMENT_SALE", "gv_payments", "SALE",
+                                           QT_TRANSLATE_NOOP("GVRolesUnit", "Pozostae wydatki"), false};
+    // Without the source documents the current ones stay, and so do the tables the purchase and
+    // amortisation steps would add to.
+    auto src = documents.documentSource(sales);
+    if (!src) {
+        run->skipStep();
+        return;
+    }
     // This step empties what the three document steps fill.
+    d->documentsEmptied = true;
     for (const char* sql : {"Delete from gv_document", "delete from gv_account_plan", "delete from gv_account_group",
                             "delete from gv_account_entry", "delete from gv_sales_and_balances",
                             "delete from gv_sale_and_balance_1",
@@ -21,10 +33,7 @@ void GVRolesUnit::importSalesDocuments()
                             "delete from gv_kpir_operations where gv_kpir_operations.id>1",
                             "delete from gv_archives where gv_archives.id>1"})
         run->exec(QLatin1String(sql));
-    GVImportDocuments documents(run, this);
-    documents.importDocuments({"S_IMP", QT_TRANSLATE_NOOP("GVRolesUnit", "Zaimportowane dokumenty sprzedaży"),
-                               "GV_DOCUMENT_SALE", "gv_payments", "SALE",
-                               QT_TRANSLATE_NOOP("GVRolesUnit", "Pozostae wydatki"), false});
+    documents.importDocuments(sales, *src);
 }
 
 void GVRolesUnit::importPurchaseDocuments()
@@ -32,10 +41,22 @@ void GVRolesUnit::importPurchaseDocuments()
     GVImportRun* run = d->run;
     if (!run)
         return;
+    // Added to the documents the sales step has replaced; beside the current ones they would
+    // be doubles.
+    if (!d->documentsEmptied) {
+        run->skipStep();
+        return;
+    }
     GVImportDocuments documents(run, this);
-    documents.importDocuments({"Z_IMP", QT_TRANSLATE_NOOP("GVRolesUnit", "Zaimportowane dokumenty zakupu"),
-                               "GV_DOCUMENT_EXPENSE", "gv_buy_payments", "EXP",
-                               QT_TRANSLATE_NOOP("GVRolesUnit", "Pozostałe wydatki"), true});
+    const GVImportDocuments::Kind purchases = {
+        "Z_IMP", QT_TRANSLATE_NOOP("GVRolesUnit", "Zaimportowane dokumenty zakupu"), "GV_DOCUMENT_EXPENSE",
+        "gv_buy_payments", "EXP", QT_TRANSLATE_NOOP("GVRolesUnit", "Pozostałe wydatki"), true};
+    auto src = documents.documentSource(purchases);
+    if (!src) {
+        run->skipStep();
+        return;
+    }
+    documents.importDocuments(purchases, *src);
 }
 
 void GVRolesUnit::importAmortisationDocuments()
@@ -44,7 +65,8 @@ void GVRolesUnit::importAmortisationDocuments()
     if (!run)
         return;
     GVImportDocuments documents(run, this);
-    documents.importAmortisation();
+    if (!d->documentsEmptied || !documents.importAmortisation())
+        run->skipStep();
 }
 
 static QString sourceList(const QString& table, const QStringList& columns)
@@ -77,6 +99,10 @@ void GVRolesUnit::importWarehouse()
                                "GV_WAREHOUSE_CONTENT.PRODUCER_PN,GV_WAREHOUSE_CONTENT.PRODUCER,"
                                "GV_WAREHOUSE_CONTENT.KIND,GV_WAREHOUSE_CONTENT.PKWIU FROM GV_WAREHOUSE_CONTENT"),
                            QStringLiteral("GV_WAREHOUSE_CONTENT"));
+    if (!src) {
+        run->skipStep();
+        return;
+    }
     run->exec(QStringLiteral("DELETE from gv_warehouse"));
     const QString t = QStringLiteral("GV_WAREHOUSE");
     const QString insert = QStringLiteral(
@@ -85,7 +111,7 @@ void GVRolesUnit::importWarehouse()
         "GV_WAREHOUSE.PRODUCER_PN,GV_WAREHOUSE.PRODUCER,GV_WAREHOUSE.KIND,GV_WAREHOUSE.PKWIU) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     QHash<QString, QVariant> units;
-    while (src && src->next()) {
+    while (src->next()) {
         if (!run->tick())
             return;
         const QString unit = GVImportRun::key(src->value(2));
@@ -115,15 +141,17 @@ void GVRolesUnit::importInvoices()
     GVImportRun* run = d->run;
     if (!run)
         return;
+    auto lines = run->source(QStringLiteral("SELECT GV_INVOICE_LINE.ID,GV_INVOICE_LINE.NAME,GV_INVOICE_LINE.DESCRIPTION,"
+                                            "GV_INVOICE_LINE.ACTIVE_LINE,GV_INVOICE_LINE.DEFAULT_LINE FROM GV_INVOICE_LINE"),
+                             QStringLiteral("GV_INVOICE_LINE"));
+    if (!lines) {
+        run->skipStep();
+        return;
+    }
     run->exec(QStringLiteral("delete from gv_invoice_line"));
     run->exec(QStringLiteral("delete from gv_invoice where gv_invoice.id>0"));
     run->exec(QStringLiteral("delete from gv_invoice_entry where gv_invoice_entry.id>0"));
     run->exec(QStringLiteral("delete from gv_documents_link"));
-    auto lines = run->source(QStringLiteral("SELECT GV_INVOICE_LINE.ID,GV_INVOICE_LINE.NAME,GV_INVOICE_LINE.DESCRIPTION,"
-                                            "GV_INVOICE_LINE.ACTIVE_LINE,GV_INVOICE_LINE.DEFAULT_LINE FROM GV_INVOICE_LINE"),
-                             QStringLiteral("GV_INVOICE_LINE"));
-    if (!lines)
-        return;
     const QVariant archive =
         run->lookup(QStringLiteral("SELECT GV_ARCHIVES.ID FROM GV_ARCHIVES WHERE GV_ARCHIVES.SYMBOL='S_IMP'"), {});
     GVImportDocuments documents(run, this);

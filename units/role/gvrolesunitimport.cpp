@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSql>
 #include <QSqlQuery>
 
 namespace {
@@ -95,6 +96,27 @@ static int runImportSteps(GVRolesUnit* unit, GVImportRun* run)
     return tx.commit() ? ImportDone : ImportNotSaved;
 }
 
+bool GVRolesUnit::sourceHoldsAny(const QString& fileName, const QStringList& tables)
+{
+    QStringList present = QSqlDatabase::database(QLatin1String(kSource), false).tables(QSql::Tables);
+    for (QString& t : present)
+        t = t.trimmed().toUpper();
+    for (const QString& t : tables) {
+        if (present.contains(t.toUpper()))
+            return true;
+    }
+    d->lastSummary = tr("Plik %1 nie zawiera danych wcześniejszej wersji programu.\nDane nie zostały zmienione.")
+                         .arg(fileName);
+    return false;
+}
+
+void GVRolesUnit::announceWritten(const QStringList& tables)
+{
+    // As after a save: open lists of these tables read their rows again.
+    for (const QString& t : tables)
+        GVAppWindow::changeData(t);
+}
+
 bool GVRolesUnit::runImport(const QString& fileName)
 {
     d->lastSummary.clear();
@@ -102,12 +124,23 @@ bool GVRolesUnit::runImport(const QString& fileName)
         closeSourceDatabase();
         return false;
     }
+    // A file of some other program has none of the tables: every step would find nothing.
+    if (!sourceHoldsAny(fileName, {QStringLiteral("GV_CONTRACTOR"), QStringLiteral("GV_META_DICTIONARY"),
+                                   QStringLiteral("GV_DOCUMENT_SALE"), QStringLiteral("GV_DOCUMENT_EXPENSE"),
+                                   QStringLiteral("GV_LEDGER"), QStringLiteral("GV_WAREHOUSE_CONTENT"),
+                                   QStringLiteral("GV_INVOICE_LINE"), QStringLiteral("GV_COMPANY")})) {
+        closeSourceDatabase();
+        return false;
+    }
     int outcome = ImportNotSaved;
+    QStringList written;
     {
         GVImportRun run(d->sourceDb, 9);
         d->run = &run;
+        d->documentsEmptied = false;
         outcome = runImportSteps(this, &run);
         d->run = nullptr;
+        written = run.writtenTables();
         if (outcome == ImportDone)
             d->lastSummary = run.summary(tr("Dane zostały zaimportowane"));
         else if (outcome == ImportCancelled)
@@ -116,6 +149,8 @@ bool GVRolesUnit::runImport(const QString& fileName)
             d->lastSummary = tr("Nie udało się zapisać zaimportowanych danych. Dane nie zostały zmienione.");
     }
     closeSourceDatabase();
+    if (outcome == ImportDone)
+        announceWritten(written);
     return outcome == ImportDone;
 }
 
@@ -166,11 +201,13 @@ void GVRolesUnit::importContractors()
     auto src = run->source(QStringLiteral("SELECT ") + select.join(QLatin1Char(','))
                                + QStringLiteral(" from GV_CONTRACTOR"),
                            QStringLiteral("GV_CONTRACTOR"));
+    if (!src) {
+        run->skipStep();
+        return;
+    }
     run->exec(QStringLiteral("DELETE FROM GV_CONTRACTOR where gv_contractor.id>1"));
     run->exec(QStringLiteral("DELETE FROM GV_ADDRESS"));
     run->exec(QStringLiteral("DELETE FROM GV_COUNTRY"));
-    if (!src)
-        return;
 
     // Target column and the source position (-1: the notes, built from the e-mail).
     static const struct { const char* column; int from; } target[] = {
@@ -234,6 +271,12 @@ void GVRolesUnit::importDictionaries()
         "and gv_meta_dictionary.dictionary_name=?");
     const QString dictionaries = QStringLiteral("gv_meta_dictionary");
     auto list = [&](const char* name) { return run->source(select, dictionaries, {QLatin1String(name)}); };
+    // Every list comes from the same two tables: the first one tells whether they can be read.
+    auto first = list("saleRegister");
+    if (!first) {
+        run->skipStep();
+        return;
+    }
 
     run->exec(QStringLiteral("DELETE from gv_vat_registers where gv_vat_registers.id>6"));
     const QString registers = QStringLiteral(
@@ -243,7 +286,7 @@ void GVRolesUnit::importDictionaries()
     const struct { const char* list; int kind; const char* label; } kinds[] = {
         {"saleRegister", 0, "Rejestr sprzedaży"}, {"expenseRegister", 1, "Rejestr zakupu"}};
     for (const auto& k : kinds) {
-        auto src = list(k.list);
+        auto src = first ? std::move(first) : list(k.list);
         while (src && src->next()) {
             if (!run->tick())
                 return;
@@ -289,10 +332,15 @@ void GVRolesUnit::importCompany()
         names << QStringLiteral("GV_COMPANY.") + QLatin1String(c);
         marks << QStringLiteral("?");
     }
-    run->exec(QStringLiteral("delete from gv_company"));
     auto src = run->source(QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM GV_COMPANY"),
                            QStringLiteral("GV_COMPANY"));
-    if (!src || !src->next())
+    if (!src) {
+        run->skipStep();
+        return;
+    }
+    // A source without a company record leaves none here either.
+    run->exec(QStringLiteral("delete from gv_company"));
+    if (!src->next())
         return;
     QVariantList values;
     int i = 0;

@@ -19,7 +19,9 @@ enum Part {
     FixedAssets = 64,
     Everything = 127,
     // The assets table with the earlier version's columns under other names, in the same order.
-    RenamedAssetColumns = 128
+    RenamedAssetColumns = 128,
+    // A table of some other program, none of the earlier version's.
+    Unrelated = 256
 };
 
 inline QString schemaAndRows(int parts, int extraContractors)
@@ -272,6 +274,10 @@ inline QString schemaAndRows(int parts, int extraContractors)
             "INSERT INTO gv_amort_plan VALUES (3, 3, 1, '2003/04', 12000, 140, 420, 11580, 0, 0.14, 1);\n"
             "INSERT INTO gv_amort_plan VALUES (4, 1, 3, '2003/03', 1, 1, 1, 0, 0, 0.2, 1);\n"
             "INSERT INTO gv_amort_plan VALUES (5, 1, 4, '2004/02', 800, 13.33, 13.33, 786.67, 0, 0.2, 1);\n");
+    }
+    if (parts & Unrelated) {
+        s += QStringLiteral("CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, NAZWA VARCHAR(100));\n"
+                            "INSERT INTO KLIENCI VALUES (1, 'Obcy klient');\n");
     }
     if (parts & RenamedAssetColumns) {
         s.replace(QStringLiteral("CREATE TABLE gv_srodek_trwaly (LP INTEGER NOT NULL PRIMARY KEY, ID INTEGER, "

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +46,10 @@ private slots:
     void fixedAssetsNothingChangesWithout();
     void secondRunGivesSameContents();
     void missingSourceTableIsReported();
+    void foreignFileIsRefused_data();
+    void foreignFileIsRefused();
+    void importAnnouncesWrittenTables_data();
+    void importAnnouncesWrittenTables();
     void cancelledRunLeavesOldData();
     void killedRunLeavesOldData();
 
@@ -749,22 +754,131 @@ void tst_GVRolesImport::missingSourceTableIsReported()
     const QString partial = GVTestEnv::tempPath() + QStringLiteral("/partial.gdb");
     const QString fixture = ImportFixture::create(partial, ImportFixture::Contractors | ImportFixture::Dictionaries);
     QVERIFY2(fixture.isEmpty(), qPrintable(fixture));
+    // What the steps without a source would replace.
+    auto kept = []() {
+        QStringList all;
+        for (const char* table : {"GV_DOCUMENT", "GV_DOCUMENT_KIND", "GV_ARCHIVES", "GV_PAYMENTS", "GV_VAT_REGISTER",
+                                  "GV_CALCULATE_CONTROL", "GV_KPIR_AMOUNT", "GV_KPIR_DESCRIPTIONS", "GV_KPIR_OPERATIONS",
+                                  "GV_ACCOUNT_PLAN", "GV_ACCOUNT_GROUP", "GV_ACCOUNT_ENTRY", "GV_SALES_AND_BALANCES",
+                                  "GV_SALE_AND_BALANCE_1", "GV_WAREHOUSE", "GV_INVOICE_LINE", "GV_INVOICE",
+                                  "GV_INVOICE_ENTRY", "GV_DOCUMENTS_LINK", "GV_COMPANY"})
+            all << QLatin1String(table) << rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+        return all;
+    };
+    const QStringList before = kept();
+    QVERIFY(before.size() > 40);
     GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
     GVMessageBox::enqueueAnswer(partial);
     QVERIFY(runSlot());
-    QVERIFY2(GVMessageBox::last().text.startsWith(QStringLiteral("Dane zostały zaimportowane")),
-             qPrintable(GVMessageBox::last().text));
-    QVERIFY2(GVMessageBox::last().text.endsWith(
-                 QStringLiteral("\nNie udało się odczytać tabel: GV_DOCUMENT_SALE, GV_DOCUMENT_EXPENSE, GV_LEDGER, "
-                                "GV_WAREHOUSE_CONTENT, GV_INVOICE_LINE, GV_COMPANY")),
-             qPrintable(GVMessageBox::last().text));
-    // The steps whose source is missing have still emptied what they replace.
-    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_DOCUMENT")), QStringList{"0"});
-    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_WAREHOUSE")), QStringList{"0"});
-    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_INVOICE_LINE")), QStringList{"0"});
-    // The company record is replaced by nothing, as the source has none.
-    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_COMPANY")), QStringList{"0"});
+    QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Information);
+    // The steps that could not read their source are named; the others ran.
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Dane zostały zaimportowane\nNieudane polecenia: 1\nPominięte wiersze: 1\n"
+                            "Pominięte kroki (ich dane pozostały bez zmian): Import dokumentów sprzedaży, "
+                            "Import dokumentów zakupu, Import dokumentów amortyzacji, Import magazynu, Import faktur, "
+                            "Import danych firmy\n"
+                            "Nie udało się odczytać tabel: GV_DOCUMENT_SALE, GV_WAREHOUSE_CONTENT, GV_INVOICE_LINE, "
+                            "GV_COMPANY"));
+    QCOMPARE(kept(), before);
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID > 1")), QStringList{"4"});
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM GV_UNITS")), QStringList{"5"});
+}
+
+void tst_GVRolesImport::foreignFileIsRefused_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("tables of another program") << "importData" << int(ImportFixture::Unrelated) << "Import danych";
+    QTest::newRow("no tables at all") << "importData" << 0 << "Import danych";
+    QTest::newRow("fixed assets without their table")
+        << "importFixedAssets" << int(ImportFixture::Contractors | ImportFixture::Dictionaries | ImportFixture::Unrelated)
+        << "Import środków trwałych";
+}
+
+void tst_GVRolesImport::foreignFileIsRefused()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, parts);
+    QFETCH(QString, caption);
+    const QString foreign = GVTestEnv::tempPath() + QStringLiteral("/obcy %1.gdb").arg(QTest::currentDataTag());
+    const QString fixture = ImportFixture::create(foreign, parts);
+    QVERIFY2(fixture.isEmpty(), qPrintable(fixture));
+    const QStringList before = target() + assets();
+    QSignalSpy announced(m_app, &GVAppWindow::onChangeData);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    GVMessageBox::enqueueAnswer(foreign);
+    QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
+    // Refused before anything ran, with the file named.
+    QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Warning);
+    QCOMPARE(GVMessageBox::last().caption, caption);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Plik %1 nie zawiera danych wcześniejszej wersji programu.\n"
+                                                       "Dane nie zostały zmienione.").arg(foreign));
+    QCOMPARE(target() + assets(), before);
+    QCOMPARE(announced.count(), 0);
+}
+
+void tst_GVRolesImport::importAnnouncesWrittenTables_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QStringList>("tables");
+    QTest::newRow("data") << "importData"
+                          << QStringList{"GV_CONTRACTOR", "GV_ADDRESS", "GV_COUNTRY", "GV_CITY", "GV_VAT_REGISTERS",
+                                         "GV_PENALTY", "GV_UNITS", "GV_DOCUMENT", "GV_DOCUMENT_KIND", "GV_ARCHIVES",
+                                         "GV_PAYMENTS", "GV_VAT_REGISTER", "GV_CALCULATE_CONTROL", "GV_KPIR_AMOUNT",
+                                         "GV_KPIR_DESCRIPTIONS", "GV_KPIR_OPERATIONS", "GV_WAREHOUSE",
+                                         "GV_INVOICE_LINE", "GV_INVOICE", "GV_INVOICE_ENTRY", "GV_DOCUMENTS_LINK",
+                                         "GV_COMPANY"};
+    QTest::newRow("fixed assets") << "importFixedAssets"
+                                  << QStringList{"GV_FIXED_ASSETS", "GV_ASSETS_CHANGES", "GV_AMORT_PLAN", "GV_ASSET_GROUP"};
+}
+
+void tst_GVRolesImport::importAnnouncesWrittenTables()
+{
+    QFETCH(QString, slot);
+    QFETCH(QStringList, tables);
+    QSignalSpy announced(m_app, &GVAppWindow::onChangeData);
+    // Announced once the data are saved, when open lists can read them.
+    QStringList committedCounts;
+    connect(m_app, &GVAppWindow::onChangeData, this, [&committedCounts](const QString& table) {
+        if (table != QLatin1String("GV_UNITS"))
+            return;
+        // A connection of its own sees only what was committed.
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("reader"));
+        if (other.open()) {
+            QSqlQuery q(other);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_UNITS")) && q.next())
+                committedCounts << q.value(0).toString();
+        }
+    });
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    GVMessageBox::enqueueAnswer(m_source);
+    QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
+    disconnect(m_app, &GVAppWindow::onChangeData, this, nullptr);
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Information);
+    QStringList seen;
+    for (const QList<QVariant>& args : announced)
+        seen << args.at(0).toString();
+    // Each table written is announced once.
+    for (const QString& t : tables)
+        QVERIFY2(seen.count(t) == 1, qPrintable(t + QStringLiteral(" in ") + seen.join(QLatin1Char(' '))));
+    QCOMPARE(seen.removeDuplicates(), 0);
+    if (slot == QLatin1String("importData"))
+        QCOMPARE(committedCounts, QStringList{"5"});
+
+    // A cancelled run changes nothing and announces nothing.
+    announced.clear();
+    QTimer::singleShot(0, this, []() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w))
+                p->cancel();
+    });
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    GVMessageBox::enqueueAnswer(m_source);
+    QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Import został przerwany. Dane nie zostały zmienione."));
+    QCOMPARE(announced.count(), 0);
 }
 
 void tst_GVRolesImport::cancelledRunLeavesOldData()
