@@ -1,6 +1,7 @@
 #include "gvmail_itemsunit.h"
 
 #include "gvappwindow.h"
+#include "gvdbfield.h"
 #include "gvdbfieldblob.h"
 #include "gvdbfieldblobcompress.h"
 #include "gvdbfielddate.h"
@@ -218,6 +219,30 @@ void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
     setUiForm(d->isDraft ? QStringLiteral("units/mail_items/form.ui") : QStringLiteral("units/mail_items/form-ro.ui"));
     GVUnit::showEditWindow(fw, id);
     checkAdditionalInfo();
+}
+
+GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app || !app->hasAccess(unitName(), QStringLiteral("INSERT"))) {
+        GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Brak dostępu"),
+                              tr("Nie masz uprawnień do pisania wiadomości."));
+        return nullptr;
+    }
+    d->isDraft = true;
+    setUiForm(QStringLiteral("units/mail_items/form.ui"));
+    setFormChanged(false);
+    auto* ew = new GVMailEditWindow(this, fw, -1, nullptr, nullptr);
+    setEditWindow(ew);
+    if (!getSaveChangesMonit().isEmpty())
+        ew->setSaveChangesMonit(getSaveChangesMonit());
+    GVAppWindow::informCreateEditWindow(ew);
+    if (GVDbTable* table = dbTable()) {
+        for (int i = 0; i < table->fieldCount(); ++i)
+            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
+                    Qt::UniqueConnection);
+    }
+    return ew;
 }
 
 // The mail edit windows (editor for drafts, viewer for stored mail) take over here.

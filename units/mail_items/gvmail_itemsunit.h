@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class GVMailEditWindow;
 class GVMailer;
 
 // E-mail of the logged user: messages stored in GV_MAIL_ITEMS, sorted into folders, and sent and
@@ -50,6 +51,10 @@ public:
     void setMailFolder(int mailId, int folderId);
     int getMailAccount(int mailId);
     void setMailAccount(int mailId, int accountId);
+    // A message editor of its own for a new message, beside any window the unit has open (a
+    // reply must not take over a draft or the viewer); none, after telling the user, without the
+    // right to write messages.
+    GVMailEditWindow* openNewEditor(GVFindWindow* fw);
     void updateGui();
     void updateServers();
     void checkAdditionalInfo();

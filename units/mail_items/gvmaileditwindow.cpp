@@ -1,6 +1,9 @@
 #include "gvmaileditwindow.h"
 
+#include "gvappwindow.h"
 #include "gvencodemenu.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailer.h"
 #include "gveditmenuex.h"
 #include "gvfilemenu.h"
 #include "gvfilemenureceiver.h"
@@ -245,7 +248,14 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
     if (folder == 6 && !checkMailingTemplate())
         return false;
     d->mailDirWidget->setText(QString::number(folder));
-    return GVEditWindow::saveObject();
+    if (!GVEditWindow::saveObject())
+        return false;
+    // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
+    // be filed.
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    if (folder == GVMailItemsUnit::Outbox && mailUnit)
+        mailUnit->mailer()->release(currentId());
+    return true;
 }
 
 bool GVMailEditWindow::saveMessageInOut()

@@ -1,6 +1,8 @@
 #include "gvmaileditwindowbase.h"
 
+#include "gvappwindow.h"
 #include "gvmail.h"
+#include "gvunit.h"
 #include "gvviewmenu.h"
 #include "gvxfindcombobox.h"
 
@@ -33,6 +35,22 @@ GVMailEditWindowBase::GVMailEditWindowBase(GVUnit* unit, GVFindWindow* findWindo
 }
 
 GVMailEditWindowBase::~GVMailEditWindowBase() = default;
+
+void GVMailEditWindowBase::closeCleanup()
+{
+    // A reply opens an editor beside the unit's window; the framework's clean-up acts on the
+    // unit's window, so it is pointed at this one while this one closes, and the other one it
+    // had stays the unit's window.
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    QPointer<GVEditWindow> other = unit ? unit->editWindow() : nullptr;
+    if (other == this)
+        other = nullptr;
+    if (unit && other)
+        unit->setEditWindow(this);
+    GVEditWindow::closeCleanup();
+    if (unit && other && !other->getClosed())
+        unit->setEditWindow(other);
+}
 
 void GVMailEditWindowBase::addStandardActions()
 {

@@ -52,6 +52,7 @@ public slots:
     virtual void showMail(GVMail* mail) = 0;
 
 protected:
+    void closeCleanup() override;
     QLineEdit* rcptWidget() const;
     QLineEdit* ccWidget() const;
     QLineEdit* bccWidget() const;

@@ -275,14 +275,15 @@ void GVMailFindWindow::onNextPressed() {}
 void GVMailFindWindow::onReplyPressed()
 {
     GVMail* m = d->mailer ? d->mailer->currentMail(nullptr) : nullptr;
-    if (!m)
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(unit());
+    if (!m || !mailUnit)
         return;
-    newObject();
-    GVUnit* u = unit();
-    auto* ew = qobject_cast<GVMailEditWindow*>(u ? u->editWindow() : nullptr);
+    // A reply has an editor of its own: an open draft or viewer stays as it is.
+    GVMailEditWindow* ew = mailUnit->openNewEditor(this);
     if (!ew)
-        GV_FATAL(QStringLiteral("!ew"));
-    ew->setBody(tr("Dnia ") + m->date().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + tr(" użytkownik <")
+        return;
+    // Date and time written as the lists show them.
+    ew->setBody(tr("Dnia ") + m->date().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + tr(" użytkownik <")
                 + m->from() + tr("> napisał:") + QLatin1Char('\n'));
     // A page is quoted as its text, read through the view that fetches nothing.
     QString text = m->body();

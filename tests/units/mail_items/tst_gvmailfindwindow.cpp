@@ -5,6 +5,7 @@
 #include "gvmailbrowser.h"
 #include "gvmaildirchooser.h"
 #include "gvmaileditwindow.h"
+#include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
@@ -24,6 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -49,6 +54,9 @@ private slots:
     void replyFillsEditor_data();
     void replyFillsEditor();
     void replyWithoutPreviewDoesNothing();
+    void replyOpensEditorOfItsOwn_data();
+    void replyOpensEditorOfItsOwn();
+    void replyWithoutRightToWrite();
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
@@ -56,6 +64,8 @@ private slots:
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
+    void newMessageDeliveredOnce_data();
+    void newMessageDeliveredOnce();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -332,7 +342,7 @@ void tst_GVMailFindWindow::replyFillsEditor()
     QCOMPARE(ew->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
     QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(), subject);
     const QString body = ew->getBody();
-    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01T10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
+    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01 10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
              qPrintable(body));
     QVERIFY2(body.contains(quoted), qPrintable(body));
 }
@@ -345,6 +355,84 @@ void tst_GVMailFindWindow::replyWithoutPreviewDoesNothing()
     unit()->mailer()->setCurrentMail(-1);
     fw->onReplyPressed();
     QVERIFY(!unit()->editWindow());
+}
+
+void tst_GVMailFindWindow::replyOpensEditorOfItsOwn_data()
+{
+    QTest::addColumn<QString>("open");   // the window the unit has open when Reply is pressed
+    QTest::newRow("viewer of the message") << QStringLiteral("viewer");
+    QTest::newRow("unsaved new message") << QStringLiteral("draft");
+    QTest::newRow("nothing") << QString();
+}
+
+void tst_GVMailFindWindow::replyOpensEditorOfItsOwn()
+{
+    QFETCH(QString, open);
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    QPointer<GVEditWindow> before;
+    if (open == QLatin1String("viewer")) {
+        unit()->showEditWindow(fw, id);
+        before = unit()->editWindow();
+        QVERIFY(qobject_cast<GVMailEditWindowRo*>(before.data()));
+    } else if (open == QLatin1String("draft")) {
+        fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+        auto* draft = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+        QVERIFY(draft);
+        draft->setRcpt(QStringLiteral("szef@przyklad.pl"));
+        draft->setSubject(QStringLiteral("Mój szkic"));
+        draft->setBody(QStringLiteral("Pisane od rana."));
+        before = draft;
+    }
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* reply = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(reply);
+    QVERIFY(reply != before.data());
+    QCOMPARE(reply->getRcpt(), QStringLiteral("Jan Nowak <jan@przyklad.pl>"));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (open == QLatin1String("draft")) {
+        auto* draft = qobject_cast<GVMailEditWindow*>(before.data());
+        QVERIFY(draft && !draft->getClosed());
+        QCOMPARE(draft->getRcpt(), QStringLiteral("szef@przyklad.pl"));
+        QCOMPARE(draft->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
+                 QStringLiteral("Mój szkic"));
+        QCOMPARE(draft->getBody(), QStringLiteral("Pisane od rana."));
+    } else if (open == QLatin1String("viewer")) {
+        QVERIFY(before && !before->getClosed());
+    }
+    // Closing the reply unsaved leaves the other window alone and asks only about the reply.
+    if (QAction* save = reply->getAction(QStringLiteral("saveAct")))
+        save->setEnabled(false);
+    reply->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (before) {
+        QVERIFY(!before->getClosed());
+        if (QAction* save = before->getAction(QStringLiteral("saveAct")))
+            save->setEnabled(false);
+        before->closeNow();
+    }
+}
+
+void tst_GVMailFindWindow::replyWithoutRightToWrite()
+{
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    const QMap<QString, QStringList> roles = m_app->getRole();
+    QMap<QString, QStringList> readOnly = roles;
+    readOnly[QStringLiteral("MAIL_ITEMS")].removeAll(QStringLiteral("INSERT"));
+    m_app->setRole(readOnly);
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    m_app->setRole(roles);
+    QVERIFY(!unit()->editWindow());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Brak dostępu"));
 }
 
 void tst_GVMailFindWindow::contextMenuItems_data()
@@ -496,6 +584,101 @@ void tst_GVMailFindWindow::writeSendAndListAsSent()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
     fw->filterSelectorByMailDir(3, true);
     QCOMPARE(listed().size(), 1);
+}
+
+void tst_GVMailFindWindow::newMessageDeliveredOnce_data()
+{
+    QTest::addColumn<QString>("how");       // "send": the editor's "Wyślij"; "outbox": saved there, then F9
+    QTest::addColumn<QString>("refuse");    // what the database refuses after the server took the message
+    QTest::newRow("Wyślij") << QStringLiteral("send") << QString();
+    QTest::newRow("Zapisz w wyjściowej, F9") << QStringLiteral("outbox") << QString();
+    QTest::newRow("outbox row cannot be erased") << QStringLiteral("send") << QStringLiteral("DELETE");
+    QTest::newRow("sent copy cannot be stored") << QStringLiteral("outbox") << QStringLiteral("INSERT");
+}
+
+// As a user sends a new message, the editor open meanwhile and every box answered with its
+// default button; then Send / Receive twice more.
+void tst_GVMailFindWindow::newMessageDeliveredOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, refuse);
+    GVTestSmtpServer smtp;
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("no SMTP test server (python3-aiosmtpd) installed");
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    unit()->updateServers();
+    if (!refuse.isEmpty()) {
+        // A database that refuses what the filing of a sent message needs.
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_REFUSED 'refused'")));
+        const QString row = refuse == QLatin1String("DELETE") ? QStringLiteral("OLD.ID_GV_MAIL_DIR = 2")
+                                                               : QStringLiteral("NEW.ID_GV_MAIL_DIR = 3");
+        QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER TST_REFUSE FOR GV_MAIL_ITEMS BEFORE %1 AS BEGIN IF (%2) "
+                                       "THEN EXCEPTION TST_REFUSED; END").arg(refuse, row)),
+                 qPrintable(q.lastError().text()));
+    }
+    auto dropTrigger = qScopeGuard([&refuse] {
+        if (refuse.isEmpty())
+            return;
+        QSqlQuery q;
+        q.exec(QStringLiteral("DROP TRIGGER TST_REFUSE"));
+        q.exec(QStringLiteral("DROP EXCEPTION TST_REFUSED"));
+    });
+    // Whoever hears of the send finds the copy filed already.
+    QList<int> filedWhenReported;
+    connect(unit()->mailer(), &GVMailer::mailSent, this, [&filedWhenReported](int) {
+        filedWhenReported << scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
+    });
+    auto disconnectSpy = qScopeGuard([this] { disconnect(unit()->mailer(), &GVMailer::mailSent, this, nullptr); });
+
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Raz"));
+    ew->setBody(QStringLiteral("Tylko jeden raz."));
+    if (how == QLatin1String("send")) {
+        ew->getAction(QStringLiteral("Send"))->trigger();
+    } else {
+        QMenu* file = ew->getQtMainWindow()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+        QVERIFY(file);
+        for (QAction* a : file->actions())
+            if (a->text() == QStringLiteral("Zapisz w wyjściowej"))
+                a->trigger();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+        fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.received().isEmpty() && !unit()->mailer()->isSending(), 20000);
+    for (int again = 0; again < 2; ++again) {
+        fw->getAction(QStringLiteral("SendReceive"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!unit()->mailer()->isSending(), 20000);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(smtp.received().size(), 1);
+    QCOMPARE(filedWhenReported.size(), 1);
+    QStringList boxes;
+    for (const auto& box : GVMessageBox::history()) {
+        // No POP3 server here: the receiving half of Send / Receive has its own complaint.
+        if (!box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
+            boxes << box.text;
+    }
+    if (refuse.isEmpty()) {
+        QCOMPARE(filedWhenReported.first(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    } else {
+        // Nothing filed half-way: the message stays in the outbox, once, and is not sent again.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
+                 qPrintable(boxes.first()));
+    }
 }
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
