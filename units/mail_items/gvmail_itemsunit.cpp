@@ -25,6 +25,8 @@
 #include "singlenode.h"
 
 #include <QAction>
+#include <QHash>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QIcon>
@@ -39,6 +41,9 @@ struct GVMailItemsUnit::Private
     QList<int> sentMailIds;
     std::unique_ptr<GVMailer> mailer;
     GVSqlQuery query;
+    // Distributions whose failures their caller reports, and the reasons of failed ones.
+    QHash<int, QPointer<QObject>> reporters;
+    QHash<int, QString> distributionErrors;
 };
 
 namespace {
@@ -322,6 +327,19 @@ int GVMailItemsUnit::distributeMail(const QString& address, int mailId)
     return d->mailer->performDistribute(address, mailId);
 }
 
+int GVMailItemsUnit::distributeMail(const QString& address, int mailId, QObject* reporter)
+{
+    const int transactionId = d->mailer->performDistribute(address, mailId);
+    if (reporter)
+        d->reporters.insert(transactionId, reporter);
+    return transactionId;
+}
+
+QString GVMailItemsUnit::distributionError(int transactionId) const
+{
+    return d->distributionErrors.value(transactionId);
+}
+
 bool GVMailItemsUnit::setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot)
 {
     if (!connectByName(this, SIGNAL(userMailSent(int)), receiver, sentSlot))
@@ -529,13 +547,17 @@ void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
 
 void GVMailItemsUnit::onDistributeMailSent(int transactionId)
 {
+    d->reporters.remove(transactionId);
     emit distributeUserMailSent(transactionId);
 }
 
 void GVMailItemsUnit::onDistributeMailSentError(int transactionId, const QString& error)
 {
+    const QPointer<QObject> reporter = d->reporters.take(transactionId);
+    d->distributionErrors.insert(transactionId, error);
     emit distributeUserMailError(transactionId);
-    warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+    if (!reporter)
+        warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
 }
 
 void GVMailItemsUnit::onMailRecv(int)
