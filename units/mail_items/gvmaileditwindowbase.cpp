@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 
 struct GVMailEditWindowBase::Private
 {
@@ -35,6 +36,22 @@ GVMailEditWindowBase::GVMailEditWindowBase(GVUnit* unit, GVFindWindow* findWindo
 }
 
 GVMailEditWindowBase::~GVMailEditWindowBase() = default;
+
+QWidget* GVMailEditWindowBase::addAttachementPage(bool readOnly)
+{
+    QTabWidget* tabs = tabDialog();
+    GVUnit* attachements = GVAppWindow::getUnit(QStringLiteral("ATTACHEMENT"));
+    QWidget* page = nullptr;
+    if (!tabs || !attachements
+        || !QMetaObject::invokeMethod(attachements, "createPage", Q_RETURN_ARG(QWidget*, page),
+                                      Q_ARG(QWidget*, tabs), Q_ARG(bool, readOnly))
+        || !page)
+        return nullptr;
+    tabs->addTab(page, tr("Załączniki"));
+    tabs->setCurrentIndex(0);
+    QMetaObject::invokeMethod(page, "setMailId", Q_ARG(int, currentId()));
+    return page;
+}
 
 void GVMailEditWindowBase::closeCleanup()
 {

@@ -53,6 +53,9 @@ public slots:
 
 protected:
     void closeCleanup() override;
+    // The attachment page of the unit "ATTACHEMENT" as the window's second tab, showing the
+    // files of the window's message; none when that unit is not loaded.
+    QWidget* addAttachementPage(bool readOnly);
     QLineEdit* rcptWidget() const;
     QLineEdit* ccWidget() const;
     QLineEdit* bccWidget() const;

@@ -13,6 +13,7 @@
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvtestenv.h"
+#include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
@@ -33,6 +34,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 // The mail list on its real forms and database: folders, preview, delete through the deleted
@@ -64,6 +68,7 @@ private slots:
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
+    void attachmentsTravelWithTheMessage();
     void newMessageDeliveredOnce_data();
     void newMessageDeliveredOnce();
 
@@ -679,6 +684,99 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
                  qPrintable(boxes.first()));
     }
+}
+
+// Written with two files in the editor (one with a Polish name), sent through a real SMTP
+// server, received from a real POP3 server and opened: both files come back whole.
+void tst_GVMailFindWindow::attachmentsTravelWithTheMessage()
+{
+    if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
+        QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char(i * 7 % 256));
+    const QByteArray text = QStringLiteral("Zażółć gęślą jaźń.\r\nDruga linia.\n").toUtf8();
+    const QList<std::pair<QString, QByteArray>> attached{{QStringLiteral("oferta.pdf"), binary},
+                                                         {QStringLiteral("zażółć gęślą.txt"), text}};
+    for (const auto& f : attached) {
+        QFile out(files.filePath(f.first));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(f.second), f.second.size());
+    }
+    GVTestSmtpServer smtp;
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    unit()->updateServers();
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Oferta z załącznikami"));
+    ew->setBody(QStringLiteral("W załączeniu oferta."));
+    ew->getAction(QStringLiteral("Attach"))->trigger();
+    QTabWidget* tabs = ew->tabDialog();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QWidget* page = tabs->currentWidget();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("attachementPage"));
+    for (const auto& f : attached) {
+        GVMessageBox::enqueueAnswer(files.filePath(f.first));
+        page->findChild<QPushButton*>(QStringLiteral("addAttachement"))->click();
+    }
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("zażółć gęślą.txt"));
+    // The file dialogs were the only ones asked.
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    GVMessageBox::clearHistory();
+    ew->getAction(QStringLiteral("Send"))->trigger();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1, 20000);
+
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(smtp.received().first().data));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_RECEIVE='127.0.0.1:%1', "
+                                            "USER_NAME_RECEIVE='ewa', PASSWORD_RECEIVE='Haslo#1'")
+                                 .arg(pop3.port())));
+    unit()->updateServers();
+    unit()->onReceive();
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), 1, 30000);
+    const int received = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1"));
+    if (GVEditWindow* open = unit()->editWindow())
+        open->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unit()->showEditWindow(fw, received);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    viewer->getAction(QStringLiteral("Attach"))->trigger();
+    QCOMPARE(viewer->tabDialog()->currentIndex(), 1);
+    QWidget* shown = viewer->tabDialog()->currentWidget();
+    auto* list = shown->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(list);
+    QCOMPARE(list->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(list->item(row, 0)->text(), attached.at(row).first);
+        const QString copy = files.filePath(QStringLiteral("kopia-%1").arg(row));
+        list->selectRow(row);
+        GVMessageBox::enqueueAnswer(copy);
+        shown->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        GVMessageBox::clearHistory();
+        QFile in(copy);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), attached.at(row).second);
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().caption + ": " + GVMessageBox::last().text));
 }
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
