@@ -61,6 +61,7 @@ private slots:
     void replyOpensEditorOfItsOwn_data();
     void replyOpensEditorOfItsOwn();
     void replyWithoutRightToWrite();
+    void replyHeaderShowsListedDate();
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
@@ -438,6 +439,27 @@ void tst_GVMailFindWindow::replyWithoutRightToWrite()
     QVERIFY(!unit()->editWindow());
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Brak dostępu"));
+}
+
+// The header names the date and time the list shows for the message, written as the list
+// writes them, also for a message kept in columns (built anew, with no date of its own).
+void tst_GVMailFindWindow::replyHeaderShowsListedDate()
+{
+    const int id = GVMailer::insertMail(m_account, QStringLiteral("Jan Kowalczyk <jan@elektroserw.pl>"),
+                                        QStringLiteral("ewa@przyklad.pl"), QStringLiteral("Zamówienie"), QByteArray(),
+                                        QStringLiteral("Proszę o potwierdzenie."), true, QString(), QString(),
+                                        QDate(2025, 12, 15), QTime(9, 0, 0), QString(), QString(), 1, m_user, 0, 0, 0);
+    QVERIFY(id > 0);
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET DRAFT=0 WHERE ID=%1").arg(id)));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QVERIFY2(ew->getBody().startsWith(QStringLiteral("Dnia 2025-12-15 09:00:00 użytkownik <Jan Kowalczyk <jan@elektroserw.pl>> napisał:\n")),
+             qPrintable(ew->getBody()));
 }
 
 void tst_GVMailFindWindow::contextMenuItems_data()
