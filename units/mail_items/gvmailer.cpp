@@ -209,11 +209,6 @@ void GVMailer::release(int mailId)
     d->held.remove(mailId);
 }
 
-bool GVMailer::isHeld(int mailId) const
-{
-    return d->held.contains(mailId);
-}
-
 QString GVMailer::badAddresses(GVMail* mail)
 {
     QStringList faults;
@@ -258,6 +253,9 @@ bool GVMailer::collectOutbox()
         }
         if (!faults.isEmpty()) {
             emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
+            // The box telling of it may have let the user start a pass of its own meanwhile.
+            if (!d->mailMap.isEmpty())
+                return false;
             continue;
         }
         MailShell shell;

@@ -38,7 +38,6 @@ public:
     // The user saved a message into the outbox again: a copy that could not be filed no longer
     // keeps it from being sent.
     void release(int mailId);
-    bool isHeld(int mailId) const;
     // The faulty addresses among sender and recipients, empty when all are valid.
     static QString badAddresses(GVMail* mail);
     // testAddresses() for lists that reach the wire: control characters are faults too.
