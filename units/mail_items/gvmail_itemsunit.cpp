@@ -21,6 +21,7 @@
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvsettings.h"
 #include "gvsqlquery.h"
 #include "singlenode.h"
 
@@ -33,6 +34,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QTabWidget>
 #include <QTime>
 
 struct GVMailItemsUnit::Private
@@ -247,6 +249,11 @@ GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
             connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
                     Qt::UniqueConnection);
     }
+    // Shown as the framework shows a new edit window, in front also in the tabbed layout.
+    QTabWidget* tabs = app->getTabs();
+    if (tabs && ew->getQtMainWindow()
+        && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1"))
+        tabs->setCurrentWidget(ew->getQtMainWindow());
     return ew;
 }
 
