@@ -1,5 +1,7 @@
 #include "gvattachementunit.h"
 
+#include "gvattachementpage.h"
+
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -18,6 +20,11 @@ int GVAttachementUnit::initUnit(GVAppWindow* app)
     setDbTable(table);
     addStandardActions();
     return 0;
+}
+
+QWidget* GVAttachementUnit::createPage(QWidget* parent, bool readOnly)
+{
+    return new GVAttachementPage(parent, readOnly);
 }
 
 // Reached through the mail list only.

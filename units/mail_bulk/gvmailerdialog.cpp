@@ -59,6 +59,13 @@ struct GVMailerDialog::Private
     bool sending = false;
     bool closing = false;
     bool finished = false; // done() was emitted
+    // Failures are told in one box at a time, owned by the dialog; no new send starts while
+    // the user reads it, and what fails meanwhile is told in the next one.
+    QStringList failures;
+    bool paused = false;
+    bool boxOpen = false;
+    bool boxScheduled = false;
+    bool finishPending = false;
 };
 
 namespace {
@@ -256,13 +263,13 @@ void GVMailerDialog::startSending()
 
 void GVMailerDialog::sendNext()
 {
-    if (d->pendingAddresses.isEmpty() || d->closing || !d->mailUnit)
+    if (d->pendingAddresses.isEmpty() || d->closing || d->paused || !d->mailUnit)
         return;
     const int row = d->pendingAddresses.firstKey();
     const QString address = d->pendingAddresses.take(row);
     d->mailingTable->setProgressText(row, tr("Wysyłanie"));
     ++d->startedCount;
-    const int transaction = d->mailUnit->distributeMail(address, d->mailId);
+    const int transaction = d->mailUnit->distributeMail(address, d->mailId, this);
     d->transactionMap.insert(transaction, row);
 }
 
@@ -366,7 +373,6 @@ void GVMailerDialog::onError(int transactionId)
 {
     if (!d->transactionMap.contains(transactionId))
         return;
-    sendNext();
     const int row = takeRow(transactionId);
     GVXMailingTable* table = d->mailingTable;
     table->setSent(row, false);
@@ -374,12 +380,75 @@ void GVMailerDialog::onError(int transactionId)
     table->setProgressText(row, tr("Błąd"));
     if (!table->updateRow(row))
         GV_TRACE(QStringLiteral("Recipient row %1 not updated after a failure").arg(table->itemId(row)));
+    const QString reason = d->mailUnit ? d->mailUnit->distributionError(transactionId) : QString();
+    d->failures << table->text(row, GVXMailingTable::AddressCol) + QStringLiteral(" – ")
+                       + (reason.isEmpty() ? tr("błąd wysyłania") : reason);
+    if (!d->closing) {
+        // The user decides whether the mailing goes on; nothing new starts until then.
+        d->paused = true;
+        scheduleFailureBox();
+    }
+    finishIfIdle();
+}
+
+void GVMailerDialog::scheduleFailureBox()
+{
+    if (d->boxScheduled || d->boxOpen)
+        return;
+    d->boxScheduled = true;
+    // Shown once the result's slot has returned: a box's event loop must not run inside it.
+    QMetaObject::invokeMethod(this, &GVMailerDialog::showFailures, Qt::QueuedConnection);
+}
+
+void GVMailerDialog::showFailures()
+{
+    d->boxScheduled = false;
+    if (d->boxOpen)
+        return;
+    QPointer<GVMailerDialog> self(this);
+    QPointer<QDialog> dlg = dialog();
+    d->boxOpen = true;
+    while (!d->failures.isEmpty() && !d->closing && dlg && dlg->isVisible()) {
+        const QString list = d->failures.join(QLatin1Char('\n'));
+        d->failures.clear();
+        const QString text = tr("Nie udało się wysłać wiadomości:") + QLatin1Char('\n') + list;
+        if (d->pendingAddresses.isEmpty()) {
+            GVMessageBox::warning(dlg, tr("Uwaga"), text);
+        } else {
+            const int answer = GVMessageBox::show(dlg, GVMessageBox::Warning, tr("Uwaga"),
+                                                  text + QStringLiteral("\n\n") + tr("Czy kontynuować wysyłkę?"),
+                                                  QStringList() << tr("Kontynuuj") << tr("Przerwij wysyłkę"), 0, 1);
+            if (!self)
+                return;
+            if (answer != 0)
+                stopSending();
+        }
+        if (!self)
+            return;
+    }
+    d->boxOpen = false;
+    d->failures.clear();
+    d->paused = false;
+    for (int i = inFlight(); i < InFlightLimit; ++i)
+        sendNext();
+    if (d->finishPending) {
+        d->finishPending = false;
+        showFinished();
+    }
+}
+
+void GVMailerDialog::stopSending()
+{
+    // Addresses not started stay checked and "to send" in the stored mailing.
+    for (auto it = d->pendingAddresses.cbegin(); it != d->pendingAddresses.cend(); ++it)
+        d->mailingTable->setProgressText(it.key(), tr("Przerwano"));
+    d->pendingAddresses.clear();
     finishIfIdle();
 }
 
 void GVMailerDialog::finishIfIdle()
 {
-    if (!d->transactionMap.isEmpty() || d->finished)
+    if (!d->transactionMap.isEmpty() || !d->pendingAddresses.isEmpty() || d->finished)
         return;
     d->finished = true;
     emit done();
@@ -387,18 +456,22 @@ void GVMailerDialog::finishIfIdle()
         deleteLater();
         return;
     }
-    const int sent = d->sentCount;
-    const int started = d->startedCount;
-    QPointer<QDialog> dlg = dialog();
     // Told after the result's slot has returned, so no nested event loop runs inside it.
-    QMetaObject::invokeMethod(
-        this,
-        [dlg, sent, started]() {
-            if (dlg && dlg->isVisible())
-                GVMessageBox::information(dlg, tr("Wysyłka seryjna"),
-                                          tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.").arg(sent).arg(started));
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &GVMailerDialog::showFinished, Qt::QueuedConnection);
+}
+
+void GVMailerDialog::showFinished()
+{
+    if (d->boxOpen || d->boxScheduled) {
+        d->finishPending = true;
+        return;
+    }
+    QPointer<QDialog> dlg = dialog();
+    if (dlg && dlg->isVisible())
+        GVMessageBox::information(dlg, tr("Wysyłka seryjna"),
+                                  tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.")
+                                      .arg(d->sentCount)
+                                      .arg(d->startedCount));
 }
 
 void GVMailerDialog::onCancelClicked()

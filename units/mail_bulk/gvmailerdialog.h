@@ -55,6 +55,10 @@ private:
     void sendNext();
     int takeRow(int transactionId);
     void finishIfIdle();
+    void scheduleFailureBox();
+    void showFailures();
+    void showFinished();
+    void stopSending();
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -1,6 +1,7 @@
 #include "gvmail_itemsunit.h"
 
 #include "gvappwindow.h"
+#include "gvdbfield.h"
 #include "gvdbfieldblob.h"
 #include "gvdbfieldblobcompress.h"
 #include "gvdbfielddate.h"
@@ -20,16 +21,20 @@
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvsettings.h"
 #include "gvsqlquery.h"
 #include "singlenode.h"
 
 #include <QAction>
+#include <QHash>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QTabWidget>
 #include <QTime>
 
 struct GVMailItemsUnit::Private
@@ -38,6 +43,9 @@ struct GVMailItemsUnit::Private
     QList<int> sentMailIds;
     std::unique_ptr<GVMailer> mailer;
     GVSqlQuery query;
+    // Distributions whose failures their caller reports, and the reasons of failed ones.
+    QHash<int, QPointer<QObject>> reporters;
+    QHash<int, QString> distributionErrors;
 };
 
 namespace {
@@ -220,6 +228,35 @@ void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
     checkAdditionalInfo();
 }
 
+GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app || !app->hasAccess(unitName(), QStringLiteral("INSERT"))) {
+        GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Brak dostępu"),
+                              tr("Nie masz uprawnień do pisania wiadomości."));
+        return nullptr;
+    }
+    d->isDraft = true;
+    setUiForm(QStringLiteral("units/mail_items/form.ui"));
+    setFormChanged(false);
+    auto* ew = new GVMailEditWindow(this, fw, -1, nullptr, nullptr);
+    setEditWindow(ew);
+    if (!getSaveChangesMonit().isEmpty())
+        ew->setSaveChangesMonit(getSaveChangesMonit());
+    GVAppWindow::informCreateEditWindow(ew);
+    if (GVDbTable* table = dbTable()) {
+        for (int i = 0; i < table->fieldCount(); ++i)
+            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
+                    Qt::UniqueConnection);
+    }
+    // Shown as the framework shows a new edit window, in front also in the tabbed layout.
+    QTabWidget* tabs = app->getTabs();
+    if (tabs && ew->getQtMainWindow()
+        && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1"))
+        tabs->setCurrentWidget(ew->getQtMainWindow());
+    return ew;
+}
+
 // The mail edit windows (editor for drafts, viewer for stored mail) take over here.
 GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                                          const char* name)
@@ -295,6 +332,19 @@ int GVMailItemsUnit::sendMail(int accountId, const QString& sender, const QStrin
 int GVMailItemsUnit::distributeMail(const QString& address, int mailId)
 {
     return d->mailer->performDistribute(address, mailId);
+}
+
+int GVMailItemsUnit::distributeMail(const QString& address, int mailId, QObject* reporter)
+{
+    const int transactionId = d->mailer->performDistribute(address, mailId);
+    if (reporter)
+        d->reporters.insert(transactionId, reporter);
+    return transactionId;
+}
+
+QString GVMailItemsUnit::distributionError(int transactionId) const
+{
+    return d->distributionErrors.value(transactionId);
 }
 
 bool GVMailItemsUnit::setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot)
@@ -504,13 +554,17 @@ void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
 
 void GVMailItemsUnit::onDistributeMailSent(int transactionId)
 {
+    d->reporters.remove(transactionId);
     emit distributeUserMailSent(transactionId);
 }
 
 void GVMailItemsUnit::onDistributeMailSentError(int transactionId, const QString& error)
 {
+    const QPointer<QObject> reporter = d->reporters.take(transactionId);
+    d->distributionErrors.insert(transactionId, error);
     emit distributeUserMailError(transactionId);
-    warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+    if (!reporter)
+        warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
 }
 
 void GVMailItemsUnit::onMailRecv(int)

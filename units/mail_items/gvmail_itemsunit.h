@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class GVMailEditWindow;
 class GVMailer;
 
 // E-mail of the logged user: messages stored in GV_MAIL_ITEMS, sorted into folders, and sent and
@@ -33,6 +34,12 @@ public:
     // Sends stored message mailId to one address; returns the transaction id at once, the outcome
     // arrives as distributeUserMailSent(id) or distributeUserMailError(id).
     int distributeMail(const QString& address, int mailId);
+    // The same for a caller that tells the user of a failure itself (one box at a time, its
+    // own): while reporter lives, the unit shows no box of its own for this distribution, and
+    // the reason is read with distributionError().
+    int distributeMail(const QString& address, int mailId, QObject* reporter);
+    // Why a distribution failed (the server's or the check's words); empty when it did not.
+    QString distributionError(int transactionId) const;
     bool setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
     bool setDistributeSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
 
@@ -50,6 +57,10 @@ public:
     void setMailFolder(int mailId, int folderId);
     int getMailAccount(int mailId);
     void setMailAccount(int mailId, int accountId);
+    // A message editor of its own for a new message, beside any window the unit has open (a
+    // reply must not take over a draft or the viewer); none, after telling the user, without the
+    // right to write messages.
+    GVMailEditWindow* openNewEditor(GVFindWindow* fw);
     void updateGui();
     void updateServers();
     void checkAdditionalInfo();

@@ -1,6 +1,9 @@
 #include "gvmaileditwindow.h"
 
+#include "gvappwindow.h"
 #include "gvencodemenu.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailer.h"
 #include "gveditmenuex.h"
 #include "gvfilemenu.h"
 #include "gvfilemenureceiver.h"
@@ -31,6 +34,7 @@ struct GVMailEditWindow::Private
     QPointer<QLabel> mailDirWidget;
     QPointer<GVXTextEditEx> bodyEdit;
     QPointer<GVXFindComboBox> signatureWidget;
+    QPointer<QWidget> attachementPage;
 };
 
 namespace {
@@ -68,6 +72,7 @@ GVMailEditWindow::GVMailEditWindow(GVUnit* unit, GVFindWindow* findWindow, int i
 GVMailEditWindow::~GVMailEditWindow() = default;
 
 GVXTextEditEx* GVMailEditWindow::bodyEditor() const { return d->bodyEdit; }
+QWidget* GVMailEditWindow::attachementPage() const { return d->attachementPage; }
 QLabel* GVMailEditWindow::senderLabel() const { return d->senderLabel; }
 
 bool GVMailEditWindow::eventFilter(QObject* watched, QEvent* event)
@@ -129,6 +134,13 @@ void GVMailEditWindow::addStandardActions()
         QLabel* label = mw->findChild<QLabel*>(QLatin1String(def.first));
         if (label && (label->text().isEmpty() || label->text() == QLatin1String("-1")))
             label->setText(QLatin1String(def.second));
+    }
+
+    d->attachementPage = addAttachementPage(false);
+    if (d->attachementPage) {
+        connect(d->attachementPage, SIGNAL(changed()), this, SLOT(onAttachementsChanged()));
+        // Inside the save's transaction: the message and its files are stored together.
+        connect(this, &GVEditWindow::saveObjectSignal, this, &GVMailEditWindow::storeAttachements);
     }
 
     QMenuBar* bar = mw->menuBar();
@@ -245,7 +257,14 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
     if (folder == 6 && !checkMailingTemplate())
         return false;
     d->mailDirWidget->setText(QString::number(folder));
-    return GVEditWindow::saveObject();
+    if (!GVEditWindow::saveObject())
+        return false;
+    // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
+    // be filed.
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    if (folder == GVMailItemsUnit::Outbox && mailUnit)
+        mailUnit->mailer()->release(currentId());
+    return true;
 }
 
 bool GVMailEditWindow::saveMessageInOut()
@@ -283,8 +302,24 @@ void GVMailEditWindow::closeWindow()
 
 void GVMailEditWindow::onAttachPressed()
 {
-    if (QTabWidget* tabs = tabDialog())
-        tabs->setCurrentIndex(1);
+    QTabWidget* tabs = tabDialog();
+    if (!tabs || tabs->count() < 2) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), tr("Załączniki nie są dostępne."));
+        return;
+    }
+    tabs->setCurrentIndex(1);
+}
+
+void GVMailEditWindow::onAttachementsChanged()
+{
+    formChanged();
+}
+
+void GVMailEditWindow::storeAttachements(int id)
+{
+    bool stored = true;
+    if (d->attachementPage)
+        QMetaObject::invokeMethod(d->attachementPage, "store", Q_RETURN_ARG(bool, stored), Q_ARG(int, id));
 }
 
 void GVMailEditWindow::onDistributePressed() {}

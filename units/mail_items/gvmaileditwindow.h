@@ -21,6 +21,7 @@ public:
     ~GVMailEditWindow() override;
 
     GVXTextEditEx* bodyEditor() const;
+    QWidget* attachementPage() const;
     QLabel* senderLabel() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -47,6 +48,9 @@ public slots:
     bool saveMessageInDraft();
     void closeWindow() override;
     void onValueChanged(int id, int row, const QString& text);
+    // The attachment page: a changed list is an unsaved change; saved with the message.
+    void onAttachementsChanged();
+    void storeAttachements(int id);
 
 signals:
     void mustSend();

@@ -1,6 +1,8 @@
 #include "gvmaileditwindowbase.h"
 
+#include "gvappwindow.h"
 #include "gvmail.h"
+#include "gvunit.h"
 #include "gvviewmenu.h"
 #include "gvxfindcombobox.h"
 
@@ -8,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 
 struct GVMailEditWindowBase::Private
 {
@@ -33,6 +36,38 @@ GVMailEditWindowBase::GVMailEditWindowBase(GVUnit* unit, GVFindWindow* findWindo
 }
 
 GVMailEditWindowBase::~GVMailEditWindowBase() = default;
+
+QWidget* GVMailEditWindowBase::addAttachementPage(bool readOnly)
+{
+    QTabWidget* tabs = tabDialog();
+    GVUnit* attachements = GVAppWindow::getUnit(QStringLiteral("ATTACHEMENT"));
+    QWidget* page = nullptr;
+    if (!tabs || !attachements
+        || !QMetaObject::invokeMethod(attachements, "createPage", Q_RETURN_ARG(QWidget*, page),
+                                      Q_ARG(QWidget*, tabs), Q_ARG(bool, readOnly))
+        || !page)
+        return nullptr;
+    tabs->addTab(page, tr("Załączniki"));
+    tabs->setCurrentIndex(0);
+    QMetaObject::invokeMethod(page, "setMailId", Q_ARG(int, currentId()));
+    return page;
+}
+
+void GVMailEditWindowBase::closeCleanup()
+{
+    // A reply opens an editor beside the unit's window; the framework's clean-up acts on the
+    // unit's window, so it is pointed at this one while this one closes, and the other one it
+    // had stays the unit's window.
+    GVUnit* unit = GVAppWindow::getUnit(unitName());
+    QPointer<GVEditWindow> other = unit ? unit->editWindow() : nullptr;
+    if (other == this)
+        other = nullptr;
+    if (unit && other)
+        unit->setEditWindow(this);
+    GVEditWindow::closeCleanup();
+    if (unit && other && !other->getClosed())
+        unit->setEditWindow(other);
+}
 
 void GVMailEditWindowBase::addStandardActions()
 {

@@ -52,6 +52,10 @@ public slots:
     virtual void showMail(GVMail* mail) = 0;
 
 protected:
+    void closeCleanup() override;
+    // The attachment page of the unit "ATTACHEMENT" as the window's second tab, showing the
+    // files of the window's message; none when that unit is not loaded.
+    QWidget* addAttachementPage(bool readOnly);
     QLineEdit* rcptWidget() const;
     QLineEdit* ccWidget() const;
     QLineEdit* bccWidget() const;

@@ -1,10 +1,13 @@
 #include "gvmaileditwindowro.h"
 
+#include "gvmessagebox.h"
+
 #include "gveditmenu.h"
 #include "gvencodemenuro.h"
 #include "gvfilemenu.h"
 #include "gvfilemenureceiver.h"
 #include "gvmailbrowser.h"
+#include "gvmessagebox.h"
 #include "gvxfindcombobox.h"
 
 #include <QAction>
@@ -43,6 +46,7 @@ void GVMailEditWindowRo::addStandardActions()
     d->browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
     if (!d->browser)
         GV_FATAL(QStringLiteral("!browser"));
+    addAttachementPage(true);
     // Only shown here: the account cannot be changed nor an account record opened.
     if (GVXFindComboBox* account = getAccountWidget()) {
         account->setDataReadOnly(true);
@@ -94,8 +98,12 @@ bool GVMailEditWindowRo::saveObject()
 
 void GVMailEditWindowRo::onAttachPressed()
 {
-    if (QTabWidget* tabs = tabDialog())
-        tabs->setCurrentIndex(1);
+    QTabWidget* tabs = tabDialog();
+    if (!tabs || tabs->count() < 2) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), tr("Załączniki nie są dostępne."));
+        return;
+    }
+    tabs->setCurrentIndex(1);
 }
 
 void GVMailEditWindowRo::onPaneNone() {}

@@ -9,8 +9,13 @@
 #include "gvpop3.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
+#include "gvtransactions.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -32,6 +37,25 @@ struct MailShell
 // Distributions are numbered across the whole process, so callers can tell them apart.
 int transactionCounter = 0;
 
+// Addresses of a comma list; a comma inside quotes or angle brackets separates nothing.
+int addressCount(const QString& list)
+{
+    int count = 1;
+    bool quoted = false;
+    int angle = 0;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('<'))
+            ++angle;
+        else if (!quoted && c == QLatin1Char('>') && angle > 0)
+            --angle;
+        else if (!quoted && angle == 0 && c == QLatin1Char(','))
+            ++count;
+    }
+    return count;
+}
+
 const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztowe.";
 
 } // namespace
@@ -48,6 +72,11 @@ struct GVMailer::Private
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
     // head of a client's queue is the message an error belongs to.
     QHash<GVSmtp*, QList<GVMail*>> pending;
+    // Outbox messages the current pass has tried already (refused ones stay for the next pass).
+    QSet<int> tried;
+    // Sent messages whose copy could not be filed: they stay in the outbox and are not sent
+    // again until the user saves them there once more.
+    QSet<int> held;
 
     int batchId(GVMail* mail) const
     {
@@ -158,30 +187,86 @@ bool GVMailer::isSending() const
 
 void GVMailer::sendAll()
 {
-    // Building the message in flight again would send it twice; the pass that follows its
-    // confirmation takes whatever the outbox holds then.
+    // Building the message in flight again would send it twice; the pass goes on through the
+    // outbox once it is confirmed.
     if (!d->mailMap.isEmpty())
         return;
-    if (collectOutbox())
+    d->tried.clear();
+    continuePass();
+}
+
+void GVMailer::continuePass()
+{
+    // Every outbox message once per pass: one the server refuses does not hold up the others.
+    while (d->mailMap.isEmpty() && collectOutbox())
         sendBatch();
+    if (d->mailMap.isEmpty())
+        d->tried.clear();
+}
+
+void GVMailer::release(int mailId)
+{
+    d->held.remove(mailId);
+}
+
+QString GVMailer::badAddresses(GVMail* mail)
+{
+    QStringList faults;
+    for (const QString& list : {mail->from(), mail->to(), mail->cc(), mail->bcc()}) {
+        QString bad;
+        if (checkAddresses(bad, list) != 0)
+            faults << bad;
+    }
+    return faults.join(QLatin1String(", "));
+}
+
+int GVMailer::checkAddresses(QString& bad, const QString& list)
+{
+    // A line break or another control character would split one stored address into two on
+    // the way out: such a list is refused whole.
+    for (const QChar c : list) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            bad = list.simplified();
+            return 1;
+        }
+    }
+    return GVMailAddr::testMulti(bad, list);
 }
 
 bool GVMailer::collectOutbox()
 {
-    GVSqlQuery q(QStringLiteral("SELECT ID, ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2"
-                                " AND M.ID_GV_USERS=")
+    GVSqlQuery q(QStringLiteral("SELECT ID, ID_GV_MAIL_ACCOUNT, SENDER, RCPT, CC, BCC FROM GV_MAIL_ITEMS M "
+                                "WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=")
                  + QString::number(GVAppWindow::getLoggedUserId()) + QStringLiteral(" ORDER BY M.ID"));
-    // One message per pass: the next pass starts when the server accepted this one.
-    if (!q.next())
-        return false;
-    const int id = q.value(0).toInt();
-    MailShell shell;
-    shell.accId = q.value(1).toInt();
-    shell.mail = createMail(id);
-    if (!shell.mail)
-        GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
-    d->mailMap.insert(id, shell);
-    return true;
+    // One message per pass step: the next one starts when the server answered for this one.
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (d->tried.contains(id) || d->held.contains(id))
+            continue;
+        d->tried.insert(id);
+        // The addresses as stored, before anything could turn one of them into two.
+        QStringList faults;
+        for (int column = 2; column <= 5; ++column) {
+            QString bad;
+            if (checkAddresses(bad, q.value(column).toString()) != 0)
+                faults << bad;
+        }
+        if (!faults.isEmpty()) {
+            emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
+            // The box telling of it may have let the user start a pass of its own meanwhile.
+            if (!d->mailMap.isEmpty())
+                return false;
+            continue;
+        }
+        MailShell shell;
+        shell.accId = q.value(1).toInt();
+        shell.mail = createMail(id);
+        if (!shell.mail)
+            GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
+        d->mailMap.insert(id, shell);
+        return true;
+    }
+    return false;
 }
 
 void GVMailer::sendBatch()
@@ -189,8 +274,17 @@ void GVMailer::sendBatch()
     const QList<int> ids = d->mailMap.keys();
     for (int id : ids) {
         const MailShell shell = d->mailMap.value(id);
+        // An address the editor would refuse never reaches the server, where it could name
+        // someone else; the message stays in the outbox.
+        const QString bad = badAddresses(shell.mail);
+        if (!bad.isEmpty()) {
+            d->mailMap.remove(id);
+            delete shell.mail;
+            emit mailSentError(id, tr("Błędny adres: %1").arg(bad));
+            continue;
+        }
         if (!performSend(shell.mail, shell.accId)) {
-            // Left in the outbox; the pass ends so the next Send can try again.
+            // Left in the outbox for the next pass.
             d->mailMap.remove(id);
             delete shell.mail;
         }
@@ -212,6 +306,15 @@ bool GVMailer::performSend(GVMail* mail, int accountId)
 int GVMailer::performDistribute(const QString& address, int mailId)
 {
     const int transactionId = transactionCounter++;
+    // One valid address, as the editor would take it; anything else is refused before a
+    // message could reach someone the caller did not name.
+    QString bad;
+    if (address.trimmed().isEmpty() || checkAddresses(bad, address) != 0
+        || addressCount(address) != 1) {
+        reportDistributionError(transactionId,
+                                tr("Błędny adres: %1").arg(bad.isEmpty() ? address.simplified() : bad));
+        return transactionId;
+    }
     GVMail* mail = mailId > 0 ? createMail(mailId) : nullptr;
     if (!mail) {
         reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
@@ -225,6 +328,13 @@ int GVMailer::performDistribute(const QString& address, int mailId)
         return transactionId;
     }
     mail->setTo(address);
+    // The copy recipients of the template go along; they are checked as well.
+    bad = badAddresses(mail);
+    if (!bad.isEmpty()) {
+        delete mail;
+        reportDistributionError(transactionId, tr("Błędny adres: %1").arg(bad));
+        return transactionId;
+    }
     d->distributionMap.insert(mail, transactionId);
     performSend(mail, accId);
     return transactionId;
@@ -280,21 +390,48 @@ void GVMailer::onSentMail(GVMail* mail)
         }
         return;
     }
-    const MailShell shell = d->mailMap.value(id);
+    const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
     GV_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
-    emit mailSent(id);
-    const int copyId = saveMail(mail, GVMailItemsUnit::Sent, shell.accId);
-    if (copyId > 0 && d->unit)
-        d->unit->eraseMail(id);
-    else
-        GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
-                              tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''."));
-    d->mailMap.remove(id);
+    // Filed before anyone hears of it; a copy that cannot be filed keeps the message from being
+    // sent a second time.
+    const bool filed = fileSentMail(mail, id, shell.accId);
+    if (!filed)
+        d->held.insert(id);
     mail->deleteLater();
-    if (d->mailMap.isEmpty() && copyId > 0)
-        sendAll();
+    emit mailSent(id);
+    if (!filed)
+        GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
+                              tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''.") + QLatin1Char('\n')
+                                  + tr("Wiadomość została wysłana i pozostaje w folderze ,,Do wysłania'', ale nie "
+                                       "zostanie wysłana ponownie, dopóki nie zapiszesz jej tam jeszcze raz."));
+    continuePass();
+}
+
+bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId)
+{
+    // The copy and the removal from the outbox happen together or not at all.
+    QSqlDatabase db = QSqlDatabase::database();
+    const bool own = !GVTransactions::isActive() && db.transaction();
+    bool ok = saveMail(mail, GVMailItemsUnit::Sent, accountId) > 0;
+    if (ok) {
+        QSqlQuery erase(db);
+        erase.prepare(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ?"));
+        erase.addBindValue(outboxId);
+        ok = erase.exec() && erase.numRowsAffected() == 1;
+        if (!ok)
+            GV_TRACE(QStringLiteral("Mail module : outbox message %1 not erased: %2")
+                         .arg(outboxId)
+                         .arg(erase.lastError().text()));
+    }
+    if (own) {
+        if (ok)
+            ok = db.commit();
+        else
+            db.rollback();
+    }
+    return ok;
 }
 
 void GVMailer::onSmtpError(const QString& text)
@@ -306,10 +443,11 @@ void GVMailer::onSmtpError(const QString& text)
         mail = d->pending[smtp].takeFirst();
     const int id = mail ? d->batchId(mail) : -1;
     if (id > 0) {
-        // The message stays in the outbox; the user's next Send tries again.
+        // The message stays in the outbox for the next pass; this pass goes on with the rest.
         d->mailMap.remove(id);
         mail->deleteLater();
         emit mailSentError(id, text);
+        continuePass();
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {

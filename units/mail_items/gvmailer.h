@@ -35,6 +35,13 @@ public:
     // Starts a send pass unless one is in flight (which goes on through the outbox once confirmed).
     void sendAll();
     bool isSending() const;
+    // The user saved a message into the outbox again: a copy that could not be filed no longer
+    // keeps it from being sent.
+    void release(int mailId);
+    // The faulty addresses among sender and recipients, empty when all are valid.
+    static QString badAddresses(GVMail* mail);
+    // testAddresses() for lists that reach the wire: control characters are faults too.
+    static int checkAddresses(QString& bad, const QString& list);
     void performReceive();
     // Hands one message to the SMTP client of an account; false (with a warning) when the account
     // is not loaded. The mailer owns the message from here on.
@@ -85,6 +92,8 @@ private:
     bool loadServers();
     bool collectOutbox();
     void sendBatch();
+    void continuePass();
+    bool fileSentMail(GVMail* mail, int outboxId, int accountId);
     void reportDistributionError(int transactionId, const QString& text);
 
     struct Private;

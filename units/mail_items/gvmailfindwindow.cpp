@@ -274,15 +274,16 @@ void GVMailFindWindow::onNextPressed() {}
 
 void GVMailFindWindow::onReplyPressed()
 {
-    GVMail* m = d->mailer ? d->mailer->currentMail(nullptr) : nullptr;
-    if (!m)
+    int mailId = -1;
+    GVMail* m = d->mailer ? d->mailer->currentMail(&mailId) : nullptr;
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(unit());
+    if (!m || !mailUnit)
         return;
-    newObject();
-    GVUnit* u = unit();
-    auto* ew = qobject_cast<GVMailEditWindow*>(u ? u->editWindow() : nullptr);
+    // A reply has an editor of its own: an open draft or viewer stays as it is.
+    GVMailEditWindow* ew = mailUnit->openNewEditor(this);
     if (!ew)
-        GV_FATAL(QStringLiteral("!ew"));
-    ew->setBody(tr("Dnia ") + m->date().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + tr(" użytkownik <")
+        return;
+    ew->setBody(tr("Dnia ") + writtenAt(mailId, m) + tr(" użytkownik <")
                 + m->from() + tr("> napisał:") + QLatin1Char('\n'));
     // A page is quoted as its text, read through the view that fetches nothing.
     QString text = m->body();
@@ -296,6 +297,20 @@ void GVMailFindWindow::onReplyPressed()
     ew->setCc(m->cc());
     ew->setBcc(m->bcc());
     ew->setSubject(tr("Re: ") + m->subject());
+}
+
+QString GVMailFindWindow::writtenAt(int id, GVMail* mail) const
+{
+    // The date and time the list shows for the message, written as the list writes them.
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT MAIL_DATE, MAIL_TIME FROM GV_MAIL_ITEMS WHERE ID = ?"));
+    q.addBindValue(id);
+    QDateTime at;
+    if (id > 0 && q.exec() && q.next() && q.value(0).toDate().isValid())
+        at = QDateTime(q.value(0).toDate(), q.value(1).toTime());
+    else if (mail)
+        at = mail->date();
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 int GVMailFindWindow::folderOf(int id) const

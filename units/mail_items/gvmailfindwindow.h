@@ -9,6 +9,7 @@
 
 class GVForm;
 class GVMailBrowser;
+class GVMail;
 class GVMailer;
 class GVPropsMenu;
 class GVXPropTableEx;
@@ -64,6 +65,7 @@ signals:
 private:
     void selectFolder(int folder);
     void clearPreview();
+    QString writtenAt(int id, GVMail* mail) const;
     int folderOf(int id) const;
 
     struct Private;

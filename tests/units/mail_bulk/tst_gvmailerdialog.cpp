@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace MailBulkFixture;
@@ -39,6 +40,8 @@ private slots:
     void closingMidFlightKeepsResults();
     void twoDialogsKeepToTheirOwnResults();
     void unlinkedRepresentativeRefusesContactOnly();
+    void failuresToldOneBoxAtATime_data();
+    void failuresToldOneBoxAtATime();
 
 private:
     GVMailBulkUnit* bulkUnit() const;
@@ -421,6 +424,76 @@ void tst_GVMailerDialog::unlinkedRepresentativeRefusesContactOnly()
     QCOMPARE(count(QStringLiteral("SELECT ID_GV_SENT FROM GV_MAIL_MITEM WHERE ADDRESS = ?"),
                    {QStringLiteral("adam%1@d.pl").arg(tag)}),
              1);
+}
+
+void tst_GVMailerDialog::failuresToldOneBoxAtATime_data()
+{
+    QTest::addColumn<QString>("answer");   // to every question whether the mailing goes on
+    QTest::addColumn<QString>("host");     // the account's SMTP server
+    QTest::newRow("server down, go on") << QStringLiteral("Kontynuuj") << QStringLiteral("127.0.0.1:1");
+    QTest::newRow("server down, stop") << QStringLiteral("Przerwij wysyłkę") << QStringLiteral("127.0.0.1:1");
+    QTest::newRow("account not loaded, go on") << QStringLiteral("Kontynuuj") << QString();
+}
+
+// The user reads each box for a while, results arriving meanwhile: never a box inside a box,
+// and stopping from the box starts nothing more.
+void tst_GVMailerDialog::failuresToldOneBoxAtATime()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, host);
+    QSqlQuery q;
+    if (host.isEmpty()) {
+        // An account of someone else: the template names an account the user has not loaded.
+        QVERIFY(q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = -7 WHERE ID = %1").arg(m_mail)));
+    } else {
+        q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
+        q.addBindValue(host);
+        q.addBindValue(m_account);
+        QVERIFY(q.exec());
+        mailUnit()->updateServers();
+    }
+    auto restore = qScopeGuard([this] { useServer(m_server); });
+    int depth = 0;
+    int deepest = 0;
+    QStringList texts;
+    GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
+        texts << box.text;
+        deepest = qMax(deepest, ++depth);
+        QTest::qWait(400);
+        --depth;
+        return box.buttons.indexOf(box.buttons.contains(answer) ? answer : box.buttons.value(0));
+    });
+    auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+
+    GVMailerDialog* dialog = openDialog(threeContractors());
+    choose(dialog, m_mail, QStringLiteral("Awaria"));
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Awaria'"));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 && depth == 0, 60000);
+    QTest::qWait(500);
+    QCOMPARE(deepest, 1);
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Nie udało się wysłać wiadomości:\n")), qPrintable(texts.first()));
+    // Every box names the addresses it tells of.
+    QVERIFY2(texts.first().contains(QStringLiteral("@")), qPrintable(texts.first()));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 1"),
+                   {mailing}), 0);
+    if (answer == QLatin1String("Przerwij wysyłkę")) {
+        // Only the two started before the first failure was told; the rest never started.
+        int failed = 0;
+        int stopped = 0;
+        for (int row = 0; row < dialog->mailingTable()->numRows(); ++row) {
+            const QString state = dialog->mailingTable()->text(row, GVXMailingTable::SentCol);
+            failed += state == QStringLiteral("Błąd");
+            stopped += state == QStringLiteral("Przerwano");
+        }
+        QCOMPARE(failed, 2);
+        QCOMPARE(stopped, 3);
+        QCOMPARE(dialog->inFlight(), 0);
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_TO_SEND = 1"),
+                   {mailing}), 5);
 }
 
 GV_TEST_MAIN(tst_GVMailerDialog)

@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 // The message editor and viewer on the unit's real forms and a real database: what a draft
@@ -52,6 +55,7 @@ private slots:
     void sendWithBadCcStillAsksToSend();
     void closeStoresDraftWithoutChooser();
     void closeWithRefusedDraftKeepsWindow();
+    void attachmentsStoredWithDraft();
     void saveThroughChooser_data();
     void saveThroughChooser();
     void constrainedChooser_data();
@@ -229,7 +233,7 @@ void tst_GVMailEditWindow::cleanup()
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
     QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_SIGNATURE"})
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_SIGNATURE", "GV_MAIL_ATTACHEMENT"})
         q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
 }
 
@@ -470,6 +474,59 @@ void tst_GVMailEditWindow::closeStoresDraftWithoutChooser()
     QVERIFY(visibleChooser() == nullptr);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5 AND SUBJECT='Do szkiców'")), 1);
     QVERIFY(!guard || guard->getClosed());
+}
+
+// The files of a draft: a file added only on the page still asks to be saved on close, is
+// stored with the draft, listed again when it is reopened, and removed with the next save.
+void tst_GVMailEditWindow::attachmentsStoredWithDraft()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cennik ąę.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    QWidget* page = ew->tabDialog()->widget(1);
+    QVERIFY(page);
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    auto* add = page->findChild<QPushButton*>(QStringLiteral("addAttachement"));
+    auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeAttachement"));
+    QVERIFY(table && add && remove);
+    // A file that cannot be read is refused with a Polish message.
+    GVMessageBox::enqueueAnswer(dir.filePath(QStringLiteral("nie ma.txt")));
+    add->click();
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Nie można odczytać pliku")));
+    GVMessageBox::enqueueAnswer(path);
+    add->click();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("cennik ąę.txt"));
+    QVERIFY(ew->getAction(QStringLiteral("saveAct"))->isEnabled());
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    ew->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5"));
+    QVERIFY(id > 0);
+    QCOMPARE(value(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=%1").arg(id)).toString(), path);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_ATTACHEMENT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 1);
+
+    ew = openEditor(id);
+    QVERIFY(ew);
+    page = ew->tabDialog()->widget(1);
+    table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QCOMPARE(table->rowCount(), 1);
+    table->selectRow(0);
+    page->findChild<QPushButton*>(QStringLiteral("removeAttachement"))->click();
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(ew->saveMessageInDraft());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=%1").arg(id)), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_ATTACHEMENT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 0);
 }
 
 void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()

@@ -32,6 +32,8 @@ private slots:
     void outboxDrainsOnceDespiteRepeatedSend();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
+    void badStoredAddressNeverSent_data();
+    void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
     void hostileMessagesStoredWhole();
 
@@ -303,10 +305,16 @@ void tst_GVMailer::refusedRecipientStaysInOutbox()
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
-    // Nothing else went out; both stay in the outbox, and the chain stopped.
-    QCOMPARE(server.received().size(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 2);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
+    // The one queued behind the refused message went all the same; the refused one waits in
+    // the outbox, and the pass tried it only once.
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+             QStringList{QStringLiteral("Nie dojdzie")});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+    // The next pass tries it again, once.
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failedIds.size() == 2 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 1);
 }
 
 void tst_GVMailer::userWithoutAccountKeepsOutbox()
@@ -322,6 +330,66 @@ void tst_GVMailer::userWithoutAccountKeepsOutbox()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd. Skonfiguruj konto pocztowe."));
     QVERIFY(!unit()->mailer()->isSending());
     QCOMPARE(unit()->getMailFolder(id), 2);
+}
+
+void tst_GVMailer::badStoredAddressNeverSent_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("distribution");   // else the outbox, through sendMail
+    const QString longLocal = QString(1000, QLatin1Char('a')) + QStringLiteral("@przyklad.pl");
+    const QList<std::pair<const char*, QString>> bad{
+        {"smuggled command", QStringLiteral("<jan@x.pl> MAIL FROM:<x@y>")},
+        {"quoted statement", QStringLiteral("\"; DROP\"@x.pl")},
+        {"line break", QStringLiteral("jan@x.pl\r\nzly@x.pl")},
+        {"1000-character local part", longLocal},
+        {"two addresses", QStringLiteral("jan@x.pl, inny@x.pl")},
+    };
+    for (const auto& b : bad) {
+        QTest::newRow(qPrintable(QStringLiteral("distribution, ") + QLatin1String(b.first))) << b.second << true;
+        if (QByteArray(b.first) != "two addresses")
+            QTest::newRow(qPrintable(QStringLiteral("outbox, ") + QLatin1String(b.first))) << b.second << false;
+    }
+}
+
+// Stored addresses are checked as the editor checks typed ones: a bad one is a failure naming
+// it, never a message to someone else; the good message behind it still goes.
+void tst_GVMailer::badStoredAddressNeverSent()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, distribution);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    if (distribution) {
+        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+        QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+        QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+        const int bad = unit()->distributeMail(address, mail);
+        const int good = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+        QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toInt(), bad);
+        QCOMPARE(sent.first().first().toInt(), good);
+    } else {
+        QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+        QSignalSpy sent(unit(), &GVMailItemsUnit::userMailSent);
+        const int bad = outboxMessage(account, address, QStringLiteral("Zły"));
+        QVERIFY(bad > 0);
+        const int good = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("anna@przyklad.pl"),
+                                          QStringLiteral("Dobry"), QStringLiteral("x"), QString(), QString());
+        QVERIFY(waitFor([&] { return failed.size() + sent.size() >= 2 && !unit()->mailer()->isSending(); }));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toInt(), bad);
+        QCOMPARE(sent.first().first().toInt(), good);
+        QCOMPARE(unit()->getMailFolder(bad), 2);
+    }
+    const QList<GVTestSmtpServer::Received> got = server.received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().recipients, QStringList{QStringLiteral("anna@przyklad.pl")});
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY2(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. Błędny adres: ")),
+             qPrintable(GVMessageBox::last().text));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "gvmailbrowser.h"
 #include "gvmaildirchooser.h"
 #include "gvmaileditwindow.h"
+#include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
@@ -12,6 +13,7 @@
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvtestenv.h"
+#include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
@@ -24,10 +26,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 // The mail list on its real forms and database: folders, preview, delete through the deleted
@@ -49,6 +58,10 @@ private slots:
     void replyFillsEditor_data();
     void replyFillsEditor();
     void replyWithoutPreviewDoesNothing();
+    void replyOpensEditorOfItsOwn_data();
+    void replyOpensEditorOfItsOwn();
+    void replyWithoutRightToWrite();
+    void replyHeaderShowsListedDate();
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
@@ -56,6 +69,9 @@ private slots:
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
+    void attachmentsTravelWithTheMessage();
+    void newMessageDeliveredOnce_data();
+    void newMessageDeliveredOnce();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -332,7 +348,7 @@ void tst_GVMailFindWindow::replyFillsEditor()
     QCOMPARE(ew->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
     QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(), subject);
     const QString body = ew->getBody();
-    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01T10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
+    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01 10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
              qPrintable(body));
     QVERIFY2(body.contains(quoted), qPrintable(body));
 }
@@ -345,6 +361,105 @@ void tst_GVMailFindWindow::replyWithoutPreviewDoesNothing()
     unit()->mailer()->setCurrentMail(-1);
     fw->onReplyPressed();
     QVERIFY(!unit()->editWindow());
+}
+
+void tst_GVMailFindWindow::replyOpensEditorOfItsOwn_data()
+{
+    QTest::addColumn<QString>("open");   // the window the unit has open when Reply is pressed
+    QTest::newRow("viewer of the message") << QStringLiteral("viewer");
+    QTest::newRow("unsaved new message") << QStringLiteral("draft");
+    QTest::newRow("nothing") << QString();
+}
+
+void tst_GVMailFindWindow::replyOpensEditorOfItsOwn()
+{
+    QFETCH(QString, open);
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    QPointer<GVEditWindow> before;
+    if (open == QLatin1String("viewer")) {
+        unit()->showEditWindow(fw, id);
+        before = unit()->editWindow();
+        QVERIFY(qobject_cast<GVMailEditWindowRo*>(before.data()));
+    } else if (open == QLatin1String("draft")) {
+        fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+        auto* draft = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+        QVERIFY(draft);
+        draft->setRcpt(QStringLiteral("szef@przyklad.pl"));
+        draft->setSubject(QStringLiteral("Mój szkic"));
+        draft->setBody(QStringLiteral("Pisane od rana."));
+        before = draft;
+    }
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* reply = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(reply);
+    QVERIFY(reply != before.data());
+    QCOMPARE(reply->getRcpt(), QStringLiteral("Jan Nowak <jan@przyklad.pl>"));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (open == QLatin1String("draft")) {
+        auto* draft = qobject_cast<GVMailEditWindow*>(before.data());
+        QVERIFY(draft && !draft->getClosed());
+        QCOMPARE(draft->getRcpt(), QStringLiteral("szef@przyklad.pl"));
+        QCOMPARE(draft->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
+                 QStringLiteral("Mój szkic"));
+        QCOMPARE(draft->getBody(), QStringLiteral("Pisane od rana."));
+    } else if (open == QLatin1String("viewer")) {
+        QVERIFY(before && !before->getClosed());
+    }
+    // Closing the reply unsaved leaves the other window alone and asks only about the reply.
+    if (QAction* save = reply->getAction(QStringLiteral("saveAct")))
+        save->setEnabled(false);
+    reply->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (before) {
+        QVERIFY(!before->getClosed());
+        if (QAction* save = before->getAction(QStringLiteral("saveAct")))
+            save->setEnabled(false);
+        before->closeNow();
+    }
+}
+
+void tst_GVMailFindWindow::replyWithoutRightToWrite()
+{
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    const QMap<QString, QStringList> roles = m_app->getRole();
+    QMap<QString, QStringList> readOnly = roles;
+    readOnly[QStringLiteral("MAIL_ITEMS")].removeAll(QStringLiteral("INSERT"));
+    m_app->setRole(readOnly);
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    m_app->setRole(roles);
+    QVERIFY(!unit()->editWindow());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Brak dostępu"));
+}
+
+// The header names the date and time the list shows for the message, written as the list
+// writes them, also for a message kept in columns (built anew, with no date of its own).
+void tst_GVMailFindWindow::replyHeaderShowsListedDate()
+{
+    const int id = GVMailer::insertMail(m_account, QStringLiteral("Jan Kowalczyk <jan@elektroserw.pl>"),
+                                        QStringLiteral("ewa@przyklad.pl"), QStringLiteral("Zamówienie"), QByteArray(),
+                                        QStringLiteral("Proszę o potwierdzenie."), true, QString(), QString(),
+                                        QDate(2025, 12, 15), QTime(9, 0, 0), QString(), QString(), 1, m_user, 0, 0, 0);
+    QVERIFY(id > 0);
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET DRAFT=0 WHERE ID=%1").arg(id)));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QVERIFY2(ew->getBody().startsWith(QStringLiteral("Dnia 2025-12-15 09:00:00 użytkownik <Jan Kowalczyk <jan@elektroserw.pl>> napisał:\n")),
+             qPrintable(ew->getBody()));
 }
 
 void tst_GVMailFindWindow::contextMenuItems_data()
@@ -496,6 +611,194 @@ void tst_GVMailFindWindow::writeSendAndListAsSent()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
     fw->filterSelectorByMailDir(3, true);
     QCOMPARE(listed().size(), 1);
+}
+
+void tst_GVMailFindWindow::newMessageDeliveredOnce_data()
+{
+    QTest::addColumn<QString>("how");       // "send": the editor's "Wyślij"; "outbox": saved there, then F9
+    QTest::addColumn<QString>("refuse");    // what the database refuses after the server took the message
+    QTest::newRow("Wyślij") << QStringLiteral("send") << QString();
+    QTest::newRow("Zapisz w wyjściowej, F9") << QStringLiteral("outbox") << QString();
+    QTest::newRow("outbox row cannot be erased") << QStringLiteral("send") << QStringLiteral("DELETE");
+    QTest::newRow("sent copy cannot be stored") << QStringLiteral("outbox") << QStringLiteral("INSERT");
+}
+
+// As a user sends a new message, the editor open meanwhile and every box answered with its
+// default button; then Send / Receive twice more.
+void tst_GVMailFindWindow::newMessageDeliveredOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, refuse);
+    GVTestSmtpServer smtp;
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("no SMTP test server (python3-aiosmtpd) installed");
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    unit()->updateServers();
+    if (!refuse.isEmpty()) {
+        // A database that refuses what the filing of a sent message needs.
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_REFUSED 'refused'")));
+        const QString row = refuse == QLatin1String("DELETE") ? QStringLiteral("OLD.ID_GV_MAIL_DIR = 2")
+                                                               : QStringLiteral("NEW.ID_GV_MAIL_DIR = 3");
+        QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER TST_REFUSE FOR GV_MAIL_ITEMS BEFORE %1 AS BEGIN IF (%2) "
+                                       "THEN EXCEPTION TST_REFUSED; END").arg(refuse, row)),
+                 qPrintable(q.lastError().text()));
+    }
+    auto dropTrigger = qScopeGuard([&refuse] {
+        if (refuse.isEmpty())
+            return;
+        QSqlQuery q;
+        q.exec(QStringLiteral("DROP TRIGGER TST_REFUSE"));
+        q.exec(QStringLiteral("DROP EXCEPTION TST_REFUSED"));
+    });
+    // Whoever hears of the send finds the copy filed already.
+    QList<int> filedWhenReported;
+    connect(unit()->mailer(), &GVMailer::mailSent, this, [&filedWhenReported](int) {
+        filedWhenReported << scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
+    });
+    auto disconnectSpy = qScopeGuard([this] { disconnect(unit()->mailer(), &GVMailer::mailSent, this, nullptr); });
+
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Raz"));
+    ew->setBody(QStringLiteral("Tylko jeden raz."));
+    if (how == QLatin1String("send")) {
+        ew->getAction(QStringLiteral("Send"))->trigger();
+    } else {
+        QMenu* file = ew->getQtMainWindow()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+        QVERIFY(file);
+        for (QAction* a : file->actions())
+            if (a->text() == QStringLiteral("Zapisz w wyjściowej"))
+                a->trigger();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+        fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.received().isEmpty() && !unit()->mailer()->isSending(), 20000);
+    for (int again = 0; again < 2; ++again) {
+        fw->getAction(QStringLiteral("SendReceive"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!unit()->mailer()->isSending(), 20000);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(smtp.received().size(), 1);
+    QCOMPARE(filedWhenReported.size(), 1);
+    QStringList boxes;
+    for (const auto& box : GVMessageBox::history()) {
+        // No POP3 server here: the receiving half of Send / Receive has its own complaint.
+        if (!box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
+            boxes << box.text;
+    }
+    if (refuse.isEmpty()) {
+        QCOMPARE(filedWhenReported.first(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    } else {
+        // Nothing filed half-way: the message stays in the outbox, once, and is not sent again.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
+                 qPrintable(boxes.first()));
+    }
+}
+
+// Written with two files in the editor (one with a Polish name), sent through a real SMTP
+// server, received from a real POP3 server and opened: both files come back whole.
+void tst_GVMailFindWindow::attachmentsTravelWithTheMessage()
+{
+    if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
+        QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char(i * 7 % 256));
+    const QByteArray text = QStringLiteral("Zażółć gęślą jaźń.\r\nDruga linia.\n").toUtf8();
+    const QList<std::pair<QString, QByteArray>> attached{{QStringLiteral("oferta.pdf"), binary},
+                                                         {QStringLiteral("zażółć gęślą.txt"), text}};
+    for (const auto& f : attached) {
+        QFile out(files.filePath(f.first));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(f.second), f.second.size());
+    }
+    GVTestSmtpServer smtp;
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    unit()->updateServers();
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(QStringLiteral("Oferta z załącznikami"));
+    ew->setBody(QStringLiteral("W załączeniu oferta."));
+    ew->getAction(QStringLiteral("Attach"))->trigger();
+    QTabWidget* tabs = ew->tabDialog();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QWidget* page = tabs->currentWidget();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("attachementPage"));
+    for (const auto& f : attached) {
+        GVMessageBox::enqueueAnswer(files.filePath(f.first));
+        page->findChild<QPushButton*>(QStringLiteral("addAttachement"))->click();
+    }
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("zażółć gęślą.txt"));
+    // The file dialogs were the only ones asked.
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    GVMessageBox::clearHistory();
+    ew->getAction(QStringLiteral("Send"))->trigger();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_COMPARE_WITH_TIMEOUT(smtp.received().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1, 20000);
+
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(smtp.received().first().data));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_RECEIVE='127.0.0.1:%1', "
+                                            "USER_NAME_RECEIVE='ewa', PASSWORD_RECEIVE='Haslo#1'")
+                                 .arg(pop3.port())));
+    unit()->updateServers();
+    unit()->onReceive();
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), 1, 30000);
+    const int received = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1"));
+    if (GVEditWindow* open = unit()->editWindow())
+        open->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unit()->showEditWindow(fw, received);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    viewer->getAction(QStringLiteral("Attach"))->trigger();
+    QCOMPARE(viewer->tabDialog()->currentIndex(), 1);
+    QWidget* shown = viewer->tabDialog()->currentWidget();
+    auto* list = shown->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(list);
+    QCOMPARE(list->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(list->item(row, 0)->text(), attached.at(row).first);
+        const QString copy = files.filePath(QStringLiteral("kopia-%1").arg(row));
+        list->selectRow(row);
+        GVMessageBox::enqueueAnswer(copy);
+        shown->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        GVMessageBox::clearHistory();
+        QFile in(copy);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), attached.at(row).second);
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().caption + ": " + GVMessageBox::last().text));
 }
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
