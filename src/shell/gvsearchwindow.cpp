@@ -27,6 +27,8 @@
 #include <QSqlError>
 #include <QTableWidget>
 
+#include <vector>
+
 namespace {
 enum ValueKind { TextValue = 0, ComboValue = 1, NumberValue = 2 };
 
@@ -65,6 +67,18 @@ bool isLikeCondition(const QString& text, const QString& table, const QString& f
     }
     return false;
 }
+}
+
+namespace {
+// The criteria, unit and user of one "Zapisz", kept by the edit window that names the set.
+struct PendingSet
+{
+    std::vector<std::unique_ptr<GVSearchCriteria>> criteria;
+    QString unitName;
+    int userId = -1;
+    QPointer<GVSearchWindow> window;
+    bool stored = false;
+};
 }
 
 struct GVSearchWindow::Private
@@ -493,6 +507,8 @@ void GVSearchWindow::runDefaultCriteriaSet(GVFindWindow* fw)
 void GVSearchWindow::fillDefaultCombo(int selectId)
 {
     QComboBox* combo = d->defaultCriteriaSet;
+    if (!combo)
+        return;
     combo->clear();
     combo->addItem(QString(), -1);
     GVSqlQuery q(QStringLiteral("SELECT GV_SAVED_CRITERIA.ID, GV_SAVED_CRITERIA.NAME FROM GV_SAVED_CRITERIA WHERE "
@@ -513,6 +529,8 @@ void GVSearchWindow::configDefaultCriteriaSet()
 
 void GVSearchWindow::refreshDefaultCriteriaCombo()
 {
+    if (!d->defaultCriteriaSet)
+        return;
     fillDefaultCombo(d->defaultCriteriaSet->currentData().toInt());
 }
 
@@ -550,6 +568,15 @@ void GVSearchWindow::onSaveClicked()
     }
     if (!d->unitName.length())
         GV_FATAL("if (!unitname.length ())");
+    // The open edit window already names a set for the search it was opened from; raising it
+    // would store this window's criteria nowhere or under the other search.
+    if (GVMainWindow* open = unit->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow"))) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"),
+                              tr("Okno zapisu zestawu kryteriów jest już otwarte. Zapisz lub zamknij ten "
+                                 "zestaw, a potem zapisz następny."));
+        unit->bringWindowToFront(open);
+        return;
+    }
     connect(app, &GVAppWindow::createEditWindow, this, &GVSearchWindow::onEditWindowCreated);
     unit->showEditWindow(nullptr, -1);
     disconnect(app, &GVAppWindow::createEditWindow, this, &GVSearchWindow::onEditWindowCreated);
@@ -557,28 +584,57 @@ void GVSearchWindow::onSaveClicked()
 
 void GVSearchWindow::onEditWindowCreated(GVEditWindow* ew)
 {
-    if (ew)
-        connect(ew, &GVEditWindow::onSetCurrentIdNew, this, &GVSearchWindow::onSetCurrentIdNew, Qt::UniqueConnection);
+    if (!ew)
+        return;
+    // What "Zapisz" was pressed on travels with the edit window: the set is stored with these
+    // criteria, unit and user even when this window is closed before the set is saved.
+    auto pending = std::make_shared<PendingSet>();
+    pending->unitName = d->unitName;
+    pending->userId = d->userId;
+    pending->window = this;
+    for (const GVSearchCriteria* c : d->criteriaTable.getCriteria())
+        pending->criteria.push_back(std::make_unique<GVSearchCriteria>(
+            c->getLeadingList(), c->getFromClauses(), c->getWhereClauses(), c->getElementName(), c->getValueName()));
+    connect(ew, &GVEditWindow::onSetCurrentIdNew, ew, [pending](int id) {
+        if (pending->stored || id < 0)
+            return;
+        GVCriteriaList list;
+        for (const auto& c : pending->criteria)
+            list.append(c.get());
+        pending->stored = storeNewSet(id, pending->unitName, pending->userId, list);
+        if (pending->window)
+            pending->window->onSetCurrentIdNew(id);
+    });
 }
 
-void GVSearchWindow::onSetCurrentIdNew(int id)
+bool GVSearchWindow::storeNewSet(int id, const QString& unitName, int userId, const GVCriteriaList& list)
 {
-    if (id < 0)
-        return;
     // The set's owner and unit and its criteria are stored together or not at all: they join the
-    // edit window's transaction, or one of their own.
+    // edit window's transaction, or one of their own. A failure rolls the set back, and the edit
+    // window stays open saying why.
     GVAppWindow* app = GVAppWindow::get();
     const bool own = app && !GVAppWindow::isTransactionActive();
     if (own)
         GVAppWindow::startTransaction();
+    bool ok = false;
     GVSqlQuery q(QStringLiteral("UPDATE GV_SAVED_CRITERIA SET ID_GV_USER=?, UNIT=? WHERE ID=?"),
-                 QVariantList{d->userId, d->unitName, id});
+                 QVariantList{userId, unitName, id});
     if (!q.isActive())
         GVAppWindow::addDbError(q.lastError().text());
-    else if (!GVXSavedCriteriaTable::storeCriteria(d->criteriaTable.getCriteria(), id))
+    else if (!GVXSavedCriteriaTable::storeCriteria(list, id))
         GVAppWindow::addDbError(tr("Nie udało się zapisać kryteriów wyszukiwania."));
+    else
+        ok = true;
     if (own)
-        app->stopTransaction();
+        ok = app->stopTransaction() && ok;
+    return ok;
+}
+
+void GVSearchWindow::onSetCurrentIdNew(int id)
+{
+    // A set was stored; a window closed meanwhile has no lists left to show it in.
+    if (id < 0 || getClosed() || !getQtMainWindow())
+        return;
     d->savedCriteriaTable.refresh();
     refreshDefaultCriteriaCombo();
 }

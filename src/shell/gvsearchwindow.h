@@ -73,6 +73,7 @@ private:
     QStringList completeWhereClause(QStringList where, const QString& value, int id) const;
     void refreshDefaultCriteriaCombo();
     void fillDefaultCombo(int selectId);
+    static bool storeNewSet(int id, const QString& unitName, int userId, const GVCriteriaList& list);
 
     struct Private;
     std::unique_ptr<Private> const d;

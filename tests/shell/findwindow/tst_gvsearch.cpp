@@ -113,6 +113,8 @@ private slots:
     void closingTheListClosesItsSearch();
     void separatorsAreRefused();
     void listsWithoutSearchableFieldsWarn();
+    void savedSetOutlivesItsSearchWindow();
+    void eachSaveStoresItsOwnWindow();
 
 private:
     GVFindWindow* openList();
@@ -120,6 +122,7 @@ private:
     void addCriterion(GVSearchWindow* sw, const QString& element, const QString& value);
     static QStringList listedNames(GVFindWindow* fw);
     int insertSet(const QString& name, int user, const QString& unit);
+    GVEditWindow* pressSave(GVSearchWindow* sw);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -589,6 +592,97 @@ void tst_GVSearch::listsWithoutSearchableFieldsWarn()
         QVERIFY(!unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
         QCOMPARE(fw->getFindRowsCount(), 2);
     }
+}
+
+// "Zapisz" in the search window; the edit window that names the set, if one opened.
+GVEditWindow* tst_GVSearch::pressSave(GVSearchWindow* sw)
+{
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    return qobject_cast<GVEditWindow*>(m_units.at(3)->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow")));
+}
+
+// Criteria of one stored set, as "element=value" in store order.
+static QStringList storedCriteria(const QString& setName)
+{
+    QStringList out;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT C.ELEMENT_NAME, C.VALUE_NAME FROM GV_SEARCH_CRITERIA C JOIN GV_SAVED_CRITERIA S "
+                             "ON S.ID=C.ID_GV_SAVED_CRITERIA WHERE S.NAME=? ORDER BY C.ID"));
+    q.addBindValue(setName);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    return out;
+}
+
+void tst_GVSearch::savedSetOutlivesItsSearchWindow()
+{
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("alfa"));
+    GVEditWindow* ew = pressSave(sw);
+    QVERIFY(ew);
+    // The user closes the search window, then names and saves the set.
+    sw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Alfy");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA")).toString(),
+             QStringLiteral("KONTR"));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT ID_GV_USER FROM GV_SAVED_CRITERIA")).toInt(), m_user);
+    QCOMPARE(storedCriteria(QStringLiteral("Alfy")), QStringList{"Kontrahent - Name=alfa"});
+    // The set is in the list of the next search window.
+    sw = openSearch(fw);
+    QVERIFY(sw);
+    QCOMPARE(sw->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"))->numRows(), 1);
+}
+
+void tst_GVSearch::eachSaveStoresItsOwnWindow()
+{
+    // A second unit with its own search over the cities.
+    auto* cities = new TreeUnit(QStringLiteral("MIASTA"), true);
+    cities->m_table->getField(QStringLiteral("NAME"))->setShowSearch(true);
+    m_units << cities;
+    cities->initUnit(m_host->app());
+    m_host->app()->registerUnit(cities->unitName(), cities);
+    m_host->grantAll({cities->unitName()});
+
+    GVSearchWindow* first = openSearch(openList());
+    QVERIFY(first);
+    addCriterion(first, QStringLiteral("Kontrahent - Name"), QStringLiteral("beta"));
+    GVEditWindow* ew = pressSave(first);
+    QVERIFY(ew);
+
+    GVFindWindow* cityList = cities->showFindWindow();
+    QVERIFY(cityList);
+    cityList->getAction(QStringLiteral("akcjaSzukaj"))->trigger();
+    auto* second = qobject_cast<GVSearchWindow*>(cities->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+    QVERIFY(second);
+    addCriterion(second, QStringLiteral("Name"), QStringLiteral("kraków"));
+    // The edit window names the first window's set; the second "Zapisz" says so and stores nothing.
+    GVMessageBox::clearHistory();
+    QCOMPARE(pressSave(second), ew);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("jest już otwarte")));
+
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Bety");
+    QVERIFY(ew->saveObject());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(storedCriteria(QStringLiteral("Bety")), QStringList{"Kontrahent - Name=beta"});
+
+    // Now the second window's "Zapisz" opens its own edit window and stores its own criteria.
+    ew = pressSave(second);
+    QVERIFY(ew);
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Miasta");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(storedCriteria(QStringLiteral("Miasta")), QStringList{"Name=kraków"});
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Miasta'"))
+                 .toString(),
+             QStringLiteral("MIASTA"));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Bety'")).toString(),
+             QStringLiteral("KONTR"));
+    QCOMPARE(second->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"))->numRows(), 1);
 }
 
 GV_TEST_MAIN(tst_GVSearch)
