@@ -9,6 +9,7 @@
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "gvsqlselectcursor.h"
+#include "gvsqlstatement.h"
 #include "gvtransactionguard.h"
 #include "gvunit.h"
 #include "gvxcriteriatable.h"
@@ -60,9 +61,13 @@ bool isLikeCondition(const QString& text, const QString& table, const QString& f
                 continue;
             QString value = text.mid(head.size(), text.size() - head.size() - tail.size());
             // Inside the literal an apostrophe only comes doubled; anything else would end it.
-            value.remove(QLatin1String("''"));
-            if (!value.contains(QLatin1Char('\'')))
-                return true;
+            QString rest = value;
+            rest.remove(QLatin1String("''"));
+            if (rest.contains(QLatin1Char('\'')))
+                continue;
+            value.replace(QLatin1String("''"), QLatin1String("'"));
+            // Nothing the window itself would refuse to search for.
+            return GVSearchWindow::unsearchableReason(value).isEmpty();
         }
     }
     return false;
@@ -336,11 +341,21 @@ QString GVSearchWindow::conditionText(const QString& table, const QString& field
         const QString close = exact ? QString() : QStringLiteral(")");
         return open + table + QLatin1Char('.') + fieldName + close + QLatin1Char(' ')
             + (negated ? QStringLiteral("NOT") : QString()) + QStringLiteral(" LIKE ") + open + QStringLiteral("'%%")
-            + GVSqlQuery::quote(value) + QStringLiteral("%%'") + close;
+            + GVSqlStatement::escapeText(value) + QStringLiteral("%%'") + close;
     }
     if (isIntegerType(sqlType))
         return table + QLatin1Char('.') + fieldName + (negated ? QStringLiteral("<>") : QStringLiteral("="))
             + QString::number(number);
+    return QString();
+}
+
+QString GVSearchWindow::unsearchableReason(const QString& value)
+{
+    if (value.contains(QChar(0)))
+        return tr("Wartość zawiera znak o kodzie 0, którego nie można wyszukać.");
+    // A saved set keeps the value in a column of this length.
+    if (value.size() > MaxValueLength)
+        return tr("Wartość jest za długa: można wyszukać najwyżej %1 znaków.").arg(MaxValueLength);
     return QString();
 }
 
@@ -369,6 +384,11 @@ void GVSearchWindow::onAddCriteriaClicked()
     const QString value = currentValueText();
     if (element.isEmpty() || value.isEmpty()) {
         GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), tr("Musisz wypelnic wszystkie pola."));
+        return;
+    }
+    const QString refusal = unsearchableReason(value);
+    if (!refusal.isEmpty()) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), refusal);
         return;
     }
     // Saved sets keep their lists between these marks; a value holding one could not be read back.
@@ -650,15 +670,21 @@ void GVSearchWindow::onEditClicked()
     d->savedCriteriaTable.loadCriteria(&list, id);
     GVUnit* unit = d->findWindow ? d->findWindow->unit() : nullptr;
     GVCriteriaList allowed;
+    int skipped = 0;
     for (GVSearchCriteria* c : std::as_const(list)) {
         if (unit && criterionAllowed(d->root, *c)) {
             allowed.append(c);
         } else {
             GV_TRACE(QStringLiteral("onEditClicked : stored criterion does not fit the search tree; skipped"));
             delete c;
+            ++skipped;
         }
     }
     d->criteriaTable.setCriteria(allowed);
+    if (skipped > 0)
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"),
+                              tr("Pominięto kryteria zestawu, których nie można zastosować w tym wyszukiwaniu: %1.")
+                                  .arg(skipped));
 }
 
 void GVSearchWindow::onDeleteClicked()

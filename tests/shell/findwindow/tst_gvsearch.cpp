@@ -114,6 +114,8 @@ private slots:
     void separatorsAreRefused();
     void listsWithoutSearchableFieldsWarn();
     void savedSetOutlivesItsSearchWindow();
+    void searchedValues_data();
+    void searchedValues();
     void eachSaveStoresItsOwnWindow();
 
 private:
@@ -356,7 +358,7 @@ void tst_GVSearch::storedFormSurvivesTheDatabase()
     GVXSavedCriteriaTable::readCriteria(&back, set);
     QCOMPARE(back.size(), 1);
     QCOMPARE(back.first()->getWhereClauses(), quoted.getWhereClauses());
-    QCOMPARE(back.first()->getValueName(), QStringLiteral("o'b c"));
+    QCOMPARE(back.first()->getValueName(), QStringLiteral("o'b\nc"));
     qDeleteAll(back);
     // Deleting the set takes its criteria and its default mark along.
     QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
@@ -392,6 +394,12 @@ void tst_GVSearch::criterionCheck_data()
         << false;
     QTest::newRow("join changed") << path << QStringList{"1=1", j2, "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%a%%')"}
                                   << false;
+    QTest::newRow("NUL in the value") << QStringList{"GV_CONTRACTOR"}
+                                      << QStringList{QStringLiteral("UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a")
+                                                     + QChar(0) + QStringLiteral("b%%')")}
+                                      << false;
+    QTest::newRow("line feed in the value")
+        << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a\nb%%')"} << true;
     QTest::newRow("field that is not searched")
         << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NOTES)  LIKE UPPER ('%%a%%')"} << false;
 }
@@ -683,6 +691,62 @@ void tst_GVSearch::eachSaveStoresItsOwnWindow()
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Bety'")).toString(),
              QStringLiteral("KONTR"));
     QCOMPARE(second->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"))->numRows(), 1);
+}
+
+void tst_GVSearch::searchedValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a line feed is kept") << "line\nfeed" << QStringList{"Line\nFeed"} << false;
+    QTest::newRow("a blank finds no line feed") << "line feed" << QStringList{"Line Feed"} << false;
+    QTest::newRow("NUL is refused") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QStringList() << true;
+    QTest::newRow("at the length limit") << QString(1000, QLatin1Char('x')) << QStringList() << false;
+    QTest::newRow("over the length limit") << QString(1001, QLatin1Char('x')) << QStringList() << true;
+}
+
+// A value is searched, stored and loaded as typed, or refused with the reason.
+void tst_GVSearch::searchedValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, found);
+    QFETCH(bool, refused);
+    QVERIFY(m_db->exec(QStringList()
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (4, 'LF', 'Line' || ASCII_CHAR(10) || 'Feed')"
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (5, 'BL', 'Line Feed')"));
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    GVMessageBox::clearHistory();
+    QMainWindow* mw = sw->getQtMainWindow();
+    auto* combo = mw->findChild<QComboBox*>(QStringLiteral("elementCombo"));
+    const int pos = combo->findText(QStringLiteral("Kontrahent - Name"));
+    combo->setCurrentIndex(pos);
+    emit combo->activated(pos);
+    auto* edit = mw->findChild<QLineEdit*>(QStringLiteral("valueText"));
+    edit->setText(value);
+    QCOMPARE(edit->text(), value);
+    mw->findChild<QPushButton*>(QStringLiteral("addCriteriaButton"))->click();
+    if (refused) {
+        QCOMPARE(sw->criteria().size(), 0);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QVERIFY(!GVMessageBox::last().text.isEmpty());
+        return;
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(sw->criteria().size(), 1);
+    // Stored and read back unchanged, and still a criterion the tree accepts.
+    const int set = insertSet(QStringLiteral("s"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(GVXSavedCriteriaTable::storeCriteria(sw->criteria(), set));
+    GVCriteriaList back;
+    GVXSavedCriteriaTable::readCriteria(&back, set);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first()->getValueName(), value);
+    QCOMPARE(back.first()->getWhereClauses(), sw->criteria().first()->getWhereClauses());
+    QVERIFY(GVSearchWindow::criterionAllowed(m_contractor->getSearchRoot(), *back.first()));
+    qDeleteAll(back);
+    mw->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), found);
 }
 
 GV_TEST_MAIN(tst_GVSearch)
