@@ -115,6 +115,7 @@ private slots:
     void listsWithoutSearchableFieldsWarn();
     void savedSetOutlivesItsSearchWindow();
     void searchedValues_data();
+    void demoAddressesAreFoundByCity();
     void searchedValues();
     void eachSaveStoresItsOwnWindow();
 
@@ -747,6 +748,31 @@ void tst_GVSearch::searchedValues()
     qDeleteAll(back);
     mw->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QCOMPARE(listedNames(fw), found);
+}
+
+// The demo records of a first start: searching contractors by an address's city finds them.
+void tst_GVSearch::demoAddressesAreFoundByCity()
+{
+    delete m_db;
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QString error;
+    QVERIFY2(GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/demo"), &error), qPrintable(error));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS A WHERE A.CITY IS NOT NULL AND "
+                                                   "NOT EXISTS (SELECT 1 FROM GV_CITY C WHERE C.ID = A.ID_GV_CITY "
+                                                   "AND C.NAME = A.CITY)"))
+                 .toInt(),
+             0);
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("kraków"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), QStringList{QStringLiteral("Piekarnia \"Złoty Kłos\" s.c.")});
+    sw = openSearch(fw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("dresden"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), QStringList{QStringLiteral("Piekarnia \"Złoty Kłos\" s.c.")});
 }
 
 GV_TEST_MAIN(tst_GVSearch)
