@@ -15,6 +15,7 @@
 #include "gvxcriteriatable.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
+#include "gvxfind.h"
 #include "gvxsavedcriteriatable.h"
 
 #include <QAbstractButton>
@@ -102,7 +103,7 @@ struct GVSearchWindow::Private
     QList<GVLeaf*> leaves;
     GVXCriteriaTable criteriaTable;
     GVXSavedCriteriaTable savedCriteriaTable;
-    QPointer<QComboBox> defaultCriteriaSet;
+    QPointer<GVXFind> defaultCriteriaSet;
     QPointer<QCheckBox> exactBox;
     QPointer<QCheckBox> negationBox;
     bool cancelled = false;
@@ -162,7 +163,7 @@ void GVSearchWindow::addStandardActions()
     d->valueCombo = qobject_cast<GVXCustomForeignCombo*>(child("valueCombo"));
     d->valueText = qobject_cast<QLineEdit*>(child("valueText"));
     d->valueInteger = qobject_cast<QSpinBox*>(child("valueInteger"));
-    d->defaultCriteriaSet = qobject_cast<QComboBox*>(child("defaultCriteriaSet"));
+    d->defaultCriteriaSet = qobject_cast<GVXFind*>(child("defaultCriteriaSet"));
     d->exactBox = qobject_cast<QCheckBox*>(child("gVXCheckBox1"));
     d->negationBox = qobject_cast<QCheckBox*>(child("gVXCheckBox1_2"));
     for (QObject* o : {(QObject*)d->okButton, (QObject*)d->cancelButton, (QObject*)d->addButton,
@@ -524,39 +525,41 @@ void GVSearchWindow::runDefaultCriteriaSet(GVFindWindow* fw)
     qDeleteAll(list);
 }
 
-void GVSearchWindow::fillDefaultCombo(int selectId)
-{
-    QComboBox* combo = d->defaultCriteriaSet;
-    if (!combo)
-        return;
-    combo->clear();
-    combo->addItem(QString(), -1);
-    GVSqlQuery q(QStringLiteral("SELECT GV_SAVED_CRITERIA.ID, GV_SAVED_CRITERIA.NAME FROM GV_SAVED_CRITERIA WHERE "
-                                "GV_SAVED_CRITERIA.UNIT=? AND GV_SAVED_CRITERIA.ID_GV_USER=? "
-                                "ORDER BY GV_SAVED_CRITERIA.NAME"),
-                 QVariantList{d->unitName, d->userId});
-    while (q.next()) {
-        combo->addItem(q.value(1).toString(), q.value(0).toInt());
-        if (q.value(0).toInt() == selectId)
-            combo->setCurrentIndex(combo->count() - 1);
-    }
-}
-
 void GVSearchWindow::configDefaultCriteriaSet()
 {
-    fillDefaultCombo(defaultCriteriaSetId(d->findWindow.data()));
+    GVXFind* picker = d->defaultCriteriaSet;
+    if (!picker)
+        return;
+    // A pick among the sets only: no typed names, no new or edited records from here.
+    picker->setEditable(false);
+    picker->setAddActive(false);
+    picker->setNewActive(false);
+    picker->setAddButtons(false);
+    // Without the unit of the sets there is nothing to offer; the picker stays empty.
+    if (!d->savedCriteriaTable.unit())
+        return;
+    picker->clearAdditionalClauses();
+    picker->addWhereClause(QStringLiteral("GV_SAVED_CRITERIA.UNIT=") + GVSqlStatement::literal(d->unitName));
+    picker->addWhereClause(QStringLiteral("GV_SAVED_CRITERIA.ID_GV_USER=") + QString::number(d->userId));
+    if (picker->getTableName().isEmpty()) {
+        // The last of these three fills the list, with the conditions above.
+        picker->setTableName(QStringLiteral("GV_SAVED_CRITERIA"));
+        picker->setFields(QStringLiteral("NAME"));
+        picker->setUnitName(QStringLiteral("SAVED_CRITERIA"));
+    }
+    picker->fillCombos(defaultCriteriaSetId(d->findWindow.data()));
 }
 
 void GVSearchWindow::refreshDefaultCriteriaCombo()
 {
     if (!d->defaultCriteriaSet)
         return;
-    fillDefaultCombo(d->defaultCriteriaSet->currentData().toInt());
+    d->defaultCriteriaSet->fillCombos(d->defaultCriteriaSet->foreignId());
 }
 
 void GVSearchWindow::saveDefaultCriteriaSet()
 {
-    const int chosen = d->defaultCriteriaSet ? d->defaultCriteriaSet->currentData().toInt() : -1;
+    const int chosen = d->defaultCriteriaSet ? d->defaultCriteriaSet->foreignId() : -1;
     GVTransactionGuard tx;
     GVSqlQuery sets(QStringLiteral("SELECT A.ID FROM GV_SAVED_CRITERIA A WHERE A.ID_GV_USER=? AND A.UNIT=?"),
                     QVariantList{d->userId, d->unitName});

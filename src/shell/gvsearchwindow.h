@@ -75,7 +75,6 @@ private:
     QString currentElementName() const;
     QStringList completeWhereClause(QStringList where, const QString& value, int id) const;
     void refreshDefaultCriteriaCombo();
-    void fillDefaultCombo(int selectId);
     static bool storeNewSet(int id, const QString& unitName, int userId, const GVCriteriaList& list);
 
     struct Private;

@@ -16,6 +16,7 @@
 #include "gvtesthost.h"
 #include "gvunit.h"
 #include "gvxdatatable.h"
+#include "gvxfind.h"
 #include "gvxsavedcriteriatable.h"
 #include "multiplenode.h"
 #include "singlenode.h"
@@ -91,6 +92,23 @@ public:
     int trees = 0;
 };
 
+}
+
+// The entries of the default-set picker, and a user's choice of one.
+static QStringList pickerNames(GVXFind* picker)
+{
+    QStringList names;
+    auto* box = picker->findChild<QComboBox*>();
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
+}
+
+static void choose(GVXFind* picker, int row)
+{
+    auto* box = picker->findChild<QComboBox*>();
+    box->setCurrentIndex(row);
+    emit box->activated(row);
 }
 
 class tst_GVSearch : public QObject
@@ -471,6 +489,9 @@ void tst_GVSearch::criteriaNarrowTheList()
 
 void tst_GVSearch::savedSetBecomesTheDefault()
 {
+    // Sets of another user and of another list are never offered.
+    QVERIFY(insertSet(QStringLiteral("Cudzy"), m_user + 1000, QStringLiteral("KONTR")) > 0);
+    QVERIFY(insertSet(QStringLiteral("Miasta"), m_user, QStringLiteral("MIASTO")) > 0);
     GVFindWindow* fw = openList();
     GVSearchWindow* sw = openSearch(fw);
     QVERIFY(sw);
@@ -484,11 +505,13 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     name->setText(QStringLiteral("Z Krakowa"));
     QVERIFY(ew->saveObject());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 1);
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA")).toString(),
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Z Krakowa'"))
+                 .toString(),
              QStringLiteral("KONTR"));
-    auto* picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
-    QCOMPARE(picker->count(), 2);
-    picker->setCurrentIndex(1);
+    auto* picker = sw->getQtMainWindow()->findChild<GVXFind*>(QStringLiteral("defaultCriteriaSet"));
+    QVERIFY(picker);
+    QCOMPARE(pickerNames(picker), (QStringList{QString(), QStringLiteral("Z Krakowa")}));
+    choose(picker, 1);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_DEFAULT_SEARCH")).toInt(), 1);
     auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
@@ -514,9 +537,9 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     QCOMPARE(sw->criteria().first()->getValueName(), QStringLiteral("kraków"));
 
     // The empty entry removes the default.
-    picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
-    QCOMPARE(picker->currentIndex(), 1);
-    picker->setCurrentIndex(0);
+    picker = sw->getQtMainWindow()->findChild<GVXFind*>(QStringLiteral("defaultCriteriaSet"));
+    QCOMPARE(picker->currentItem(), 1);
+    choose(picker, 0);
     sw->getQtMainWindow()->findChild<QTableWidget*>(QStringLiteral("criteriaTable"))->setCurrentCell(0, 0);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("removeCriteriaButton"))->click();
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
@@ -531,7 +554,9 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz zaznaczyć pozycję do skasowania."));
     saved->selectRow(0);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("delete"))->click();
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SAVED_CRITERIA")).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE NAME='Z Krakowa'"))
+                 .toInt(),
+             0);
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
 }
 
