@@ -15,6 +15,7 @@
 #include "gvtestenv.h"
 #include "gvtesthost.h"
 #include "gvunit.h"
+#include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
 #include "gvxfind.h"
 #include "gvxsavedcriteriatable.h"
@@ -24,6 +25,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -134,6 +137,8 @@ private slots:
     void savedSetOutlivesItsSearchWindow();
     void searchedValues_data();
     void demoAddressesAreFoundByCity();
+    void windowPaths_data();
+    void windowPaths();
     void searchedValues();
     void eachSaveStoresItsOwnWindow();
 
@@ -798,6 +803,198 @@ void tst_GVSearch::demoAddressesAreFoundByCity()
     addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("dresden"));
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QCOMPARE(listedNames(fw), QStringList{QStringLiteral("Piekarnia \"Złoty Kłos\" s.c.")});
+}
+
+// A search over contractors with every kind of value widget: text, a number, a combo of a
+// related table's values and a combo of one element's values.
+class PathsUnit : public TableUnit
+{
+    Q_OBJECT
+public:
+    PathsUnit()
+        : TableUnit(QStringLiteral("SZUKAJ"), QStringLiteral("GV_CONTRACTOR"),
+                    {QStringLiteral("SYMBOL"), QStringLiteral("NAME")})
+        , address(QStringLiteral("ADR2"), QStringLiteral("GV_ADDRESS"), {QStringLiteral("ID_GV_CITY")})
+        , city(QStringLiteral("MIASTO2"), QStringLiteral("GV_CITY"), {QStringLiteral("NAME")})
+        , feature(QStringLiteral("CECHA"), QStringLiteral("GV_FEAT"), {})
+        , value(QStringLiteral("WARTOSC"), QStringLiteral("GV_VAL"), {QStringLiteral("VAL")})
+        , kind(QStringLiteral("RODZAJ"), QStringLiteral("GV_KIND"), {QStringLiteral("NAME")})
+    {
+        setAdvancedSearch(true);
+        address.m_table->getField(QStringLiteral("ID_GV_CITY"))->setShowSearch(true);
+        city.m_table->getField(QStringLiteral("NAME"))->setShowCombo(true);
+        value.m_table->getField(QStringLiteral("VAL"))->setShowCombo(true);
+    }
+    void initSearch() override
+    {
+        auto* root = new SingleNode(this);
+        root->setName(QStringLiteral("Kontrahent"));
+        auto* a = new MultipleNode(&address);
+        a->setName(QStringLiteral("Adres"));
+        auto* c = new SingleNode(&city);
+        c->setName(QStringLiteral("Miasto"));
+        a->addChild(c);
+        auto* f = new MultipleNode(&feature);
+        auto* v = new SingleNode(&value);
+        v->setElementFieldName(QStringLiteral("GV_VAL.ID_GV_KIND"));
+        auto* k = new SingleNode(&kind);
+        k->setTableType(Node::Elements);
+        v->addChild(k);
+        f->addChild(v);
+        root->addChild(a);
+        root->addChild(f);
+        root->addLeaves();
+        setSearchRoot(root);
+    }
+    TableUnit address, city, feature, value, kind;
+};
+
+void tst_GVSearch::windowPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("negated");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("found");
+    const QString name = QStringLiteral("Kontrahent - Name");
+    const QString number = QStringLiteral("Kontrahent - Adres - ID_GV_CITY");
+    const QStringList none;
+    QTest::newRow("text: both sides upper-cased")
+        << "text" << name << "ALF" << false << false << "UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%ALF%%')" << none
+        << QStringList{"Alfa"};
+    QTest::newRow("text: exact keeps the case") << "text" << name << "ALF" << true << false
+                                                << "GV_CONTRACTOR.NAME  LIKE '%%ALF%%'" << none << QStringList();
+    QTest::newRow("text: exact finds the same case") << "text" << name << "lfa" << true << false
+                                                     << "GV_CONTRACTOR.NAME  LIKE '%%lfa%%'" << none
+                                                     << QStringList{"Alfa"};
+    QTest::newRow("text: negated") << "text" << name << "o'b" << false << true
+                                   << "UPPER (GV_CONTRACTOR.NAME) NOT LIKE UPPER ('%%o''b%%')" << none
+                                   << QStringList{"Alfa", "Beta"};
+    QTest::newRow("number") << "number" << number << "2" << false << false << "GV_ADDRESS.ID_GV_CITY=2" << none
+                            << QStringList{"Beta"};
+    QTest::newRow("number: negated") << "number" << number << "2" << false << true << "GV_ADDRESS.ID_GV_CITY<>2"
+                                     << none << QStringList{"Alfa", "Beta"};
+    QTest::newRow("combo of a related table")
+        << "combo" << "Kontrahent - Adres - Miasto - Name" << "Kraków" << false << false
+        << "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%Kraków%%')" << QStringList{"Kraków", "ŁÓDŹ"}
+        << QStringList{"Beta"};
+    QTest::newRow("combo of one element's values")
+        << "combo" << "Kontrahent - Kolor" << "zielony" << false << false
+        << "UPPER (GV_VAL.VAL)  LIKE UPPER ('%%zielony%%')" << QStringList{"czerwony", "zielony"}
+        << QStringList{"Gamma O'Brien"};
+    QTest::newRow("load without a chosen set")
+        << "load" << QString() << QString() << false << false << "Musisz zaznaczyć którą pozycję chcesz załadować."
+        << none << none;
+    QTest::newRow("icon: a default set") << "icon" << QString() << "icons/filefind2.png" << false << false << QString()
+                                         << none << none;
+    QTest::newRow("icon: no default set") << "icon" << QString() << "icons/filefind.png" << false << false
+                                          << QString() << none << none;
+}
+
+void tst_GVSearch::windowPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, element);
+    QFETCH(QString, value);
+    QFETCH(bool, exact);
+    QFETCH(bool, negated);
+    QFETCH(QString, condition);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, found);
+    QVERIFY(m_db->exec(QStringList()
+        << "CREATE TABLE GV_KIND (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), VERSION NUMERIC(15,2))"
+        << "CREATE TABLE GV_VAL (ID INTEGER NOT NULL PRIMARY KEY, VAL VARCHAR(40), ID_GV_KIND INTEGER, "
+           "VERSION NUMERIC(15,2))"
+        << "CREATE TABLE GV_FEAT (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CONTRACTOR INTEGER, ID_GV_VAL INTEGER, "
+           "VERSION NUMERIC(15,2))"));
+    QVERIFY(m_db->exec(QStringList()
+        << "INSERT INTO GV_KIND (ID, NAME) VALUES (5, 'Kolor')" << "INSERT INTO GV_KIND (ID, NAME) VALUES (7, 'Rozmiar')"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (1, 'czerwony', 5)"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (2, 'zielony', 5)"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (3, 'duży', 7)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (1, 1, 1)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (2, 2, 3)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (3, 3, 2)"));
+    auto* unit = new PathsUnit;
+    m_units << unit;
+    unit->initUnit(m_host->app());
+    m_host->app()->registerUnit(unit->unitName(), unit);
+    m_host->grantAll({unit->unitName()});
+    GVFindWindow* fw = unit->showFindWindow();
+    QVERIFY(fw);
+    auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action);
+
+    if (path == "icon") {
+        if (value.endsWith(QLatin1String("2.png"))) {
+            const int set = insertSet(QStringLiteral("d"), m_user, unit->unitName());
+            QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)")
+                                   .arg(set)));
+        }
+        fw->updateSearchAction();
+        QCOMPARE(action->icon().pixmap(16, 16).toImage(), QIcon(value).pixmap(16, 16).toImage());
+        QVERIFY(QIcon(QStringLiteral("icons/filefind.png")).pixmap(16, 16).toImage()
+                != QIcon(QStringLiteral("icons/filefind2.png")).pixmap(16, 16).toImage());
+        return;
+    }
+
+    action->trigger();
+    auto* sw = qobject_cast<GVSearchWindow*>(unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+    QVERIFY(sw);
+    QMainWindow* mw = sw->getQtMainWindow();
+    if (path == "load") {
+        GVMessageBox::clearHistory();
+        mw->findChild<QPushButton*>(QStringLiteral("load"))->click();
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, condition);
+        QVERIFY(sw->criteria().isEmpty());
+        return;
+    }
+
+    auto* elements = mw->findChild<QComboBox*>(QStringLiteral("elementCombo"));
+    const int pos = elements->findText(element);
+    QVERIFY2(pos >= 0, qPrintable(element));
+    elements->setCurrentIndex(pos);
+    emit elements->activated(pos);
+    auto* text = mw->findChild<QLineEdit*>(QStringLiteral("valueText"));
+    auto* spin = mw->findChild<QSpinBox*>(QStringLiteral("valueInteger"));
+    auto* combo = mw->findChild<GVXCustomForeignCombo*>(QStringLiteral("valueCombo"));
+    // The widget that suits the element's field is the one shown.
+    QCOMPARE(text->isVisibleTo(mw), path == "text");
+    QCOMPARE(spin->isVisibleTo(mw), path == "number");
+    QCOMPARE(combo->isVisibleTo(mw), path == "combo");
+    if (path == "text") {
+        text->setText(value);
+    } else if (path == "number") {
+        spin->setValue(value.toInt());
+    } else {
+        auto* box = combo->findChild<QComboBox*>(QStringLiteral("cbox"));
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).isEmpty())
+                entries << box->itemText(i);
+        entries.sort();
+        QCOMPARE(entries, offered);
+        const int i = box->findText(value);
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+    mw->findChild<QCheckBox*>(QStringLiteral("gVXCheckBox1"))->setChecked(exact);
+    mw->findChild<QCheckBox*>(QStringLiteral("gVXCheckBox1_2"))->setChecked(negated);
+    mw->findChild<QPushButton*>(QStringLiteral("addCriteriaButton"))->click();
+    QCOMPARE(sw->criteria().size(), 1);
+    QCOMPARE(sw->criteria().first()->getWhereClauses().last(), condition);
+    QCOMPARE(sw->criteria().first()->getValueName(), value);
+    // The widget is ready for the next value: text emptied, number back to 0, the combo kept.
+    if (path == "text")
+        QCOMPARE(text->text(), QString());
+    if (path == "number")
+        QCOMPARE(spin->value(), 0);
+    mw->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), found);
 }
 
 GV_TEST_MAIN(tst_GVSearch)
