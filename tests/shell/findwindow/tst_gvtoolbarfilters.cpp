@@ -9,6 +9,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvsumtoolbar.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
@@ -72,8 +73,18 @@ public:
             fw->addFilter(filter);
     }
 
+    void addSumToolBar(GVFindWindow* fw) override
+    {
+        if (!withSums)
+            return;
+        QMap<QString, QStringList> sums;
+        sums.insert(QStringLiteral("1"), QStringList{QStringLiteral("Suma:"), QStringLiteral("AMOUNT")});
+        fw->addSumToolBar(new GVSumToolBar(sums, dbTable(), fw, "sums"));
+    }
+
     std::function<GVToolBarFilter*(GVFindWindow*)> make;
     QPointer<GVToolBarFilter> filter;
+    bool withSums = false;
 
 private:
     GVDbTable* m_table = nullptr;
@@ -97,6 +108,7 @@ private slots:
     void clearingEmptiesTheText();
     void typedTextIsSearchedAsTyped_data();
     void typedTextIsSearchedAsTyped();
+    void sumsFollowTypedText();
 
 private:
     GVFindWindow* open(const std::function<GVToolBarFilter*(GVFindWindow*)>& make);
@@ -547,6 +559,22 @@ void tst_GVToolBarFilters::typedTextIsSearchedAsTyped()
         QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
         QCOMPARE(listed(fw), ids);
     }
+}
+
+// The sum under the list covers the rows the typed text selects, its value bound as the list's.
+void tst_GVToolBarFilters::sumsFollowTypedText()
+{
+    m_unit->withSums = true;
+    GVFindWindow* fw = open([](GVFindWindow* w) -> GVToolBarFilter* {
+        return new GVToolBarVarcharFilter(QStringLiteral("1"), w, {QStringLiteral("Nazwa")}, "f");
+    });
+    auto* t = qobject_cast<GVToolBarVarcharFilter*>(m_unit->filter.data());
+    auto* box = fw->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("AMOUNT"));
+    QVERIFY(t && box);
+    QCOMPARE(box->text(), QStringLiteral("2 470 735,69"));
+    t->textEdit()->setText(QStringLiteral("50%"));
+    QCOMPARE(fw->getFindRowsCount(), 1);
+    QCOMPARE(box->text(), QStringLiteral("100,00"));
 }
 
 GV_TEST_MAIN(tst_GVToolBarFilters)
