@@ -73,9 +73,7 @@ bool isLikeCondition(const QString& text, const QString& table, const QString& f
     }
     return false;
 }
-}
 
-namespace {
 // The criteria, unit and user of one "Zapisz", kept by the edit window that names the set.
 struct PendingSet
 {
