@@ -133,7 +133,8 @@ int main(int argc, char* argv[])
             t.start();
             fw->getSelector()->columnClicked(1);
             const double w = ms(t);
-            const double s = bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+            const double s = bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock,
+                                    fw->sqlCursor()->lastQueryValues());
             if (i > 0) {
                 sortW << w;
                 sortS << s;
@@ -155,7 +156,8 @@ int main(int argc, char* argv[])
             t.start();
             GVFindWindow* fw = unit->showFindWindow();
             const double w = ms(t);
-            const double s = bare(fw->sqlCursor()->lastQuery(), -1);
+            const double s = bare(fw->sqlCursor()->lastQuery(), -1,
+                                    fw->sqlCursor()->lastQueryValues());
             closeAll(host.app());
             if (i > 0) {
                 pw << w;
@@ -176,7 +178,8 @@ int main(int argc, char* argv[])
             const double w = ms(t);
             if (fw->getFindRowsCount() != 100)
                 fprintf(stderr, "page %d has %d rows\n", depth, fw->getFindRowsCount());
-            const double s = bare(fw->sqlCursor()->lastQuery(), -1);
+            const double s = bare(fw->sqlCursor()->lastQuery(), -1,
+                                    fw->sqlCursor()->lastQueryValues());
             if (i > 0) {
                 nw << w;
                 ns << s;

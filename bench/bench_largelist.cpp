@@ -222,7 +222,8 @@ int main(int argc, char* argv[])
         list->sortColumn(2, true);
         list->viewport()->repaint();
         const double w = ms(t);
-        const double s = bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+        const double s = bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock,
+                                fw->sqlCursor()->lastQueryValues());
         if (i > 0) {
             sortW << w;
             sortS << s;

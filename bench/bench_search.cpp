@@ -153,7 +153,8 @@ int main(int argc, char* argv[])
             filter->textEdit()->setText(QString::fromLatin1(text));
             const double window = ms(t);
             rows = fw->getFindRowsCount();
-            const double sql = bare(fw->sqlCursor()->lastQuery(), std::max(rows, 1));
+            const double sql = bare(fw->sqlCursor()->lastQuery(), std::max(rows, 1),
+                                    fw->sqlCursor()->lastQueryValues());
             if (i > 0) {
                 w << window;
                 s << sql;
@@ -189,7 +190,8 @@ int main(int argc, char* argv[])
             fw->refresh();
             const double window = ms(t);
             rows = fw->getFindRowsCount();
-            const double sql = bare(fw->sqlCursor()->lastQuery(), std::max(rows, 1));
+            const double sql = bare(fw->sqlCursor()->lastQuery(), std::max(rows, 1),
+                                    fw->sqlCursor()->lastQueryValues());
             if (i > 0) {
                 w << window;
                 s << sql;

@@ -20,13 +20,16 @@ double median(QList<double> v)
     return v.at(v.size() / 2);
 }
 
-double bare(const QString& sql, int rows)
+double bare(const QString& sql, int rows, const QVariantList& values)
 {
     QElapsedTimer t;
     t.start();
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (!q.exec(sql)) {
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
         fprintf(stderr, "bare query failed: %s\n", qPrintable(q.lastError().text()));
         return -1;
     }

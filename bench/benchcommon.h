@@ -13,9 +13,9 @@ namespace Bench {
 
 double ms(const QElapsedTimer& t);
 double median(QList<double> v);
-// The bare statement: run it and read `rows` rows (all when negative), every column; the time
-// taken in ms, -1 when it failed.
-double bare(const QString& sql, int rows);
+// The bare statement with its bound values: run it and read `rows` rows (all when negative),
+// every column; the time taken in ms, -1 when it failed.
+double bare(const QString& sql, int rows, const QVariantList& values = QVariantList());
 
 class PagedCursor : public GVSqlSelectCursor
 {

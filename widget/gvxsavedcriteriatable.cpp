@@ -13,14 +13,6 @@
 #include <QSqlIndex>
 
 namespace {
-// What GVSqlQuery::quote does besides doubling apostrophes, which a bound value needs not.
-QString storedText(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return r;
-}
-
 QString textOf(const QVariant& v)
 {
     return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
@@ -153,7 +145,7 @@ bool GVXSavedCriteriaTable::storeCriteria(const GVCriteriaList& list, int id)
         c->Export(&clause, &element, &value);
         GVSqlQuery q(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
                                     "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"),
-                     QVariantList{storedText(clause), storedText(element), storedText(value), id});
+                     QVariantList{clause, element, value, id});
         if (!q.isActive()) {
             tx.fail(q.lastError().text());
             break;

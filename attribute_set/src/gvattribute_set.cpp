@@ -19,6 +19,7 @@ struct GVAttributeSetUnit::Private
     QString attributeField;
     QString chooserForm;
     QString pendingQuery;
+    QVariantList pendingValues;
 };
 
 GVAttributeSetUnit::GVAttributeSetUnit(const QString& unitName, const QString& tableName, const QString& label,
@@ -70,21 +71,27 @@ int GVAttributeSetUnit::initDb()
 
 void GVAttributeSetUnit::addStandardActions() {}
 
-void GVAttributeSetUnit::showAttribChooser(const QString& query)
+void GVAttributeSetUnit::showAttribChooser(const QString& query, const QVariantList& values)
 {
     GVAttribChooser* chooser = GVAttribChooser::create(d->parentUnit, d->chooserForm);
     d->pendingQuery = query;
+    d->pendingValues = values;
     connect(chooser, &GVAttribChooser::selectionMade, this, &GVAttributeSetUnit::onSelectionMade);
 }
 
 void GVAttributeSetUnit::onSelectionMade(int attributeId)
 {
     const QString query = d->pendingQuery;
+    const QVariantList values = d->pendingValues;
     d->pendingQuery.clear();
+    d->pendingValues.clear();
     if (query.isEmpty())
         return;
     QSqlQuery rows;
-    if (!rows.exec(query))
+    rows.prepare(query);
+    for (const QVariant& v : values)
+        rows.addBindValue(v);
+    if (!rows.exec())
         return;
     const QString parentColumn = QStringLiteral("ID_GV_") + d->parentUnit;
     // A record that has the attribute already keeps its one assignment.

@@ -19,7 +19,8 @@ public:
     int initUnit(GVAppWindow* app);
     int initDb();
     void addStandardActions() override;
-    void showAttribChooser(const QString& query);
+    // query lists the ids of the records to mark; values are bound to its placeholders.
+    void showAttribChooser(const QString& query, const QVariantList& values = QVariantList());
 
 public slots:
     void onSelectionMade(int attributeId);

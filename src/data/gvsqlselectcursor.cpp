@@ -21,10 +21,13 @@ struct GVSqlSelectCursor::Private
     bool raw = false;
     QString rawQuery;
     QString lastQuery;
+    QVariantList lastValues;
     QSqlDatabase db;
     QSqlQuery query;
     QSqlRecord names; // result fields under the names the rest of the system reads them by
     int size = -1;    // rows of the last result, counted on first demand
+    QString boundFilter;     // the filter text the values below belong to
+    QVariantList boundValues; // bound to its "?" placeholders, in order
 };
 
 namespace {
@@ -270,7 +273,17 @@ bool GVSqlSelectCursor::select(const QString& filter, const QSqlIndex&)
     d->names = QSqlRecord();
     if (d->lastQuery.isEmpty())
         return false;
-    const bool ok = d->query.exec(d->lastQuery);
+    const QVariantList values = filterValues(filter);
+    d->lastValues = values;
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = d->query.exec(d->lastQuery);
+    } else {
+        ok = d->query.prepare(d->lastQuery);
+        for (const QVariant& v : values)
+            d->query.addBindValue(v);
+        ok = ok && d->query.exec();
+    }
     if (!ok)
         GV_TRACE(QStringLiteral("select failed : ") + d->query.lastError().text());
     renameColumns();
@@ -295,7 +308,19 @@ void GVSqlSelectCursor::renameColumns()
     }
 }
 
+void GVSqlSelectCursor::setFilterValues(const QString& filter, const QVariantList& values)
+{
+    d->boundFilter = filter;
+    d->boundValues = values;
+}
+
+QVariantList GVSqlSelectCursor::filterValues(const QString& filter) const
+{
+    return filter == d->boundFilter ? d->boundValues : QVariantList();
+}
+
 QString GVSqlSelectCursor::lastQuery() const { return d->lastQuery; }
+QVariantList GVSqlSelectCursor::lastQueryValues() const { return d->lastValues; }
 bool GVSqlSelectCursor::isActive() const { return d->query.isActive(); }
 bool GVSqlSelectCursor::isSelect() const { return d->query.isSelect(); }
 bool GVSqlSelectCursor::isValid() const { return d->query.isValid(); }

@@ -57,8 +57,14 @@ public:
     // window and its unit.
     virtual bool pagingUnit() const;
     virtual int currentPage() const;
+    // Values bound to the "?" placeholders of one filter text, in order; select() and the
+    // statements built for that text bind them. Another filter text runs without them.
+    void setFilterValues(const QString& filter, const QVariantList& values);
+    QVariantList filterValues(const QString& filter) const;
     // The statement the last select() ran (also when it failed).
     QString lastQuery() const;
+    // The values the last select() bound to its placeholders.
+    QVariantList lastQueryValues() const;
     // The statement select(filter) would run now, without running it.
     QString buildStatement(const QString& filter);
     // "SELECT expression" over the rows select(filter) would list, all pages, without ORDER BY;

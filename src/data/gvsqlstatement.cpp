@@ -142,6 +142,13 @@ QString GVSqlStatement::escape(const QString& s)
     return r;
 }
 
+QString GVSqlStatement::escapeText(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QLatin1String("''"));
+    return r;
+}
+
 QString GVSqlStatement::literal(const QString& s)
 {
     return QLatin1Char('\'') + escape(s) + QLatin1Char('\'');

@@ -49,6 +49,9 @@ public:
 
     // Apostrophes doubled and line feeds turned into blanks, without surrounding apostrophes.
     static QString escape(const QString& s);
+    // Apostrophes doubled, every other character kept: for a value compared with stored text,
+    // where a line feed must stay a line feed.
+    static QString escapeText(const QString& s);
     // escape() enclosed in apostrophes.
     static QString literal(const QString& s);
 

@@ -421,19 +421,25 @@ void GVFindWindow::addFilter(GVToolBarFilter* filter)
     connect(filter, &GVToolBarFilter::filterChanged, this, &GVFindWindow::setFindInFieldFilter);
 }
 
-QString GVFindWindow::joinedFilters() const
+QString GVFindWindow::joinedFilters(QVariantList* values) const
 {
     QString text;
     for (GVToolBarFilter* f : d->filters) {
-        if (f && f->objectName() != QLatin1String("pages"))
+        if (f && f->objectName() != QLatin1String("pages")) {
             text += f->filter() + QStringLiteral(" AND ");
+            if (values)
+                *values += f->filterValues();
+        }
     }
     text.chop(5);
     return text;
 }
 
-void GVFindWindow::applyFilter(const QString& filter)
+void GVFindWindow::applyFilter(const QString& filter, const QVariantList& values)
 {
+    // Typed filter values are bound to the placeholders of the filter text, never written into it.
+    if (GVSqlSelectCursor* cursor = sqlCursor())
+        cursor->setFilterValues(filter, values);
     d->selector->setFilter(filter);
     refresh();
     emit selectorFilterSignal(d->selector ? d->selector->filter() : QString());
@@ -443,17 +449,20 @@ void GVFindWindow::setFindInFieldFilter()
 {
     if (!d->selector)
         return;
-    const QString text = joinedFilters();
+    QVariantList values;
+    const QString text = joinedFilters(&values);
     if (d->pagesFilter)
         d->pagesFilter->setCurrentPage(1);
-    applyFilter(text);
+    applyFilter(text, values);
 }
 
 void GVFindWindow::changePage()
 {
     if (!d->pagesFilter || !d->selector)
         return;
-    applyFilter(joinedFilters());
+    QVariantList values;
+    const QString text = joinedFilters(&values);
+    applyFilter(text, values);
 }
 
 void GVFindWindow::setFindStringInFieldFilter(QString filterString)

@@ -127,8 +127,8 @@ protected:
 
 private:
     bool checkAccess(const QString& action);
-    QString joinedFilters() const;
-    void applyFilter(const QString& filter);
+    QString joinedFilters(QVariantList* values = nullptr) const;
+    void applyFilter(const QString& filter, const QVariantList& values = QVariantList());
 
     std::unique_ptr<GVFindWindowPrivate> const d;
 };

@@ -9,11 +9,13 @@
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "gvsqlselectcursor.h"
+#include "gvsqlstatement.h"
 #include "gvtransactionguard.h"
 #include "gvunit.h"
 #include "gvxcriteriatable.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
+#include "gvxfind.h"
 #include "gvxsavedcriteriatable.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,8 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QTableWidget>
+
+#include <vector>
 
 namespace {
 enum ValueKind { TextValue = 0, ComboValue = 1, NumberValue = 2 };
@@ -58,13 +62,27 @@ bool isLikeCondition(const QString& text, const QString& table, const QString& f
                 continue;
             QString value = text.mid(head.size(), text.size() - head.size() - tail.size());
             // Inside the literal an apostrophe only comes doubled; anything else would end it.
-            value.remove(QLatin1String("''"));
-            if (!value.contains(QLatin1Char('\'')))
-                return true;
+            QString rest = value;
+            rest.remove(QLatin1String("''"));
+            if (rest.contains(QLatin1Char('\'')))
+                continue;
+            value.replace(QLatin1String("''"), QLatin1String("'"));
+            // Nothing the window itself would refuse to search for.
+            return GVSearchWindow::unsearchableReason(value).isEmpty();
         }
     }
     return false;
 }
+
+// The criteria, unit and user of one "Zapisz", kept by the edit window that names the set.
+struct PendingSet
+{
+    std::vector<std::unique_ptr<GVSearchCriteria>> criteria;
+    QString unitName;
+    int userId = -1;
+    QPointer<GVSearchWindow> window;
+    bool stored = false;
+};
 }
 
 struct GVSearchWindow::Private
@@ -83,7 +101,7 @@ struct GVSearchWindow::Private
     QList<GVLeaf*> leaves;
     GVXCriteriaTable criteriaTable;
     GVXSavedCriteriaTable savedCriteriaTable;
-    QPointer<QComboBox> defaultCriteriaSet;
+    QPointer<GVXFind> defaultCriteriaSet;
     QPointer<QCheckBox> exactBox;
     QPointer<QCheckBox> negationBox;
     bool cancelled = false;
@@ -143,7 +161,7 @@ void GVSearchWindow::addStandardActions()
     d->valueCombo = qobject_cast<GVXCustomForeignCombo*>(child("valueCombo"));
     d->valueText = qobject_cast<QLineEdit*>(child("valueText"));
     d->valueInteger = qobject_cast<QSpinBox*>(child("valueInteger"));
-    d->defaultCriteriaSet = qobject_cast<QComboBox*>(child("defaultCriteriaSet"));
+    d->defaultCriteriaSet = qobject_cast<GVXFind*>(child("defaultCriteriaSet"));
     d->exactBox = qobject_cast<QCheckBox*>(child("gVXCheckBox1"));
     d->negationBox = qobject_cast<QCheckBox*>(child("gVXCheckBox1_2"));
     for (QObject* o : {(QObject*)d->okButton, (QObject*)d->cancelButton, (QObject*)d->addButton,
@@ -322,11 +340,21 @@ QString GVSearchWindow::conditionText(const QString& table, const QString& field
         const QString close = exact ? QString() : QStringLiteral(")");
         return open + table + QLatin1Char('.') + fieldName + close + QLatin1Char(' ')
             + (negated ? QStringLiteral("NOT") : QString()) + QStringLiteral(" LIKE ") + open + QStringLiteral("'%%")
-            + GVSqlQuery::quote(value) + QStringLiteral("%%'") + close;
+            + GVSqlStatement::escapeText(value) + QStringLiteral("%%'") + close;
     }
     if (isIntegerType(sqlType))
         return table + QLatin1Char('.') + fieldName + (negated ? QStringLiteral("<>") : QStringLiteral("="))
             + QString::number(number);
+    return QString();
+}
+
+QString GVSearchWindow::unsearchableReason(const QString& value)
+{
+    if (value.contains(QChar(0)))
+        return tr("Wartość zawiera znak o kodzie 0, którego nie można wyszukać.");
+    // A saved set keeps the value in a column of this length.
+    if (value.size() > MaxValueLength)
+        return tr("Wartość jest za długa: można wyszukać najwyżej %1 znaków.").arg(MaxValueLength);
     return QString();
 }
 
@@ -355,6 +383,11 @@ void GVSearchWindow::onAddCriteriaClicked()
     const QString value = currentValueText();
     if (element.isEmpty() || value.isEmpty()) {
         GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), tr("Musisz wypelnic wszystkie pola."));
+        return;
+    }
+    const QString refusal = unsearchableReason(value);
+    if (!refusal.isEmpty()) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), refusal);
         return;
     }
     // Saved sets keep their lists between these marks; a value holding one could not be read back.
@@ -490,35 +523,41 @@ void GVSearchWindow::runDefaultCriteriaSet(GVFindWindow* fw)
     qDeleteAll(list);
 }
 
-void GVSearchWindow::fillDefaultCombo(int selectId)
-{
-    QComboBox* combo = d->defaultCriteriaSet;
-    combo->clear();
-    combo->addItem(QString(), -1);
-    GVSqlQuery q(QStringLiteral("SELECT GV_SAVED_CRITERIA.ID, GV_SAVED_CRITERIA.NAME FROM GV_SAVED_CRITERIA WHERE "
-                                "GV_SAVED_CRITERIA.UNIT=? AND GV_SAVED_CRITERIA.ID_GV_USER=? "
-                                "ORDER BY GV_SAVED_CRITERIA.NAME"),
-                 QVariantList{d->unitName, d->userId});
-    while (q.next()) {
-        combo->addItem(q.value(1).toString(), q.value(0).toInt());
-        if (q.value(0).toInt() == selectId)
-            combo->setCurrentIndex(combo->count() - 1);
-    }
-}
-
 void GVSearchWindow::configDefaultCriteriaSet()
 {
-    fillDefaultCombo(defaultCriteriaSetId(d->findWindow.data()));
+    GVXFind* picker = d->defaultCriteriaSet;
+    if (!picker)
+        return;
+    // A pick among the sets only: no typed names, no new or edited records from here.
+    picker->setEditable(false);
+    picker->setAddActive(false);
+    picker->setNewActive(false);
+    picker->setAddButtons(false);
+    // Without the unit of the sets there is nothing to offer; the picker stays empty.
+    if (!d->savedCriteriaTable.unit())
+        return;
+    picker->clearAdditionalClauses();
+    picker->addWhereClause(QStringLiteral("GV_SAVED_CRITERIA.UNIT=") + GVSqlStatement::literal(d->unitName));
+    picker->addWhereClause(QStringLiteral("GV_SAVED_CRITERIA.ID_GV_USER=") + QString::number(d->userId));
+    if (picker->getTableName().isEmpty()) {
+        // The last of these three fills the list, with the conditions above.
+        picker->setTableName(QStringLiteral("GV_SAVED_CRITERIA"));
+        picker->setFields(QStringLiteral("NAME"));
+        picker->setUnitName(QStringLiteral("SAVED_CRITERIA"));
+    }
+    picker->fillCombos(defaultCriteriaSetId(d->findWindow.data()));
 }
 
 void GVSearchWindow::refreshDefaultCriteriaCombo()
 {
-    fillDefaultCombo(d->defaultCriteriaSet->currentData().toInt());
+    if (!d->defaultCriteriaSet)
+        return;
+    d->defaultCriteriaSet->fillCombos(d->defaultCriteriaSet->foreignId());
 }
 
 void GVSearchWindow::saveDefaultCriteriaSet()
 {
-    const int chosen = d->defaultCriteriaSet ? d->defaultCriteriaSet->currentData().toInt() : -1;
+    const int chosen = d->defaultCriteriaSet ? d->defaultCriteriaSet->foreignId() : -1;
     GVTransactionGuard tx;
     GVSqlQuery sets(QStringLiteral("SELECT A.ID FROM GV_SAVED_CRITERIA A WHERE A.ID_GV_USER=? AND A.UNIT=?"),
                     QVariantList{d->userId, d->unitName});
@@ -550,6 +589,15 @@ void GVSearchWindow::onSaveClicked()
     }
     if (!d->unitName.length())
         GV_FATAL("if (!unitname.length ())");
+    // The open edit window already names a set for the search it was opened from; raising it
+    // would store this window's criteria nowhere or under the other search.
+    if (GVMainWindow* open = unit->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow"))) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"),
+                              tr("Okno zapisu zestawu kryteriów jest już otwarte. Zapisz lub zamknij ten "
+                                 "zestaw, a potem zapisz następny."));
+        unit->bringWindowToFront(open);
+        return;
+    }
     connect(app, &GVAppWindow::createEditWindow, this, &GVSearchWindow::onEditWindowCreated);
     unit->showEditWindow(nullptr, -1);
     disconnect(app, &GVAppWindow::createEditWindow, this, &GVSearchWindow::onEditWindowCreated);
@@ -557,28 +605,57 @@ void GVSearchWindow::onSaveClicked()
 
 void GVSearchWindow::onEditWindowCreated(GVEditWindow* ew)
 {
-    if (ew)
-        connect(ew, &GVEditWindow::onSetCurrentIdNew, this, &GVSearchWindow::onSetCurrentIdNew, Qt::UniqueConnection);
+    if (!ew)
+        return;
+    // What "Zapisz" was pressed on travels with the edit window: the set is stored with these
+    // criteria, unit and user even when this window is closed before the set is saved.
+    auto pending = std::make_shared<PendingSet>();
+    pending->unitName = d->unitName;
+    pending->userId = d->userId;
+    pending->window = this;
+    for (const GVSearchCriteria* c : d->criteriaTable.getCriteria())
+        pending->criteria.push_back(std::make_unique<GVSearchCriteria>(
+            c->getLeadingList(), c->getFromClauses(), c->getWhereClauses(), c->getElementName(), c->getValueName()));
+    connect(ew, &GVEditWindow::onSetCurrentIdNew, ew, [pending](int id) {
+        if (pending->stored || id < 0)
+            return;
+        GVCriteriaList list;
+        for (const auto& c : pending->criteria)
+            list.append(c.get());
+        pending->stored = storeNewSet(id, pending->unitName, pending->userId, list);
+        if (pending->window)
+            pending->window->onSetCurrentIdNew(id);
+    });
 }
 
-void GVSearchWindow::onSetCurrentIdNew(int id)
+bool GVSearchWindow::storeNewSet(int id, const QString& unitName, int userId, const GVCriteriaList& list)
 {
-    if (id < 0)
-        return;
     // The set's owner and unit and its criteria are stored together or not at all: they join the
-    // edit window's transaction, or one of their own.
+    // edit window's transaction, or one of their own. A failure rolls the set back, and the edit
+    // window stays open saying why.
     GVAppWindow* app = GVAppWindow::get();
     const bool own = app && !GVAppWindow::isTransactionActive();
     if (own)
         GVAppWindow::startTransaction();
+    bool ok = false;
     GVSqlQuery q(QStringLiteral("UPDATE GV_SAVED_CRITERIA SET ID_GV_USER=?, UNIT=? WHERE ID=?"),
-                 QVariantList{d->userId, d->unitName, id});
+                 QVariantList{userId, unitName, id});
     if (!q.isActive())
         GVAppWindow::addDbError(q.lastError().text());
-    else if (!GVXSavedCriteriaTable::storeCriteria(d->criteriaTable.getCriteria(), id))
+    else if (!GVXSavedCriteriaTable::storeCriteria(list, id))
         GVAppWindow::addDbError(tr("Nie udało się zapisać kryteriów wyszukiwania."));
+    else
+        ok = true;
     if (own)
-        app->stopTransaction();
+        ok = app->stopTransaction() && ok;
+    return ok;
+}
+
+void GVSearchWindow::onSetCurrentIdNew(int id)
+{
+    // A set was stored; a window closed meanwhile has no lists left to show it in.
+    if (id < 0 || getClosed() || !getQtMainWindow())
+        return;
     d->savedCriteriaTable.refresh();
     refreshDefaultCriteriaCombo();
 }
@@ -594,15 +671,21 @@ void GVSearchWindow::onEditClicked()
     d->savedCriteriaTable.loadCriteria(&list, id);
     GVUnit* unit = d->findWindow ? d->findWindow->unit() : nullptr;
     GVCriteriaList allowed;
+    int skipped = 0;
     for (GVSearchCriteria* c : std::as_const(list)) {
         if (unit && criterionAllowed(d->root, *c)) {
             allowed.append(c);
         } else {
             GV_TRACE(QStringLiteral("onEditClicked : stored criterion does not fit the search tree; skipped"));
             delete c;
+            ++skipped;
         }
     }
     d->criteriaTable.setCriteria(allowed);
+    if (skipped > 0)
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"),
+                              tr("Pominięto kryteria zestawu, których nie można zastosować w tym wyszukiwaniu: %1.")
+                                  .arg(skipped));
 }
 
 void GVSearchWindow::onDeleteClicked()

@@ -35,6 +35,9 @@ public:
     // Whether a stored criterion is one the unit's search tree can produce: the tables and joins of
     // one of its leaves and a condition of the window's own shapes. Anything else is not run.
     static bool criterionAllowed(Node* root, const GVSearchCriteria& criterion);
+    // Why a value cannot be searched for, in Polish; empty when it can.
+    static QString unsearchableReason(const QString& value);
+    static const int MaxValueLength = 1000;
     static void runDefaultCriteriaSet(GVFindWindow* fw);
     static int defaultCriteriaSetId(GVFindWindow* fw);
     static int defaultCriteriaSetId(GVUnit* unit);
@@ -72,7 +75,7 @@ private:
     QString currentElementName() const;
     QStringList completeWhereClause(QStringList where, const QString& value, int id) const;
     void refreshDefaultCriteriaCombo();
-    void fillDefaultCombo(int selectId);
+    static bool storeNewSet(int id, const QString& unitName, int userId, const GVCriteriaList& list);
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -90,7 +90,10 @@ double GVSumToolBar::findSum(const QString& fieldName, GVXDataTable* selector)
         return 0.0;
     QSqlQuery q(QSqlDatabase::database());
     q.setForwardOnly(true);
-    if (!q.exec(sql) || !q.next()) {
+    q.prepare(sql);
+    for (const QVariant& v : cursor->filterValues(selector->filter()))
+        q.addBindValue(v);
+    if (!q.exec() || !q.next()) {
         GV_TRACE(QStringLiteral("sum failed : ") + q.lastError().text());
         return 0.0;
     }

@@ -4,6 +4,7 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
+#include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvunit.h"
@@ -38,12 +39,48 @@ void GVToolBarFilter::loadState()
 {
 }
 
-QString GVToolBarFilter::quoteTyped(const QString& text)
+QString GVToolBarFilter::textParameter()
 {
-    QString s = GVAppWindow::upper(text);
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    s.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return s;
+    // Typed after the longest text column; the length check keeps every value within it.
+    return QStringLiteral("UPPER(CAST(? AS VARCHAR(8191) CHARACTER SET UTF8))");
+}
+
+QString GVToolBarFilter::containsPattern(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    s.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    s.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + s + QLatin1Char('%');
+}
+
+QString GVToolBarFilter::unsearchableReason(const QString& text)
+{
+    if (text.contains(QChar(0)))
+        return tr("Szukany tekst zawiera znak o kodzie 0, którego nie można wyszukać. Usuń go z pola filtra.");
+    if (text.size() > MaxSearchLength)
+        return tr("Szukany tekst jest za długi. Filtr szuka tekstu o długości najwyżej %1 znaków.")
+            .arg(MaxSearchLength);
+    return QString();
+}
+
+bool GVToolBarFilter::acceptTyped(const QStringList& texts, GVFindWindow* fw)
+{
+    QString reason;
+    for (const QString& t : texts)
+        if (reason.isEmpty())
+            reason = unsearchableReason(t);
+    if (reason.isEmpty()) {
+        m_refusal.clear();
+        return true;
+    }
+    if (reason != m_refusal) {
+        m_refusal = reason;
+        GVMessageBox::warning(parentWidget(), tr("Uwaga"), reason);
+    }
+    if (m_condition.isEmpty())
+        m_condition = neutralCondition(fw);
+    return false;
 }
 
 bool GVToolBarFilter::restoreStates()
@@ -105,9 +142,10 @@ QStringList GVToolBarFilter::columnsOfType(GVFindWindow* fw, const QString& sqlT
     return labels;
 }
 
-void GVToolBarFilter::conditionBuilt(const QString& condition)
+void GVToolBarFilter::conditionBuilt(const QString& condition, const QVariantList& values)
 {
     m_condition = condition;
+    m_values = values;
     if (immediateRefresh())
         emit filterChanged();
 }

@@ -21,8 +21,17 @@ public:
 
     QString name() const { return m_name; }
 
-    // Typed text as it enters a quoted SQL pattern: upper-cased, apostrophes and "%" doubled.
-    static QString quoteTyped(const QString& text);
+    // Values bound to the "?" placeholders of filter(), in order.
+    QVariantList filterValues() const { return m_values; }
+
+    // Placeholder of one typed text in a condition: the database upper-cases and compares it.
+    static QString textParameter();
+    // LIKE pattern finding text anywhere; its "%", "_" and backslash match as typed (ESCAPE backslash).
+    static QString containsPattern(const QString& text);
+    // Why typed text cannot be searched, in Polish; empty when it can.
+    static QString unsearchableReason(const QString& text);
+    // Longest typed text a filter searches for.
+    static const int MaxSearchLength = 4000;
     // Whether stored filter states are put back into new filters ("SETTINGS:SAVE_FILTERS" "1").
     static bool restoreStates();
     // Whether each rebuilt condition applies at once ("SETTINGS:FILTERS_AUTOREFRESH" "0").
@@ -48,12 +57,18 @@ protected:
     static QString columnReference(GVFindWindow* fw, const QString& label);
     // Labels of the list columns whose field in the cursor's table has the given SQL type, by label.
     static QStringList columnsOfType(GVFindWindow* fw, const QString& sqlType);
-    // Stores the rebuilt condition and hands it on when filters apply at once.
-    void conditionBuilt(const QString& condition);
+    // Stores the rebuilt condition and the values bound to it and hands it on when filters
+    // apply at once.
+    void conditionBuilt(const QString& condition, const QVariantList& values = QVariantList());
+    // False, after telling the user once why, when one of the typed texts cannot be searched;
+    // the filter then keeps the condition it had (the neutral one before the first).
+    bool acceptTyped(const QStringList& texts, GVFindWindow* fw);
 
     QString m_name;
     QString m_column;
     QString m_condition;
+    QVariantList m_values;
+    QString m_refusal; // the reason last told, so that typing on does not repeat the box
 };
 
 #endif // GVTOOLBARFILTER_H

@@ -52,9 +52,14 @@ QString GVToolBarVarcharFilter::filter()
 
 void GVToolBarVarcharFilter::createFilter()
 {
-    // Both sides upper-cased by the database, which knows the Polish letters.
+    const QString text = d->text->text();
+    if (!acceptTyped({text}, d->fw))
+        return;
+    // Both sides upper-cased by the database, which knows the Polish letters. The typed text is
+    // bound and matched as typed: its "%" and "_" are no wildcards.
     conditionBuilt(QStringLiteral("(UPPER(") + columnReference(d->fw, d->combo->currentText())
-                   + QStringLiteral(") like UPPER('%%") + quoteTyped(d->text->text()) + QStringLiteral("%'))"));
+                       + QStringLiteral(") LIKE ") + textParameter() + QStringLiteral(" ESCAPE '\\')"),
+                   {containsPattern(text)});
 }
 
 void GVToolBarVarcharFilter::clearFilter()

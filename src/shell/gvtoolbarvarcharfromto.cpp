@@ -11,6 +11,8 @@ namespace {
 const QString FromKey = QStringLiteral(":VARCHARFROM");
 const QString ToKey = QStringLiteral(":VARCHARTO");
 const QString ComboKey = QStringLiteral(":VARCHARFROMTO_COMBO");
+const QString StandardLower = QStringLiteral("0");
+const QString StandardUpper = QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
 }
 
 struct GVToolBarVarcharFromTo::Private
@@ -77,14 +79,36 @@ void GVToolBarVarcharFromTo::setWhereClause(QString clause)
 
 void GVToolBarVarcharFromTo::createFilter()
 {
-    const QString ref = columnReference(d->fw, d->combo->currentText());
-    const QString low = quoteTyped(d->from->text().isEmpty() ? d->lower : d->from->text());
-    const QString high = quoteTyped(d->to->text().isEmpty() ? d->upper : d->to->text());
-    const QString extra = d->where.isEmpty() ? QString() : QStringLiteral(" AND ") + d->where + QLatin1Char(' ');
-    // Both sides upper-cased by the database, which knows the Polish letters.
-    conditionBuilt(QStringLiteral("(UPPER(") + ref + QStringLiteral(") >= UPPER('") + low
-                   + QStringLiteral("')  AND UPPER(") + ref + QStringLiteral(") <= UPPER('") + high
-                   + QStringLiteral("') ") + extra + QStringLiteral(" )"));
+    const QString from = d->from->text();
+    const QString to = d->to->text();
+    if (!acceptTyped({from, to}, d->fw))
+        return;
+    // Compared as the lists sort text columns, so that a range holds what lies between its
+    // bounds in the list: Polish letters in their alphabetical places.
+    const QString column = QStringLiteral("UPPER(") + columnReference(d->fw, d->combo->currentText())
+        + QStringLiteral(") COLLATE PL_UNICODE");
+    const QString bound = textParameter() + QStringLiteral(" COLLATE PL_UNICODE");
+    // An empty edit leaves its side open, unless the unit gave a bound of its own: the standard
+    // bounds "0" and "zzz..." would leave out names beginning with a Polish letter or a quote.
+    const QString low = !from.isEmpty() ? from : d->lower == StandardLower ? QString() : d->lower;
+    const QString high = !to.isEmpty() ? to : d->upper == StandardUpper ? QString() : d->upper;
+    QStringList parts;
+    QVariantList values;
+    if (!low.isEmpty()) {
+        parts << column + QStringLiteral(" >= ") + bound;
+        values << low;
+    }
+    if (!high.isEmpty()) {
+        parts << column + QStringLiteral(" <= ") + bound;
+        values << high;
+    }
+    if (!d->where.isEmpty())
+        parts << d->where;
+    if (parts.isEmpty()) {
+        conditionBuilt(neutralCondition(d->fw));
+        return;
+    }
+    conditionBuilt(QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QStringLiteral(")"), values);
 }
 
 void GVToolBarVarcharFromTo::clearFilter()

@@ -391,7 +391,9 @@ void GVRepresentativeUnit::onAttr()
         GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Uwaga"), tr("Musisz zaznaczyć pozycję."));
         return;
     }
-    features->showAttribChooser(QStringLiteral("SELECT GV_REPRESENTATIVE.ID ") + last.mid(from + 1));
+    // The list's own statement, its filter values bound as the list bound them.
+    features->showAttribChooser(QStringLiteral("SELECT GV_REPRESENTATIVE.ID ") + last.mid(from + 1),
+                                cur->lastQueryValues());
 }
 
 void GVRepresentativeUnit::createCustomActions(GVEditWindow* ew)

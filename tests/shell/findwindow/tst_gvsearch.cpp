@@ -15,7 +15,9 @@
 #include "gvtestenv.h"
 #include "gvtesthost.h"
 #include "gvunit.h"
+#include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
+#include "gvxfind.h"
 #include "gvxsavedcriteriatable.h"
 #include "multiplenode.h"
 #include "singlenode.h"
@@ -23,6 +25,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -93,6 +97,23 @@ public:
 
 }
 
+// The entries of the default-set picker, and a user's choice of one.
+static QStringList pickerNames(GVXFind* picker)
+{
+    QStringList names;
+    auto* box = picker->findChild<QComboBox*>();
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
+}
+
+static void choose(GVXFind* picker, int row)
+{
+    auto* box = picker->findChild<QComboBox*>();
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
 class tst_GVSearch : public QObject
 {
     Q_OBJECT
@@ -113,6 +134,13 @@ private slots:
     void closingTheListClosesItsSearch();
     void separatorsAreRefused();
     void listsWithoutSearchableFieldsWarn();
+    void savedSetOutlivesItsSearchWindow();
+    void searchedValues_data();
+    void demoAddressesAreFoundByCity();
+    void windowPaths_data();
+    void windowPaths();
+    void searchedValues();
+    void eachSaveStoresItsOwnWindow();
 
 private:
     GVFindWindow* openList();
@@ -120,6 +148,7 @@ private:
     void addCriterion(GVSearchWindow* sw, const QString& element, const QString& value);
     static QStringList listedNames(GVFindWindow* fw);
     int insertSet(const QString& name, int user, const QString& unit);
+    GVEditWindow* pressSave(GVSearchWindow* sw);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -353,7 +382,7 @@ void tst_GVSearch::storedFormSurvivesTheDatabase()
     GVXSavedCriteriaTable::readCriteria(&back, set);
     QCOMPARE(back.size(), 1);
     QCOMPARE(back.first()->getWhereClauses(), quoted.getWhereClauses());
-    QCOMPARE(back.first()->getValueName(), QStringLiteral("o'b c"));
+    QCOMPARE(back.first()->getValueName(), QStringLiteral("o'b\nc"));
     qDeleteAll(back);
     // Deleting the set takes its criteria and its default mark along.
     QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
@@ -389,6 +418,12 @@ void tst_GVSearch::criterionCheck_data()
         << false;
     QTest::newRow("join changed") << path << QStringList{"1=1", j2, "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%a%%')"}
                                   << false;
+    QTest::newRow("NUL in the value") << QStringList{"GV_CONTRACTOR"}
+                                      << QStringList{QStringLiteral("UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a")
+                                                     + QChar(0) + QStringLiteral("b%%')")}
+                                      << false;
+    QTest::newRow("line feed in the value")
+        << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%a\nb%%')"} << true;
     QTest::newRow("field that is not searched")
         << QStringList{"GV_CONTRACTOR"} << QStringList{"UPPER (GV_CONTRACTOR.NOTES)  LIKE UPPER ('%%a%%')"} << false;
 }
@@ -459,6 +494,9 @@ void tst_GVSearch::criteriaNarrowTheList()
 
 void tst_GVSearch::savedSetBecomesTheDefault()
 {
+    // Sets of another user and of another list are never offered.
+    QVERIFY(insertSet(QStringLiteral("Cudzy"), m_user + 1000, QStringLiteral("KONTR")) > 0);
+    QVERIFY(insertSet(QStringLiteral("Miasta"), m_user, QStringLiteral("MIASTO")) > 0);
     GVFindWindow* fw = openList();
     GVSearchWindow* sw = openSearch(fw);
     QVERIFY(sw);
@@ -472,11 +510,13 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     name->setText(QStringLiteral("Z Krakowa"));
     QVERIFY(ew->saveObject());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 1);
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA")).toString(),
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Z Krakowa'"))
+                 .toString(),
              QStringLiteral("KONTR"));
-    auto* picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
-    QCOMPARE(picker->count(), 2);
-    picker->setCurrentIndex(1);
+    auto* picker = sw->getQtMainWindow()->findChild<GVXFind*>(QStringLiteral("defaultCriteriaSet"));
+    QVERIFY(picker);
+    QCOMPARE(pickerNames(picker), (QStringList{QString(), QStringLiteral("Z Krakowa")}));
+    choose(picker, 1);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_DEFAULT_SEARCH")).toInt(), 1);
     auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
@@ -502,9 +542,9 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     QCOMPARE(sw->criteria().first()->getValueName(), QStringLiteral("kraków"));
 
     // The empty entry removes the default.
-    picker = sw->getQtMainWindow()->findChild<QComboBox*>(QStringLiteral("defaultCriteriaSet"));
-    QCOMPARE(picker->currentIndex(), 1);
-    picker->setCurrentIndex(0);
+    picker = sw->getQtMainWindow()->findChild<GVXFind*>(QStringLiteral("defaultCriteriaSet"));
+    QCOMPARE(picker->currentItem(), 1);
+    choose(picker, 0);
     sw->getQtMainWindow()->findChild<QTableWidget*>(QStringLiteral("criteriaTable"))->setCurrentCell(0, 0);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("removeCriteriaButton"))->click();
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
@@ -519,7 +559,9 @@ void tst_GVSearch::savedSetBecomesTheDefault()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Musisz zaznaczyć pozycję do skasowania."));
     saved->selectRow(0);
     sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("delete"))->click();
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SAVED_CRITERIA")).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE NAME='Z Krakowa'"))
+                 .toInt(),
+             0);
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
 }
 
@@ -589,6 +631,370 @@ void tst_GVSearch::listsWithoutSearchableFieldsWarn()
         QVERIFY(!unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
         QCOMPARE(fw->getFindRowsCount(), 2);
     }
+}
+
+// "Zapisz" in the search window; the edit window that names the set, if one opened.
+GVEditWindow* tst_GVSearch::pressSave(GVSearchWindow* sw)
+{
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    return qobject_cast<GVEditWindow*>(m_units.at(3)->checkWindowAlreadyOpened(QStringLiteral("GVEditWindow")));
+}
+
+// Criteria of one stored set, as "element=value" in store order.
+static QStringList storedCriteria(const QString& setName)
+{
+    QStringList out;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT C.ELEMENT_NAME, C.VALUE_NAME FROM GV_SEARCH_CRITERIA C JOIN GV_SAVED_CRITERIA S "
+                             "ON S.ID=C.ID_GV_SAVED_CRITERIA WHERE S.NAME=? ORDER BY C.ID"));
+    q.addBindValue(setName);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    return out;
+}
+
+void tst_GVSearch::savedSetOutlivesItsSearchWindow()
+{
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("alfa"));
+    GVEditWindow* ew = pressSave(sw);
+    QVERIFY(ew);
+    // The user closes the search window, then names and saves the set.
+    sw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Alfy");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA")).toString(),
+             QStringLiteral("KONTR"));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT ID_GV_USER FROM GV_SAVED_CRITERIA")).toInt(), m_user);
+    QCOMPARE(storedCriteria(QStringLiteral("Alfy")), QStringList{"Kontrahent - Name=alfa"});
+    // The set is in the list of the next search window.
+    sw = openSearch(fw);
+    QVERIFY(sw);
+    QCOMPARE(sw->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"))->numRows(), 1);
+}
+
+void tst_GVSearch::eachSaveStoresItsOwnWindow()
+{
+    // A second unit with its own search over the cities.
+    auto* cities = new TreeUnit(QStringLiteral("MIASTA"), true);
+    cities->m_table->getField(QStringLiteral("NAME"))->setShowSearch(true);
+    m_units << cities;
+    cities->initUnit(m_host->app());
+    m_host->app()->registerUnit(cities->unitName(), cities);
+    m_host->grantAll({cities->unitName()});
+
+    GVSearchWindow* first = openSearch(openList());
+    QVERIFY(first);
+    addCriterion(first, QStringLiteral("Kontrahent - Name"), QStringLiteral("beta"));
+    GVEditWindow* ew = pressSave(first);
+    QVERIFY(ew);
+
+    GVFindWindow* cityList = cities->showFindWindow();
+    QVERIFY(cityList);
+    cityList->getAction(QStringLiteral("akcjaSzukaj"))->trigger();
+    auto* second = qobject_cast<GVSearchWindow*>(cities->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+    QVERIFY(second);
+    addCriterion(second, QStringLiteral("Name"), QStringLiteral("kraków"));
+    // The edit window names the first window's set; the second "Zapisz" says so and stores nothing.
+    GVMessageBox::clearHistory();
+    QCOMPARE(pressSave(second), ew);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("jest już otwarte")));
+
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Bety");
+    QVERIFY(ew->saveObject());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(storedCriteria(QStringLiteral("Bety")), QStringList{"Kontrahent - Name=beta"});
+
+    // Now the second window's "Zapisz" opens its own edit window and stores its own criteria.
+    ew = pressSave(second);
+    QVERIFY(ew);
+    ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_SAVED_CRITERIA:NAME"))->setText("Miasta");
+    QVERIFY(ew->saveObject());
+    QCOMPARE(storedCriteria(QStringLiteral("Miasta")), QStringList{"Name=kraków"});
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Miasta'"))
+                 .toString(),
+             QStringLiteral("MIASTA"));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT UNIT FROM GV_SAVED_CRITERIA WHERE NAME='Bety'")).toString(),
+             QStringLiteral("KONTR"));
+    QCOMPARE(second->getQtMainWindow()->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"))->numRows(), 1);
+}
+
+void tst_GVSearch::searchedValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a line feed is kept") << "line\nfeed" << QStringList{"Line\nFeed"} << false;
+    QTest::newRow("a blank finds no line feed") << "line feed" << QStringList{"Line Feed"} << false;
+    QTest::newRow("NUL is refused") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QStringList() << true;
+    QTest::newRow("at the length limit") << QString(1000, QLatin1Char('x')) << QStringList() << false;
+    QTest::newRow("over the length limit") << QString(1001, QLatin1Char('x')) << QStringList() << true;
+}
+
+// A value is searched, stored and loaded as typed, or refused with the reason.
+void tst_GVSearch::searchedValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, found);
+    QFETCH(bool, refused);
+    QVERIFY(m_db->exec(QStringList()
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (4, 'LF', 'Line' || ASCII_CHAR(10) || 'Feed')"
+        << "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (5, 'BL', 'Line Feed')"));
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    GVMessageBox::clearHistory();
+    QMainWindow* mw = sw->getQtMainWindow();
+    auto* combo = mw->findChild<QComboBox*>(QStringLiteral("elementCombo"));
+    const int pos = combo->findText(QStringLiteral("Kontrahent - Name"));
+    combo->setCurrentIndex(pos);
+    emit combo->activated(pos);
+    auto* edit = mw->findChild<QLineEdit*>(QStringLiteral("valueText"));
+    edit->setText(value);
+    QCOMPARE(edit->text(), value);
+    mw->findChild<QPushButton*>(QStringLiteral("addCriteriaButton"))->click();
+    if (refused) {
+        QCOMPARE(sw->criteria().size(), 0);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QVERIFY(!GVMessageBox::last().text.isEmpty());
+        return;
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(sw->criteria().size(), 1);
+    // Stored and read back unchanged, and still a criterion the tree accepts.
+    const int set = insertSet(QStringLiteral("s"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(GVXSavedCriteriaTable::storeCriteria(sw->criteria(), set));
+    GVCriteriaList back;
+    GVXSavedCriteriaTable::readCriteria(&back, set);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first()->getValueName(), value);
+    QCOMPARE(back.first()->getWhereClauses(), sw->criteria().first()->getWhereClauses());
+    QVERIFY(GVSearchWindow::criterionAllowed(m_contractor->getSearchRoot(), *back.first()));
+    qDeleteAll(back);
+    mw->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), found);
+}
+
+// The demo records of a first start: searching contractors by an address's city finds them.
+void tst_GVSearch::demoAddressesAreFoundByCity()
+{
+    delete m_db;
+    m_db = new GVTestDatabase;
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QString error;
+    QVERIFY2(GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/demo"), &error), qPrintable(error));
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS A WHERE A.CITY IS NOT NULL AND "
+                                                   "NOT EXISTS (SELECT 1 FROM GV_CITY C WHERE C.ID = A.ID_GV_CITY "
+                                                   "AND C.NAME = A.CITY)"))
+                 .toInt(),
+             0);
+    GVFindWindow* fw = openList();
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("kraków"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), QStringList{QStringLiteral("Piekarnia \"Złoty Kłos\" s.c.")});
+    sw = openSearch(fw);
+    addCriterion(sw, QStringLiteral("Kontrahent - Adres - Miasto - Name"), QStringLiteral("dresden"));
+    sw->getQtMainWindow()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), QStringList{QStringLiteral("Piekarnia \"Złoty Kłos\" s.c.")});
+}
+
+// A search over contractors with every kind of value widget: text, a number, a combo of a
+// related table's values and a combo of one element's values.
+class PathsUnit : public TableUnit
+{
+    Q_OBJECT
+public:
+    PathsUnit()
+        : TableUnit(QStringLiteral("SZUKAJ"), QStringLiteral("GV_CONTRACTOR"),
+                    {QStringLiteral("SYMBOL"), QStringLiteral("NAME")})
+        , address(QStringLiteral("ADR2"), QStringLiteral("GV_ADDRESS"), {QStringLiteral("ID_GV_CITY")})
+        , city(QStringLiteral("MIASTO2"), QStringLiteral("GV_CITY"), {QStringLiteral("NAME")})
+        , feature(QStringLiteral("CECHA"), QStringLiteral("GV_FEAT"), {})
+        , value(QStringLiteral("WARTOSC"), QStringLiteral("GV_VAL"), {QStringLiteral("VAL")})
+        , kind(QStringLiteral("RODZAJ"), QStringLiteral("GV_KIND"), {QStringLiteral("NAME")})
+    {
+        setAdvancedSearch(true);
+        address.m_table->getField(QStringLiteral("ID_GV_CITY"))->setShowSearch(true);
+        city.m_table->getField(QStringLiteral("NAME"))->setShowCombo(true);
+        value.m_table->getField(QStringLiteral("VAL"))->setShowCombo(true);
+    }
+    void initSearch() override
+    {
+        auto* root = new SingleNode(this);
+        root->setName(QStringLiteral("Kontrahent"));
+        auto* a = new MultipleNode(&address);
+        a->setName(QStringLiteral("Adres"));
+        auto* c = new SingleNode(&city);
+        c->setName(QStringLiteral("Miasto"));
+        a->addChild(c);
+        auto* f = new MultipleNode(&feature);
+        auto* v = new SingleNode(&value);
+        v->setElementFieldName(QStringLiteral("GV_VAL.ID_GV_KIND"));
+        auto* k = new SingleNode(&kind);
+        k->setTableType(Node::Elements);
+        v->addChild(k);
+        f->addChild(v);
+        root->addChild(a);
+        root->addChild(f);
+        root->addLeaves();
+        setSearchRoot(root);
+    }
+    TableUnit address, city, feature, value, kind;
+};
+
+void tst_GVSearch::windowPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("negated");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("found");
+    const QString name = QStringLiteral("Kontrahent - Name");
+    const QString number = QStringLiteral("Kontrahent - Adres - ID_GV_CITY");
+    const QStringList none;
+    QTest::newRow("text: both sides upper-cased")
+        << "text" << name << "ALF" << false << false << "UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%ALF%%')" << none
+        << QStringList{"Alfa"};
+    QTest::newRow("text: exact keeps the case") << "text" << name << "ALF" << true << false
+                                                << "GV_CONTRACTOR.NAME  LIKE '%%ALF%%'" << none << QStringList();
+    QTest::newRow("text: exact finds the same case") << "text" << name << "lfa" << true << false
+                                                     << "GV_CONTRACTOR.NAME  LIKE '%%lfa%%'" << none
+                                                     << QStringList{"Alfa"};
+    QTest::newRow("text: negated") << "text" << name << "o'b" << false << true
+                                   << "UPPER (GV_CONTRACTOR.NAME) NOT LIKE UPPER ('%%o''b%%')" << none
+                                   << QStringList{"Alfa", "Beta"};
+    QTest::newRow("number") << "number" << number << "2" << false << false << "GV_ADDRESS.ID_GV_CITY=2" << none
+                            << QStringList{"Beta"};
+    QTest::newRow("number: negated") << "number" << number << "2" << false << true << "GV_ADDRESS.ID_GV_CITY<>2"
+                                     << none << QStringList{"Alfa", "Beta"};
+    QTest::newRow("combo of a related table")
+        << "combo" << "Kontrahent - Adres - Miasto - Name" << "Kraków" << false << false
+        << "UPPER (GV_CITY.NAME)  LIKE UPPER ('%%Kraków%%')" << QStringList{"Kraków", "ŁÓDŹ"}
+        << QStringList{"Beta"};
+    QTest::newRow("combo of one element's values")
+        << "combo" << "Kontrahent - Kolor" << "zielony" << false << false
+        << "UPPER (GV_VAL.VAL)  LIKE UPPER ('%%zielony%%')" << QStringList{"czerwony", "zielony"}
+        << QStringList{"Gamma O'Brien"};
+    QTest::newRow("load without a chosen set")
+        << "load" << QString() << QString() << false << false << "Musisz zaznaczyć którą pozycję chcesz załadować."
+        << none << none;
+    QTest::newRow("icon: a default set") << "icon" << QString() << "icons/filefind2.png" << false << false << QString()
+                                         << none << none;
+    QTest::newRow("icon: no default set") << "icon" << QString() << "icons/filefind.png" << false << false
+                                          << QString() << none << none;
+}
+
+void tst_GVSearch::windowPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, element);
+    QFETCH(QString, value);
+    QFETCH(bool, exact);
+    QFETCH(bool, negated);
+    QFETCH(QString, condition);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, found);
+    QVERIFY(m_db->exec(QStringList()
+        << "CREATE TABLE GV_KIND (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), VERSION NUMERIC(15,2))"
+        << "CREATE TABLE GV_VAL (ID INTEGER NOT NULL PRIMARY KEY, VAL VARCHAR(40), ID_GV_KIND INTEGER, "
+           "VERSION NUMERIC(15,2))"
+        << "CREATE TABLE GV_FEAT (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CONTRACTOR INTEGER, ID_GV_VAL INTEGER, "
+           "VERSION NUMERIC(15,2))"));
+    QVERIFY(m_db->exec(QStringList()
+        << "INSERT INTO GV_KIND (ID, NAME) VALUES (5, 'Kolor')" << "INSERT INTO GV_KIND (ID, NAME) VALUES (7, 'Rozmiar')"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (1, 'czerwony', 5)"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (2, 'zielony', 5)"
+        << "INSERT INTO GV_VAL (ID, VAL, ID_GV_KIND) VALUES (3, 'duży', 7)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (1, 1, 1)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (2, 2, 3)"
+        << "INSERT INTO GV_FEAT (ID, ID_GV_CONTRACTOR, ID_GV_VAL) VALUES (3, 3, 2)"));
+    auto* unit = new PathsUnit;
+    m_units << unit;
+    unit->initUnit(m_host->app());
+    m_host->app()->registerUnit(unit->unitName(), unit);
+    m_host->grantAll({unit->unitName()});
+    GVFindWindow* fw = unit->showFindWindow();
+    QVERIFY(fw);
+    auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(action);
+
+    if (path == "icon") {
+        if (value.endsWith(QLatin1String("2.png"))) {
+            const int set = insertSet(QStringLiteral("d"), m_user, unit->unitName());
+            QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)")
+                                   .arg(set)));
+        }
+        fw->updateSearchAction();
+        QCOMPARE(action->icon().pixmap(16, 16).toImage(), QIcon(value).pixmap(16, 16).toImage());
+        QVERIFY(QIcon(QStringLiteral("icons/filefind.png")).pixmap(16, 16).toImage()
+                != QIcon(QStringLiteral("icons/filefind2.png")).pixmap(16, 16).toImage());
+        return;
+    }
+
+    action->trigger();
+    auto* sw = qobject_cast<GVSearchWindow*>(unit->checkWindowAlreadyOpened(QStringLiteral("GVSearchWindow")));
+    QVERIFY(sw);
+    QMainWindow* mw = sw->getQtMainWindow();
+    if (path == "load") {
+        GVMessageBox::clearHistory();
+        mw->findChild<QPushButton*>(QStringLiteral("load"))->click();
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, condition);
+        QVERIFY(sw->criteria().isEmpty());
+        return;
+    }
+
+    auto* elements = mw->findChild<QComboBox*>(QStringLiteral("elementCombo"));
+    const int pos = elements->findText(element);
+    QVERIFY2(pos >= 0, qPrintable(element));
+    elements->setCurrentIndex(pos);
+    emit elements->activated(pos);
+    auto* text = mw->findChild<QLineEdit*>(QStringLiteral("valueText"));
+    auto* spin = mw->findChild<QSpinBox*>(QStringLiteral("valueInteger"));
+    auto* combo = mw->findChild<GVXCustomForeignCombo*>(QStringLiteral("valueCombo"));
+    // The widget that suits the element's field is the one shown.
+    QCOMPARE(text->isVisibleTo(mw), path == "text");
+    QCOMPARE(spin->isVisibleTo(mw), path == "number");
+    QCOMPARE(combo->isVisibleTo(mw), path == "combo");
+    if (path == "text") {
+        text->setText(value);
+    } else if (path == "number") {
+        spin->setValue(value.toInt());
+    } else {
+        auto* box = combo->findChild<QComboBox*>(QStringLiteral("cbox"));
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).isEmpty())
+                entries << box->itemText(i);
+        entries.sort();
+        QCOMPARE(entries, offered);
+        const int i = box->findText(value);
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+    mw->findChild<QCheckBox*>(QStringLiteral("gVXCheckBox1"))->setChecked(exact);
+    mw->findChild<QCheckBox*>(QStringLiteral("gVXCheckBox1_2"))->setChecked(negated);
+    mw->findChild<QPushButton*>(QStringLiteral("addCriteriaButton"))->click();
+    QCOMPARE(sw->criteria().size(), 1);
+    QCOMPARE(sw->criteria().first()->getWhereClauses().last(), condition);
+    QCOMPARE(sw->criteria().first()->getValueName(), value);
+    // The widget is ready for the next value: text emptied, number back to 0, the combo kept.
+    if (path == "text")
+        QCOMPARE(text->text(), QString());
+    if (path == "number")
+        QCOMPARE(spin->value(), 0);
+    mw->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QCOMPARE(listedNames(fw), found);
 }
 
 GV_TEST_MAIN(tst_GVSearch)

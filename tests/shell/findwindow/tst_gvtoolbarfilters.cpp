@@ -9,6 +9,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvsumtoolbar.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
@@ -72,8 +73,18 @@ public:
             fw->addFilter(filter);
     }
 
+    void addSumToolBar(GVFindWindow* fw) override
+    {
+        if (!withSums)
+            return;
+        QMap<QString, QStringList> sums;
+        sums.insert(QStringLiteral("1"), QStringList{QStringLiteral("Suma:"), QStringLiteral("AMOUNT")});
+        fw->addSumToolBar(new GVSumToolBar(sums, dbTable(), fw, "sums"));
+    }
+
     std::function<GVToolBarFilter*(GVFindWindow*)> make;
     QPointer<GVToolBarFilter> filter;
+    bool withSums = false;
 
 private:
     GVDbTable* m_table = nullptr;
@@ -95,10 +106,13 @@ private slots:
     void refreshIsImmediateOrManual();
     void partialStateComesBackChecked();
     void clearingEmptiesTheText();
+    void typedTextIsSearchedAsTyped_data();
+    void typedTextIsSearchedAsTyped();
+    void sumsFollowTypedText();
 
 private:
     GVFindWindow* open(const std::function<GVToolBarFilter*(GVFindWindow*)>& make);
-    QStringList rowsWhere(const QString& condition);
+    QStringList rowsWhere(const QString& condition, const QVariantList& values = QVariantList());
     QStringList listed(GVFindWindow* fw);
 
     GVTestDatabase* m_db = nullptr;
@@ -163,11 +177,14 @@ GVFindWindow* tst_GVToolBarFilters::open(const std::function<GVToolBarFilter*(GV
 }
 
 // Names of the rows the condition selects, ordered by id; a null name reads "-".
-QStringList tst_GVToolBarFilters::rowsWhere(const QString& condition)
+QStringList tst_GVToolBarFilters::rowsWhere(const QString& condition, const QVariantList& values)
 {
     QStringList names;
     QSqlQuery q;
-    if (!q.exec(QStringLiteral("SELECT NAME FROM GV_FLT WHERE ") + condition + QStringLiteral(" ORDER BY ID"))) {
+    q.prepare(QStringLiteral("SELECT NAME FROM GV_FLT WHERE ") + condition + QStringLiteral(" ORDER BY ID"));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
         names << QStringLiteral("ERROR: ") + q.lastError().text();
         return names;
     }
@@ -191,77 +208,83 @@ void tst_GVToolBarFilters::conditions_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("active");
     QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("bound");
     QTest::addColumn<QStringList>("rows");
 
+    const QStringList none;
+    const QString like = QStringLiteral("(UPPER(GV_FLT.NAME) LIKE UPPER(CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)) "
+                                        "ESCAPE '\\')");
+    const QString col = QStringLiteral("UPPER(GV_FLT.NAME) COLLATE PL_UNICODE");
+    const QString par = QStringLiteral("UPPER(CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)) COLLATE PL_UNICODE");
+    const QString range = QLatin1Char('(') + col + " >= " + par + " AND " + col + " <= " + par + QLatin1Char(')');
     const QStringList all{QStringLiteral("ŁÓDŹ Handel"), QStringLiteral("O'Brien"), QStringLiteral("50% rabat"),
                           QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("-")};
     const QString neutral = QStringLiteral("(GV_FLT.ID!=0)");
 
     QTest::newRow("text: Polish letters in lower case")
-        << "varchar" << "łódź" << true << "(UPPER(GV_FLT.NAME) like UPPER('%%łóDź%'))"
-        << QStringList{"ŁÓDŹ Handel"};
-    QTest::newRow("text: apostrophe doubled")
-        << "varchar" << "o'brien" << true << "(UPPER(GV_FLT.NAME) like UPPER('%%O''BRIEN%'))"
-        << QStringList{"O'Brien"};
-    QTest::newRow("text: percent doubled still matches as the text without it")
-        << "varchar" << "50%" << true << "(UPPER(GV_FLT.NAME) like UPPER('%%50%%%'))"
-        << QStringList{"50% rabat"};
-    QTest::newRow("text: underscore stays a wildcard")
-        << "varchar" << "a_b" << true << "(UPPER(GV_FLT.NAME) like UPPER('%%A_B%'))"
-        << QStringList{"a_b", "axb"};
+        << "varchar" << "łódź" << true << like << QStringList{"%łódź%"} << QStringList{"ŁÓDŹ Handel"};
+    QTest::newRow("text: apostrophe")
+        << "varchar" << "o'brien" << true << like << QStringList{"%o'brien%"} << QStringList{"O'Brien"};
+    QTest::newRow("text: percent matched as typed")
+        << "varchar" << "50%" << true << like << QStringList{"%50\\%%"} << QStringList{"50% rabat"};
+    QTest::newRow("text: a lone percent is no wildcard")
+        << "varchar" << "%" << true << like << QStringList{"%\\%%"} << QStringList{"50% rabat"};
+    QTest::newRow("text: underscore matched as typed")
+        << "varchar" << "a_b" << true << like << QStringList{"%a\\_b%"} << QStringList{"a_b"};
     QTest::newRow("text: empty lists every row with a name")
-        << "varchar" << "" << true << "(UPPER(GV_FLT.NAME) like UPPER('%%%'))" << all.mid(0, 5);
+        << "varchar" << "" << true << like << QStringList{"%%"} << all.mid(0, 5);
 
     QTest::newRow("date: March 2005")
         << "date" << "2005-03-01|2005-03-31" << true
         << "(GV_FLT.DOC_DATE>='2005-03-01' AND GV_FLT.DOC_DATE<='2005-03-31')"
-        << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
+        << none << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
     QTest::newRow("date: empty from is the working date")
         << "date" << "|2005-03-31" << true << "(GV_FLT.DOC_DATE>='2005-03-15' AND GV_FLT.DOC_DATE<='2005-03-31')"
-        << QStringList{"50% rabat"};
+        << none << QStringList{"50% rabat"};
 
     QTest::newRow("three-state: checked lists 0 and 1, not null")
         << "bool" << "checked" << true << "(GV_FLT.ACTIVE=0 OR GV_FLT.ACTIVE=1)"
-        << QStringList{"ŁÓDŹ Handel", "O'Brien", "50% rabat", "a_b", "-"};
+        << none << QStringList{"ŁÓDŹ Handel", "O'Brien", "50% rabat", "a_b", "-"};
     QTest::newRow("three-state: unchecked lists 1")
-        << "bool" << "unchecked" << true << "(GV_FLT.ACTIVE=1)" << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
+        << "bool" << "unchecked" << true << "(GV_FLT.ACTIVE=1)" << none << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
     QTest::newRow("three-state: partial lists 0")
-        << "bool" << "partial" << true << "(GV_FLT.ACTIVE=0)" << QStringList{"O'Brien", "a_b"};
-    QTest::newRow("three-state: not active") << "bool" << "partial" << false << neutral << all;
+        << "bool" << "partial" << true << "(GV_FLT.ACTIVE=0)" << none << QStringList{"O'Brien", "a_b"};
+    QTest::newRow("three-state: not active") << "bool" << "partial" << false << neutral << none << all;
 
     QTest::newRow("amount: at least 1500")
         << "double" << ">=|1500" << true << "(GV_FLT.AMOUNT>=1500)"
-        << QStringList{"ŁÓDŹ Handel", "O'Brien", "axb"};
-    QTest::newRow("amount: Brak") << "double" << "Brak|15" << true << neutral << all;
+        << none << QStringList{"ŁÓDŹ Handel", "O'Brien", "axb"};
+    QTest::newRow("amount: Brak") << "double" << "Brak|15" << true << neutral << none << all;
     QTest::newRow("amount: a large amount keeps its digits")
-        << "double" << "=|1 234 567,89" << true << "(GV_FLT.AMOUNT=1234567.89)" << QStringList{"O'Brien"};
+        << "double" << "=|1 234 567,89" << true << "(GV_FLT.AMOUNT=1234567.89)" << none << QStringList{"O'Brien"};
     QTest::newRow("amount: erased amount compares with 0")
         << "double" << "<>|" << true << "(GV_FLT.AMOUNT<>0)"
-        << QStringList{"ŁÓDŹ Handel", "O'Brien", "50% rabat", "axb", "-"};
+        << none << QStringList{"ŁÓDŹ Handel", "O'Brien", "50% rabat", "axb", "-"};
 
     QTest::newRow("combined date: March 2005, blank before the from date")
         << "combodate" << "2005-03-01|2005-03-31" << true
         << "(( GV_FLT.DOC_DATE >=' 2005-03-01' ) AND ( GV_FLT.DOC_DATE<='2005-03-31' ))"
+        << none << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
+
+    QTest::newRow("text range: untouched keeps every row")
+        << "fromto" << "||" << true << neutral << none << all;
+    QTest::newRow("text range: a to b")
+        << "fromto" << "a|b|" << true << range << QStringList{"a", "b"} << QStringList{"a_b", "axb"};
+    QTest::newRow("text range: Ł lies between L and M")
+        << "fromto" << "l|m|" << true << range << QStringList{"l", "m"} << QStringList{"ŁÓDŹ Handel"};
+    QTest::newRow("text range: percent compared as typed")
+        << "fromto" << "50%|50% z|" << true << range << QStringList{"50%", "50% z"} << QStringList{"50% rabat"};
+    QTest::newRow("text range: only a lower bound")
+        << "fromto" << "o|" << true << QLatin1Char('(') + col + " >= " + par + QLatin1Char(')') << QStringList{"o"}
+        << QStringList{"O'Brien"};
+    QTest::newRow("text range: extra condition alone")
+        << "fromto" << "||GV_FLT.ACTIVE=1" << true << "(GV_FLT.ACTIVE=1)" << none
         << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
 
-    QTest::newRow("text range: default bounds")
-        << "fromto" << "||" << true
-        << "(UPPER(GV_FLT.NAME) >= UPPER('0')  AND UPPER(GV_FLT.NAME) <= "
-           "UPPER('ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ')  )"
-        << QStringList{"O'Brien", "50% rabat", "a_b", "axb"};
-    QTest::newRow("text range: a to b")
-        << "fromto" << "a|b|" << true << "(UPPER(GV_FLT.NAME) >= UPPER('A')  AND UPPER(GV_FLT.NAME) <= UPPER('B')  )"
-        << QStringList{"a_b", "axb"};
-    QTest::newRow("text range: extra condition")
-        << "fromto" << "||GV_FLT.ACTIVE=1" << true
-        << "(UPPER(GV_FLT.NAME) >= UPPER('0')  AND UPPER(GV_FLT.NAME) <= "
-           "UPPER('ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ')  AND GV_FLT.ACTIVE=1  )"
-        << QStringList{"50% rabat"};
-
     QTest::newRow("two-choice: first") << "two" << "1" << true << "( UPPER(GV_FLT.ACTIVE) = 1 )"
-                                       << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
-    QTest::newRow("two-choice: second") << "two" << "2" << true << "( UPPER(GV_FLT.ACTIVE) = 2 )" << QStringList{};
-    QTest::newRow("two-choice: not active") << "two" << "2" << false << neutral << all;
+                                       << none << QStringList{"ŁÓDŹ Handel", "50% rabat", "-"};
+    QTest::newRow("two-choice: second") << "two" << "2" << true << "( UPPER(GV_FLT.ACTIVE) = 2 )" << none << QStringList{};
+    QTest::newRow("two-choice: not active") << "two" << "2" << false << neutral << none << all;
 }
 
 void tst_GVToolBarFilters::conditions()
@@ -270,6 +293,7 @@ void tst_GVToolBarFilters::conditions()
     QFETCH(QString, state);
     QFETCH(bool, active);
     QFETCH(QString, condition);
+    QFETCH(QStringList, bound);
     QFETCH(QStringList, rows);
     const QStringList parts = state.split(QLatin1Char('|'));
     const QString a = parts.value(0);
@@ -334,7 +358,11 @@ void tst_GVToolBarFilters::conditions()
     }
 
     QCOMPARE(f->filter(), condition);
-    QCOMPARE(rowsWhere(condition), rows);
+    QVariantList values;
+    for (const QString& b : bound)
+        values << b;
+    QCOMPARE(f->filterValues(), values);
+    QCOMPARE(rowsWhere(condition, values), rows);
     // The list applied the same condition when the input changed.
     QCOMPARE(fw->getFindRowsCount(), int(rows.size()));
 }
@@ -473,8 +501,80 @@ void tst_GVToolBarFilters::clearingEmptiesTheText()
     QCOMPARE(fw->getFindRowsCount(), 1);
     t->clearFilter();
     QCOMPARE(t->textEdit()->text(), QString());
-    QCOMPARE(t->filter(), QStringLiteral("(UPPER(GV_FLT.NAME) like UPPER('%%%'))"));
+    QCOMPARE(t->filterValues(), QVariantList{QStringLiteral("%%")});
     QCOMPARE(fw->getFindRowsCount(), 5);
+}
+
+void tst_GVToolBarFilters::typedTextIsSearchedAsTyped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("refused");
+    const QString nul = QStringLiteral("x") + QChar(0) + QStringLiteral("y");
+    QTest::newRow("text: a line feed is kept") << "varchar" << "x\ny" << QStringList{"7"} << false;
+    QTest::newRow("text: a blank finds no line feed") << "varchar" << "x y" << QStringList{"8"} << false;
+    QTest::newRow("text: NUL is refused") << "varchar" << nul << QStringList() << true;
+    QTest::newRow("text: at the length limit") << "varchar" << QString(4000, QLatin1Char('x')) << QStringList() << false;
+    QTest::newRow("text: over the length limit") << "varchar" << QString(4001, QLatin1Char('x')) << QStringList()
+                                                 << true;
+    QTest::newRow("text: more than 32 KB") << "varchar" << QString(40000, QChar(0x142)) << QStringList() << true;
+    QTest::newRow("range: a line feed is kept") << "fromto" << "x\ny" << QStringList{"7"} << false;
+    QTest::newRow("range: NUL is refused") << "fromto" << nul << QStringList() << true;
+}
+
+// Typed text reaches the database as typed, or the user is told why it cannot be searched and
+// the list stays as it was.
+void tst_GVToolBarFilters::typedTextIsSearchedAsTyped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QStringList, ids);
+    QFETCH(bool, refused);
+    QVERIFY(m_db->exec(QStringList() << "INSERT INTO GV_FLT (ID, NAME) VALUES (7, 'x' || ASCII_CHAR(10) || 'y')"
+                                     << "INSERT INTO GV_FLT (ID, NAME) VALUES (8, 'x y')"));
+    GVFindWindow* fw = open([&](GVFindWindow* w) -> GVToolBarFilter* {
+        if (kind == "varchar")
+            return new GVToolBarVarcharFilter(QStringLiteral("1"), w, {QStringLiteral("Nazwa")}, "f");
+        return new GVToolBarVarcharFromTo(QStringLiteral("1"), w, {QStringLiteral("Nazwa")});
+    });
+    QVERIFY(fw && m_unit->filter);
+    const QStringList before = listed(fw);
+    GVMessageBox::clearHistory();
+    if (auto* t = qobject_cast<GVToolBarVarcharFilter*>(m_unit->filter.data())) {
+        t->textEdit()->setText(text);
+        // Typing on does not repeat the box.
+        if (refused)
+            t->textEdit()->setText(t->textEdit()->text() + QLatin1Char('z'));
+    } else if (auto* t = qobject_cast<GVToolBarVarcharFromTo*>(m_unit->filter.data())) {
+        t->fromEdit()->setText(text);
+        t->toEdit()->setText(text);
+    }
+    if (refused) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QVERIFY(!GVMessageBox::last().text.isEmpty());
+        QCOMPARE(listed(fw), before);
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(listed(fw), ids);
+    }
+}
+
+// The sum under the list covers the rows the typed text selects, its value bound as the list's.
+void tst_GVToolBarFilters::sumsFollowTypedText()
+{
+    m_unit->withSums = true;
+    GVFindWindow* fw = open([](GVFindWindow* w) -> GVToolBarFilter* {
+        return new GVToolBarVarcharFilter(QStringLiteral("1"), w, {QStringLiteral("Nazwa")}, "f");
+    });
+    auto* t = qobject_cast<GVToolBarVarcharFilter*>(m_unit->filter.data());
+    auto* box = fw->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("AMOUNT"));
+    QVERIFY(t && box);
+    QCOMPARE(box->text(), QStringLiteral("2 470 735,69"));
+    t->textEdit()->setText(QStringLiteral("50%"));
+    QCOMPARE(fw->getFindRowsCount(), 1);
+    QCOMPARE(box->text(), QStringLiteral("100,00"));
 }
 
 GV_TEST_MAIN(tst_GVToolBarFilters)
