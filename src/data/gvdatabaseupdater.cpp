@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QTextStream>
 
@@ -128,6 +129,14 @@ GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql
     return GVResult::failure(where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error, error);
 }
 
+void GVDatabaseUpdater::refuse(const QString& where, const QString& reason)
+{
+    failure = GVResult::failure(QStringLiteral("Plik: ") + where + QStringLiteral("\nBłąd: ") + reason);
+    GV_TRACE(QStringLiteral("update refused: ") + failure.text());
+    GVMessageHandler::critical(QStringLiteral("Błąd"),
+                               QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
+}
+
 void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QString& error)
 {
     failure = stepFailure(where, sql, error);
@@ -206,7 +215,17 @@ void GVDatabaseUpdater::findUpdateFiles()
             return fail(orderPath + QLatin1Char(':') + QString::number(lineNo), name,
                         QStringLiteral("wiersz zawiera same odstępy"));
         }
-        executeUpdate(folder + QDir::separator() + name);
+        const QString where = orderPath + QLatin1Char(':') + QString::number(lineNo);
+        // The order names files of the update folder only: a path leading elsewhere could run
+        // statements from any file on the computer.
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+        const QString inside = QDir::cleanPath(folder) + QLatin1Char('/');
+        if (QDir::isAbsolutePath(name) || !path.startsWith(inside) || name.contains(QLatin1Char('\\')))
+            return refuse(where, QStringLiteral("plik aktualizacji ") + name
+                                     + QStringLiteral(" leży poza folderem aktualizacji ") + folder);
+        if (!QFileInfo(path).isFile())
+            return refuse(where, QStringLiteral("nie ma pliku aktualizacji ") + path);
+        executeUpdate(path);
         if (hasFailed())
             return;
     }
@@ -218,10 +237,8 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     if (hasFailed())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        GVMessageHandler::critical(QStringLiteral("ERROR"), QStringLiteral("ERROR opening update file: ") + path);
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return refuse(path, QStringLiteral("nie można odczytać pliku aktualizacji"));
     QTextStream in(&file);
     QStringList lines;
     while (!in.atEnd())
@@ -229,7 +246,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     // A file whose control lines are wrong is refused before any of its statements runs (an
     // applied file, skipped at its version line, is left alone).
     const GVResult wellFormed = checkControlLines(path, lines);
-    auto refuse = [this, &wellFormed]() {
+    auto refuseMalformed = [this, &wellFormed]() {
         failure = wellFormed;
         GV_TRACE(QStringLiteral("update refused: ") + failure.text());
         GVMessageHandler::critical(QStringLiteral("Błąd"),
@@ -245,7 +262,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             if (alreadyUpdated(line) || hasFailed())
                 return;
             if (!wellFormed)
-                return refuse();
+                return refuseMalformed();
             version = line;
             if (!backupDone) {
                 if (!makeBackup())
@@ -255,12 +272,12 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             continue;
         }
         if (!wellFormed)
-            return refuse();
+            return refuseMalformed();
         if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
             return;
     }
     if (!wellFormed)
-        return refuse();
+        return refuseMalformed();
     GVSqlQuery q;
     q.prepare(QString::fromLatin1(kInsertControl));
     q.addBindValue(version);

@@ -51,6 +51,8 @@ private:
     GVResult execute(const QString& sql, const QString& where);
     static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);
     void fail(const QString& where, const QString& sql, const QString& error);
+    // Stops the run on a file that cannot be run at all (missing, outside the update folder).
+    void refuse(const QString& where, const QString& reason);
 
     bool backupDone = false;
     // Which backup this run made, so that a failure restores with the matching function.

@@ -3,6 +3,7 @@
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvsqlselectcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "waitdialoganswerer.h"
@@ -86,6 +87,12 @@ private slots:
     void badRestoreKeepsLiveDatabase();
     void restoreRefusedWhileAnotherUserAttached();
     void waitDialogHoldsUntilFinished();
+    void backupWithListOpen_data();
+    void backupWithListOpen();
+    void engineBackupFailure_data();
+    void engineBackupFailure();
+    void failureReason_data();
+    void failureReason();
 
 private:
     QTemporaryDir* m_folder = nullptr;
@@ -169,7 +176,8 @@ void tst_GVBackup::roundTrip()
     backup.doBackup(name, db.path());
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
-    QVERIFY(!user.openWhileBusy);
+    // The engine's own service works beside the open connection; gbak needs a server's sharing.
+    QCOMPARE(user.openWhileBusy, !GVTestDatabase::useServer());
     QVERIFY(!user.closedWhileBusy);
     QVERIFY(user.texts.isEmpty());           // a successful backup closes its dialog itself
     QCOMPARE(dump(), before);                // the connection works again
@@ -182,7 +190,7 @@ void tst_GVBackup::roundTrip()
     QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
-    QVERIFY(!user.openWhileBusy);
+    QCOMPARE(user.openWhileBusy, !GVTestDatabase::useServer());
     QVERIFY(!user.closedWhileBusy);
     QCOMPARE(dump(), before);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (10, 'po przywróceniu')")));
@@ -273,7 +281,7 @@ void tst_GVBackup::backupFailure_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("waits");
-    QTest::newRow("gbak fails") << fakeGbak() << QString() << "gbak: ERROR:unavailable database" << true;
+    QTest::newRow("gbak fails") << fakeGbak() << QString() << "baza danych jest niedostępna" << true;
     QTest::newRow("gbak missing") << "/nonexistent/gbak" << QString()
                                   << "nie można uruchomić programu /nonexistent/gbak" << false;
     QTest::newRow("folder cannot be made") << QString() << "/plik/kopie"
@@ -403,6 +411,9 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase()
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Gorvane"));
     QVERIFY(GVMessageBox::last().text.startsWith(
         QStringLiteral("Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ")));
+    // The reason is the user's own language, never the engine's English.
+    QVERIFY2(!GVMessageBox::last().text.contains(QLatin1String("error"), Qt::CaseInsensitive),
+             qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts.size(), 1);
     QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
     QCOMPARE(dump(), live);
@@ -455,6 +466,136 @@ void tst_GVBackup::waitDialogHoldsUntilFinished()
     dialog.okButton()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_GVBackup::backupWithListOpen_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<bool>("listOpenAtRestore");
+    // A list keeps its select open while it shows rows; an edit window keeps its transaction.
+    QTest::newRow("list open") << false << false;
+    QTest::newRow("list open, edit pending") << true << false;
+    QTest::newRow("list still open at the restore") << false << true;
+}
+
+void tst_GVBackup::backupWithListOpen()
+{
+    QFETCH(bool, inTransaction);
+    QFETCH(bool, listOpenAtRestore);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) SELECT 100 + ID, RDB$RELATION_NAME FROM "
+                                   "(SELECT ROW_NUMBER() OVER () AS ID, RDB$RELATION_NAME FROM RDB$RELATIONS)")));
+    const QStringList before = dump();
+    auto list = std::make_unique<GVSqlSelectCursor>(QStringLiteral("SELECT ID, NAME FROM GV_BK ORDER BY ID"));
+    QVERIFY(list->select(QString()));
+    QVERIFY(list->next());
+    QSqlDatabase connection = QSqlDatabase::database();
+    if (inTransaction) {
+        QVERIFY(connection.transaction());
+        QSqlQuery edit(connection);
+        QVERIFY(edit.exec(QStringLiteral("UPDATE GV_BK SET NAME = 'w edycji' WHERE ID = 1")));
+    }
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    const QString name = m_folder->path() + QStringLiteral("/open");
+    backup.doBackup(name, db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
+    // The list reads on and the pending edit is still the user's to save.
+    QVERIFY(list->next());
+    QCOMPARE(list->value(0).toInt(), 2);
+    if (inTransaction) {
+        QVERIFY(connection.commit());
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_BK WHERE ID = 1")).toString(),
+                 QStringLiteral("w edycji"));
+    }
+    if (!listOpenAtRestore)
+        list.reset();
+
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK WHERE ID > 100")));
+    QVERIFY(dump() != before);
+    QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    // The copy holds what was saved when it was made, not the edit still pending then.
+    QCOMPARE(dump(), before);
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
+}
+
+void tst_GVBackup::engineBackupFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backup file is a folder") << "folder" << "nie można otworzyć pliku kopii zapasowej";
+    QTest::newRow("database file missing") << "missing" << "plik lub folder nie istnieje";
+}
+
+// The engine's own failures reach the user in Polish with the reason; nothing half-written stays.
+void tst_GVBackup::engineBackupFailure()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the engine's own service backs up files of this computer");
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString name = m_folder->path() + QStringLiteral("/bad");
+    QString database = db.path();
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(name + QStringLiteral(".bak.part")));
+    else
+        database = m_folder->path() + QStringLiteral("/missing.fdb");
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.doBackup(name, database);
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("error"), Qt::CaseInsensitive), qPrintable(text));
+    QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
+    QVERIFY(!QFile::exists(name + QStringLiteral(".bak")));
+    QVERIFY(QSqlDatabase::database().isOpen());
+}
+
+void tst_GVBackup::failureReason_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+    QTest::newRow("file held by another program")
+        << "gbak: ERROR:I/O error during \"lock\" operation for file \"/x/gv.gdb\"\n"
+           "gbak: ERROR:    Database already opened with engine instance, incompatible with current"
+        << "baza danych jest otwarta przez inny program";
+    QTest::newRow("disk full")
+        << "gbak: ERROR:I/O error during \"write\" operation for file \"/x/a.bak\"\n"
+           "gbak: ERROR:    Error while trying to write to file\ngbak: ERROR:    No space left on device"
+        << "błąd odczytu lub zapisu pliku (brak miejsca na dysku)";
+    QTest::newRow("no folder") << "cannot open backup file /nie/ma/a.bak\nExiting before completion due to errors"
+                               << "nie można otworzyć pliku kopii zapasowej";
+    QTest::newRow("not a backup") << "expected backup description record\nExiting before completion due to errors"
+                                  << "plik nie jest kopią zapasową bazy danych";
+    QTest::newRow("wrong password")
+        << "Your user name and password are not defined. Ask your database administrator to set up a Firebird login."
+        << "nieprawidłowy użytkownik lub hasło administratora bazy danych";
+    QTest::newRow("only the system's detail") << "something odd\nPermission denied"
+                                              << "brak uprawnień do pliku lub folderu";
+    QTest::newRow("nothing known") << "gbak: ERROR:internal gds software consistency check"
+                                   << "program Firebird zgłosił nieznany błąd (szczegóły w dzienniku programu)";
+}
+
+void tst_GVBackup::failureReason()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    QCOMPARE(GVBackup::failureReason(english), polish);
 }
 
 GV_TEST_MAIN(tst_GVBackup)

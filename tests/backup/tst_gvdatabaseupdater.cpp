@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -96,6 +97,8 @@ private slots:
     void fileShapes_data();
     void fileShapes();
     void missingFiles();
+    void unusableOrderEntries_data();
+    void unusableOrderEntries();
     void failedBackupAppliesNothing();
     void widening_data();
     void widening();
@@ -255,18 +258,6 @@ void tst_GVDatabaseUpdater::missingFiles()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku ") + u.path() + QStringLiteral("/order.update"));
     QCOMPARE(column(QStringLiteral("GV_OLD"), QStringLiteral("VERSION")).second, kNumeric64);
 
-    GVMessageBox::clearHistory();
-    u.write(QStringLiteral("order.update"), {QStringLiteral("gone.update"), QStringLiteral("a.update")});
-    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
-    {
-        GVDatabaseUpdater updater(u.path());
-        QVERIFY(!updater.hasFailed());
-    }
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("ERROR"));
-    QCOMPARE(GVMessageBox::last().text, QStringLiteral("ERROR opening update file: ") + u.path() + QStringLiteral("/gone.update"));
-    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
-
     // The default folder is "updates" under the working directory.
     GVMessageBox::clearHistory();
     const QString cwd = QDir::currentPath();
@@ -276,6 +267,54 @@ void tst_GVDatabaseUpdater::missingFiles()
     }
     QDir::setCurrent(cwd);
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku updates/order.update"));
+}
+
+void tst_GVDatabaseUpdater::unusableOrderEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "gone.update" << "nie ma pliku aktualizacji ";
+    QTest::newRow("a folder") << "sub" << "nie ma pliku aktualizacji ";
+    QTest::newRow("parent folder") << "../OUT/outside.update" << " leży poza folderem aktualizacji ";
+    QTest::newRow("parent through a subfolder") << "sub/../../OUT/outside.update" << " leży poza folderem aktualizacji ";
+    QTest::newRow("absolute path") << "ABS/outside.update" << " leży poza folderem aktualizacji ";
+}
+
+// An entry naming no file of the update folder stops the run as a failure: nothing after it runs,
+// and a file elsewhere on the computer is never run.
+void tst_GVDatabaseUpdater::unusableOrderEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    UpdateFolder outside;
+    outside.write(QStringLiteral("outside.update"),
+                  {QStringLiteral("$out-1"), QStringLiteral("CREATE TABLE GV_OUTSIDE (ID INTEGER NOT NULL PRIMARY KEY)")});
+    QVERIFY(QDir(u.path()).mkpath(QStringLiteral("sub")));
+    entry.replace(QStringLiteral("OUT"), QFileInfo(outside.path()).fileName());
+    entry.replace(QStringLiteral("ABS"), outside.path());
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), entry, QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(reason), qPrintable(updater.failureText()));
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + u.path()
+                             + QStringLiteral("/order.update:2\nBłąd: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY(!tableExists(QStringLiteral("GV_OUTSIDE")));
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+    QVERIFY(!applied().contains(QStringLiteral("$b-1")));
+    QVERIFY(!applied().contains(QStringLiteral("$out-1")));
 }
 
 void tst_GVDatabaseUpdater::failedBackupAppliesNothing()
