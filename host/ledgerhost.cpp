@@ -255,15 +255,18 @@ GVAppWindow* startShell(int* exitCode)
     *exitCode = 1;
     const QString login = loginName();
     QString error;
-    if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
+    const bool opened = openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error);
+    // From here on a signal ends the program cleanly, even before the event loop runs, and also
+    // while the box saying the database cannot be opened waits: the attempt has loaded the engine,
+    // whose own handler would keep the program running.
+    signalWatcher();
+    if (!opened) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
         GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
                                QStringLiteral("Nie można otworzyć bazy danych %1:\n%2")
                                    .arg(GVAppWindow::getFullDBPath(), error));
         return nullptr;
     }
-    // From here on a signal ends the program cleanly, even before the event loop runs.
-    signalWatcher();
     const int userId = findUser(login);
     if (userId < 0) {
         qWarning("ledger: no user with the login \"%s\"", qPrintable(login));

@@ -27,6 +27,8 @@ private slots:
     void signalEndsProgramWithWorkOpen();
     void signalBeforeEventLoopEndsProgram();
     void quitByUserClosesEverything();
+    void secondCopyEndsOnSignal_data();
+    void secondCopyEndsOnSignal();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
@@ -279,6 +281,50 @@ void tst_LedgerShutdown::quitByUserClosesEverything()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+void tst_LedgerShutdown::secondCopyEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A second copy on the same database file shows why it cannot start and waits for an answer that
+// may never come (a logout, a shutdown): a signal ends it at once.
+void tst_LedgerShutdown::secondCopyEndsOnSignal()
+{
+    QFETCH(int, signo);
+    QProcess first;
+    start(first, program("ledger"));
+    QByteArray errors;
+    QVERIFY2(waitUntilRunning(first, &errors), errors.constData());
+
+    QProcess second;
+    start(second, program("ledger"));
+    QByteArray secondErrors;
+    const QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired() && second.state() == QProcess::Running && !secondErrors.contains("ledger: database")) {
+        QTest::qWait(20);
+        secondErrors += second.readAllStandardError();
+    }
+    QVERIFY2(secondErrors.contains("ledger: database"), secondErrors.constData());
+    QVERIFY(second.state() == QProcess::Running);
+    // The box is up, waiting for the user.
+    QTest::qWait(300);
+    QVERIFY(second.state() == QProcess::Running);
+    QVERIFY(::kill(pid_t(second.processId()), signo) == 0);
+    const bool ended = second.waitForFinished(kEndMs);
+    secondErrors += second.readAllStandardError();
+    if (!ended)
+        second.kill();
+    QVERIFY2(ended, secondErrors.constData());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(secondErrors.contains("ledger: signal " + QByteArray::number(signo) + ", ending"), secondErrors.constData());
+
+    // The first copy was not disturbed.
+    QVERIFY(first.state() == QProcess::Running);
+    endWith(first, SIGTERM, errors);
 }
 
 GV_TEST_MAIN(tst_LedgerShutdown)
