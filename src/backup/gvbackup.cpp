@@ -9,6 +9,7 @@
 #include "gvresult.h"
 #include "gvsettings.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,20 +57,69 @@ QString& lastAutomaticBackup()
     return file;
 }
 
-// Schema updates back the database up with gbak before their first change.
+QString openDatabaseName()
+{
+    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+}
+
+// The mark of an update under way on a database: a file in the backup folder naming the database
+// and the backup made just before the update's first change.
+QString updateMarkFile(const QString& database)
+{
+    const QByteArray key = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return GVBackup::backupFolder(false) + QStringLiteral(".update-running-") + QString::fromLatin1(key);
+}
+
+bool writeUpdateMark(const QString& database, const QString& backupFile)
+{
+    QSaveFile mark(updateMarkFile(database));
+    if (!mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.write((database + QLatin1Char('\n') + QFileInfo(backupFile).absoluteFilePath() + QLatin1Char('\n')).toUtf8());
+    // Committed to the disk before the update's first change.
+    return mark.commit();
+}
+
+// The backup the mark of an interrupted update names; empty when there is no mark for the database.
+QString markedBackup(const QString& database, bool* marked)
+{
+    QFile mark(updateMarkFile(database));
+    *marked = mark.open(QIODevice::ReadOnly);
+    if (!*marked)
+        return QString();
+    const QStringList lines = QString::fromUtf8(mark.readAll()).split(QLatin1Char('\n'));
+    if (lines.size() < 2 || lines.at(0) != database) {
+        *marked = false;
+        return QString();
+    }
+    return lines.at(1);
+}
+
+// Schema updates back the database up with gbak before their first change, and mark the database
+// as being updated until the run is over.
 bool automaticBackup()
 {
     GVBackup backup;
     backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
     lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
-    return backup.succeeded();
+    if (!backup.succeeded())
+        return false;
+    const QString database = openDatabaseName();
+    if (!database.isEmpty() && !writeUpdateMark(database, backup.backupFile())) {
+        // Without the mark a killed update could not be undone: no change is made.
+        GVMessageHandler::critical(QString::fromUtf8(kCaption),
+                                   QStringLiteral("Nie udało się zapisać pliku ") + updateMarkFile(database)
+                                       + QStringLiteral(". Aktualizacja bazy danych nie została wykonana."));
+        return false;
+    }
+    return true;
 }
 
 // A failed update puts back the database its automatic backup saved.
 bool restoreAutomaticBackup()
 {
     const QString file = lastAutomaticBackup();
-    const QString database = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    const QString database = openDatabaseName();
     if (file.isEmpty() || database.isEmpty())
         return false;
     GVBackup backup;
@@ -76,8 +127,44 @@ bool restoreAutomaticBackup()
     return backup.succeeded();
 }
 
+// An update killed half-way left its mark: the database goes back to the backup made before it.
+GVResult recoverInterruptedUpdate()
+{
+    const QString database = openDatabaseName();
+    bool marked = false;
+    const QString file = database.isEmpty() ? QString() : markedBackup(database, &marked);
+    if (!marked)
+        return GVResult();
+    GV_TRACE(QStringLiteral("interrupted update of ") + database + QStringLiteral(", restoring ") + file);
+    GVBackup backup;
+    if (QFile::exists(file))
+        backup.restoreBackup(file, database);
+    if (!backup.succeeded())
+        return GVResult::failure(QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana, a przywrócenie "
+                                                "bazy danych z kopii zapasowej wykonanej przed nią (")
+                                 + file
+                                 + QStringLiteral(") nie powiodło się. Przywróć ją z listy kopii zapasowych."));
+    QFile::remove(updateMarkFile(database));
+    GVMessageHandler::warning(QString::fromUtf8(kCaption),
+                              QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana. Baza danych "
+                                             "została przywrócona z kopii zapasowej wykonanej przed nią; aktualizacja "
+                                             "zostanie wykonana ponownie."));
+    return GVResult();
+}
+
+// A run that ended with the database whole needs its mark no more; one that could not be put back
+// keeps it for the next start.
+void finishUpdate(bool whole)
+{
+    const QString database = openDatabaseName();
+    if (whole && !database.isEmpty())
+        QFile::remove(updateMarkFile(database));
+}
+
 [[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup),
                                                GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
+                                               GVDatabaseUpdater::setDefaultRecoverFunctions(&recoverInterruptedUpdate,
+                                                                                             &finishUpdate),
                                                true);
 
 QSqlDatabase defaultDatabase()

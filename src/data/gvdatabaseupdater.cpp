@@ -36,6 +36,18 @@ GVDatabaseUpdater::RestoreFunction& defaultRestoreFunction()
     return f;
 }
 
+GVDatabaseUpdater::RecoverFunction& recoverFunction()
+{
+    static GVDatabaseUpdater::RecoverFunction f;
+    return f;
+}
+
+GVDatabaseUpdater::FinishFunction& finishFunction()
+{
+    static GVDatabaseUpdater::FinishFunction f;
+    return f;
+}
+
 // The version column holds 60 characters as created; a longer version could never be recorded.
 constexpr int kVersionLength = 60;
 
@@ -59,10 +71,26 @@ GVDatabaseUpdater::~GVDatabaseUpdater() = default;
 void GVDatabaseUpdater::run()
 {
     backupDone = false;
+    if (recoverFunction()) {
+        const GVResult recovered = recoverFunction()();
+        if (!recovered) {
+            failure = recovered;
+            GV_TRACE(QStringLiteral("interrupted update not undone: ") + failure.text());
+            GVMessageHandler::critical(QStringLiteral("Błąd"), failure.text());
+            return;
+        }
+    }
     findUpdateFiles();
     alterVersions();
-    if (hasFailed())
-        restoreAfterFailure();
+    const bool whole = !hasFailed() || restoreAfterFailure();
+    if (finishFunction())
+        finishFunction()(whole);
+}
+
+void GVDatabaseUpdater::setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish)
+{
+    recoverFunction() = std::move(recover);
+    finishFunction() = std::move(finish);
 }
 
 GVDatabaseUpdater::RestoreFunction GVDatabaseUpdater::setRestoreFunction(RestoreFunction function)
@@ -79,26 +107,28 @@ void GVDatabaseUpdater::setDefaultRestoreFunction(RestoreFunction function)
 
 // Statements of an update file commit one by one; only the backup taken before the first change
 // can undo a run that stopped half-way.
-void GVDatabaseUpdater::restoreAfterFailure()
+bool GVDatabaseUpdater::restoreAfterFailure()
 {
     RestoreFunction restore;
     if (defaultBackupMade)
         restore = defaultRestoreFunction();
     else if (customBackupMade)
         restore = restoreFunction();
+    // Nothing was changed before the backup.
     if (!defaultBackupMade && !customBackupMade)
-        return;
+        return true;
     if (restore && restore()) {
         GVMessageHandler::critical(QStringLiteral("Błąd"),
                                    QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
                                                   "aktualizacją. Po poprawieniu skryptu aktualizacja zostanie "
                                                   "wykonana przy następnym uruchomieniu programu."));
-        return;
+        return true;
     }
     if (restore || defaultBackupMade)
         GVMessageHandler::critical(QStringLiteral("Błąd"),
                                    QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
                                                   "przed aktualizacją. Przywróć ją z listy kopii zapasowych."));
+    return false;
 }
 
 GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFunction function)
