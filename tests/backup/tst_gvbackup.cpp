@@ -6,6 +6,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "killedchild.h"
 #include "waitdialoganswerer.h"
 
 #include <QDir>
@@ -93,6 +94,8 @@ private slots:
     void engineBackupFailure();
     void failureReason_data();
     void failureReason();
+    void killDuringBackup_data();
+    void killDuringBackup();
 
 private:
     QTemporaryDir* m_folder = nullptr;
@@ -596,6 +599,89 @@ void tst_GVBackup::failureReason()
     QFETCH(QString, english);
     QFETCH(QString, polish);
     QCOMPARE(GVBackup::failureReason(english), polish);
+}
+
+void tst_GVBackup::killDuringBackup_data()
+{
+    QTest::addColumn<bool>("external");
+    QTest::newRow("the engine's own backup") << false;
+    QTest::newRow("a gbak program") << true;
+}
+
+// A program killed while it writes a backup leaves no gbak writing on and no half-written file
+// after its next backup; the database is sound.
+void tst_GVBackup::killDuringBackup()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the program killed holds an embedded database");
+    QFETCH(bool, external);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    // Enough rows for the backup to take a while.
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_BULK (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(2000))")));
+    QVERIFY(db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 60000) DO BEGIN "
+                                   "INSERT INTO GV_BULK (ID, TXT) VALUES (:I, LPAD(:I, 1500, 'x')); I = I + 1; END END")));
+    const QStringList before = dump();
+    const QString pidFile = m_folder->path() + QStringLiteral("/gbak.pid");
+    QString program = QStringLiteral("-");
+    if (external)
+        program = scriptedGbak(m_folder->path(), QStringLiteral("echo $$ > '") + pidFile
+                                                     + QStringLiteral("'\nprintf '\\000\\002\\004part' > \"$3\"\n"
+                                                                      "exec sleep 60"));
+    GVDbConnection::closeDefault();
+    QVERIFY(KilledChild::fileFree(db.file()));
+
+    qint64 gbakPid = 0;
+    {
+        KilledChild child;
+        QVERIFY(child.start({QStringLiteral("backup"), db.path(), m_folder->path() + QStringLiteral("/killed"), program}));
+        QVERIFY2(child.waitForLine("backing up"), child.output().constData());
+        const QString part = m_folder->path() + QStringLiteral("/killed.bak.part");
+        QVERIFY2(child.waitUntil([&] { return QFileInfo(part).size() > 0 && (!external || QFile::exists(pidFile)); }),
+                 child.output().constData());
+        QVERIFY2(child.isRunning(), child.output().constData());
+        if (external) {
+            QFile f(pidFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            gbakPid = f.readAll().trimmed().toLongLong();
+            QVERIFY(gbakPid > 0);
+        }
+        child.killHard();
+    }
+    if (external) {
+        // gbak ends with the program that started it.
+        const auto alive = [gbakPid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(gbakPid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+        };
+        const QDeadlineTimer deadline(5000);
+        while (alive() && !deadline.hasExpired())
+            QTest::qWait(20);
+        const bool left = alive();
+        if (left)
+            ::kill(pid_t(gbakPid), SIGKILL);
+        QVERIFY2(!left, "gbak still runs after the program was killed");
+    }
+    QVERIFY(QFile::exists(m_folder->path() + QStringLiteral("/killed.bak.part")));
+    QVERIFY(!QFile::exists(m_folder->path() + QStringLiteral("/killed.bak")));
+    QVERIFY(KilledChild::fileFree(db.file()));
+    const QString check = KilledChild::validate(db.file());
+    QVERIFY2(check.isEmpty(), qPrintable(check));
+
+    // The next backup works and leaves no half-written file behind.
+    QString error;
+    QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    QCOMPARE(dump(), before);
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.doBackup(m_folder->path() + QStringLiteral("/next"), db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files),
+             QStringList() << QStringLiteral("next.bak"));
 }
 
 GV_TEST_MAIN(tst_GVBackup)
