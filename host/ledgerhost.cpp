@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -363,9 +364,32 @@ int exec(GVAppWindow* appWindow)
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 
+// The embedded engine keeps its lock files in a folder shared by every program on the computer
+// (/tmp/firebird) unless told otherwise; there, what a killed process left could block later
+// starts for good. The program's own folder under the user's runtime folder (private, emptied at
+// logout) serves only its own copies, which is all an embedded database file allows. A folder the
+// user chose with FIREBIRD_LOCK is kept.
+static void useOwnLockFolder()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return;
+    const QString folder = runtime + QStringLiteral("/gvcrm-firebird");
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        qWarning("ledger: cannot use the lock folder %s", qPrintable(folder));
+        return;
+    }
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
 int run(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Before the engine loads: it reads the folder once.
+    useOwnLockFolder();
     // Forms, units and update scripts are named relative to the run tree, which holds ledger.
     if (!QDir::setCurrent(QCoreApplication::applicationDirPath())) {
         qWarning("ledger: cannot enter %s", qPrintable(QCoreApplication::applicationDirPath()));

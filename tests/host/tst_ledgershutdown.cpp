@@ -3,6 +3,8 @@
 #include "gvtestenv.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -21,6 +23,7 @@ class tst_LedgerShutdown : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup() { m_ownLockFolder = false; }
     void signalEndsProgram_data();
     void signalEndsProgram();
     void signalEndsProgramWithWorkOpen_data();
@@ -29,6 +32,8 @@ private slots:
     void quitByUserClosesEverything();
     void secondCopyEndsOnSignal_data();
     void secondCopyEndsOnSignal();
+    void killedProgramLeavesNextStartFree_data();
+    void killedProgramLeavesNextStartFree();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
@@ -41,6 +46,8 @@ private:
     QVariant scalar(const QString& sql);
 
     QTemporaryDir m_home{GVTestEnv::tempPath() + QStringLiteral("/home-XXXXXX")};
+    QTemporaryDir m_runtime{GVTestEnv::tempPath() + QStringLiteral("/runtime-XXXXXX")};
+    bool m_ownLockFolder = false;
     QString m_database;
     QString m_name;
 };
@@ -74,6 +81,11 @@ bool catchesHangup(qint64 pid)
 void tst_LedgerShutdown::start(QProcess& p, const QString& programPath, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (m_ownLockFolder) {
+        // As on a desktop: the engine's lock folder is left to the program.
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    }
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -325,6 +337,50 @@ void tst_LedgerShutdown::secondCopyEndsOnSignal()
     // The first copy was not disturbed.
     QVERIFY(first.state() == QProcess::Running);
     endWith(first, SIGTERM, errors);
+}
+
+void tst_LedgerShutdown::killedProgramLeavesNextStartFree_data()
+{
+    QTest::addColumn<int>("afterMs");
+    // Killed at once after the database opened, and a moment later.
+    QTest::newRow("killed on opening") << 0;
+    QTest::newRow("killed while running") << 700;
+}
+
+// kill -9 leaves the engine's lock files behind; they are the program's own, in a folder under
+// the user's runtime folder, and the next start opens the database as usual.
+void tst_LedgerShutdown::killedProgramLeavesNextStartFree()
+{
+    QFETCH(int, afterMs);
+    m_ownLockFolder = true;
+    const QString lockFolder = m_runtime.path() + QStringLiteral("/gvcrm-firebird");
+    {
+        QProcess p;
+        start(p, program("ledger"));
+        QByteArray errors;
+        QVERIFY2(waitUntilRunning(p, &errors), errors.constData());
+        QTest::qWait(afterMs);
+        QVERIFY(::kill(pid_t(p.processId()), SIGKILL) == 0);
+        QVERIFY(p.waitForFinished(kEndMs));
+    }
+    QVERIFY2(!QDir(lockFolder).entryList(QDir::Files).isEmpty(), qPrintable(lockFolder));
+    QCOMPARE(QFileInfo(lockFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    {
+        QProcess gfix;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+        gfix.setProcessEnvironment(env);
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), m_database});
+        QVERIFY(gfix.waitForFinished(120000));
+        const QByteArray out = gfix.readAllStandardOutput() + gfix.readAllStandardError();
+        QVERIFY2(gfix.exitCode() == 0 && out.trimmed().isEmpty(), out.constData());
+    }
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
 }
 
 GV_TEST_MAIN(tst_LedgerShutdown)
