@@ -32,10 +32,17 @@ bool workStep(const QString& kind, const QString& database, int step)
         if (!db.transaction())
             return false;
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE OR INSERT INTO GV_SAFETY_WORK (ID, NAME) VALUES (?, ?) MATCHING (ID)"));
+        if (!q.prepare(QStringLiteral("UPDATE OR INSERT INTO GV_SAFETY_WORK (ID, NAME) VALUES (?, ?) MATCHING (ID)"))) {
+            std::fprintf(stderr, "safety_child: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
         q.addBindValue(step % 500);
         q.addBindValue(QStringLiteral("zapis %1 ").arg(step).repeated(8));
-        return q.exec() && db.commit();
+        if (!q.exec()) {
+            std::fprintf(stderr, "safety_child: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+        return db.commit();
     }
     if (kind == QLatin1String("list")) {
         GVSqlSelectCursor list(QStringLiteral("SELECT ID, NAME FROM GV_SAFETY_WORK ORDER BY NAME"));
