@@ -457,8 +457,9 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     d->backupPart = file + QStringLiteral(".part");
     QFile::remove(d->backupPart);
     const bool inEngine = useEngineService(database);
-    // A gbak process must attach by itself; the engine's own service works beside open lists.
-    if (!inEngine)
+    // The engine's own service works beside open lists and edits, and so does gbak on a server;
+    // only a gbak program reading a file of this computer needs the engine to let go of it.
+    if (!inEngine && isLocalDatabase(database))
         closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());

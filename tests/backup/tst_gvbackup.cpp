@@ -179,8 +179,8 @@ void tst_GVBackup::roundTrip()
     backup.doBackup(name, db.path());
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
-    // The engine's own service works beside the open connection; gbak needs a server's sharing.
-    QCOMPARE(user.openWhileBusy, !GVTestDatabase::useServer());
+    // The engine's own service, or gbak on a server, works beside the open connection.
+    QVERIFY(user.openWhileBusy);
     QVERIFY(!user.closedWhileBusy);
     QVERIFY(user.texts.isEmpty());           // a successful backup closes its dialog itself
     QCOMPARE(dump(), before);                // the connection works again
@@ -190,6 +190,7 @@ void tst_GVBackup::roundTrip()
                                   << QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (9, 'nowy')")));
     QVERIFY(dump() != before);
 
+    user.openWhileBusy = false;
     QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
@@ -485,6 +486,8 @@ void tst_GVBackup::backupWithListOpen()
 {
     QFETCH(bool, inTransaction);
     QFETCH(bool, listOpenAtRestore);
+    if (listOpenAtRestore && GVTestDatabase::useServer())
+        QSKIP("a server replaces a database only when no connection uses it: the list must close first");
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
