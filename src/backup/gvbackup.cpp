@@ -184,8 +184,9 @@ GVResult openDefaultAgain()
     QSqlDatabase db = defaultDatabase();
     if (!db.isValid() || db.isOpen() || db.open())
         return GVResult();
+    GV_TRACE(QStringLiteral("reopening failed: ") + db.lastError().text());
     return GVResult::failure(QStringLiteral("Nie udało się ponownie otworzyć bazy danych ") + db.databaseName()
-                                 + QStringLiteral(": ") + db.lastError().text(),
+                                 + QStringLiteral(": ") + GVBackup::failureReason(db.lastError().text()),
                              db.lastError().text());
 }
 
@@ -268,12 +269,14 @@ GVResult checkRestored(const QString& path)
                      && q.next() && q.value(0).toInt() == 2;
                 if (!ok)
                     error = q.lastError().isValid()
-                                ? q.lastError().text()
+                                ? GVBackup::failureReason(q.lastError().text())
                                 : QStringLiteral("kopia nie zawiera bazy danych tego programu");
             }
             db.close();
         } else {
-            error = db.lastError().text();
+            GV_TRACE(QStringLiteral("restored file not opened: ") + db.lastError().text());
+            error = QStringLiteral("nie można otworzyć odtworzonej bazy danych: ")
+                    + GVBackup::failureReason(db.lastError().text());
         }
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(kCheckConnection));

@@ -584,6 +584,8 @@ void tst_GVBackup::failureReason_data()
         << "gbak: ERROR:I/O error during \"write\" operation for file \"/x/a.bak\"\n"
            "gbak: ERROR:    Error while trying to write to file\ngbak: ERROR:    No space left on device"
         << "błąd odczytu lub zapisu pliku (brak miejsca na dysku)";
+    QTest::newRow("disk full, the engine's words") << "free disk space exhausted\nExiting before completion due to errors"
+                                                   << "brak miejsca na dysku";
     QTest::newRow("no folder") << "cannot open backup file /nie/ma/a.bak\nExiting before completion due to errors"
                                << "nie można otworzyć pliku kopii zapasowej";
     QTest::newRow("not a backup") << "expected backup description record\nExiting before completion due to errors"
