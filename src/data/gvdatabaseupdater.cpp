@@ -249,8 +249,9 @@ void GVDatabaseUpdater::findUpdateFiles()
         // The order names files of the update folder only: a path leading elsewhere could run
         // statements from any file on the computer.
         const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
-        const QString inside = QDir::cleanPath(folder) + QLatin1Char('/');
-        if (QDir::isAbsolutePath(name) || !path.startsWith(inside) || name.contains(QLatin1Char('\\')))
+        const QString inside = QDir(folder).absolutePath() + QLatin1Char('/');
+        if (QDir::isAbsolutePath(name) || !QFileInfo(path).absoluteFilePath().startsWith(inside)
+            || name.contains(QLatin1Char('\\')))
             return refuse(where, QStringLiteral("plik aktualizacji ") + name
                                      + QStringLiteral(" leży poza folderem aktualizacji ") + folder);
         if (!QFileInfo(path).isFile())
