@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -255,15 +256,18 @@ GVAppWindow* startShell(int* exitCode)
     *exitCode = 1;
     const QString login = loginName();
     QString error;
-    if (!openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error)) {
+    const bool opened = openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error);
+    // From here on a signal ends the program cleanly, even before the event loop runs, and also
+    // while the box saying the database cannot be opened waits: the attempt has loaded the engine,
+    // whose own handler would keep the program running.
+    signalWatcher();
+    if (!opened) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
         GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
                                QStringLiteral("Nie można otworzyć bazy danych %1:\n%2")
                                    .arg(GVAppWindow::getFullDBPath(), error));
         return nullptr;
     }
-    // From here on a signal ends the program cleanly, even before the event loop runs.
-    signalWatcher();
     const int userId = findUser(login);
     if (userId < 0) {
         qWarning("ledger: no user with the login \"%s\"", qPrintable(login));
@@ -360,9 +364,32 @@ int exec(GVAppWindow* appWindow)
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 
+// The embedded engine keeps its lock files in a folder shared by every program on the computer
+// (/tmp/firebird) unless told otherwise; there, what a killed process left could block later
+// starts for good. The program's own folder under the user's runtime folder (private, emptied at
+// logout) serves only its own copies, which is all an embedded database file allows. A folder the
+// user chose with FIREBIRD_LOCK is kept.
+static void useOwnLockFolder()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return;
+    const QString folder = runtime + QStringLiteral("/gvcrm-firebird");
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        qWarning("ledger: cannot use the lock folder %s", qPrintable(folder));
+        return;
+    }
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
 int run(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Before the engine loads: it reads the folder once.
+    useOwnLockFolder();
     // Forms, units and update scripts are named relative to the run tree, which holds ledger.
     if (!QDir::setCurrent(QCoreApplication::applicationDirPath())) {
         qWarning("ledger: cannot enter %s", qPrintable(QCoreApplication::applicationDirPath()));

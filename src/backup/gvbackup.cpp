@@ -1,6 +1,7 @@
 #include "gvbackup.h"
 
 #include "backups.h"
+#include "gvbackupservice.h"
 #include "gvbackupwaitdialog.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
@@ -8,6 +9,7 @@
 #include "gvresult.h"
 #include "gvsettings.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,16 +17,24 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 class GVBackupPrivate
 {
 public:
     bool succeeded = false;
     QProcess* process = nullptr;
+    GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
     QPointer<GVBackupWaitDialog> dialog;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     QString restoreTarget;        // the database a restore replaces
@@ -39,6 +49,7 @@ const char* const kCaption = "Gorvane";
 const char* const kCreateFailed = "Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ";
 const char* const kRestoreFailed = "Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ";
 const char* const kCheckConnection = "gvbackup-check";
+const char* const kReleaseConnection = "gvbackup-release";
 
 QString& lastAutomaticBackup()
 {
@@ -46,20 +57,69 @@ QString& lastAutomaticBackup()
     return file;
 }
 
-// Schema updates back the database up with gbak before their first change.
+QString openDatabaseName()
+{
+    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+}
+
+// The mark of an update under way on a database: a file in the backup folder naming the database
+// and the backup made just before the update's first change.
+QString updateMarkFile(const QString& database)
+{
+    const QByteArray key = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return GVBackup::backupFolder(false) + QStringLiteral(".update-running-") + QString::fromLatin1(key);
+}
+
+bool writeUpdateMark(const QString& database, const QString& backupFile)
+{
+    QSaveFile mark(updateMarkFile(database));
+    if (!mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.write((database + QLatin1Char('\n') + QFileInfo(backupFile).absoluteFilePath() + QLatin1Char('\n')).toUtf8());
+    // Committed to the disk before the update's first change.
+    return mark.commit();
+}
+
+// The backup the mark of an interrupted update names; empty when there is no mark for the database.
+QString markedBackup(const QString& database, bool* marked)
+{
+    QFile mark(updateMarkFile(database));
+    *marked = mark.open(QIODevice::ReadOnly);
+    if (!*marked)
+        return QString();
+    const QStringList lines = QString::fromUtf8(mark.readAll()).split(QLatin1Char('\n'));
+    if (lines.size() < 2 || lines.at(0) != database) {
+        *marked = false;
+        return QString();
+    }
+    return lines.at(1);
+}
+
+// Schema updates back the database up with gbak before their first change, and mark the database
+// as being updated until the run is over.
 bool automaticBackup()
 {
     GVBackup backup;
     backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
     lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
-    return backup.succeeded();
+    if (!backup.succeeded())
+        return false;
+    const QString database = openDatabaseName();
+    if (!database.isEmpty() && !writeUpdateMark(database, backup.backupFile())) {
+        // Without the mark a killed update could not be undone: no change is made.
+        GVMessageHandler::critical(QString::fromUtf8(kCaption),
+                                   QStringLiteral("Nie udało się zapisać pliku ") + updateMarkFile(database)
+                                       + QStringLiteral(". Aktualizacja bazy danych nie została wykonana."));
+        return false;
+    }
+    return true;
 }
 
 // A failed update puts back the database its automatic backup saved.
 bool restoreAutomaticBackup()
 {
     const QString file = lastAutomaticBackup();
-    const QString database = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    const QString database = openDatabaseName();
     if (file.isEmpty() || database.isEmpty())
         return false;
     GVBackup backup;
@@ -67,8 +127,44 @@ bool restoreAutomaticBackup()
     return backup.succeeded();
 }
 
+// An update killed half-way left its mark: the database goes back to the backup made before it.
+GVResult recoverInterruptedUpdate()
+{
+    const QString database = openDatabaseName();
+    bool marked = false;
+    const QString file = database.isEmpty() ? QString() : markedBackup(database, &marked);
+    if (!marked)
+        return GVResult();
+    GV_TRACE(QStringLiteral("interrupted update of ") + database + QStringLiteral(", restoring ") + file);
+    GVBackup backup;
+    if (QFile::exists(file))
+        backup.restoreBackup(file, database);
+    if (!backup.succeeded())
+        return GVResult::failure(QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana, a przywrócenie "
+                                                "bazy danych z kopii zapasowej wykonanej przed nią (")
+                                 + file
+                                 + QStringLiteral(") nie powiodło się. Przywróć ją z listy kopii zapasowych."));
+    QFile::remove(updateMarkFile(database));
+    GVMessageHandler::warning(QString::fromUtf8(kCaption),
+                              QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana. Baza danych "
+                                             "została przywrócona z kopii zapasowej wykonanej przed nią; aktualizacja "
+                                             "zostanie wykonana ponownie."));
+    return GVResult();
+}
+
+// A run that ended with the database whole needs its mark no more; one that could not be put back
+// keeps it for the next start.
+void finishUpdate(bool whole)
+{
+    const QString database = openDatabaseName();
+    if (whole && !database.isEmpty())
+        QFile::remove(updateMarkFile(database));
+}
+
 [[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup),
                                                GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
+                                               GVDatabaseUpdater::setDefaultRecoverFunctions(&recoverInterruptedUpdate,
+                                                                                             &finishUpdate),
                                                true);
 
 QSqlDatabase defaultDatabase()
@@ -88,8 +184,9 @@ GVResult openDefaultAgain()
     QSqlDatabase db = defaultDatabase();
     if (!db.isValid() || db.isOpen() || db.open())
         return GVResult();
+    GV_TRACE(QStringLiteral("reopening failed: ") + db.lastError().text());
     return GVResult::failure(QStringLiteral("Nie udało się ponownie otworzyć bazy danych ") + db.databaseName()
-                                 + QStringLiteral(": ") + db.lastError().text(),
+                                 + QStringLiteral(": ") + GVBackup::failureReason(db.lastError().text()),
                              db.lastError().text());
 }
 
@@ -144,7 +241,7 @@ QString gbakReason(QProcess* process)
     if (text.isEmpty())
         text = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
     if (!text.isEmpty())
-        return text;
+        return GVBackup::failureReason(text);
     if (process->exitStatus() != QProcess::NormalExit)
         return QStringLiteral("program gbak został przerwany");
     return QStringLiteral("program gbak zakończył się kodem %1").arg(process->exitCode());
@@ -172,16 +269,66 @@ GVResult checkRestored(const QString& path)
                      && q.next() && q.value(0).toInt() == 2;
                 if (!ok)
                     error = q.lastError().isValid()
-                                ? q.lastError().text()
+                                ? GVBackup::failureReason(q.lastError().text())
                                 : QStringLiteral("kopia nie zawiera bazy danych tego programu");
             }
             db.close();
         } else {
-            error = db.lastError().text();
+            GV_TRACE(QStringLiteral("restored file not opened: ") + db.lastError().text());
+            error = QStringLiteral("nie można otworzyć odtworzonej bazy danych: ")
+                    + GVBackup::failureReason(db.lastError().text());
         }
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(kCheckConnection));
     return ok ? GVResult() : GVResult::failure(error, error);
+}
+
+// The engine holds an exclusive lock on a database file while it keeps the database.
+bool fileReleased(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (free)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return free;
+}
+
+// The engine keeps a database whose connection closed with a list's query still open: its file
+// would stay in use after the swap and the program would reopen the old data. Ending the
+// program's other attachments from a connection of its own makes the engine let go of the file;
+// it does so on a thread of its own, so the file is awaited.
+GVResult releaseAttachments(const QString& database)
+{
+    bool released = fileReleased(database);
+    if (!released) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromLatin1(kReleaseConnection));
+            db.setDatabaseName(database);
+            db.setUserName(GVDbConnection::adminUser());
+            db.setPassword(GVDbConnection::adminPassword());
+            if (db.open()) {
+                {
+                    QSqlQuery q(db);
+                    if (!q.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
+                                               "current_connection and mon$system_flag = 0")))
+                        GV_TRACE(QStringLiteral("attachments kept: ") + q.lastError().text());
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QString::fromLatin1(kReleaseConnection));
+        for (int tries = 0; tries < 200 && !released; ++tries) {
+            QThread::msleep(50);
+            released = fileReleased(database);
+        }
+    }
+    if (released)
+        return GVResult();
+    return GVResult::failure(QStringLiteral("baza danych jest nadal otwarta w programie; zamknij listy i okna edycji "
+                                            "i spróbuj ponownie"));
 }
 
 // Puts the restored file in place of the target; the target is back where it was on any failure.
@@ -307,15 +454,24 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         tellFailure(kCreateFailed, folder);
         return 0;
     }
+    removeLeftOverParts(QFileInfo(file).absolutePath());
     // gbak writes under a name the backup list does not offer; only a complete file gets the real one.
     d->backupFile = file;
     d->backupPart = file + QStringLiteral(".part");
     QFile::remove(d->backupPart);
-    closeDefault();
+    const bool inEngine = useEngineService(database);
+    // The engine's own service works beside open lists and edits, and so does gbak on a server;
+    // only a gbak program reading a file of this computer needs the engine to let go of it.
+    if (!inEngine && isLocalDatabase(database))
+        closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
-    const GVResult started = startGbak(QStringList() << QStringLiteral("-B") << database << d->backupPart,
-                                       &GVBackup::creatingFinished);
+    GVResult started;
+    if (inEngine)
+        startService(database, d->backupPart);
+    else
+        started = startGbak(QStringList() << QStringLiteral("-B") << database << d->backupPart,
+                            &GVBackup::creatingFinished);
     if (!started) {
         QFile::remove(d->backupPart);
         delete d->dialog;
@@ -330,11 +486,10 @@ int GVBackup::doBackup(const QString& name, const QString& database)
 
 void GVBackup::creatingFinished()
 {
-    if (!d->process)
+    bool ok = false;
+    QString errors;
+    if (!takeOutcome(&ok, &errors))
         return;
-    bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
-    QString errors = ok ? QString() : gbakReason(d->process);
-    releaseProcess();
     if (ok) {
         GVResult complete = checkBackupFile(d->backupPart);
         if (complete && QFile::exists(d->backupFile))
@@ -368,7 +523,6 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
     d->succeeded = false;
     d->restoreTarget = database;
     d->restoreFile = file;
-    QStringList arguments;
     // gbak leaves a half-written file behind on failure: never let it write over the live one.
     d->restoreInto = database + QStringLiteral(".restore-tmp");
     if (isLocalDatabase(database)) {
@@ -377,11 +531,15 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
         // This process cannot reach a server's files: a scratch copy proves the backup first.
         GVDbConnection::dropDatabase(d->restoreInto);
     }
-    arguments << QStringLiteral("-C") << file << d->restoreInto;
-    closeDefault();
+    // gbak writes a new scratch file, which the engine holding the live one does not lock: the
+    // connection stays open until the proven copy is put in place. (gbak, unlike the engine's own
+    // service, fails on a truncated backup instead of asking on the console for its next volume.)
+    if (!isLocalDatabase(database))
+        closeDefault();
     delete d->dialog;
     d->dialog = new GVBackupWaitDialog(parentWidget());
-    const GVResult started = startGbak(arguments, &GVBackup::restoringFinished);
+    const GVResult started = startGbak(QStringList() << QStringLiteral("-C") << file << d->restoreInto,
+                                       &GVBackup::restoringFinished);
     if (!started) {
         delete d->dialog;
         reopenDefault();
@@ -395,17 +553,20 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
 
 void GVBackup::restoringFinished()
 {
-    if (!d->process)
+    bool ok = false;
+    QString errors;
+    if (!takeOutcome(&ok, &errors))
         return;
-    bool ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
-    QString errors = ok ? QString() : gbakReason(d->process);
-    releaseProcess();
     if (d->restoreInto != d->restoreTarget) {
         const bool local = isLocalDatabase(d->restoreTarget);
         if (ok) {
             GVResult placed = checkRestored(d->restoreInto);
-            if (placed && local)
-                placed = swapIn(d->restoreInto, d->restoreTarget);
+            if (placed && local) {
+                closeDefault();
+                placed = releaseAttachments(d->restoreTarget);
+                if (placed)
+                    placed = swapIn(d->restoreInto, d->restoreTarget);
+            }
             if (!placed) {
                 ok = false;
                 errors = placed.text();
@@ -428,9 +589,6 @@ void GVBackup::restoringFinished()
         } else if (!ok) {
             QFile::remove(d->restoreInto);
         }
-    } else if (!ok && errors.contains(QLatin1String("in use"))) {
-        errors = QStringLiteral("baza danych jest używana przez innego użytkownika; odtworzenie kopii jest możliwe, "
-                                "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     }
     const bool reopened = reopenDefault();
     if (ok) {
@@ -438,6 +596,9 @@ void GVBackup::restoringFinished()
         d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
         return;
     }
+    if (errors.startsWith(QStringLiteral("baza danych jest używana przez innego użytkownika")))
+        errors = QStringLiteral("baza danych jest używana przez innego użytkownika; odtworzenie kopii jest możliwe, "
+                                "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     tellFailure(kRestoreFailed, GVResult::failure(errors));
     d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
 }
@@ -464,6 +625,13 @@ GVResult GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*fini
     d->process->setProcessEnvironment(env);
     // gbak asks on its input for the next volume of a truncated backup; it must read end of file.
     d->process->setStandardInputFile(QProcess::nullDevice());
+    // gbak ends with the program: a killed program must not leave it writing behind its back.
+    const pid_t parent = getpid();
+    d->process->setChildProcessModifier([parent]() {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     connect(d->process, &QProcess::finished, this, finished);
     const QString program = gbakProgram();
     GV_TRACE(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -474,8 +642,46 @@ GVResult GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*fini
     return GVResult::failure(QStringLiteral("nie można uruchomić programu ") + program);
 }
 
+void GVBackup::startService(const QString& database, const QString& file)
+{
+    releaseProcess();
+    d->service = new GVBackupService(this);
+    connect(d->service, &GVBackupService::finished, this, &GVBackup::creatingFinished);
+    GV_TRACE(QStringLiteral("engine backup: ") + database + QLatin1Char(' ') + file);
+    d->service->startBackup(database, file);
+}
+
+bool GVBackup::takeOutcome(bool* ok, QString* reason)
+{
+    if (d->service) {
+        // Its thread has ended or is about to.
+        d->service->wait();
+        const GVResult r = d->service->result();
+        *ok = r.ok();
+        if (!r.ok()) {
+            GV_TRACE(QStringLiteral("engine service failed: ") + r.text());
+            *reason = failureReason(r.text());
+        }
+        releaseProcess();
+        return true;
+    }
+    if (!d->process)
+        return false;
+    *ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
+    if (!*ok)
+        *reason = gbakReason(d->process);
+    releaseProcess();
+    return true;
+}
+
 void GVBackup::releaseProcess()
 {
+    if (d->service) {
+        d->service->disconnect(this);
+        d->service->wait();
+        d->service->deleteLater();
+        d->service = nullptr;
+    }
     if (!d->process)
         return;
     d->process->disconnect(this);
@@ -485,4 +691,79 @@ void GVBackup::releaseProcess()
     }
     d->process->deleteLater();
     d->process = nullptr;
+}
+
+bool GVBackup::useEngineService(const QString& database)
+{
+    return isLocalDatabase(database)
+           && GVSettings::readEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), QString()).isEmpty();
+}
+
+void GVBackup::removeLeftOverParts(const QString& folder)
+{
+    const QFileInfoList parts = QDir(folder).entryInfoList(QStringList() << QStringLiteral("*.bak.part"),
+                                                           QDir::Files | QDir::Hidden);
+    for (const QFileInfo& part : parts)
+        QFile::remove(part.absoluteFilePath());
+}
+
+QString GVBackup::failureReason(const QString& engineText)
+{
+    struct Known
+    {
+        const char* english;
+        const char* polish;
+    };
+    // The first match names the cause; what the operating system added names the detail.
+    static const Known causes[] = {
+        {"already opened with engine instance", "baza danych jest otwarta przez inny program"},
+        {"\"lock\" operation", "baza danych jest otwarta przez inny program"},
+        {"user name and password are not defined", "nieprawidłowy użytkownik lub hasło administratora bazy danych"},
+        {"login", "nieprawidłowy użytkownik lub hasło administratora bazy danych"},
+        {"unavailable database", "baza danych jest niedostępna"},
+        {"cannot open backup file", "nie można otworzyć pliku kopii zapasowej"},
+        {"cannot open database file", "nie można otworzyć pliku bazy danych"},
+        {"expected backup description record", "plik nie jest kopią zapasową bazy danych"},
+        {"not a valid database", "plik nie jest bazą danych programu Firebird"},
+        {"unsupported on-disk structure", "plik nie jest bazą danych obsługiwanej wersji programu Firebird"},
+        {"unexpected end of file", "plik kopii zapasowej jest niekompletny"},
+        {"unexpected I/O error while reading from backup file", "plik kopii zapasowej jest niekompletny lub uszkodzony"},
+        {"already exists", "plik bazy danych już istnieje"},
+        {"free disk space exhausted", "brak miejsca na dysku"},
+        {"in use", "baza danych jest używana przez innego użytkownika"},
+        {"database shutdown", "baza danych jest zamknięta przez administratora"},
+        {"no permission", "brak uprawnień administratora bazy danych"},
+        {"I/O error", "błąd odczytu lub zapisu pliku"},
+        {"Error while trying to write", "błąd zapisu pliku"},
+        {"write error", "błąd zapisu pliku"},
+        {"read error", "błąd odczytu pliku"},
+    };
+    static const Known details[] = {
+        {"No space left on device", "brak miejsca na dysku"},
+        {"Disk quota exceeded", "przekroczony przydział miejsca na dysku"},
+        {"Permission denied", "brak uprawnień do pliku lub folderu"},
+        {"Read-only file system", "dysk jest tylko do odczytu"},
+        {"No such file or directory", "plik lub folder nie istnieje"},
+        {"File too large", "plik jest za duży"},
+        {"Is a directory", "wskazano folder zamiast pliku"},
+    };
+    QString reason;
+    for (const Known& k : causes) {
+        if (engineText.contains(QLatin1String(k.english), Qt::CaseInsensitive)) {
+            reason = QString::fromUtf8(k.polish);
+            break;
+        }
+    }
+    QString detail;
+    for (const Known& k : details) {
+        if (engineText.contains(QLatin1String(k.english), Qt::CaseInsensitive)) {
+            detail = QString::fromUtf8(k.polish);
+            break;
+        }
+    }
+    if (reason.isEmpty() && detail.isEmpty())
+        return QStringLiteral("program Firebird zgłosił nieznany błąd (szczegóły w dzienniku programu)");
+    if (reason.isEmpty())
+        return detail;
+    return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QLatin1Char(')');
 }

@@ -11,8 +11,9 @@ class GVBackupPrivate;
 class GVResult;
 class QWidget;
 
-// Backs up and restores the Firebird database with gbak while the default connection is closed;
-// a modal wait dialog holds the caller until gbak has exited.
+// Backs up and restores the Firebird database. A file of this computer is backed up by the engine
+// the program holds, beside its open connection; a server's database, and every restore, with gbak.
+// A modal wait dialog holds the caller until the work is over.
 class GVAPPF_EXPORT GVBackup : public QObject
 {
     Q_OBJECT
@@ -34,8 +35,11 @@ public:
 
     // SETTINGS:BACKUP_PATH ending in a separator; the default "backups/" with native separators when asked.
     static QString backupFolder(bool nativeDefault = true);
-    // SETTINGS:GBAK_PROGRAM, default "gbak" from PATH.
+    // SETTINGS:GBAK_PROGRAM, default "gbak" from PATH. Without the setting a database of this
+    // computer is backed up by the engine the program holds (gbak could not attach to it).
     static QString gbakProgram();
+    // A user's reason, in Polish, for what the engine or gbak said in English when they failed.
+    static QString failureReason(const QString& engineText);
     // Base name of a backup of openDatabase and the database gbak must read: the default file "gv"
     // stands for the caller's name and path.
     static QString backupBase(const QString& openDatabase, const QString& name, const QString& path,
@@ -47,7 +51,13 @@ public slots:
 
 private:
     GVResult startGbak(const QStringList& arguments, void (GVBackup::*finished)());
+    void startService(const QString& database, const QString& file);
+    // How the finished gbak or service ended; false while nothing has finished.
+    bool takeOutcome(bool* ok, QString* reason);
     void releaseProcess();
+    static bool useEngineService(const QString& database);
+    // Half-written backups of a program that was killed while writing them.
+    static void removeLeftOverParts(const QString& folder);
     static QWidget* parentWidget();
 
     std::unique_ptr<GVBackupPrivate> const d;

@@ -39,7 +39,7 @@ QString GVBackupWaitDialog::text() const
     return d->label->text();
 }
 
-// While gbak runs the database connection is closed; leaving early would let the caller work on it.
+// Leaving early would let the caller work on while the connection may be closed or the file replaced.
 void GVBackupWaitDialog::reject()
 {
     if (!d->busy)

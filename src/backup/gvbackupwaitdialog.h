@@ -9,8 +9,8 @@
 class QLabel;
 class QPushButton;
 
-// Holds the user while gbak runs: "Proszę czekać" and an "OK" button that stays disabled,
-// and the dialog cannot be closed, until the program has exited.
+// Holds the user while a backup or restore runs: "Proszę czekać" and an "OK" button that stays
+// disabled, and the dialog cannot be closed, until the work is over.
 class GVAPPF_EXPORT GVBackupWaitDialog : public QDialog
 {
     Q_OBJECT

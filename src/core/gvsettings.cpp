@@ -3,8 +3,30 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
+// A file written by hand (as the README tells users to for a server's password) keeps the
+// permissions its editor gave it: one holding a password becomes the owner's alone as soon as the
+// program opens it.
+void protectPasswords(QSettings& s)
+{
+    const QString file = s.fileName();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                            | QFileDevice::ExeOther;
+    if (!QFile::exists(file) || !(QFile::permissions(file) & others))
+        return;
+    const QStringList keys = s.allKeys();
+    const bool holdsPassword = std::any_of(keys.cbegin(), keys.cend(), [](const QString& key) {
+        return key.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive);
+    });
+    if (holdsPassword && !QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        qWarning("settings: cannot make %s readable by its owner only", qPrintable(file));
+}
+
 // INI format whatever the platform default; the host sets organisation and application names.
 QSettings& store()
 {
@@ -20,6 +42,7 @@ QSettings& store()
                           QCoreApplication::applicationName().isEmpty()
                               ? QStringLiteral("gvcrm") : QCoreApplication::applicationName());
         scopeKey = key;
+        protectPasswords(*s);
     }
     return *s;
 }

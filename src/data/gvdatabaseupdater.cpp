@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QTextStream>
 
@@ -35,6 +36,18 @@ GVDatabaseUpdater::RestoreFunction& defaultRestoreFunction()
     return f;
 }
 
+GVDatabaseUpdater::RecoverFunction& recoverFunction()
+{
+    static GVDatabaseUpdater::RecoverFunction f;
+    return f;
+}
+
+GVDatabaseUpdater::FinishFunction& finishFunction()
+{
+    static GVDatabaseUpdater::FinishFunction f;
+    return f;
+}
+
 // The version column holds 60 characters as created; a longer version could never be recorded.
 constexpr int kVersionLength = 60;
 
@@ -58,10 +71,26 @@ GVDatabaseUpdater::~GVDatabaseUpdater() = default;
 void GVDatabaseUpdater::run()
 {
     backupDone = false;
+    if (recoverFunction()) {
+        const GVResult recovered = recoverFunction()();
+        if (!recovered) {
+            failure = recovered;
+            GV_TRACE(QStringLiteral("interrupted update not undone: ") + failure.text());
+            GVMessageHandler::critical(QStringLiteral("Błąd"), failure.text());
+            return;
+        }
+    }
     findUpdateFiles();
     alterVersions();
-    if (hasFailed())
-        restoreAfterFailure();
+    const bool whole = !hasFailed() || restoreAfterFailure();
+    if (finishFunction())
+        finishFunction()(whole);
+}
+
+void GVDatabaseUpdater::setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish)
+{
+    recoverFunction() = std::move(recover);
+    finishFunction() = std::move(finish);
 }
 
 GVDatabaseUpdater::RestoreFunction GVDatabaseUpdater::setRestoreFunction(RestoreFunction function)
@@ -78,26 +107,28 @@ void GVDatabaseUpdater::setDefaultRestoreFunction(RestoreFunction function)
 
 // Statements of an update file commit one by one; only the backup taken before the first change
 // can undo a run that stopped half-way.
-void GVDatabaseUpdater::restoreAfterFailure()
+bool GVDatabaseUpdater::restoreAfterFailure()
 {
     RestoreFunction restore;
     if (defaultBackupMade)
         restore = defaultRestoreFunction();
     else if (customBackupMade)
         restore = restoreFunction();
+    // Nothing was changed before the backup.
     if (!defaultBackupMade && !customBackupMade)
-        return;
+        return true;
     if (restore && restore()) {
         GVMessageHandler::critical(QStringLiteral("Błąd"),
                                    QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
                                                   "aktualizacją. Po poprawieniu skryptu aktualizacja zostanie "
                                                   "wykonana przy następnym uruchomieniu programu."));
-        return;
+        return true;
     }
     if (restore || defaultBackupMade)
         GVMessageHandler::critical(QStringLiteral("Błąd"),
                                    QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
                                                   "przed aktualizacją. Przywróć ją z listy kopii zapasowych."));
+    return false;
 }
 
 GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFunction function)
@@ -126,6 +157,14 @@ bool GVDatabaseUpdater::makeBackup()
 GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql, const QString& error)
 {
     return GVResult::failure(where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error, error);
+}
+
+void GVDatabaseUpdater::refuse(const QString& where, const QString& reason)
+{
+    failure = GVResult::failure(QStringLiteral("Plik: ") + where + QStringLiteral("\nBłąd: ") + reason);
+    GV_TRACE(QStringLiteral("update refused: ") + failure.text());
+    GVMessageHandler::critical(QStringLiteral("Błąd"),
+                               QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
 }
 
 void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QString& error)
@@ -206,7 +245,18 @@ void GVDatabaseUpdater::findUpdateFiles()
             return fail(orderPath + QLatin1Char(':') + QString::number(lineNo), name,
                         QStringLiteral("wiersz zawiera same odstępy"));
         }
-        executeUpdate(folder + QDir::separator() + name);
+        const QString where = orderPath + QLatin1Char(':') + QString::number(lineNo);
+        // The order names files of the update folder only: a path leading elsewhere could run
+        // statements from any file on the computer.
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+        const QString inside = QDir(folder).absolutePath() + QLatin1Char('/');
+        if (QDir::isAbsolutePath(name) || !QFileInfo(path).absoluteFilePath().startsWith(inside)
+            || name.contains(QLatin1Char('\\')))
+            return refuse(where, QStringLiteral("plik aktualizacji ") + name
+                                     + QStringLiteral(" leży poza folderem aktualizacji ") + folder);
+        if (!QFileInfo(path).isFile())
+            return refuse(where, QStringLiteral("nie ma pliku aktualizacji ") + path);
+        executeUpdate(path);
         if (hasFailed())
             return;
     }
@@ -218,10 +268,8 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     if (hasFailed())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        GVMessageHandler::critical(QStringLiteral("ERROR"), QStringLiteral("ERROR opening update file: ") + path);
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return refuse(path, QStringLiteral("nie można odczytać pliku aktualizacji"));
     QTextStream in(&file);
     QStringList lines;
     while (!in.atEnd())
@@ -229,7 +277,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     // A file whose control lines are wrong is refused before any of its statements runs (an
     // applied file, skipped at its version line, is left alone).
     const GVResult wellFormed = checkControlLines(path, lines);
-    auto refuse = [this, &wellFormed]() {
+    auto refuseMalformed = [this, &wellFormed]() {
         failure = wellFormed;
         GV_TRACE(QStringLiteral("update refused: ") + failure.text());
         GVMessageHandler::critical(QStringLiteral("Błąd"),
@@ -245,7 +293,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             if (alreadyUpdated(line) || hasFailed())
                 return;
             if (!wellFormed)
-                return refuse();
+                return refuseMalformed();
             version = line;
             if (!backupDone) {
                 if (!makeBackup())
@@ -255,12 +303,12 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             continue;
         }
         if (!wellFormed)
-            return refuse();
+            return refuseMalformed();
         if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
             return;
     }
     if (!wellFormed)
-        return refuse();
+        return refuseMalformed();
     GVSqlQuery q;
     q.prepare(QString::fromLatin1(kInsertControl));
     q.addBindValue(version);

@@ -11,7 +11,8 @@
 // updates/order.update and the VERSION column of every GV_ table. The constructor does the job.
 // The first statement the server rejects, or a malformed control line, stops the run; it is
 // reported, nothing after it is recorded as applied, and the database is put back from the
-// automatic backup of the run, so that a corrected script applies at the next start.
+// automatic backup of the run, so that a corrected script applies at the next start. A run killed
+// half-way is put back from its backup by the next run, which then applies everything again.
 class GVAPPF_EXPORT GVDatabaseUpdater
 {
 public:
@@ -42,15 +43,25 @@ public:
     using RestoreFunction = std::function<bool()>;
     static RestoreFunction setRestoreFunction(RestoreFunction function);
     static void setDefaultRestoreFunction(RestoreFunction function);
+    // The default backup marks the database as being updated; a run that was killed leaves the
+    // mark. Before anything else a run calls the recover function, which puts such a database back
+    // from the backup the mark names (false when that failed: the run then changes nothing), and
+    // once over the finish function, told whether the database is whole, which clears the mark.
+    using RecoverFunction = std::function<GVResult()>;
+    using FinishFunction = std::function<void(bool whole)>;
+    static void setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish);
 
 private:
     void run();
     bool makeBackup();
-    void restoreAfterFailure();
+    // True when the database is as a complete run or the backup before it left it.
+    bool restoreAfterFailure();
     GVResult checkControlLines(const QString& path, const QStringList& lines) const;
     GVResult execute(const QString& sql, const QString& where);
     static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);
     void fail(const QString& where, const QString& sql, const QString& error);
+    // Stops the run on a file that cannot be run at all (missing, outside the update folder).
+    void refuse(const QString& where, const QString& reason);
 
     bool backupDone = false;
     // Which backup this run made, so that a failure restores with the matching function.

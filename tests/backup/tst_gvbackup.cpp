@@ -3,8 +3,10 @@
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvsqlselectcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "killedchild.h"
 #include "waitdialoganswerer.h"
 
 #include <QDir>
@@ -86,6 +88,14 @@ private slots:
     void badRestoreKeepsLiveDatabase();
     void restoreRefusedWhileAnotherUserAttached();
     void waitDialogHoldsUntilFinished();
+    void backupWithListOpen_data();
+    void backupWithListOpen();
+    void engineBackupFailure_data();
+    void engineBackupFailure();
+    void failureReason_data();
+    void failureReason();
+    void killDuringBackup_data();
+    void killDuringBackup();
 
 private:
     QTemporaryDir* m_folder = nullptr;
@@ -169,7 +179,8 @@ void tst_GVBackup::roundTrip()
     backup.doBackup(name, db.path());
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
-    QVERIFY(!user.openWhileBusy);
+    // The engine's own service, or gbak on a server, works beside the open connection.
+    QVERIFY(user.openWhileBusy);
     QVERIFY(!user.closedWhileBusy);
     QVERIFY(user.texts.isEmpty());           // a successful backup closes its dialog itself
     QCOMPARE(dump(), before);                // the connection works again
@@ -179,10 +190,11 @@ void tst_GVBackup::roundTrip()
                                   << QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (9, 'nowy')")));
     QVERIFY(dump() != before);
 
+    user.openWhileBusy = false;
     QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
-    QVERIFY(!user.openWhileBusy);
+    QCOMPARE(user.openWhileBusy, !GVTestDatabase::useServer());
     QVERIFY(!user.closedWhileBusy);
     QCOMPARE(dump(), before);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) VALUES (10, 'po przywróceniu')")));
@@ -273,7 +285,7 @@ void tst_GVBackup::backupFailure_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("waits");
-    QTest::newRow("gbak fails") << fakeGbak() << QString() << "gbak: ERROR:unavailable database" << true;
+    QTest::newRow("gbak fails") << fakeGbak() << QString() << "baza danych jest niedostępna" << true;
     QTest::newRow("gbak missing") << "/nonexistent/gbak" << QString()
                                   << "nie można uruchomić programu /nonexistent/gbak" << false;
     QTest::newRow("folder cannot be made") << QString() << "/plik/kopie"
@@ -403,6 +415,9 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase()
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Gorvane"));
     QVERIFY(GVMessageBox::last().text.startsWith(
         QStringLiteral("Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ")));
+    // The reason is the user's own language, never the engine's English.
+    QVERIFY2(!GVMessageBox::last().text.contains(QLatin1String("error"), Qt::CaseInsensitive),
+             qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts.size(), 1);
     QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
     QCOMPARE(dump(), live);
@@ -455,6 +470,223 @@ void tst_GVBackup::waitDialogHoldsUntilFinished()
     dialog.okButton()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_GVBackup::backupWithListOpen_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<bool>("listOpenAtRestore");
+    // A list keeps its select open while it shows rows; an edit window keeps its transaction.
+    QTest::newRow("list open") << false << false;
+    QTest::newRow("list open, edit pending") << true << false;
+    QTest::newRow("list still open at the restore") << false << true;
+}
+
+void tst_GVBackup::backupWithListOpen()
+{
+    QFETCH(bool, inTransaction);
+    QFETCH(bool, listOpenAtRestore);
+    if (listOpenAtRestore && GVTestDatabase::useServer())
+        QSKIP("a server replaces a database only when no connection uses it: the list must close first");
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_BK (ID, NAME) SELECT 100 + ID, RDB$RELATION_NAME FROM "
+                                   "(SELECT ROW_NUMBER() OVER () AS ID, RDB$RELATION_NAME FROM RDB$RELATIONS)")));
+    const QStringList before = dump();
+    auto list = std::make_unique<GVSqlSelectCursor>(QStringLiteral("SELECT ID, NAME FROM GV_BK ORDER BY ID"));
+    QVERIFY(list->select(QString()));
+    QVERIFY(list->next());
+    QSqlDatabase connection = QSqlDatabase::database();
+    if (inTransaction) {
+        QVERIFY(connection.transaction());
+        QSqlQuery edit(connection);
+        QVERIFY(edit.exec(QStringLiteral("UPDATE GV_BK SET NAME = 'w edycji' WHERE ID = 1")));
+    }
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    const QString name = m_folder->path() + QStringLiteral("/open");
+    backup.doBackup(name, db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QVERIFY(QFile::exists(name + QStringLiteral(".bak")));
+    // The list reads on and the pending edit is still the user's to save.
+    QVERIFY(list->next());
+    QCOMPARE(list->value(0).toInt(), 2);
+    if (inTransaction) {
+        QVERIFY(connection.commit());
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_BK WHERE ID = 1")).toString(),
+                 QStringLiteral("w edycji"));
+    }
+    if (!listOpenAtRestore)
+        list.reset();
+
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK WHERE ID > 100")));
+    QVERIFY(dump() != before);
+    QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    // The copy holds what was saved when it was made, not the edit still pending then.
+    QCOMPARE(dump(), before);
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList() << QStringLiteral("test.fdb"));
+}
+
+void tst_GVBackup::engineBackupFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backup file is a folder") << "folder" << "nie można otworzyć pliku kopii zapasowej";
+    QTest::newRow("database file missing") << "missing" << "plik lub folder nie istnieje";
+}
+
+// The engine's own failures reach the user in Polish with the reason; nothing half-written stays.
+void tst_GVBackup::engineBackupFailure()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the engine's own service backs up files of this computer");
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString name = m_folder->path() + QStringLiteral("/bad");
+    QString database = db.path();
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(name + QStringLiteral(".bak.part")));
+    else
+        database = m_folder->path() + QStringLiteral("/missing.fdb");
+
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.doBackup(name, database);
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("error"), Qt::CaseInsensitive), qPrintable(text));
+    QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
+    QVERIFY(!QFile::exists(name + QStringLiteral(".bak")));
+    QVERIFY(QSqlDatabase::database().isOpen());
+}
+
+void tst_GVBackup::failureReason_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+    QTest::newRow("file held by another program")
+        << "gbak: ERROR:I/O error during \"lock\" operation for file \"/x/gv.gdb\"\n"
+           "gbak: ERROR:    Database already opened with engine instance, incompatible with current"
+        << "baza danych jest otwarta przez inny program";
+    QTest::newRow("disk full")
+        << "gbak: ERROR:I/O error during \"write\" operation for file \"/x/a.bak\"\n"
+           "gbak: ERROR:    Error while trying to write to file\ngbak: ERROR:    No space left on device"
+        << "błąd odczytu lub zapisu pliku (brak miejsca na dysku)";
+    QTest::newRow("disk full, the engine's words") << "free disk space exhausted\nExiting before completion due to errors"
+                                                   << "brak miejsca na dysku";
+    QTest::newRow("no folder") << "cannot open backup file /nie/ma/a.bak\nExiting before completion due to errors"
+                               << "nie można otworzyć pliku kopii zapasowej";
+    QTest::newRow("not a backup") << "expected backup description record\nExiting before completion due to errors"
+                                  << "plik nie jest kopią zapasową bazy danych";
+    QTest::newRow("wrong password")
+        << "Your user name and password are not defined. Ask your database administrator to set up a Firebird login."
+        << "nieprawidłowy użytkownik lub hasło administratora bazy danych";
+    QTest::newRow("only the system's detail") << "something odd\nPermission denied"
+                                              << "brak uprawnień do pliku lub folderu";
+    QTest::newRow("nothing known") << "gbak: ERROR:internal gds software consistency check"
+                                   << "program Firebird zgłosił nieznany błąd (szczegóły w dzienniku programu)";
+}
+
+void tst_GVBackup::failureReason()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    QCOMPARE(GVBackup::failureReason(english), polish);
+}
+
+void tst_GVBackup::killDuringBackup_data()
+{
+    QTest::addColumn<bool>("external");
+    QTest::newRow("the engine's own backup") << false;
+    QTest::newRow("a gbak program") << true;
+}
+
+// A program killed while it writes a backup leaves no gbak writing on and no half-written file
+// after its next backup; the database is sound.
+void tst_GVBackup::killDuringBackup()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the program killed holds an embedded database");
+    QFETCH(bool, external);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    // Enough rows for the backup to take a while.
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_BULK (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(2000))")));
+    QVERIFY(db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 60000) DO BEGIN "
+                                   "INSERT INTO GV_BULK (ID, TXT) VALUES (:I, LPAD(:I, 1500, 'x')); I = I + 1; END END")));
+    const QStringList before = dump();
+    const QString pidFile = m_folder->path() + QStringLiteral("/gbak.pid");
+    QString program = QStringLiteral("-");
+    if (external)
+        program = scriptedGbak(m_folder->path(), QStringLiteral("echo $$ > '") + pidFile
+                                                     + QStringLiteral("'\nprintf '\\000\\002\\004part' > \"$3\"\n"
+                                                                      "exec sleep 60"));
+    GVDbConnection::closeDefault();
+    QVERIFY(KilledChild::fileFree(db.file()));
+
+    qint64 gbakPid = 0;
+    {
+        KilledChild child;
+        QVERIFY(child.start({QStringLiteral("backup"), db.path(), m_folder->path() + QStringLiteral("/killed"), program}));
+        QVERIFY2(child.waitForLine("backing up"), child.output().constData());
+        const QString part = m_folder->path() + QStringLiteral("/killed.bak.part");
+        QVERIFY2(child.waitUntil([&] { return QFileInfo(part).size() > 0 && (!external || QFile::exists(pidFile)); }),
+                 child.output().constData());
+        QVERIFY2(child.isRunning(), child.output().constData());
+        if (external) {
+            QFile f(pidFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            gbakPid = f.readAll().trimmed().toLongLong();
+            QVERIFY(gbakPid > 0);
+        }
+        child.killHard();
+    }
+    if (external) {
+        // gbak ends with the program that started it.
+        const auto alive = [gbakPid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(gbakPid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+        };
+        const QDeadlineTimer deadline(5000);
+        while (alive() && !deadline.hasExpired())
+            QTest::qWait(20);
+        const bool left = alive();
+        if (left)
+            ::kill(pid_t(gbakPid), SIGKILL);
+        QVERIFY2(!left, "gbak still runs after the program was killed");
+    }
+    QVERIFY(QFile::exists(m_folder->path() + QStringLiteral("/killed.bak.part")));
+    QVERIFY(!QFile::exists(m_folder->path() + QStringLiteral("/killed.bak")));
+    QVERIFY(KilledChild::fileFree(db.file()));
+    const QString check = KilledChild::validate(db.file());
+    QVERIFY2(check.isEmpty(), qPrintable(check));
+
+    // The next backup works and leaves no half-written file behind.
+    QString error;
+    QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    QCOMPARE(dump(), before);
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.doBackup(m_folder->path() + QStringLiteral("/next"), db.path());
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files),
+             QStringList() << QStringLiteral("next.bak"));
 }
 
 GV_TEST_MAIN(tst_GVBackup)

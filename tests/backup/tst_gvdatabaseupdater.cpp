@@ -1,12 +1,15 @@
 #include "gvdatabaseupdater.h"
+#include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "killedchild.h"
 #include "waitdialoganswerer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -96,10 +99,14 @@ private slots:
     void fileShapes_data();
     void fileShapes();
     void missingFiles();
+    void unusableOrderEntries_data();
+    void unusableOrderEntries();
     void failedBackupAppliesNothing();
     void widening_data();
     void widening();
     void realBackupBeforeFirstChange();
+    void killedUpdateRunsAgainWhole_data();
+    void killedUpdateRunsAgainWhole();
     void malformedControlLinesRunNothing_data();
     void malformedControlLinesRunNothing();
     void failedUpdateRestoresTheDatabase();
@@ -255,18 +262,6 @@ void tst_GVDatabaseUpdater::missingFiles()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku ") + u.path() + QStringLiteral("/order.update"));
     QCOMPARE(column(QStringLiteral("GV_OLD"), QStringLiteral("VERSION")).second, kNumeric64);
 
-    GVMessageBox::clearHistory();
-    u.write(QStringLiteral("order.update"), {QStringLiteral("gone.update"), QStringLiteral("a.update")});
-    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
-    {
-        GVDatabaseUpdater updater(u.path());
-        QVERIFY(!updater.hasFailed());
-    }
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("ERROR"));
-    QCOMPARE(GVMessageBox::last().text, QStringLiteral("ERROR opening update file: ") + u.path() + QStringLiteral("/gone.update"));
-    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1");
-
     // The default folder is "updates" under the working directory.
     GVMessageBox::clearHistory();
     const QString cwd = QDir::currentPath();
@@ -276,6 +271,54 @@ void tst_GVDatabaseUpdater::missingFiles()
     }
     QDir::setCurrent(cwd);
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie można otworzyć pliku updates/order.update"));
+}
+
+void tst_GVDatabaseUpdater::unusableOrderEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "gone.update" << "nie ma pliku aktualizacji ";
+    QTest::newRow("a folder") << "sub" << "nie ma pliku aktualizacji ";
+    QTest::newRow("parent folder") << "../OUT/outside.update" << " leży poza folderem aktualizacji ";
+    QTest::newRow("parent through a subfolder") << "sub/../../OUT/outside.update" << " leży poza folderem aktualizacji ";
+    QTest::newRow("absolute path") << "ABS/outside.update" << " leży poza folderem aktualizacji ";
+}
+
+// An entry naming no file of the update folder stops the run as a failure: nothing after it runs,
+// and a file elsewhere on the computer is never run.
+void tst_GVDatabaseUpdater::unusableOrderEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    UpdateFolder outside;
+    outside.write(QStringLiteral("outside.update"),
+                  {QStringLiteral("$out-1"), QStringLiteral("CREATE TABLE GV_OUTSIDE (ID INTEGER NOT NULL PRIMARY KEY)")});
+    QVERIFY(QDir(u.path()).mkpath(QStringLiteral("sub")));
+    entry.replace(QStringLiteral("OUT"), QFileInfo(outside.path()).fileName());
+    entry.replace(QStringLiteral("ABS"), outside.path());
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), entry, QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(reason), qPrintable(updater.failureText()));
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + u.path()
+                             + QStringLiteral("/order.update:2\nBłąd: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY(!tableExists(QStringLiteral("GV_OUTSIDE")));
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+    QVERIFY(!applied().contains(QStringLiteral("$b-1")));
+    QVERIFY(!applied().contains(QStringLiteral("$out-1")));
 }
 
 void tst_GVDatabaseUpdater::failedBackupAppliesNothing()
@@ -369,6 +412,104 @@ void tst_GVDatabaseUpdater::realBackupBeforeFirstChange()
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(QDir(folder.path()).entryList(QStringList() << QStringLiteral("test_*_auto.bak"), QDir::Files).size(), 2);
     QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("VERSION")).second, kNumeric64);
+}
+
+void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("killed while its backup is written") << "backup";
+    QTest::newRow("killed between statements") << "statements";
+}
+
+// A program killed while it updates the database: the next start puts back the backup made just
+// before the first change and runs the update again whole.
+void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the program killed holds an embedded database");
+    QFETCH(QString, moment);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    // Enough rows for the backup to take a moment.
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_BULK (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(2000))")));
+    QVERIFY(db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+                                   "INSERT INTO GV_BULK (ID, TXT) VALUES (:I, LPAD('', 1500, 'x')); I = I + 1; END END")));
+    const QStringList before = applied();
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    // The third statement keeps the killed program busy; run again, it passes at once.
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER"),
+             QStringLiteral("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN IF (RDB$GET_CONTEXT('USER_SESSION', "
+                            "'GV_SLOW') = '1') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
+             QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)")});
+    GVDbConnection::closeDefault();
+    QVERIFY(KilledChild::fileFree(db.file()));
+
+    {
+        KilledChild child;
+        QVERIFY(child.start({QStringLiteral("update"), db.path(), u.path(), folder.path()}));
+        QVERIFY2(child.waitForLine("updating"), child.output().constData());
+        QDir backups(folder.path());
+        if (moment == QLatin1String("backup")) {
+            QVERIFY2(child.waitUntil([&backups] {
+                         return !backups.entryList(QStringList() << QStringLiteral("*.bak.part"), QDir::Files).isEmpty();
+                     }),
+                     child.output().constData());
+        } else {
+            QVERIFY2(child.waitUntil([&backups] {
+                         return !backups.entryList(QStringList() << QStringLiteral(".update-running-*"),
+                                                   QDir::Files | QDir::Hidden).isEmpty();
+                     }),
+                     child.output().constData());
+            // The first statements are done; the third runs.
+            QTest::qWait(1500);
+        }
+        QVERIFY2(child.isRunning(), child.output().constData());
+        child.killHard();
+    }
+    QVERIFY(KilledChild::fileFree(db.file()));
+    const QString check = KilledChild::validate(db.file());
+    QVERIFY2(check.isEmpty(), qPrintable(check));
+
+    QString error;
+    QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    QVERIFY(!applied().contains(QStringLiteral("$x-1")));
+    if (moment == QLatin1String("statements"))
+        QVERIFY(tableExists(QStringLiteral("GV_X1")));    // the half state the kill left
+    WaitDialogAnswerer user;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    if (moment == QLatin1String("statements")) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QVERIFY2(GVMessageBox::last().text.startsWith(
+                     QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana. Baza danych została "
+                                    "przywrócona z kopii zapasowej")),
+                 qPrintable(GVMessageBox::last().text));
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QVERIFY(tableExists(QStringLiteral("GV_X2")));
+    QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).second, 8);
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_BULK")), 20000);
+    // The mark is gone: the next start changes nothing.
+    QVERIFY(QDir(folder.path()).entryList(QStringList() << QStringLiteral(".update-running-*"),
+                                          QDir::Files | QDir::Hidden).isEmpty());
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+    }
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
 }
 
 void tst_GVDatabaseUpdater::malformedControlLinesRunNothing_data()

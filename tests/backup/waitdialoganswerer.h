@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
-// Plays the user in front of the gbak wait dialog: clicks "OK" once it is enabled and keeps the
-// outcome texts shown. Also notes whether the default connection was closed while gbak ran.
+// Plays the user in front of the backup wait dialog: clicks "OK" once it is enabled and keeps the
+// outcome texts shown. Also notes whether the default connection was open while the work ran.
 class WaitDialogAnswerer
 {
 public:

@@ -3,6 +3,8 @@
 #include "gvtestenv.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -21,12 +23,17 @@ class tst_LedgerShutdown : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup() { m_ownLockFolder = false; }
     void signalEndsProgram_data();
     void signalEndsProgram();
     void signalEndsProgramWithWorkOpen_data();
     void signalEndsProgramWithWorkOpen();
     void signalBeforeEventLoopEndsProgram();
     void quitByUserClosesEverything();
+    void secondCopyEndsOnSignal_data();
+    void secondCopyEndsOnSignal();
+    void killedProgramLeavesNextStartFree_data();
+    void killedProgramLeavesNextStartFree();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
@@ -39,6 +46,8 @@ private:
     QVariant scalar(const QString& sql);
 
     QTemporaryDir m_home{GVTestEnv::tempPath() + QStringLiteral("/home-XXXXXX")};
+    QTemporaryDir m_runtime{GVTestEnv::tempPath() + QStringLiteral("/runtime-XXXXXX")};
+    bool m_ownLockFolder = false;
     QString m_database;
     QString m_name;
 };
@@ -72,6 +81,11 @@ bool catchesHangup(qint64 pid)
 void tst_LedgerShutdown::start(QProcess& p, const QString& programPath, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (m_ownLockFolder) {
+        // As on a desktop: the engine's lock folder is left to the program.
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    }
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -275,6 +289,94 @@ void tst_LedgerShutdown::quitByUserClosesEverything()
     QVERIFY2(p.exitCode() == 0, errors.constData());
     // The windows still open went before the connection closed.
     QVERIFY2(!errors.contains("still in use"), errors.constData());
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+void tst_LedgerShutdown::secondCopyEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A second copy on the same database file shows why it cannot start and waits for an answer that
+// may never come (a logout, a shutdown): a signal ends it at once.
+void tst_LedgerShutdown::secondCopyEndsOnSignal()
+{
+    QFETCH(int, signo);
+    QProcess first;
+    start(first, program("ledger"));
+    QByteArray errors;
+    QVERIFY2(waitUntilRunning(first, &errors), errors.constData());
+
+    QProcess second;
+    start(second, program("ledger"));
+    QByteArray secondErrors;
+    const QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired() && second.state() == QProcess::Running && !secondErrors.contains("ledger: database")) {
+        QTest::qWait(20);
+        secondErrors += second.readAllStandardError();
+    }
+    QVERIFY2(secondErrors.contains("ledger: database"), secondErrors.constData());
+    QVERIFY(second.state() == QProcess::Running);
+    // The box is up, waiting for the user.
+    QTest::qWait(300);
+    QVERIFY(second.state() == QProcess::Running);
+    QVERIFY(::kill(pid_t(second.processId()), signo) == 0);
+    const bool ended = second.waitForFinished(kEndMs);
+    secondErrors += second.readAllStandardError();
+    if (!ended)
+        second.kill();
+    QVERIFY2(ended, secondErrors.constData());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(secondErrors.contains("ledger: signal " + QByteArray::number(signo) + ", ending"), secondErrors.constData());
+
+    // The first copy was not disturbed.
+    QVERIFY(first.state() == QProcess::Running);
+    endWith(first, SIGTERM, errors);
+}
+
+void tst_LedgerShutdown::killedProgramLeavesNextStartFree_data()
+{
+    QTest::addColumn<int>("afterMs");
+    // Killed at once after the database opened, and a moment later.
+    QTest::newRow("killed on opening") << 0;
+    QTest::newRow("killed while running") << 700;
+}
+
+// kill -9 leaves the engine's lock files behind; they are the program's own, in a folder under
+// the user's runtime folder, and the next start opens the database as usual.
+void tst_LedgerShutdown::killedProgramLeavesNextStartFree()
+{
+    QFETCH(int, afterMs);
+    m_ownLockFolder = true;
+    const QString lockFolder = m_runtime.path() + QStringLiteral("/gvcrm-firebird");
+    {
+        QProcess p;
+        start(p, program("ledger"));
+        QByteArray errors;
+        QVERIFY2(waitUntilRunning(p, &errors), errors.constData());
+        QTest::qWait(afterMs);
+        QVERIFY(::kill(pid_t(p.processId()), SIGKILL) == 0);
+        QVERIFY(p.waitForFinished(kEndMs));
+    }
+    QVERIFY2(!QDir(lockFolder).entryList(QDir::Files).isEmpty(), qPrintable(lockFolder));
+    QCOMPARE(QFileInfo(lockFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    {
+        QProcess gfix;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+        gfix.setProcessEnvironment(env);
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), m_database});
+        QVERIFY(gfix.waitForFinished(120000));
+        const QByteArray out = gfix.readAllStandardOutput() + gfix.readAllStandardError();
+        QVERIFY2(gfix.exitCode() == 0 && out.trimmed().isEmpty(), out.constData());
+    }
     nextStartOpensDatabase();
     if (QTest::currentTestFailed())
         return;

@@ -1,0 +1,110 @@
+#ifndef KILLEDCHILD_H
+#define KILLEDCHILD_H
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+// The safety_child program, started on a database this process has let go of and killed with
+// SIGKILL at the moment the test chooses; then Firebird's own check of the database file.
+class KilledChild
+{
+public:
+    ~KilledChild()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QStringList& arguments)
+    {
+        m_process.setProgram(QStringLiteral(GV_SAFETY_CHILD));
+        m_process.setArguments(arguments);
+        m_process.start();
+        return m_process.waitForStarted();
+    }
+
+    // Waits for a line the child prints (its output is read as it comes).
+    bool waitForLine(const QByteArray& line, int ms = 60000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            m_output += m_process.readAllStandardOutput();
+            if (m_output.contains(line + '\n'))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(20);
+        }
+        return false;
+    }
+
+    // Waits until check() holds, the child still running.
+    template <typename Check>
+    bool waitUntil(Check check, int ms = 60000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            if (check())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+
+    void killHard()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+
+    QByteArray output() { return m_output + m_process.readAllStandardOutput() + m_process.readAllStandardError(); }
+
+    // True once no engine holds the file (the engine keeps an exclusive lock on it).
+    static bool fileFree(const QString& path, int ms = 10000)
+    {
+        const QDeadlineTimer deadline(ms);
+        do {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return true;
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (free)
+                return true;
+            QThread::msleep(20);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+    // gfix -v -full: empty output and exit code 0 when the file is sound.
+    static QString validate(const QString& path)
+    {
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), QStringList() << QStringLiteral("-v") << QStringLiteral("-full")
+                                                         << QStringLiteral("-user") << QStringLiteral("SYSDBA") << path);
+        if (!gfix.waitForFinished(120000))
+            return QStringLiteral("gfix did not end");
+        const QString out = QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError()).trimmed();
+        if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0 || !out.isEmpty())
+            return QStringLiteral("gfix: exit %1: %2").arg(gfix.exitCode()).arg(out);
+        return QString();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+#endif // KILLEDCHILD_H

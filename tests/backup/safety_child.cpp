@@ -1,0 +1,123 @@
+// A program the data-safety tests start and kill -9 at the moment they choose: it opens the
+// database named on its command line and runs one schema update, one backup, or saves, lists and
+// backups for ever, saying on its output what it is doing.
+//   safety_child update <database> <update folder> <backup folder>
+//   safety_child backup <database> <backup name> <gbak program, or - for the default>
+//   safety_child work <database> save|list|backup <backup folder>
+#include "gvbackup.h"
+#include "gvdatabaseupdater.h"
+#include "gvdbconnection.h"
+#include "gvsettings.h"
+#include "gvsqlselectcursor.h"
+#include "gvtestenv.h"
+#include "waitdialoganswerer.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+void say(const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+// One step of the work a user does most: a saved change, a list read, a backup.
+bool workStep(const QString& kind, const QString& database, int step)
+{
+    if (kind == QLatin1String("save")) {
+        QSqlDatabase db = QSqlDatabase::database();
+        if (!db.transaction())
+            return false;
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("UPDATE OR INSERT INTO GV_SAFETY_WORK (ID, NAME) VALUES (?, ?) MATCHING (ID)"))) {
+            std::fprintf(stderr, "safety_child: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+        q.addBindValue(step % 500);
+        q.addBindValue(QStringLiteral("zapis %1 ").arg(step).repeated(8));
+        if (!q.exec()) {
+            std::fprintf(stderr, "safety_child: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+        return db.commit();
+    }
+    if (kind == QLatin1String("list")) {
+        GVSqlSelectCursor list(QStringLiteral("SELECT ID, NAME FROM GV_SAFETY_WORK ORDER BY NAME"));
+        if (!list.select(QString()))
+            return false;
+        int rows = 0;
+        while (list.next())
+            ++rows;
+        return rows >= 0;
+    }
+    GVBackup backup;
+    backup.doBackup(GVBackup::backupFolder(false) + QStringLiteral("work"), database);
+    const bool ok = backup.succeeded();
+    QFile::remove(backup.backupFile());
+    return ok;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    GVTestEnv::setUp();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: safety_child update|backup|work <database> ...\n");
+        return 2;
+    }
+    const QString mode = args.at(1);
+    const QString database = args.at(2);
+    if (mode == QLatin1String("update") || mode == QLatin1String("work"))
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), args.at(4));
+    if (mode == QLatin1String("backup") && args.at(4) != QLatin1String("-"))
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), args.at(4));
+    QString error;
+    if (!GVDbConnection::openDefault(database, &error)) {
+        std::fprintf(stderr, "safety_child: %s\n", qPrintable(error));
+        return 1;
+    }
+    WaitDialogAnswerer user;
+    int rc = 0;
+    if (mode == QLatin1String("update")) {
+        // Slow statements of the test's scripts run slowly in this session only.
+        QSqlQuery slow;
+        // The value is set when the row is fetched.
+        if (!slow.exec(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'GV_SLOW', '1') FROM RDB$DATABASE"))
+            || !slow.next())
+            return 1;
+        slow.finish();
+        say("updating");
+        const GVDatabaseUpdater updater(args.at(3));
+        rc = updater.hasFailed() ? 1 : 0;
+        say(rc ? "failed" : "updated");
+    } else if (mode == QLatin1String("backup")) {
+        say("backing up");
+        GVBackup backup;
+        backup.doBackup(args.at(3), database);
+        rc = backup.succeeded() ? 0 : 1;
+        say(rc ? "failed" : "backed up");
+    } else {
+        const QString kind = args.at(3);
+        if (kind == QLatin1String("save")) {
+            QSqlQuery create;
+            create.exec(QStringLiteral("CREATE TABLE GV_SAFETY_WORK (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(400))"));
+        }
+        say("working");
+        for (int step = 0;; ++step) {
+            if (!workStep(kind, database, step)) {
+                std::fprintf(stderr, "safety_child: %s failed: %s\n", qPrintable(kind),
+                             qPrintable(QSqlDatabase::database().lastError().text()));
+                rc = 1;
+                break;
+            }
+        }
+    }
+    GVDbConnection::closeDefault();
+    return rc;
+}
