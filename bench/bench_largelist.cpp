@@ -27,6 +27,7 @@
 #include "gvxdatatablemodel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>

@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <ibase.h>
 
+#include <algorithm>
+
 namespace {
 // The list cursor of a paging unit, without a window around it.
 class PagedCursor : public GVSqlSelectCursor
@@ -24,7 +26,11 @@ class PagedCursor : public GVSqlSelectCursor
 public:
     using GVSqlSelectCursor::GVSqlSelectCursor;
     bool pagingUnit() const override { return true; }
-    int currentPage() const override { return 0; }
+    int currentPage() const override { return m_page; }
+    void setPage(int page) { m_page = page; }
+
+private:
+    int m_page = 0;
 };
 
 // Firebird's plan of a prepared statement, e.g. "PLAN (GV_CONTRACTOR INDEX (GV_CONTRACTOR_SYMBOL))".
@@ -64,6 +70,8 @@ private slots:
     void lookupUsesIndex();
     void pagedSortedListUsesIndex_data();
     void pagedSortedListUsesIndex();
+    void pagesNeitherRepeatNorSkip_data();
+    void pagesNeitherRepeatNorSkip();
 
 private:
     GVTestDatabase* m_db = nullptr;
@@ -181,6 +189,50 @@ void tst_GVLookupIndexes::pagedSortedListUsesIndex()
     QVERIFY2(!plan.isEmpty(), qPrintable(error));
     QVERIFY2(plan.contains(QLatin1String(" ORDER GV_CONTRACTOR_") + column), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("SORT")), qPrintable(plan));
+}
+
+void tst_GVLookupIndexes::pagesNeitherRepeatNorSkip_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("name, index") << "UPPER (GV_CONTRACTOR.NAME) COLLATE PL_UNICODE ASC" << true;
+    QTest::newRow("name descending, index") << "UPPER (GV_CONTRACTOR.NAME) COLLATE PL_UNICODE DESC" << true;
+    QTest::newRow("phone, no index") << "UPPER (GV_CONTRACTOR.PHONE1) COLLATE PL_UNICODE ASC" << false;
+}
+
+// Many equal keys across page borders: every row shows on exactly one page, whether an index
+// gives the order or the database sorts with the id as the second key.
+void tst_GVLookupIndexes::pagesNeitherRepeatNorSkip()
+{
+    QFETCH(QString, order);
+    QFETCH(bool, indexed);
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("DELETE FROM GV_CONTRACTOR"),
+        QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 40) DO BEGIN "
+                       "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, PHONE1) VALUES ('S' || :i, "
+                       "IIF(MOD(:i, 3) = 0, 'Alfa', 'beta'), IIF(MOD(:i, 2) = 0, '1', '2')); i = i + 1; END END"),
+        // Rows written again move their versions but not their places in the list.
+        QStringLiteral("UPDATE GV_CONTRACTOR SET NOTES = 'x' WHERE MOD(ID, 5) = 0")}));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("7"));
+    GVDbTable table(QStringLiteral("GV_CONTRACTOR"), QStringLiteral("Kontrahenci"));
+    GVDbFieldId id;
+    id.setShowFind(1);
+    table.addField(&id);
+    QList<int> paged;
+    for (int page = 0; page < 7; ++page) {
+        PagedCursor cursor(&table);
+        cursor.setPage(page);
+        cursor.setSortOrder(order);
+        QVERIFY2(cursor.select(QString()), qPrintable(cursor.lastQuery()));
+        QCOMPARE(cursor.lastQuery().endsWith(QLatin1String(",GV_CONTRACTOR.ID")), !indexed);
+        while (cursor.next())
+            paged << cursor.value(0).toInt();
+    }
+    QCOMPARE(paged.size(), 40);
+    QList<int> sorted = paged;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(int(std::unique(sorted.begin(), sorted.end()) - sorted.begin()), 40);
 }
 
 GV_TEST_MAIN(tst_GVLookupIndexes)
