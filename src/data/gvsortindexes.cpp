@@ -92,9 +92,3 @@ bool GVSortIndexes::delivers(const QSqlDatabase& db, const QString& table, const
         it = cache().insert(key, readKeys(db, table));
     return it->contains(dir + text);
 }
-
-void GVSortIndexes::clear()
-{
-    QMutexLocker lock(&cacheLock());
-    cache().clear();
-}

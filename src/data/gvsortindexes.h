@@ -14,8 +14,6 @@ class GVAPPF_EXPORT GVSortIndexes
 public:
     // Whether one index of table delivers the order text (one expression, ASC or DESC).
     static bool delivers(const QSqlDatabase& db, const QString& table, const QString& order);
-    // Forgets what was read, e.g. after indexes were created.
-    static void clear();
 };
 
 #endif // GVSORTINDEXES_H

@@ -682,7 +682,12 @@ int GVSqlCursor::isUnique(const QString& fname)
         return UniqueCheckFailed;
     }
     d->selectBinds = QVariantList{t};
-    const bool selected = select(fname + QStringLiteral(" = ?"), QSqlIndex());
+    // A text parameter takes the column's declared length, and a longer value would fail the
+    // statement (as soon as an index is read for it) instead of matching nothing: typed wide, it
+    // is simply held by no record, and the length check tells the user what is wrong.
+    const bool text = d->templ.field(fname).metaType().id() == QMetaType::QString;
+    const bool selected =
+        select(fname + (text ? QStringLiteral(" = CAST(? AS VARCHAR(8191))") : QStringLiteral(" = ?")), QSqlIndex());
     d->selectBinds.clear();
     if (!selected) {
         // The user reads the reason in a message box: in Polish, never the driver's English text

@@ -65,6 +65,8 @@ void tst_GVDbField::initTestCase()
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
     QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_DT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), "
                                       "VERSION NUMERIC(15,2) DEFAULT 0)")));
+    // Indexed, as the columns the units mark unique are.
+    QVERIFY(m_db->exec(QStringLiteral("CREATE INDEX GV_DT_NAME ON GV_DT (NAME)")));
     QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
@@ -194,6 +196,9 @@ void tst_GVDbField::validate_data()
     QTest::newRow("11 characters") << 0 << "0123456789A" << 2 << QStringList{tooLong};
     QTest::newRow("polish letters count as one") << 0 << "ŁÓDŹŻĘĄŚĆŃ" << 0 << QStringList();
     QTest::newRow("both fail, unique first") << 1 << "Przydługi 11" << 2 << QStringList{dup, tooLong};
+    // Longer than the column itself (30): no record can hold it, so the check finds no duplicate
+    // instead of failing, and the user reads only what is wrong.
+    QTest::newRow("longer than the column") << 2 << QString(31, QLatin1Char('K')) << 2 << QStringList{tooLong};
 }
 
 void tst_GVDbField::validate()

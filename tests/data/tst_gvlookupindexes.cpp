@@ -97,7 +97,10 @@ void tst_GVLookupIndexes::lookupUsesIndex_data()
     QTest::newRow("user login (unique)") << "SELECT GV_USER.ID FROM GV_USER WHERE GV_USER.LOGIN = ?";
     // Lookups of the program by "=".
     QTest::newRow("document import: contractor by tax number and symbol")
-        << "SELECT GV_CONTRACTOR.ID FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.NO_1=? AND GV_CONTRACTOR.SYMBOL=?";
+        << "SELECT GV_CONTRACTOR.ID, GV_CONTRACTOR.SYMBOL FROM GV_CONTRACTOR "
+           "WHERE GV_CONTRACTOR.NO_1=CAST(? AS VARCHAR(8191)) AND GV_CONTRACTOR.SYMBOL=CAST(? AS VARCHAR(8191))";
+    QTest::newRow("uniqueness check of a text")
+        << "SELECT ID, SYMBOL FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.SYMBOL = CAST(? AS VARCHAR(8191))";
     QTest::newRow("saved criteria of a user and unit")
         << "SELECT A.ID FROM GV_SAVED_CRITERIA A WHERE A.ID_GV_USER=? AND A.UNIT=?";
     QTest::newRow("default search of a criteria set")
