@@ -273,8 +273,12 @@ int main(int argc, char* argv[])
     // pending event handled and the list painted. The reference: the bare UPDATE and COMMIT of
     // the same record, then the list's own statement reading the rows the list shows.
     int run = 0;
+    int listReads = 0;
+    QObject::connect(list, &GVXDataTable::refreshed, list, [&] { ++listReads; });
     auto saveCase = [&](const char* what, bool listOpen) {
-        QList<double> saveW, bareS, longest;
+        QList<double> saveW, bareS;
+        QList<double> parts[3]; // saveObject() itself, the events after it, the painting
+        listReads = 0;
         for (int i = 0; i <= Runs; ++i, ++run) {
             // Far down the list: the last ids, and a new name that sorts after every other.
             const int id = Rows - 1000 + run;
@@ -294,8 +298,10 @@ int main(int argc, char* argv[])
             QElapsedTimer t;
             t.start();
             ew->saveObject();
+            const double saved = ms(t);
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double handled = ms(t);
             if (listOpen)
                 list->viewport()->repaint();
             const double w = ms(t);
@@ -317,9 +323,14 @@ int main(int argc, char* argv[])
             if (i > 0) {
                 saveW << w;
                 bareS << s;
+                parts[0] << saved;
+                parts[1] << handled - saved;
+                parts[2] << w - handled;
             }
         }
         report(what, median(saveW), median(bareS), 3.0);
+        printf("%-44s save %.2f ms, events %.2f ms, paint %.2f ms; list read %d times in %d saves\n", "",
+               median(parts[0]), median(parts[1]), median(parts[2]), listReads, Runs + 1);
         std::sort(saveW.begin(), saveW.end());
         printf("%-44s longest %8.2f ms (no event handled meanwhile)\n", "", saveW.last());
     };
@@ -329,7 +340,15 @@ int main(int argc, char* argv[])
     fw->sqlCursor()->setSortOrder(QString());
     list->refresh();
     saveCase("save, list in natural order, record far down", true);
-    saveCase("save, no list open", false);
+
+    // Only the saves, e.g. under a profiler.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--saves"))) {
+        fw->getQtMainWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        saveCase("save, no list open", false);
+        GVDbConnection::closeDefault();
+        return 0;
+    }
 
     // 3. The scans the database cannot avoid: a sort by a column without an index and a
     // "contains" filter with few hits. The list waits under the busy cursor as long as the bare
@@ -359,6 +378,7 @@ int main(int argc, char* argv[])
     report("\"contains\" filter, few hits", median(scanW), median(scanS), 1.1);
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    saveCase("save, no list open", false);
 
     // 4. A paged list (SETTINGS:USE_SPLIT), first page after a header click, both directions.
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
