@@ -161,6 +161,8 @@ void tst_GVLookupIndexes::pagedSortedListUsesIndex_data()
     QTest::newRow("name descending") << "NAME" << false;
     QTest::newRow("symbol ascending") << "SYMBOL" << true;
     QTest::newRow("city descending") << "CITY" << false;
+    QTest::newRow("tax number ascending") << "NO_1" << true;
+    QTest::newRow("tax number descending") << "NO_1" << false;
 }
 
 // The statement a paged contractor list runs after a header click is read in index order: the
@@ -176,8 +178,10 @@ void tst_GVLookupIndexes::pagedSortedListUsesIndex()
     GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 200);
     GVDbFieldVarchar symbol(QStringLiteral("SYMBOL"), QStringLiteral("Symbol"), 40);
     GVDbFieldVarchar city(QStringLiteral("CITY"), QStringLiteral("Miejscowość"), 60);
+    GVDbFieldVarchar taxNumber(QStringLiteral("NO_1"), QStringLiteral("NIP"), 40);
     for (GVDbField* f : {static_cast<GVDbField*>(&id), static_cast<GVDbField*>(&symbol),
-                         static_cast<GVDbField*>(&name), static_cast<GVDbField*>(&city)}) {
+                         static_cast<GVDbField*>(&name), static_cast<GVDbField*>(&city),
+                         static_cast<GVDbField*>(&taxNumber)}) {
         f->setShowFind(1);
         table.addField(f);
     }
