@@ -5,7 +5,9 @@
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvrefcounter.h"
 #include "gvsettings.h"
+#include "gvsqlcursor.h"
 #include "gvsqlselectcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
@@ -68,6 +70,8 @@ private slots:
     void cleanupTestCase();
     void lookupUsesIndex_data();
     void lookupUsesIndex();
+    void uniquenessCheckUsesIndex_data();
+    void uniquenessCheckUsesIndex();
     void pagedSortedListUsesIndex_data();
     void pagedSortedListUsesIndex();
     void pagesNeitherRepeatNorSkip_data();
@@ -99,8 +103,6 @@ void tst_GVLookupIndexes::lookupUsesIndex_data()
     QTest::newRow("document import: contractor by tax number and symbol")
         << "SELECT GV_CONTRACTOR.ID, GV_CONTRACTOR.SYMBOL FROM GV_CONTRACTOR "
            "WHERE GV_CONTRACTOR.NO_1=CAST(? AS VARCHAR(8191)) AND GV_CONTRACTOR.SYMBOL=CAST(? AS VARCHAR(8191))";
-    QTest::newRow("uniqueness check of a text")
-        << "SELECT ID, SYMBOL FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.SYMBOL = CAST(? AS VARCHAR(8191))";
     QTest::newRow("saved criteria of a user and unit")
         << "SELECT A.ID FROM GV_SAVED_CRITERIA A WHERE A.ID_GV_USER=? AND A.UNIT=?";
     QTest::newRow("default search of a criteria set")
@@ -148,6 +150,31 @@ void tst_GVLookupIndexes::lookupUsesIndex()
     QFETCH(QString, sql);
     QString error;
     const QString plan = planOf(sql, &error);
+    QVERIFY2(!plan.isEmpty(), qPrintable(error));
+    QVERIFY2(plan.contains(QLatin1String(" INDEX (")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("NATURAL")), qPrintable(plan));
+}
+
+void tst_GVLookupIndexes::uniquenessCheckUsesIndex_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    // The columns the units mark unique.
+    QTest::newRow("contractor symbol") << "GV_CONTRACTOR" << "SYMBOL";
+    QTest::newRow("user login") << "GV_USER" << "LOGIN";
+}
+
+// The statement the check before a save runs, as the cursor writes it.
+void tst_GVLookupIndexes::uniquenessCheckUsesIndex()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(table));
+    const QString field = table + QLatin1Char('.') + column;
+    cursor->primeInsert()->setValue(field, QStringLiteral("K1"));
+    QCOMPARE(cursor->isUnique(field), -1);
+    QString error;
+    const QString plan = planOf(cursor->lastQuery(), &error);
     QVERIFY2(!plan.isEmpty(), qPrintable(error));
     QVERIFY2(plan.contains(QLatin1String(" INDEX (")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("NATURAL")), qPrintable(plan));
