@@ -1,6 +1,9 @@
-// A record list over 1,000,000 contractors, side by side with the same SQL through bare QSqlQuery:
-// first rows of a list sorted by an indexed text column, a save with that list open, and the
-// peak memory of scrolling the whole list (measured in child processes, one figure each).
+// A record list over 1,000,000 contractors, side by side with the same SQL through bare QSqlQuery in
+// the same run: first rows of a list sorted by an indexed text column; a save in the edit window
+// until the window answers again, with the list sorted, in natural order and closed; the first page
+// of a paged list sorted by a column; the two actions that must scan (a sort by a column without an
+// index, a "contains" filter); and the peak memory of scrolling the whole list (measured in child
+// processes, one figure each). Every figure is the median of several runs.
 //
 // The database is built once (schema from the update scripts, then the rows) and kept at
 // $GV_BENCH_DB (default /tmp/gv_bench_contractors.fdb) for later runs.
@@ -9,6 +12,9 @@
 #include "gvdbconnection.h"
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
+#include "gveditwindow.h"
+#include "gvform.h"
+#include "gvformmanager.h"
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
 #include "gvsettings.h"
@@ -21,8 +27,10 @@
 #include "gvxdatatablemodel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QProcess>
 #include <QSqlError>
@@ -37,6 +45,21 @@ using namespace Bench;
 
 const int Rows = 1000000;
 const int Runs = 11;
+const int SlowRuns = 3; // actions that scan the table
+
+const char* const kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>BenchForm</class>
+ <widget class="QDialog" name="BenchForm">
+  <layout class="QVBoxLayout" name="lay">
+   <item><widget class="GVXLineEdit" name="GV_CONTRACTOR:SYMBOL"/></item>
+   <item><widget class="GVXLineEdit" name="GV_CONTRACTOR:NAME"/></item>
+   <item><widget class="GVXLineEdit" name="GV_CONTRACTOR:CITY"/></item>
+   <item><widget class="GVXLineEdit" name="GV_CONTRACTOR:PHONE1"/></item>
+  </layout>
+ </widget>
+</ui>
+)";
 
 class ContractorList : public GVUnit
 {
@@ -49,11 +72,14 @@ public:
         table = new GVDbTable(QStringLiteral("GV_CONTRACTOR"), QStringLiteral("Kontrahenci"));
         fields = {new GVDbFieldId, new GVDbFieldVarchar(QStringLiteral("SYMBOL"), QStringLiteral("Symbol"), 40),
                   new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 200),
-                  new GVDbFieldVarchar(QStringLiteral("CITY"), QStringLiteral("Miejscowość"), 60)};
+                  new GVDbFieldVarchar(QStringLiteral("CITY"), QStringLiteral("Miejscowość"), 60),
+                  new GVDbFieldVarchar(QStringLiteral("PHONE1"), QStringLiteral("Telefon"), 40)};
         for (GVDbField* f : fields) {
             f->setShowFind(1);
             table->addField(f);
         }
+        // As the contractors' unit: other records pick a contractor by its symbol.
+        fields.at(1)->setUnique(2);
         setDbTable(table);
         setUsePageSplit(false);
     }
@@ -73,8 +99,15 @@ bool openOrBuild()
 {
     const QString path = dbPath();
     QString error;
-    if (QFile::exists(path))
-        return GVDbConnection::openDefault(path, &error) || (fprintf(stderr, "%s\n", qPrintable(error)), false);
+    if (QFile::exists(path)) {
+        // Scripts added since the database was built (indexes) are applied first.
+        if (!GVDbConnection::openDefault(path, &error)
+            || !GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
     QElapsedTimer t;
     t.start();
     if (!GVDbConnection::createDatabase(path, &error) || !GVDbConnection::openDefault(path, &error)
@@ -94,8 +127,9 @@ bool openOrBuild()
     for (const QString& i : std::as_const(indexes))
         q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
     if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                               "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY) VALUES (:i, 'K' || :i, "
-                               "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997)); "
+                               "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY, PHONE1) VALUES (:i, 'K' || :i, "
+                               "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997), "
+                               "'+48 ' || MOD(:i * 104729, 1000000007)); "
                                "i = i + 1; END END")
                     .arg(Rows))) {
         fprintf(stderr, "fill: %s\n", qPrintable(q.lastError().text()));
@@ -204,11 +238,14 @@ int main(int argc, char* argv[])
     unit->initUnit(host.app());
     host.app()->registerUnit(QStringLiteral("BENCH"), unit);
 
-    // Connected before the list's own slot, so that it sees the commit before the list reads again.
-    double committedAt = 0;
-    QElapsedTimer saveTimer;
-    QObject::connect(host.app(), &GVAppWindow::transactionFinished, host.app(),
-                     [&] { committedAt = ms(saveTimer); }, Qt::DirectConnection);
+    const QString form = GVTestEnv::tempPath() + QStringLiteral("/bench_contractor.ui");
+    {
+        QFile f(form);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        f.write(kForm);
+    }
+    unit->setUiForm(form);
 
     // 1. Sorted by NAME: header click until the first rows are painted.
     GVFindWindow* fw = unit->showFindWindow();
@@ -232,50 +269,158 @@ int main(int argc, char* argv[])
     printf("statement: %s\n", qPrintable(fw->sqlCursor()->lastQuery()));
     report("sorted by NAME, first rows painted", median(sortW), median(sortS), 1.5);
 
-    // 2. Saving one record while the sorted list is open: until the commit, and until the list
-    // shows the saved row again.
-    QList<double> commitW, doneW, bareS;
-    for (int i = 0; i <= Runs; ++i) {
-        const int id = 1000 + i;
-        saveTimer.start();
-        GVAppWindow::startTransaction();
-        QSqlQuery u;
-        u.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET NAME = ?, VERSION = VERSION + 0.1 WHERE ID = ?"));
-        u.addBindValue(QStringLiteral("Zapis %1").arg(i));
-        u.addBindValue(id);
-        if (!u.exec())
-            fprintf(stderr, "update: %s\n", qPrintable(u.lastError().text()));
-        u.finish();
-        GVAppWindow::changeData(QStringLiteral("GV_CONTRACTOR"));
-        host.app()->stopTransaction();
-        const double done = ms(saveTimer);
+    // 2. A save in the edit window, timed from "Zapisz" until the window answers again: the
+    // update, its checks, the commit, the list read again and the saved record selected, every
+    // pending event handled and the list painted. The reference: the bare UPDATE and COMMIT of
+    // the same record, then the list's own statement reading the rows the list shows.
+    int run = 0;
+    int listReads = 0;
+    QObject::connect(list, &GVXDataTable::refreshed, list, [&] { ++listReads; });
+    auto saveCase = [&](const char* what, bool listOpen) {
+        QList<double> saveW, bareS;
+        QList<double> parts[3]; // saveObject() itself, the events after it, the painting
+        listReads = 0;
+        for (int i = 0; i <= Runs; ++i, ++run) {
+            // Far down the list: the last ids, and a new name that sorts after every other.
+            const int id = Rows - 1000 + run;
+            unit->showEditWindow(listOpen ? fw : nullptr, id);
+            GVEditWindow* ew = unit->editWindow();
+            QWidget* name = ew ? ew->getForms().first()->dialog()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:NAME"))
+                               : nullptr;
+            if (!name) {
+                fprintf(stderr, "no edit window\n");
+                return;
+            }
+            const QString newName = QStringLiteral("Zapis %1").arg(run);
+            GVFormManager::setWidgetValue(name, newName);
+            ew->formChanged();
+            QCoreApplication::processEvents();
 
-        QElapsedTimer b;
-        b.start();
-        QSqlDatabase db = QSqlDatabase::database();
-        db.transaction();
-        QSqlQuery bu(db);
-        bu.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET NAME = ?, VERSION = VERSION + 0.1 WHERE ID = ?"));
-        bu.addBindValue(QStringLiteral("Bare %1").arg(i));
-        bu.addBindValue(id + 100);
-        bu.exec();
-        bu.finish();
-        db.commit();
-        const double s = ms(b);
-        if (i > 0) {
-            commitW << committedAt;
-            doneW << done;
-            bareS << s;
+            QElapsedTimer t;
+            t.start();
+            ew->saveObject();
+            const double saved = ms(t);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double handled = ms(t);
+            if (listOpen)
+                list->viewport()->repaint();
+            const double w = ms(t);
+
+            QElapsedTimer b;
+            b.start();
+            QSqlDatabase db = QSqlDatabase::database();
+            db.transaction();
+            QSqlQuery bu(db);
+            bu.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET NAME = ?, VERSION = VERSION + 0.1 WHERE ID = ?"));
+            bu.addBindValue(newName + QStringLiteral("b"));
+            bu.addBindValue(id);
+            bu.exec();
+            bu.finish();
+            db.commit();
+            double s = ms(b);
+            if (listOpen)
+                s += bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+            if (i > 0) {
+                saveW << w;
+                bareS << s;
+                parts[0] << saved;
+                parts[1] << handled - saved;
+                parts[2] << w - handled;
+            }
         }
+        report(what, median(saveW), median(bareS), 3.0);
+        printf("%-44s save %.2f ms, events %.2f ms, paint %.2f ms; list read %d times in %d saves\n", "",
+               median(parts[0]), median(parts[1]), median(parts[2]), listReads, Runs + 1);
+        std::sort(saveW.begin(), saveW.end());
+        printf("%-44s longest %8.2f ms (no event handled meanwhile)\n", "", saveW.last());
+    };
+    saveCase("save, list sorted by NAME, record far down", true);
+    list->sortColumn(0, true); // the id: the order rows were written in
+    saveCase("save, list in id order, record far down", true);
+    fw->sqlCursor()->setSortOrder(QString());
+    list->refresh();
+    saveCase("save, list in natural order, record far down", true);
+
+    // Only the saves, e.g. under a profiler.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--saves"))) {
+        fw->getQtMainWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        saveCase("save, no list open", false);
+        GVDbConnection::closeDefault();
+        return 0;
     }
-    report("save with the sorted list open, to commit", median(commitW), median(bareS), 3.0);
-    printf("%-44s list %8.2f ms\n", "  ... until the list has read again", median(doneW));
+
+    // 3. The scans the database cannot avoid: a sort by a column without an index and a
+    // "contains" filter with few hits. The list waits under the busy cursor as long as the bare
+    // statement takes.
+    QList<double> scanW, scanS;
+    for (int i = 0; i < SlowRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        list->sortColumn(4, true);
+        list->viewport()->repaint();
+        scanW << ms(t);
+        scanS << bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+    }
+    report("sorted by PHONE1 (no index), first rows", median(scanW), median(scanS), 1.1);
+    scanW.clear();
+    scanS.clear();
+    fw->sqlCursor()->setSortOrder(QString());
+    for (int i = 0; i < SlowRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        fw->setFindStringInFieldFilter(QStringLiteral("(UPPER(GV_CONTRACTOR.NAME) like UPPER('%%a 99999%'))"));
+        list->viewport()->repaint();
+        scanW << ms(t);
+        scanS << bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+    }
+    printf("  %d rows\n", list->numRows());
+    report("\"contains\" filter, few hits", median(scanW), median(scanS), 1.1);
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    saveCase("save, no list open", false);
+
+    // 4. A paged list (SETTINGS:USE_SPLIT), first page after a header click, both directions.
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("500"));
+    unit->setUsePageSplit(true);
+    fw = unit->showFindWindow();
+    list = fw->getSelector();
+    fw->getQtMainWindow()->resize(900, 600);
+    fw->getQtMainWindow()->show();
+    for (const bool ascending : {true, false}) {
+        QList<double> pageW, pageS;
+        for (int i = 0; i <= Runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            list->sortColumn(2, ascending);
+            list->viewport()->repaint();
+            const double w = ms(t);
+            const double s = bare(fw->sqlCursor()->lastQuery(), -1);
+            if (i > 0) {
+                pageW << w;
+                pageS << s;
+            }
+        }
+        printf("statement: %s\n", qPrintable(fw->sqlCursor()->lastQuery()));
+        printf("  %d rows on the page\n", list->numRows());
+        report(ascending ? "paged, sorted by NAME asc, first page" : "paged, sorted by NAME desc, first page",
+               median(pageW), median(pageS), 1.5);
+    }
+    // What the page cost when the id was always added as a second key: one run, for the record.
+    {
+        QString old = fw->sqlCursor()->lastQuery();
+        old.replace(QStringLiteral(" DESC"), QStringLiteral(" DESC,GV_CONTRACTOR.ID"));
+        printf("%-44s bare %8.2f ms\n", "  (the same page ordered also by ID)", bare(old, -1));
+    }
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     // An embedded database is opened by one process at a time.
     GVDbConnection::closeDefault();
 
-    // 3. Memory of scrolling every row with paging off, each in its own process.
+    // 5. Memory of scrolling every row with paging off, each in its own process.
     printf("scrolling %d rows, paging off (kB):\n", Rows);
     for (const char* mode : {"bare", "list", "stock"}) {
         QProcess p;

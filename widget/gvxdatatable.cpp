@@ -94,6 +94,16 @@ bool GVXDataTable::selectRecord(const QString& fieldName, const QVariant& value)
     return true;
 }
 
+bool GVXDataTable::selectLoadedRecord(const QString& fieldName, const QVariant& value)
+{
+    const int row = d->model->findLoadedRow(fieldName, value);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    scrollTo(d->model->index(row, 0));
+    return true;
+}
+
 void GVXDataTable::addColumn(const QString& fieldName, const QString& label, int width, const QIcon& icon)
 {
     Q_UNUSED(icon)

@@ -38,6 +38,9 @@ public:
     // Selects the row whose result field fieldName ("TABLE.ID") holds value, loading further
     // blocks when it is not among the loaded rows; false when there is no such row.
     bool selectRecord(const QString& fieldName, const QVariant& value);
+    // The same among the loaded rows only, which never reads the rest of a long result; false,
+    // with the selection left as it was, when the record is not among them.
+    bool selectLoadedRecord(const QString& fieldName, const QVariant& value);
     // Field name ("TABLE.COLUMN") shown in a column.
     QString columnField(int col) const;
 

@@ -165,21 +165,40 @@ int GVXDataTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(d->columns.size());
 }
 
+namespace {
+int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QString& wanted)
+{
+    for (int row = from; row < rows; ++row) {
+        const QVariant& v = values.at(row * stride + field);
+        if (!v.isNull() && v.toString() == wanted)
+            return row;
+    }
+    return -1;
+}
+} // namespace
+
 int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
 {
     const int i = d->header.indexOf(fieldName);
     if (i < 0 || value.isNull())
         return -1;
     const QString wanted = value.toString();
-    int row = 0;
+    int from = 0;
     do {
-        for (; row < d->rowCount; ++row) {
-            const QVariant& v = d->values.at(row * d->stride + i);
-            if (!v.isNull() && v.toString() == wanted)
-                return row;
-        }
+        const int row = findFrom(d->values, d->stride, i, from, d->rowCount, wanted);
+        if (row >= 0)
+            return row;
+        from = d->rowCount;
     } while (fetchRows(FetchBlock) > 0);
     return -1;
+}
+
+int GVXDataTableModel::findLoadedRow(const QString& fieldName, const QVariant& value) const
+{
+    const int i = d->header.indexOf(fieldName);
+    if (i < 0 || value.isNull())
+        return -1;
+    return findFrom(d->values, d->stride, i, 0, d->rowCount, value.toString());
 }
 
 QVariant GVXDataTableModel::value(int row, int col) const

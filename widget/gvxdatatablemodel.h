@@ -53,6 +53,8 @@ public:
     // Row whose result field fieldName holds value, fetching further blocks until it turns up;
     // -1 when the result has no such row or field.
     int findRow(const QString& fieldName, const QVariant& value);
+    // The same among the rows already fetched only: the result is not read any further.
+    int findLoadedRow(const QString& fieldName, const QVariant& value) const;
 
     QVariant value(int row, int col) const;
     // Raw text of a value, as ids and copies need it; NULL gives "".

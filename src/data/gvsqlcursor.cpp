@@ -677,14 +677,28 @@ int GVSqlCursor::isUnique(const QString& fname)
     // so no text (line feeds, NUL characters, any length) can change or break the query. The
     // select stays the virtual one, so a per-user cursor still adds its user condition.
     if (!d->templ.contains(fname) || !d->templ.contains(idName)) {
-        d->lastError = QSqlError(QString(), QStringLiteral("unknown column ") + fname, QSqlError::StatementError);
+        d->lastError = QSqlError(QString(), tr("tabela %1 nie ma takiej kolumny").arg(d->table),
+                                 QSqlError::StatementError);
         return UniqueCheckFailed;
     }
     d->selectBinds = QVariantList{t};
-    const bool selected = select(fname + QStringLiteral(" = ?"), QSqlIndex());
+    // A text parameter takes the column's declared length, and a longer value would fail the
+    // statement (as soon as an index is read for it) instead of matching nothing: typed wide, it
+    // is simply held by no record, and the length check tells the user what is wrong.
+    const bool text = d->templ.field(fname).metaType().id() == QMetaType::QString;
+    const bool selected =
+        select(fname + (text ? QStringLiteral(" = CAST(? AS VARCHAR(8191))") : QStringLiteral(" = ?")), QSqlIndex());
     d->selectBinds.clear();
     if (!selected) {
+        // The user reads the reason in a message box: in Polish, never the driver's English text
+        // (which the trace keeps), and never empty, as a closed connection leaves it.
         GV_TRACE(QStringLiteral("unique check failed : ") + d->lastError.text());
+        const QSqlError e = d->lastError;
+        const bool gone = !d->db.isOpen() || e.nativeErrorCode() == QLatin1String("-902");
+        QString reason = gone ? tr("brak połączenia z bazą danych") : tr("baza danych nie wykonała zapytania");
+        if (!gone && !e.nativeErrorCode().isEmpty())
+            reason += tr(" (kod błędu %1)").arg(e.nativeErrorCode());
+        d->lastError = QSqlError(QString(), reason, e.type(), e.nativeErrorCode());
         return UniqueCheckFailed;
     }
     while (next()) {

@@ -3,6 +3,7 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvdbtablelookup.h"
+#include "gvsortindexes.h"
 #include "gvsqlstatement.h"
 
 #include <QSqlField>
@@ -247,7 +248,11 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
     QString order = d->sortOrder;
     // Pages need a total order so that they neither repeat nor skip rows; an unpaged list orders
     // by exactly the sorted expression, which an index on that expression can deliver unsorted.
-    if (d->selectPart.startsWith(QLatin1String("SELECT FIRST "))) {
+    // So can a paged one: Firebird keeps equal keys of an index in record order, so reading the
+    // index is a total order already, whereas a second key would sort the whole table for every
+    // page. The id decides only where the database has to sort anyway.
+    if (d->selectPart.startsWith(QLatin1String("SELECT FIRST "))
+        && (order.isEmpty() || !GVSortIndexes::delivers(d->db, d->dbTable->tableName(), order))) {
         if (!order.isEmpty())
             order += QLatin1Char(',');
         order += d->dbTable->tableName() + QStringLiteral(".ID");

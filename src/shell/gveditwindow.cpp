@@ -329,8 +329,10 @@ bool GVEditWindow::saveObject()
             d->findWindow->refresh();
         return false;
     }
+    // The list has just been read again; a saved record beyond its loaded rows is not worth
+    // reading a long list to its end for.
     if (d->findWindow)
-        d->findWindow->setSelection(d->currentId);
+        d->findWindow->selectSavedRecord(d->currentId);
     if (d->closePending && !d->closingAfterQuestion) {
         d->closePending = false;
         closeNow();

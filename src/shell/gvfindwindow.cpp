@@ -585,6 +585,16 @@ GVSqlRecord* GVFindWindow::getSelectedRecord()
 
 void GVFindWindow::setSelection(int id)
 {
+    selectId(id, false);
+}
+
+void GVFindWindow::selectSavedRecord(int id)
+{
+    selectId(id, true);
+}
+
+void GVFindWindow::selectId(int id, bool loadedOnly)
+{
     GVSqlSelectCursor* c = d->cursor;
     if (!c)
         GV_FATAL("void GVFindWindow::setSelection (int id) : if (!cursor)");
@@ -593,8 +603,13 @@ void GVFindWindow::setSelection(int id)
         GV_FATAL("void GVFindWindow::setSelection (int id) : if (!table)");
     if (!table->findSqlField(table->tableName() + QStringLiteral(".ID")))
         GV_FATAL("There is no ID column in selector.");
-    if (GVXDataTable* s = d->selector)
-        s->selectRecord(table->tableName() + QStringLiteral(".ID"), QVariant(id));
+    if (GVXDataTable* s = d->selector) {
+        const QString idField = table->tableName() + QStringLiteral(".ID");
+        if (loadedOnly)
+            s->selectLoadedRecord(idField, QVariant(id));
+        else
+            s->selectRecord(idField, QVariant(id));
+    }
     d->selectorCurrentId = id;
     currentRecordChanged(nullptr);
 }

@@ -98,6 +98,9 @@ public slots:
                       QString errorStr = tr("Nie mozna usunac wybranej pozycji!"));
     QString getFilterSetByUser() const;
     void setSelection(int id);
+    // Selects a record just saved when the list has it among its loaded rows; a long list is
+    // not read on for it, and the record stays current in its edit window all the same.
+    void selectSavedRecord(int id);
     void onDestroy() override;
     virtual void deleteObject();
     void onSearch();
@@ -129,6 +132,7 @@ private:
     bool checkAccess(const QString& action);
     QString joinedFilters(QVariantList* values = nullptr) const;
     void applyFilter(const QString& filter, const QVariantList& values = QVariantList());
+    void selectId(int id, bool loadedOnly);
 
     std::unique_ptr<GVFindWindowPrivate> const d;
 };

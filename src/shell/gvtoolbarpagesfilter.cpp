@@ -44,6 +44,17 @@ GVToolBarPagesFilter::GVToolBarPagesFilter(const QString& name, GVFindWindow* fw
     addWidget(d->forward);
     connect(d->back, &QPushButton::clicked, this, &GVToolBarPagesFilter::prevPage);
     connect(d->forward, &QPushButton::clicked, this, &GVToolBarPagesFilter::nextPage);
+    // Every read of the list tells whether a later page can exist: a page that came back short is
+    // the last, whether it was reached by "->", opened first or read again after a filter change.
+    if (GVXDataTable* selector = fw ? fw->getSelector() : nullptr)
+        connect(selector, &GVXDataTable::refreshed, this, &GVToolBarPagesFilter::pageRead);
+}
+
+void GVToolBarPagesFilter::pageRead()
+{
+    GVXDataTable* selector = d->fw ? d->fw->getSelector() : nullptr;
+    const int rows = selector ? selector->numRows() : 0;
+    d->forward->setEnabled(rows >= GVDbTable::splitCount());
 }
 
 GVToolBarPagesFilter::~GVToolBarPagesFilter() = default;
@@ -71,10 +82,7 @@ void GVToolBarPagesFilter::nextPage()
     d->back->setEnabled(true);
     d->page->setText(QString::number(d->current));
     emit filterChanged();
-    const int perPage = GVDbTable::splitCount();
-    GVXDataTable* selector = d->fw ? d->fw->getSelector() : nullptr;
-    const int rows = selector ? selector->numRows() : 0;
-    d->forward->setEnabled(rows >= perPage);
+    pageRead();
 }
 
 void GVToolBarPagesFilter::prevPage()

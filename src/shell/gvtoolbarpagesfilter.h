@@ -30,6 +30,8 @@ public:
 private slots:
     void nextPage();
     void prevPage();
+    // Forward is offered only after a full page.
+    void pageRead();
 
 private:
     struct Private;

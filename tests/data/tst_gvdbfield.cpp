@@ -49,6 +49,7 @@ private slots:
     void validate();
     void uniqueHostileValues_data();
     void uniqueHostileValues();
+    void uniqueCheckThatCannotRunRefuses_data();
     void uniqueCheckThatCannotRunRefuses();
     void uniqueCheckKeepsPerUserCondition();
     void lengthCountsCharacters_data();
@@ -64,6 +65,8 @@ void tst_GVDbField::initTestCase()
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
     QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_DT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), "
                                       "VERSION NUMERIC(15,2) DEFAULT 0)")));
+    // Indexed, as the columns the units mark unique are.
+    QVERIFY(m_db->exec(QStringLiteral("CREATE INDEX GV_DT_NAME ON GV_DT (NAME)")));
     QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (1, 'Kowalski')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (2, 'O''Brien')"),
                                    QStringLiteral("INSERT INTO GV_DT (ID, NAME) VALUES (3, 'Przydługi 11')")}));
@@ -193,6 +196,9 @@ void tst_GVDbField::validate_data()
     QTest::newRow("11 characters") << 0 << "0123456789A" << 2 << QStringList{tooLong};
     QTest::newRow("polish letters count as one") << 0 << "ŁÓDŹŻĘĄŚĆŃ" << 0 << QStringList();
     QTest::newRow("both fail, unique first") << 1 << "Przydługi 11" << 2 << QStringList{dup, tooLong};
+    // Longer than the column itself (30): no record can hold it, so the check finds no duplicate
+    // instead of failing, and the user reads only what is wrong.
+    QTest::newRow("longer than the column") << 2 << QString(31, QLatin1Char('K')) << 2 << QStringList{tooLong};
 }
 
 void tst_GVDbField::validate()
@@ -264,24 +270,49 @@ void tst_GVDbField::uniqueHostileValues()
     QCOMPARE(cursor->isUnique(QStringLiteral("GV_DU.NOTE")), expected ? 1 : -1);
 }
 
+void tst_GVDbField::uniqueCheckThatCannotRunRefuses_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("connection gone") << "closed" << "brak połączenia z bazą danych";
+    QTest::newRow("column dropped meanwhile") << "dropped" << "baza danych nie wykonała zapytania";
+}
+
+// A check that did not run says nothing about duplicates: the save is refused, and the box
+// tells why in Polish.
 void tst_GVDbField::uniqueCheckThatCannotRunRefuses()
 {
-    QSqlDatabase second = m_db->openSecond(QStringLiteral("unique-closed"));
-    QVERIFY(second.isOpen());
-    GVDbTable table(QStringLiteral("GV_DT"), QStringLiteral("Test"));
-    GVDbFieldId id;
-    GVDbFieldVarchar name(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 30);
-    name.setUnique(1);
-    table.addField(&id);
-    table.addField(&name);
-    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DT"), true, &second));
-    cursor->setDbTable(&table);
-    cursor->primeInsert()->setValue(QStringLiteral("GV_DT.NAME"), QStringLiteral("Nowak"));
-    second.close();
-    // A warning-level field still refuses: a check that did not run says nothing about duplicates.
-    QCOMPARE(name.validate(cursor), 2);
-    QVERIFY2(cursor->error().startsWith(QStringLiteral("Nie można sprawdzić niepowtarzalności pola Nazwa: ")),
-             qPrintable(cursor->error()));
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    const QString name = QStringLiteral("unique-") + failure;
+    {
+        QSqlDatabase second = m_db->openSecond(name);
+        QVERIFY(second.isOpen());
+        QVERIFY(QSqlQuery(second).exec(
+            QStringLiteral("RECREATE TABLE GV_DG (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))")));
+        GVDbTable table(QStringLiteral("GV_DG"), QStringLiteral("Test"));
+        GVDbFieldId id;
+        GVDbFieldVarchar field(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 30);
+        field.setUnique(1);
+        table.addField(&id);
+        table.addField(&field);
+        GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(QStringLiteral("GV_DG"), true, &second));
+        cursor->setDbTable(&table);
+        cursor->primeInsert()->setValue(QStringLiteral("GV_DG.NAME"), QStringLiteral("Nowak"));
+        if (failure == QLatin1String("closed"))
+            second.close();
+        else
+            QVERIFY(QSqlQuery(second).exec(QStringLiteral("ALTER TABLE GV_DG DROP NAME")));
+        // A warning-level field still refuses.
+        QCOMPARE(field.validate(cursor), 2);
+        const QString text = cursor->error();
+        const QString prefix = QStringLiteral("Nie można sprawdzić niepowtarzalności pola Nazwa: ");
+        QVERIFY2(text.startsWith(prefix + reason), qPrintable(text));
+        // Nothing of the driver's English reaches the user.
+        for (const char* english : {"Driver", "driver", "Column", "column", "SQL", "open"})
+            QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void tst_GVDbField::uniqueCheckKeepsPerUserCondition()

@@ -30,6 +30,8 @@ private slots:
     void fetchAllLoadsTheWholeResult();
     void selectRecordFetchesUntilFound_data();
     void selectRecordFetchesUntilFound();
+    void selectLoadedRecordReadsNoFurther_data();
+    void selectLoadedRecordReadsNoFurther();
     void sortByHeader_data();
     void sortByHeader();
     void textsShowAsStored();
@@ -180,6 +182,38 @@ void tst_GVXDataTable::selectRecordFetchesUntilFound()
     QCOMPARE(t->numRows(), 701);
     QVERIFY(!t->selectRecord(QStringLiteral("GV_DTTEST.NOPE"), id));
     QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.ID")).toInt(), id);
+}
+
+void tst_GVXDataTable::selectLoadedRecordReadsNoFurther_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::newRow("among the loaded rows") << "aaa" << 0;
+    QTest::newRow("beyond the loaded rows") << "zzz" << -1;
+}
+
+// Only the loaded rows are searched: a record further down is not selected, the selection stays
+// where it was, and not one more row is read.
+void tst_GVXDataTable::selectLoadedRecordReadsNoFurther()
+{
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 700) DO BEGIN "
+        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")));
+    fill(QStringList{name}, QList<QVariant>{1.0});
+    const int id = GVTestDatabase::scalar(QStringLiteral("SELECT MAX(ID) FROM GV_DTTEST")).toInt();
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->sortColumn(1, true);
+    t->selectRow(5);
+    const int before = t->currentRecord()->value(QStringLiteral("GV_DTTEST.ID")).toInt();
+    QCOMPARE(t->selectLoadedRecord(QStringLiteral("GV_DTTEST.ID"), id), row >= 0);
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
+    QCOMPARE(t->currentRow(), row >= 0 ? row : 5);
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.ID")).toInt(), row >= 0 ? id : before);
+    QVERIFY(!t->selectLoadedRecord(QStringLiteral("GV_DTTEST.ID"), -7));
+    QVERIFY(!t->selectLoadedRecord(QStringLiteral("GV_DTTEST.NOPE"), id));
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
 }
 
 void tst_GVXDataTable::sortByHeader_data()

@@ -146,7 +146,9 @@ GVImportDocuments::Contractor GVImportDocuments::contractor(const QVariant& sour
     if (src && src->next()) {
         const QVariantList row = d->run->lookupRow(
             QStringLiteral("SELECT GV_CONTRACTOR.ID, GV_CONTRACTOR.SYMBOL FROM GV_CONTRACTOR "
-                           "WHERE GV_CONTRACTOR.NO_1=? AND GV_CONTRACTOR.SYMBOL=?"),
+                           // Typed wide: a source value longer than the column matches nothing.
+                           "WHERE GV_CONTRACTOR.NO_1=CAST(? AS VARCHAR(8191)) "
+                           "AND GV_CONTRACTOR.SYMBOL=CAST(? AS VARCHAR(8191))"),
             {GVImportRun::key(src->value(0)), GVImportRun::key(src->value(1))}, 2);
         if (row.size() == 2) {
             c.id = row.at(0);

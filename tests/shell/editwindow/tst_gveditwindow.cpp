@@ -10,6 +10,7 @@
 #include "gvsettings.h"
 #include "gvsqlcursor.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
 #include "gvtestdatabase.h"
@@ -18,6 +19,8 @@
 #include "gvunit.h"
 #include "gvxcheckbox.h"
 #include "gvxcurrencyedit.h"
+#include "gvxdatatable.h"
+#include "gvxdatatablemodel.h"
 #include "gvxdateedit.h"
 #include "gvxlineedit.h"
 #include "gvxspinbox.h"
@@ -153,6 +156,8 @@ private slots:
     void vetoClosesAtOnce();
     void closeOnSave_data();
     void closeOnSave();
+    void savedRecordSelectionReadsNoFurther_data();
+    void savedRecordSelectionReadsNoFurther();
 
 private:
     QWidget* field(GVEditWindow* ew, const char* name)
@@ -640,6 +645,64 @@ void tst_GVEditWindow::closeOnSave()
     QCOMPARE(readRow(id).name, QString("Nowy2"));
     QCOMPARE(readRow(id).version, 0.2);
     QCOMPARE(rowCount(), 1);
+}
+
+void tst_GVEditWindow::savedRecordSelectionReadsNoFurther_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("selected");
+    // 600 rows with CODE 'A' named r1000 ... r1599; the list shows CODE 'A', sorted by name.
+    QTest::newRow("among the loaded rows") << "A" << "a0 pierwszy" << true;
+    QTest::newRow("beyond the loaded rows") << "A" << "żuraw" << false;
+    QTest::newRow("not in the result") << "B" << "b0 poza filtrem" << false;
+}
+
+// After a save the list is read again from its start; selecting the saved record uses the rows
+// loaded by that read and never reads the rest of a long list.
+void tst_GVEditWindow::savedRecordSelectionReadsNoFurther()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, newName);
+    QFETCH(bool, selected);
+    QVERIFY(db->exec("EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 600) DO BEGIN "
+                     "INSERT INTO GV_EDT (NAME, CODE, VERSION) VALUES ('r' || (1000 + :i), 'A', 0); i = i + 1; END END"));
+    QVERIFY(db->exec(QString("INSERT INTO GV_EDT (NAME, CODE, VERSION) VALUES ('r1300x', '%1', 0)").arg(code)));
+    const int id = GVTestDatabase::scalar("SELECT MAX(ID) FROM GV_EDT").toInt();
+
+    for (const char* shown : {"GV_EDT.ID", "GV_EDT.NAME", "GV_EDT.CODE"})
+        unit->table->findSqlField(shown)->setShowFind(1);
+    GVSettings::writeEntry("SETTINGS:USE_SPLIT", "0");
+    unit->initUnit(host->app());
+    host->app()->registerUnit("EDT", unit);
+    GVFindWindow* fw = unit->showFindWindow();
+    QVERIFY(fw && fw->getSelector());
+    fw->setFindStringInFieldFilter("GV_EDT.CODE = 'A'");
+    fw->getSelector()->sortColumn(1, true);
+    GVXDataTable* list = fw->getSelector();
+    QCOMPARE(list->numRows(), GVXDataTableModel::FetchBlock);
+
+    auto* ew = new GVEditWindow(unit, fw, id);
+    windows.append(ew);
+    unit->lastWindow = ew;
+    unit->setEditWindow(ew);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), newName);
+    ew->formChanged();
+    QVERIFY(ew->saveObject());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(readRow(id).name, newName);
+
+    // The list holds what its new first read gave, no more.
+    QCOMPARE(list->numRows(), GVXDataTableModel::FetchBlock);
+    QCOMPARE(fw->getSelectorCurrentId(), id);
+    QCOMPARE(fw->getSelectedId() == id, selected);
+    if (selected) {
+        // It shows the saved values.
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->text(0, 1), newName);
+    }
+    fw->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 GV_TEST_MAIN(tst_GVEditWindow)

@@ -628,7 +628,10 @@ void tst_GVFindWindow::paging_data()
         << QStringList{"1:3:0:1", "2:3:1:1", "3:1:1:0", "2:3:1:1", "3:1:1:0", "1:3:0:1"};
     QTest::newRow("exactly one page")
         << 3 << QStringList{"n", "p"} << QStringList{"1:3:0:1", "2:0:1:0", "1:3:0:1"};
-    QTest::newRow("empty list") << 0 << QStringList{} << QStringList{"1:0:0:1"};
+    // A first page that came back short is the last: "->" is not offered.
+    QTest::newRow("shorter than a page")
+        << 2 << QStringList{"f"} << QStringList{"1:2:0:0", "1:2:0:0"};
+    QTest::newRow("empty list") << 0 << QStringList{"f"} << QStringList{"1:0:0:0", "1:0:0:0"};
 }
 
 void tst_GVFindWindow::paging()
