@@ -18,19 +18,6 @@ public:
 };
 
 namespace {
-QString statusText(const ISC_STATUS* status)
-{
-    QString text;
-    char buf[1024];
-    const ISC_STATUS* p = status;
-    while (fb_interpret(buf, sizeof buf, &p)) {
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += QString::fromUtf8(buf);
-    }
-    return text.isEmpty() ? QStringLiteral("error %1").arg(status[1]) : text;
-}
-
 void addString(QByteArray& buffer, char tag, const QByteArray& value)
 {
     buffer.append(tag);
@@ -56,7 +43,7 @@ GVResult runBackup(const QByteArray& database, const QByteArray& file, const QBy
     char serviceName[] = "service_mgr";
     if (isc_service_attach(status, 0, serviceName, &service, static_cast<unsigned short>(spb.size()),
                            spb.constData())) {
-        const QString text = statusText(status);
+        const QString text = GVDbConnection::statusText(status, QLatin1Char('\n'));
         return GVResult::failure(text, text);
     }
     QByteArray request;
@@ -68,14 +55,14 @@ GVResult runBackup(const QByteArray& database, const QByteArray& file, const QBy
     GVResult result;
     if (isc_service_start(status, &service, nullptr, static_cast<unsigned short>(request.size()),
                           request.constData())) {
-        const QString text = statusText(status);
+        const QString text = GVDbConnection::statusText(status, QLatin1Char('\n'));
         result = GVResult::failure(text, text);
     } else {
         const char items[] = {isc_info_svc_line};
         char buffer[8192];
         for (;;) {
             if (isc_service_query(status, &service, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer)) {
-                const QString text = statusText(status);
+                const QString text = GVDbConnection::statusText(status, QLatin1Char('\n'));
                 result = GVResult::failure(text, text);
                 break;
             }

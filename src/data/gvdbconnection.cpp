@@ -7,19 +7,6 @@
 #include <ibase.h>
 
 namespace {
-QString statusText(const ISC_STATUS* status)
-{
-    QString text;
-    char buf[512];
-    const ISC_STATUS* p = status;
-    while (fb_interpret(buf, sizeof buf, &p)) {
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        text += QString::fromUtf8(buf);
-    }
-    return text;
-}
-
 QString quoted(const QString& s)
 {
     QString r = s;
@@ -50,7 +37,7 @@ bool GVDbConnection::createDatabase(const QString& databaseName, QString* error)
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr)) {
         if (error)
-            *error = statusText(status);
+            *error = GVDbConnection::statusText(status);
         return false;
     }
     isc_detach_database(status, &db);
@@ -76,7 +63,7 @@ bool GVDbConnection::dropDatabase(const QString& databaseName, QString* error)
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())
         || isc_drop_database(status, &db)) {
         if (error)
-            *error = statusText(status);
+            *error = GVDbConnection::statusText(status);
         if (db)
             isc_detach_database(status, &db);
         return false;
@@ -127,4 +114,17 @@ void GVDbConnection::closeDefault()
             db.close();
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+QString GVDbConnection::statusText(const std::intptr_t* status, QChar separator)
+{
+    QString text;
+    char buf[1024];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!text.isEmpty())
+            text += separator;
+        text += QString::fromUtf8(buf);
+    }
+    return text.isEmpty() ? QStringLiteral("error %1").arg(status[1]) : text;
 }

@@ -3,6 +3,7 @@
 
 #include "gvglobal.h"
 #include <QString>
+#include <cstdint>
 
 // Creating and opening Firebird databases: embedded on a file path, or "host:path" on a server.
 class GVAPPF_EXPORT GVDbConnection
@@ -22,6 +23,8 @@ public:
     // Database administrator account from the settings (defaults SYSDBA / masterkey).
     static QString adminUser();
     static QString adminPassword();
+    // The engine's texts of a failed call's status vector (ISC_STATUS*), one per separator.
+    static QString statusText(const std::intptr_t* status, QChar separator = QLatin1Char(' '));
 };
 
 #endif // GVDBCONNECTION_H
