@@ -2,12 +2,11 @@
 #include "gveditwindow.h"
 #include "gvfindcomboboxtableitem.h"
 #include "gvmessagebox.h"
-#include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvunittesthost.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
-#include "ledgerhost.h"
 
 #include <QMainWindow>
 #include <QSqlDatabase>
@@ -52,27 +51,16 @@ int tst_ContractorForm::scalar(const QString& sql)
 
 void tst_ContractorForm::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
-    const QStringList units = LedgerHost::listedUnits(QStringLiteral("units/crm.xml"));
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), units, &error), qPrintable(error));
     // The demo records a first start adds.
-    QVERIFY2(LedgerHost::applyUpdates(QStringLiteral("demo"), &error, false), qPrintable(error));
-    const int user = LedgerHost::findUser(QStringLiteral("anna"));
-    QVERIFY(user > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(user));
-    m_app->setLoggedUserId(user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("anna"), nullptr, &error, true);
+    QVERIFY2(m_app, qPrintable(error));
     QVERIFY(GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")));
 }
 
 void tst_ContractorForm::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 // The contractor's own country comes from the dictionary, his addresses' from the country

@@ -3,9 +3,9 @@
 #include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
-#include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvunittesthost.h"
 #include "ledgerhost.h"
 
 #include <QDialog>
@@ -92,20 +92,10 @@ QStringList tst_WindowsFit::unreachableForms(const GVEditWindow* ew)
 void tst_WindowsFit::initTestCase()
 {
     QCOMPARE(screenArea().size(), QSize(GV_SCREEN_WIDTH, GV_SCREEN_HEIGHT));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
-    const QStringList units = LedgerHost::listedUnits(QStringLiteral("units/crm.xml"));
     QString error;
-    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), units, &error), qPrintable(error));
-    QVERIFY2(LedgerHost::applyUpdates(QStringLiteral("demo"), &error, false), qPrintable(error));
-    const int user = LedgerHost::findUser(QStringLiteral("anna"));
-    QVERIFY(user > 0);
     // A first start: no window has a stored geometry.
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(user));
-    m_app->setLoggedUserId(user);
-    LedgerHost::registerMenus(m_app);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    m_app = GVUnitTestHost::start(QStringLiteral("anna"), nullptr, &error, true);
+    QVERIFY2(m_app, qPrintable(error));
     m_app->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_app->getQtMainWindow()));
 }

@@ -14,13 +14,15 @@
 
 namespace GVUnitTestHost {
 
-GVAppWindow* start(const QString& login, int* userId, QString* error)
+GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo)
 {
     GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), login);
     // The login goes the host's way: read back from the settings.
     const QString name = LedgerHost::loginName();
     if (!LedgerHost::openDatabase(name, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error))
+        return nullptr;
+    if (demo && !LedgerHost::applyUpdates(QStringLiteral("demo"), error, false))
         return nullptr;
     const int user = LedgerHost::findUser(name);
     if (user <= 0) {

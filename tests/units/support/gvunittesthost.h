@@ -12,7 +12,8 @@ class GVAppWindow;
 namespace GVUnitTestHost {
 
 // The application window, or nullptr with the reason in error; userId gets the login's id.
-GVAppWindow* start(const QString& login, int* userId, QString* error);
+// With demo, the demo records of a first start are added before the window is built.
+GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo = false);
 // Deletes the application window and closes the database.
 void stop(GVAppWindow* app);
 // Runs an INSERT with " RETURNING ID" appended: the new id, or -1 (the error is warned).
