@@ -1,15 +1,20 @@
 #include "gvmailworker.h"
 
+#include "gvmail.h"
 #include "gvmailmime.h"
+#include "gvmailsocket.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 #include <vmime/security/cert/defaultCertificateVerifier.hpp>
 #include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
@@ -30,11 +35,14 @@ public:
     {
         m_timer.start();
     }
-    bool isTimeOut() override { return m_shared->abort || m_timer.elapsed() >= m_shared->timeoutMs; }
+    bool isTimeOut() override
+    {
+        return m_shared->abort || m_shared->dropping || m_timer.elapsed() >= m_shared->timeoutMs;
+    }
     void resetTimeOut() override { m_timer.restart(); }
     bool handleTimeOut() override
     {
-        if (!m_shared->abort)
+        if (!m_shared->abort && !m_shared->dropping)
             m_shared->timedOut = true;
         return false;
     }
@@ -94,6 +102,19 @@ QString commandName(const std::string& command)
     return name.trimmed();
 }
 
+// How the mailbox knows a message: the server's UIDL, or without one a digest of the message's
+// header and size, which stay the same from round to round.
+QString messageIdentity(const vmime::shared_ptr<vmime::net::message>& message)
+{
+    const vmime::string uid = message->getUID();
+    if (!uid.empty())
+        return QString::fromStdString(uid);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(fromStd(message->getHeader()->generate()));
+    hash.addData(QByteArray::number(qulonglong(message->getSize())));
+    return QStringLiteral("hdr:") + QString::fromLatin1(hash.result().toHex());
+}
+
 QString responseText(const std::string& response)
 {
     return QString::fromUtf8(fromStd(response)).simplified();
@@ -128,10 +149,47 @@ bool GVMailEndpoint::implicitTls() const
     return protocol.endsWith(QLatin1Char('s'));
 }
 
+QString GVMailEndpoint::mask(const QString& text) const
+{
+    if (password.isEmpty())
+        return text;
+    const QByteArray pw = password.toUtf8();
+    const QByteArray u = user.toUtf8();
+    QStringList forms;
+    // A very short password as typed would hide ordinary words; its encoded forms are long enough.
+    if (password.size() >= 3) {
+        forms << password;
+        if (password.simplified() != password && password.simplified().size() >= 3)
+            forms << password.simplified();
+    }
+    forms << QString::fromLatin1(pw.toBase64())
+          << QString::fromLatin1((QByteArray(1, '\0') + u + '\0' + pw).toBase64())
+          << QString::fromLatin1((u + '\0' + u + '\0' + pw).toBase64());
+    // The longest first, so that no part of a longer form is left beside its mask.
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& f : std::as_const(forms))
+        out.replace(f, QLatin1String("***"), Qt::CaseInsensitive);
+    return out;
+}
+
+GVMailDelivery::~GVMailDelivery()
+{
+    delete mail;
+}
+
+GVMail* GVMailDelivery::take()
+{
+    GVMail* m = mail;
+    mail = nullptr;
+    return m;
+}
+
 struct GVMailWorker::Private
 {
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
+    QThread* home = nullptr;    // the client's thread, where received messages go
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
@@ -151,6 +209,7 @@ struct GVMailWorker::Private
             service->setProperty("auth.password", toStd(endpoint.password.toUtf8()));
         }
         service->setTimeoutHandlerFactory(vmime::make_shared<TimeoutFactory>(shared));
+        service->setSocketFactory(GVMailSocket::factory());
         service->setCertificateVerifier(certificateVerifier());
     }
 
@@ -190,7 +249,7 @@ struct GVMailWorker::Private
         if (const auto* g = dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e))
             return QStringLiteral("Serwer %1 nie przyjął połączenia: %2").arg(server, responseText(g->response()));
         // The library's own wording is English: it goes to the trace, the user reads Polish.
-        qCWarning(lcGvMailWorker, "%s: %s", qPrintable(server), e.what());
+        qCWarning(lcGvMailWorker, "%s: %s", qPrintable(server), qPrintable(endpoint.mask(QString::fromLocal8Bit(e.what()))));
         if (dynamic_cast<const vmime::exceptions::tls_exception*>(&e)
             || dynamic_cast<const vmime::security::cert::certificateException*>(&e))
             return QStringLiteral("Nie udało się zabezpieczyć połączenia z serwerem %1 (certyfikat serwera nie jest "
@@ -207,6 +266,7 @@ GVMailWorker::GVMailWorker(const GVMailEndpoint& endpoint, std::shared_ptr<GVMai
 {
     d->endpoint = endpoint;
     d->shared = std::move(shared);
+    d->home = QThread::currentThread();
 }
 
 GVMailWorker::~GVMailWorker()
@@ -253,8 +313,11 @@ void GVMailWorker::send(const GVSmtpJob& job)
                                in, size_t(job.data.size()));
         } catch (const std::exception& e) {
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));
-            // A session that failed half-way is not trusted for the next message.
+            // A session that failed half-way is not trusted for the next message; ending it
+            // waits for nothing more from the peer.
+            d->shared->dropping = true;
             d->closeTransport();
+            d->shared->dropping = false;
         }
     }
     emit sent(job.id, failure);
@@ -269,7 +332,11 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
     QStringList serverUids;
     QString failure;
     d->shared->timedOut = false;
+    d->shared->dropping = false;
     vmime::shared_ptr<vmime::net::store> store;
+    // Outside the try: disconnecting the store calls back into its open folders, so the folder
+    // must outlive the disconnect also when an error ends the round.
+    vmime::shared_ptr<vmime::net::folder> folder;
     try {
         emit status(QStringLiteral("Łączenie z serwerem %1").arg(d->endpoint.display()));
         if (!d->session)
@@ -278,30 +345,46 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                                      vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
         d->prepare(store, true);
         store->connect();
-        auto folder = store->getDefaultFolder();
+        folder = store->getDefaultFolder();
         folder->open(vmime::net::folder::MODE_READ_WRITE);
         const size_t count = folder->getMessageCount();
         std::vector<size_t> toDelete;
         if (count > 0) {
             auto messages = folder->getMessages(vmime::net::messageSet::byNumber(1, count));
             folder->fetchMessages(messages, vmime::net::fetchAttributes::UID);
+            std::vector<vmime::shared_ptr<vmime::net::message>> withoutUid;
+            for (const auto& message : messages) {
+                if (message->getUID().empty())
+                    withoutUid.push_back(message);
+            }
+            if (!withoutUid.empty())
+                folder->fetchMessages(withoutUid, vmime::net::fetchAttributes(vmime::net::fetchAttributes::FULL_HEADER
+                                                                              | vmime::net::fetchAttributes::SIZE));
             size_t done = 0;
             for (const auto& message : messages) {
                 if (d->shared->abort)
                     break;
-                const QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                const QString uid = messageIdentity(message);
                 serverUids << uid;
-                if (!uid.isEmpty() && known.contains(uid))
+                if (known.contains(uid))
                     continue;
                 emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
                 vmime::string data;
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
                 QByteArray bytes = fromStd(data);
+                vmime::string().swap(data);
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";
-                emit fetched(uid, bytes);
+                // Parsing and compressing a large message take long: here, not on the client's thread.
+                auto delivery = std::make_shared<GVMailDelivery>();
+                delivery->uid = uid;
+                delivery->mail = new GVMail(nullptr);
+                delivery->mail->setData(bytes);
+                delivery->mail->compressedData();
+                delivery->mail->moveToThread(d->home);
+                emit fetched(delivery);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }
@@ -312,12 +395,17 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         store->disconnect();
     } catch (const std::exception& e) {
         failure = QStringLiteral("Nie pobrano poczty. %1").arg(d->describe(e));
+        // The session is broken: end it at once instead of waiting for the peer again.
+        d->shared->dropping = true;
         try {
             if (store && store->isConnected())
                 store->disconnect();
         } catch (const std::exception&) {
         }
     }
+    folder.reset();
+    store.reset();
+    d->shared->dropping = false;
     emit fetchDone(serverUids, failure);
     emit sessionClosed();
 }

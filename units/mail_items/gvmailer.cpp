@@ -9,11 +9,17 @@
 #include "gvpop3.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
+#include "gvtransactionguard.h"
+#include "gvtransactions.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +34,20 @@ struct MailShell
     GVMail* mail = nullptr;
     int accId = -1;
 };
+
+// A received message waiting to be stored, and the client to tell once it is.
+struct Arrival
+{
+    GVMail* mail = nullptr;
+    QPointer<GVPop3> pop3;
+    int accId = -1;
+};
+
+// Received messages are stored in slices of about this many milliseconds, one transaction each,
+// so that a large round neither holds the window nor commits row by row.
+const int storeSliceMs = 50;
+// While a save of the user's holds the application transaction, storing waits this long.
+const int storeRetryMs = 100;
 
 // Distributions are numbered across the whole process, so callers can tell them apart.
 int transactionCounter = 0;
@@ -48,6 +68,88 @@ struct GVMailer::Private
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
     // head of a client's queue is the message an error belongs to.
     QHash<GVSmtp*, QList<GVMail*>> pending;
+    // Received messages not stored yet, in the order they arrived.
+    QList<Arrival> arrivals;
+    bool storeScheduled = false;
+    QStringList unstored;   // received messages that could not be stored, until reported
+
+    void scheduleStore(GVMailer* q, int delayMs)
+    {
+        if (storeScheduled)
+            return;
+        storeScheduled = true;
+        QTimer::singleShot(delayMs, q, [this, q] {
+            storeScheduled = false;
+            storeArrivals(q);
+        });
+    }
+
+    // Stores one slice of the received messages in one transaction. A message counts as received
+    // by its client only once committed; one that could not be stored stays on the server and
+    // comes again with the next round.
+    void storeArrivals(GVMailer* q)
+    {
+        if (arrivals.isEmpty())
+            return;
+        if (GVTransactions::isActive()) {
+            scheduleStore(q, storeRetryMs);
+            return;
+        }
+        QList<Arrival> stored;
+        QList<Arrival> failed;
+        {
+            QElapsedTimer slice;
+            slice.start();
+            GVTransactionGuard tx;
+            while (!arrivals.isEmpty() && (stored.isEmpty() || slice.elapsed() < storeSliceMs)) {
+                const Arrival a = arrivals.takeFirst();
+                if (q->saveMail(a.mail, GVMailItemsUnit::Inbox, a.accId) > 0)
+                    stored << a;
+                else
+                    failed << a;
+            }
+            if (!stored.isEmpty() && !tx.commit()) {
+                GV_TRACE(QStringLiteral("Mail module : storing received messages was not committed"));
+                failed += stored;
+                stored.clear();
+            }
+        }
+        for (const Arrival& a : std::as_const(stored)) {
+            if (a.pop3)
+                a.pop3->confirmStored(a.mail, true);
+            delete a.mail;
+        }
+        for (const Arrival& a : std::as_const(failed)) {
+            const QString subject = a.mail->subject().trimmed();
+            unstored << GVMailer::tr("„%1” od %2")
+                            .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : subject, a.mail->from());
+        }
+        for (const Arrival& a : std::as_const(failed)) {
+            if (a.pop3)
+                a.pop3->confirmStored(a.mail, false);
+            delete a.mail;
+        }
+        if (!arrivals.isEmpty())
+            scheduleStore(q, 0);
+    }
+
+    // One warning for what a round could not store, when its client is done.
+    void reportUnstored(GVMailer* q)
+    {
+        if (unstored.isEmpty())
+            return;
+        const QString text =
+            unstored.size() == 1
+                ? GVMailer::tr("Nie udało się zapisać odebranej wiadomości %1; pozostaje na serwerze i zostanie "
+                               "pobrana przy następnym odbiorze poczty")
+                      .arg(unstored.first())
+                : GVMailer::tr("Nie udało się zapisać %1 odebranych wiadomości; pozostają na serwerze i zostaną "
+                               "pobrane przy następnym odbiorze poczty")
+                      .arg(unstored.size());
+        unstored.clear();
+        GV_TRACE(QStringLiteral("Mail module : ") + text);
+        emit q->mailRecvError(-1, text);
+    }
 
     int batchId(GVMail* mail) const
     {
@@ -71,6 +173,8 @@ GVMailer::~GVMailer()
     clearServers();
     for (const MailShell& s : std::as_const(d->mailMap))
         delete s.mail;
+    for (const Arrival& a : std::as_const(d->arrivals))
+        delete a.mail;
     delete d->currentMail;
 }
 
@@ -106,6 +210,17 @@ void GVMailer::clearServers()
         }
     }
     d->pending.clear();
+    // Received messages of the clients about to go are not stored: without their client nobody
+    // records them as received, so they stay new on the server and come with the next round.
+    for (auto it = d->arrivals.begin(); it != d->arrivals.end();) {
+        if (it->pop3 && std::any_of(d->serverMap.cbegin(), d->serverMap.cend(),
+                                    [&](const ServerPair& p) { return p.pop3 == it->pop3; })) {
+            delete it->mail;
+            it = d->arrivals.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (const ServerPair& p : std::as_const(d->serverMap)) {
         delete p.smtp;
         delete p.pop3;
@@ -134,6 +249,8 @@ bool GVMailer::loadServers()
         connect(pair.smtp, &GVSmtp::sentMail, this, &GVMailer::onSentMail);
         connect(pair.smtp, &GVSmtp::disconnected, this, &GVMailer::onSmtpDisconnected);
         pair.pop3 = new GVPop3(q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+        // A message counts as received only once it is committed here.
+        pair.pop3->setConfirmStorage(true);
         connect(pair.pop3, &GVPop3::status, this, &GVMailer::onPop3Status);
         connect(pair.pop3, &GVPop3::error, this, &GVMailer::onPop3Error);
         connect(pair.pop3, &GVPop3::newMail, this, &GVMailer::onNewMail);
@@ -336,14 +453,15 @@ void GVMailer::onNewMail(GVMail* mail)
 {
     if (!mail)
         return;
-    int accId = -1;
+    Arrival a;
+    a.mail = mail;
+    a.pop3 = qobject_cast<GVPop3*>(sender());
     for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
-        if (it->pop3 == sender())
-            accId = it.key();
+        if (it->pop3 == a.pop3)
+            a.accId = it.key();
     }
-    if (saveMail(mail, GVMailItemsUnit::Inbox, accId) <= 0)
-        emit mailRecvError(-1, tr("Nie udało się zapisać odebranej wiadomości"));
-    mail->deleteLater();
+    d->arrivals << a;
+    d->scheduleStore(this, 0);
 }
 
 void GVMailer::onPop3Status(const QString& text)
@@ -360,5 +478,6 @@ void GVMailer::onPop3Error(const QString& text)
 
 void GVMailer::onPop3Disconnected(GVPop3*)
 {
+    d->reportUnstored(this);
     emit updateGui();
 }
