@@ -1,5 +1,6 @@
-// Sending 1,000 messages to a local aiosmtpd: the gvmail SMTP client with one connection per
-// message and over one connection, the mail unit draining an outbox of 1,000 messages, and
+// Sending 1,000 messages to a local aiosmtpd: the gvmail SMTP client with a connection per
+// message and in one session (all handed over at once, or each after the previous one was
+// confirmed, as the outbox does), the mail unit draining an outbox of 1,000 messages, and
 // Python's smtplib sending the same message text with both connection patterns, in the same run.
 #include "gvappwindow.h"
 #include "gvmail.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -80,35 +82,48 @@ double smtplibRate(int port, const QString& messageFile, int count, bool oneConn
     return py.readAllStandardOutput().trimmed().toDouble();
 }
 
-// The gvmail client: all messages queued at once keep one session; one at a time, each message
-// waiting for the previous one's confirmation, opens a connection per message.
-double clientRate(int port, int count, bool oneConnection)
+enum class Pattern {
+    Queued,         // every message handed over at once
+    OneAtATime,     // each message handed over when the previous one was confirmed, as the outbox does
+    ClientEach,     // a new client, so a new connection, for every message
+};
+
+double clientRate(int port, int count, Pattern pattern)
 {
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    std::unique_ptr<GVSmtp> smtp;
     int sent = 0;
     int failed = 0;
     int next = 0;
-    QObject::connect(&smtp, &GVSmtp::error, [&failed](const QString& t) {
-        ++failed;
-        std::fprintf(stderr, "%s\n", qPrintable(t));
-    });
+    std::function<void()> sendNext;
+    auto wire = [&](GVSmtp* client) {
+        QObject::connect(client, &GVSmtp::error, [&failed](const QString& t) {
+            ++failed;
+            std::fprintf(stderr, "%s\n", qPrintable(t));
+        });
+        QObject::connect(client, &GVSmtp::sentMail, [&, pattern](GVMail* m) {
+            ++sent;
+            m->deleteLater();
+            if (pattern != Pattern::Queued && ++next < count)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), sendNext, Qt::QueuedConnection);
+        });
+    };
+    sendNext = [&] {
+        if (pattern == Pattern::ClientEach || !smtp) {
+            smtp.reset(new GVSmtp(host));
+            wire(smtp.get());
+        }
+        smtp->send(offer(next));
+    };
     QElapsedTimer t;
     t.start();
-    if (oneConnection) {
-        QObject::connect(&smtp, &GVSmtp::sentMail, [&sent](GVMail* m) {
-            ++sent;
-            delete m;
-        });
+    if (pattern == Pattern::Queued) {
+        smtp.reset(new GVSmtp(host));
+        wire(smtp.get());
         for (int i = 0; i < count; ++i)
-            smtp.send(offer(i));
+            smtp->send(offer(i));
     } else {
-        QObject::connect(&smtp, &GVSmtp::sentMail, [&](GVMail* m) {
-            ++sent;
-            delete m;
-            if (++next < count)
-                smtp.send(offer(next));
-        });
-        smtp.send(offer(0));
+        sendNext();
     }
     if (!waitFor([&] { return sent + failed >= count; }) || failed > 0)
         return -1;
@@ -122,12 +137,15 @@ double outboxRate(GVMailItemsUnit* unit, int port, int count)
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
                              "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
-                             "VALUES (?, 'biuro@firma.pl', ?, '127.0.0.1:1', 'biuro', '', 1) RETURNING ID"));
+                             "VALUES (?, 'biuro@firma.pl', ?, '127.0.0.1:1', 'biuro', '', 1)"));
     q.addBindValue(GVAppWindow::getLoggedUserId());
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(port));
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        std::fprintf(stderr, "account: %s\n", qPrintable(q.lastError().text()));
         return -1;
-    const int account = q.value(0).toInt();
+    }
+    QSqlQuery max(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    const int account = max.next() ? max.value(0).toInt() : -1;
     {
         GVTransactionGuard tx;
         for (int i = 0; i < count; ++i)
@@ -176,6 +194,7 @@ int main(int argc, char* argv[])
     app->getQtMainWindow()->show();
     auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    const bool clientOnly = argc > 2 && QByteArray(argv[2]) == "client";
 
     GVTestSmtpServer server;
     if (!server.start()) {
@@ -192,21 +211,32 @@ int main(int argc, char* argv[])
             return 1;
     }
     std::printf("%d messages to aiosmtpd on 127.0.0.1 (load average %s)\n", count, qPrintable(loadAverage()));
+    std::fflush(stdout);
+    if (clientOnly) {
+        std::printf("gvmail client, one at a time: %.1f messages/s\n", clientRate(server.port(), count, Pattern::OneAtATime));
+        return 0;
+    }
     const double pyEach = smtplibRate(server.port(), messageFile, count, false);
-    const double libEach = clientRate(server.port(), count, false);
-    const double unitEach = outboxRate(unit, server.port(), count);
+    const double libEach = clientRate(server.port(), count, Pattern::ClientEach);
     const double pyOne = smtplibRate(server.port(), messageFile, count, true);
-    const double libOne = clientRate(server.port(), count, true);
+    const double libQueued = clientRate(server.port(), count, Pattern::Queued);
+    const double libOneAtATime = clientRate(server.port(), count, Pattern::OneAtATime);
+    const double unitOutbox = outboxRate(unit, server.port(), count);
     std::printf("  one connection per message:\n");
-    std::printf("    %-34s %7.1f messages/s\n", "Python smtplib", pyEach);
-    std::printf("    %-34s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail SMTP client", libEach, libEach / pyEach);
-    std::printf("    %-34s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining the outbox", unitEach,
-                unitEach / pyEach);
+    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, a new client per message", libEach,
+                libEach / pyEach);
     std::printf("  one connection for all messages:\n");
-    std::printf("    %-34s %7.1f messages/s\n", "Python smtplib", pyOne);
-    std::printf("    %-34s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail SMTP client", libOne, libOne / pyOne);
+    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, all handed over at once", libQueued,
+                libQueued / pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, each after the previous was sent",
+                libOneAtATime, libOneAtATime / pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
+                unitOutbox / pyOne);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    const bool ok = pyEach > 0 && libEach > 0 && pyOne > 0 && libQueued > 0 && libOneAtATime > 0 && unitOutbox > 0;
     GVMessageBox::clearHistory();
     GVUnitTestHost::stop(app);
-    return pyEach > 0 && libEach > 0 && unitEach > 0 && pyOne > 0 && libOne > 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <vmime/platforms/posix/posixSocket.hpp>
+#include <vmime/platform.hpp>
 
 namespace {
 
@@ -101,15 +101,16 @@ class GatheringSocketFactory : public vmime::net::socketFactory
 public:
     vmime::shared_ptr<vmime::net::socket> create() override
     {
-        return vmime::make_shared<GatheringSocket>(m_posix.create());
+        return vmime::make_shared<GatheringSocket>(m_platform->create());
     }
     vmime::shared_ptr<vmime::net::socket> create(vmime::shared_ptr<vmime::net::timeoutHandler> th) override
     {
-        return vmime::make_shared<GatheringSocket>(m_posix.create(th));
+        return vmime::make_shared<GatheringSocket>(m_platform->create(th));
     }
 
 private:
-    vmime::platforms::posix::posixSocketFactory m_posix;
+    // The platform's own sockets carry the bytes.
+    vmime::shared_ptr<vmime::net::socketFactory> m_platform = vmime::platform::getHandler()->getSocketFactory();
 };
 
 } // namespace

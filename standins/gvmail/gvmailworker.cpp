@@ -12,10 +12,13 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <mutex>
+#include <vmime/net/smtp/SMTPConnection.hpp>
+#include <vmime/net/smtp/SMTPTransport.hpp>
 #include <vmime/security/cert/defaultCertificateVerifier.hpp>
 #include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
 
@@ -25,6 +28,10 @@ using GVMailMime::toStd;
 Q_LOGGING_CATEGORY(lcGvMailWorker, "gv.mail")
 
 namespace {
+
+// An SMTP session stays open this long after its last message: a caller that sends the next
+// message on hearing of the last one (the outbox, a mailing) goes on in the same session.
+constexpr int smtpLingerMs = 1000;
 
 // Stops a blocked vmime call when the server is silent too long or the client goes away.
 class TimeoutHandler : public vmime::net::timeoutHandler
@@ -190,6 +197,10 @@ struct GVMailWorker::Private
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
     QThread* home = nullptr;    // the client's thread, where received messages go
+    QTimer* idle = nullptr;     // ends an SMTP session left idle (worker thread)
+    // The SMTP server did not offer STARTTLS when last asked: asking for it again at every
+    // connection would only cost two more exchanges.
+    bool noStartTls = false;
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
@@ -199,7 +210,7 @@ struct GVMailWorker::Private
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
         // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls());
+        service->setProperty("connection.tls", !endpoint.implicitTls() && !noStartTls);
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -288,6 +299,8 @@ int GVMailWorker::configuredTimeoutMs()
 
 void GVMailWorker::send(const GVSmtpJob& job)
 {
+    if (d->idle)
+        d->idle->stop();
     QString failure = job.refusal;
     if (failure.isEmpty() && d->shared->abort)
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
@@ -303,6 +316,11 @@ void GVMailWorker::send(const GVSmtpJob& job)
                     d->url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
                 d->prepare(d->transport, !d->endpoint.user.isEmpty());
                 d->transport->connect();
+                if (!d->endpoint.implicitTls() && !d->transport->isSecuredConnection()) {
+                    const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
+                    if (smtp && smtp->getConnection())
+                        d->noStartTls = !smtp->getConnection()->hasExtension("STARTTLS");
+                }
             }
             emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
             vmime::mailboxList recipients;
@@ -322,8 +340,19 @@ void GVMailWorker::send(const GVSmtpJob& job)
     }
     emit sent(job.id, failure);
     if (--d->shared->queued <= 0) {
-        d->closeTransport();
-        emit sessionClosed();
+        if (!d->idle) {
+            d->idle = new QTimer(this);
+            d->idle->setSingleShot(true);
+            connect(d->idle, &QTimer::timeout, this, [this] {
+                if (d->shared->queued > 0)
+                    return;     // a message is on its way: it restarts the wait
+                d->closeTransport();
+                emit sessionClosed();
+            });
+            // The thread stops the timer itself before the client deletes this worker.
+            connect(thread(), &QThread::finished, d->idle, &QTimer::stop, Qt::DirectConnection);
+        }
+        d->idle->start(smtpLingerMs);
     }
 }
 
