@@ -231,7 +231,9 @@ QByteArray GVMail::compressedData() const
 {
     const QByteArray text = sendData();
     if (d->compressed.isEmpty() || !text.isSharedWith(d->compressedFrom)) {
-        d->compressed = qCompress(text);
+        // The fastest level: a 50 MB attachment takes a fraction of the default's time, for a
+        // few per cent more space; qUncompress reads every level.
+        d->compressed = qCompress(text, 1);
         d->compressedFrom = text;
     }
     return d->compressed;

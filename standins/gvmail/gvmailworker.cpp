@@ -196,7 +196,6 @@ struct GVMailWorker::Private
 {
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
-    QThread* home = nullptr;    // the client's thread, where received messages go
     QTimer* idle = nullptr;     // ends an SMTP session left idle (worker thread)
     // The SMTP server did not offer STARTTLS when last asked: asking for it again at every
     // connection would only cost two more exchanges.
@@ -277,7 +276,6 @@ GVMailWorker::GVMailWorker(const GVMailEndpoint& endpoint, std::shared_ptr<GVMai
 {
     d->endpoint = endpoint;
     d->shared = std::move(shared);
-    d->home = QThread::currentThread();
 }
 
 GVMailWorker::~GVMailWorker()
@@ -406,14 +404,7 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";
-                // Parsing and compressing a large message take long: here, not on the client's thread.
-                auto delivery = std::make_shared<GVMailDelivery>();
-                delivery->uid = uid;
-                delivery->mail = new GVMail(nullptr);
-                delivery->mail->setData(bytes);
-                delivery->mail->compressedData();
-                delivery->mail->moveToThread(d->home);
-                emit fetched(delivery);
+                emit fetched(uid, bytes);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }

@@ -51,8 +51,8 @@ struct GVSmtpJob
     QString refusal;        // set when the message cannot be sent at all
 };
 
-// One received message on its way from the worker to the client's thread; frees the message
-// unless a receiver took it (a delivery dropped with its client leaks nothing).
+// One received message on its way from the parsing thread to the client's thread; frees the
+// message unless a receiver took it (a delivery dropped with its client leaks nothing).
 struct GVMailDelivery
 {
     QString uid;
@@ -75,8 +75,7 @@ public:
 signals:
     void status(const QString& text);
     void sent(quint64 id, const QString& error);
-    // Parsed and compressed here, living on the client's thread.
-    void fetched(std::shared_ptr<GVMailDelivery> delivery);
+    void fetched(const QString& uid, const QByteArray& data);
     void fetchDone(const QStringList& serverUids, const QString& error);
     void sessionClosed();
 

@@ -35,6 +35,9 @@ struct GVPop3::Private
     std::shared_ptr<GVMailShared> shared = std::make_shared<GVMailShared>();
     QThread thread;
     GVMailWorker* worker = nullptr;
+    // Parses and compresses what the worker fetched, while the worker fetches the next message.
+    QThread parseThread;
+    QObject* parser = nullptr;
     bool busy = false;
     bool confirm = false;
     QStringList received;               // of this mailbox: known before the round, and stored in it
@@ -89,30 +92,32 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         qCDebug(lcGvPop3) << t;
         emit status(t);
     });
-    connect(d->worker, &GVMailWorker::fetched, this, [this](const std::shared_ptr<GVMailDelivery>& delivery) {
-        GVMail* mail = delivery->take();
-        if (!mail)
-            return;
-        if (d->confirm) {
-            d->awaiting.insert(mail, delivery->uid);
-            // Deleted unanswered: not stored, so it stays new.
-            connect(mail, &QObject::destroyed, this, [this, mail] {
-                if (d->awaiting.remove(mail) > 0)
-                    finishRound();
-            });
-        } else {
-            d->markReceived(delivery->uid);
-        }
-        emit newMail(mail);
+    d->parser = new QObject;
+    d->parser->moveToThread(&d->parseThread);
+    QThread* home = thread();
+    // On the parsing thread: a large message is parsed and compressed there, not on the client's.
+    connect(d->worker, &GVMailWorker::fetched, d->parser, [this, home](const QString& uid, const QByteArray& data) {
+        auto delivery = std::make_shared<GVMailDelivery>();
+        delivery->uid = uid;
+        delivery->mail = new GVMail(nullptr);
+        delivery->mail->setData(data);
+        delivery->mail->compressedData();
+        delivery->mail->moveToThread(home);
+        QMetaObject::invokeMethod(this, [this, delivery] { deliver(delivery); }, Qt::QueuedConnection);
     });
-    connect(d->worker, &GVMailWorker::fetchDone, this, [this](const QStringList& serverUids, const QString& failure) {
-        d->fetchEnded = true;
-        d->serverUids = serverUids;
-        d->failure = failure;
-        finishRound();
+    // Through the parsing thread as well, so that the round ends after its last message.
+    connect(d->worker, &GVMailWorker::fetchDone, d->parser, [this](const QStringList& serverUids, const QString& failure) {
+        QMetaObject::invokeMethod(this, [this, serverUids, failure] {
+            d->fetchEnded = true;
+            d->serverUids = serverUids;
+            d->failure = failure;
+            finishRound();
+        }, Qt::QueuedConnection);
     });
     d->thread.setObjectName(QStringLiteral("gvmail-pop3"));
     d->thread.start();
+    d->parseThread.setObjectName(QStringLiteral("gvmail-pop3-parse"));
+    d->parseThread.start();
 }
 
 GVPop3::~GVPop3()
@@ -123,7 +128,28 @@ GVPop3::~GVPop3()
     d->shared->abort = true;
     d->thread.quit();
     d->thread.wait();
+    d->parseThread.quit();
+    d->parseThread.wait();
     delete d->worker;
+    delete d->parser;
+}
+
+void GVPop3::deliver(const std::shared_ptr<GVMailDelivery>& delivery)
+{
+    GVMail* mail = delivery->take();
+    if (!mail)
+        return;
+    if (d->confirm) {
+        d->awaiting.insert(mail, delivery->uid);
+        // Deleted unanswered: not stored, so it stays new.
+        connect(mail, &QObject::destroyed, this, [this, mail] {
+            if (d->awaiting.remove(mail) > 0)
+                finishRound();
+        });
+    } else {
+        d->markReceived(delivery->uid);
+    }
+    emit newMail(mail);
 }
 
 void GVPop3::setConfirmStorage(bool confirm)

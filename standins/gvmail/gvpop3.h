@@ -8,6 +8,7 @@
 #include <memory>
 
 class GVMail;
+struct GVMailDelivery;
 
 // POP3 client of one account, working on a worker thread. Each round delivers the messages not
 // received before (known by UIDL, or by a digest of header and size where the server has no
@@ -39,6 +40,7 @@ signals:
     void disconnected(GVPop3* client);
 
 private:
+    void deliver(const std::shared_ptr<GVMailDelivery>& delivery);
     void finishRound();
 
     struct Private;
