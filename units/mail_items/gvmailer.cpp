@@ -9,17 +9,12 @@
 #include "gvpop3.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
-#include "gvtransactionguard.h"
-#include "gvtransactions.h"
+#include "gvmailinboxwriter.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -43,12 +38,6 @@ struct Arrival
     int accId = -1;
 };
 
-// Received messages are stored in slices of about this many milliseconds, one transaction each,
-// so that a large round neither holds the window nor commits row by row.
-const int storeSliceMs = 50;
-// While a save of the user's holds the application transaction, storing waits this long.
-const int storeRetryMs = 100;
-
 // Distributions are numbered across the whole process, so callers can tell them apart.
 int transactionCounter = 0;
 
@@ -68,69 +57,24 @@ struct GVMailer::Private
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
     // head of a client's queue is the message an error belongs to.
     QHash<GVSmtp*, QList<GVMail*>> pending;
-    // Received messages not stored yet, in the order they arrived.
-    QList<Arrival> arrivals;
-    bool storeScheduled = false;
+    // Received messages handed to the inbox writer, until it reports them.
+    QHash<GVMail*, Arrival> arrivals;
+    std::unique_ptr<GVMailInboxWriter> writer;
     QStringList unstored;   // received messages that could not be stored, until reported
 
-    void scheduleStore(GVMailer* q, int delayMs)
+    // A message counts as received by its client only once committed; one that could not be
+    // stored stays on the server and comes again with the next round.
+    void onStored(GVMail* mail, bool ok)
     {
-        if (storeScheduled)
-            return;
-        storeScheduled = true;
-        QTimer::singleShot(delayMs, q, [this, q] {
-            storeScheduled = false;
-            storeArrivals(q);
-        });
-    }
-
-    // Stores one slice of the received messages in one transaction. A message counts as received
-    // by its client only once committed; one that could not be stored stays on the server and
-    // comes again with the next round.
-    void storeArrivals(GVMailer* q)
-    {
-        if (arrivals.isEmpty())
-            return;
-        if (GVTransactions::isActive()) {
-            scheduleStore(q, storeRetryMs);
-            return;
-        }
-        QList<Arrival> stored;
-        QList<Arrival> failed;
-        {
-            QElapsedTimer slice;
-            slice.start();
-            GVTransactionGuard tx;
-            while (!arrivals.isEmpty() && (stored.isEmpty() || slice.elapsed() < storeSliceMs)) {
-                const Arrival a = arrivals.takeFirst();
-                if (q->saveMail(a.mail, GVMailItemsUnit::Inbox, a.accId) > 0)
-                    stored << a;
-                else
-                    failed << a;
-            }
-            if (!stored.isEmpty() && !tx.commit()) {
-                GV_TRACE(QStringLiteral("Mail module : storing received messages was not committed"));
-                failed += stored;
-                stored.clear();
-            }
-        }
-        for (const Arrival& a : std::as_const(stored)) {
-            if (a.pop3)
-                a.pop3->confirmStored(a.mail, true);
-            delete a.mail;
-        }
-        for (const Arrival& a : std::as_const(failed)) {
-            const QString subject = a.mail->subject().trimmed();
+        const Arrival a = arrivals.take(mail);
+        if (!ok) {
+            const QString subject = mail->subject().trimmed();
             unstored << GVMailer::tr("„%1” od %2")
-                            .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : subject, a.mail->from());
+                            .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : subject, mail->from());
         }
-        for (const Arrival& a : std::as_const(failed)) {
-            if (a.pop3)
-                a.pop3->confirmStored(a.mail, false);
-            delete a.mail;
-        }
-        if (!arrivals.isEmpty())
-            scheduleStore(q, 0);
+        if (a.pop3)
+            a.pop3->confirmStored(mail, ok);
+        delete mail;
     }
 
     // One warning for what a round could not store, when its client is done.
@@ -171,10 +115,12 @@ GVMailer::GVMailer()
 GVMailer::~GVMailer()
 {
     clearServers();
+    // The writer stops before the messages it reads go.
+    d->writer.reset();
+    for (auto it = d->arrivals.cbegin(); it != d->arrivals.cend(); ++it)
+        delete it.key();
     for (const MailShell& s : std::as_const(d->mailMap))
         delete s.mail;
-    for (const Arrival& a : std::as_const(d->arrivals))
-        delete a.mail;
     delete d->currentMail;
 }
 
@@ -210,17 +156,6 @@ void GVMailer::clearServers()
         }
     }
     d->pending.clear();
-    // Received messages of the clients about to go are not stored: without their client nobody
-    // records them as received, so they stay new on the server and come with the next round.
-    for (auto it = d->arrivals.begin(); it != d->arrivals.end();) {
-        if (it->pop3 && std::any_of(d->serverMap.cbegin(), d->serverMap.cend(),
-                                    [&](const ServerPair& p) { return p.pop3 == it->pop3; })) {
-            delete it->mail;
-            it = d->arrivals.erase(it);
-        } else {
-            ++it;
-        }
-    }
     for (const ServerPair& p : std::as_const(d->serverMap)) {
         delete p.smtp;
         delete p.pop3;
@@ -460,8 +395,13 @@ void GVMailer::onNewMail(GVMail* mail)
         if (it->pop3 == a.pop3)
             a.accId = it.key();
     }
-    d->arrivals << a;
-    d->scheduleStore(this, 0);
+    if (!d->writer) {
+        d->writer = std::make_unique<GVMailInboxWriter>();
+        connect(d->writer.get(), &GVMailInboxWriter::stored, this,
+                [this](GVMail* stored, bool ok) { d->onStored(stored, ok); });
+    }
+    d->arrivals.insert(mail, a);
+    d->writer->store(mail, GVMailItemsUnit::Inbox, a.accId, GVAppWindow::getLoggedUserId());
 }
 
 void GVMailer::onPop3Status(const QString& text)
