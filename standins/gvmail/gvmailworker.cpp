@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -197,19 +199,45 @@ struct GVMailWorker::Private
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
     QTimer* idle = nullptr;     // ends an SMTP session left idle (worker thread)
-    // The SMTP server did not offer STARTTLS when last asked: asking for it again at every
-    // connection would only cost two more exchanges.
-    bool noStartTls = false;
+
+    // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
+    // process's clients: asking again at every connection would only cost two more exchanges.
+    // Remembered for a minute only, so a server that starts offering it is soon asked again.
+    static QHash<QString, QDeadlineTimer>& withoutStartTls()
+    {
+        static QHash<QString, QDeadlineTimer> servers;
+        return servers;
+    }
+    static std::mutex& startTlsMutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    bool noStartTls() const
+    {
+        const std::lock_guard<std::mutex> lock(startTlsMutex());
+        const auto it = withoutStartTls().constFind(endpoint.display());
+        return it != withoutStartTls().cend() && !it->hasExpired();
+    }
+    void setNoStartTls(bool none) const
+    {
+        const std::lock_guard<std::mutex> lock(startTlsMutex());
+        if (none)
+            withoutStartTls().insert(endpoint.display(), QDeadlineTimer(60000));
+        else
+            withoutStartTls().remove(endpoint.display());
+    }
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
     template <class Service>
     void prepare(const vmime::shared_ptr<Service>& service, bool needAuth)
     {
+        const bool pop3 = endpoint.protocol.startsWith(QLatin1String("pop3"));
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
         // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls() && !noStartTls);
+        service->setProperty("connection.tls", !endpoint.implicitTls() && !(pop3 ? false : noStartTls()));
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -317,7 +345,7 @@ void GVMailWorker::send(const GVSmtpJob& job)
                 if (!d->endpoint.implicitTls() && !d->transport->isSecuredConnection()) {
                     const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
                     if (smtp && smtp->getConnection())
-                        d->noStartTls = !smtp->getConnection()->hasExtension("STARTTLS");
+                        d->setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
                 }
             }
             emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
