@@ -36,6 +36,7 @@ private slots:
     void hostileMessagesStoredWhole();
     void failedStoreKeepsMessageOnServer_data();
     void failedStoreKeepsMessageOnServer();
+    void receivedMailOutlivesRolledBackSave();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -526,6 +527,32 @@ void tst_GVMailer::failedStoreKeepsMessageOnServer()
     unit()->onReceive();
     QVERIFY(gui.wait(30000));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 2);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::receivedMailOutlivesRolledBackSave()
+{
+    // Mail received while a save of the user's holds the application transaction is stored on
+    // its own: the save's rollback does not take the messages with it (they already count as
+    // received, so they would never come again).
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message("Jan Kowalczyk <jan@elektroserw.pl>", "Zamówienie 9", "Mon, 1 Jun 2026 09:15:00 +0200",
+                                    "Proszę o potwierdzenie.\n")));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    GVAppWindow::startTransaction();
+    unit()->onReceive();
+    const bool ended = gui.wait(30000);
+    GVAppWindow::rollbackTransaction();
+    QVERIFY(ended);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS")), QStringList{QStringLiteral("Zamówienie 9")});
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 1);
     QVERIFY(GVMessageBox::history().isEmpty());
 }
 
