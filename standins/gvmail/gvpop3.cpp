@@ -41,6 +41,7 @@ struct GVPop3::Private
     bool busy = false;
     bool confirm = false;
     QStringList received;               // of this mailbox: known before the round, and stored in it
+    QSet<QString> receivedSet;          // the same, to look up
     QHash<GVMail*, QString> awaiting;   // delivered, not answered yet
     bool fetchEnded = false;
     QStringList serverUids;
@@ -73,8 +74,10 @@ struct GVPop3::Private
 
     void markReceived(const QString& uid)
     {
-        if (!received.contains(uid))
+        if (!receivedSet.contains(uid)) {
+            receivedSet.insert(uid);
             received << uid;
+        }
     }
 };
 
@@ -203,7 +206,8 @@ void GVPop3::getAllMails(bool deleteFromServer)
     d->awaiting.clear();
     d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
     d->received = d->knownUids();
-    const QSet<QString> knownSet(d->received.begin(), d->received.end());
+    d->receivedSet = QSet<QString>(d->received.begin(), d->received.end());
+    const QSet<QString> knownSet = d->receivedSet;
     GVMailWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, knownSet, deleteFromServer] {
         worker->fetch(knownSet, deleteFromServer);
