@@ -104,7 +104,13 @@ double clientRate(int port, int count, Pattern pattern)
         QObject::connect(client, &GVSmtp::sentMail, [&, pattern](GVMail* m) {
             ++sent;
             m->deleteLater();
-            if (pattern != Pattern::Queued && ++next < count)
+            if (pattern == Pattern::Queued || ++next >= count)
+                return;
+            // As the outbox and the mailing do: the next message from the result's slot. A client
+            // is not deleted inside its own signal, so a new one waits for the event loop.
+            if (pattern == Pattern::OneAtATime)
+                sendNext();
+            else
                 QMetaObject::invokeMethod(QCoreApplication::instance(), sendNext, Qt::QueuedConnection);
         });
     };
