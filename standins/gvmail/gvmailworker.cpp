@@ -111,19 +111,6 @@ QString commandName(const std::string& command)
     return name.trimmed();
 }
 
-// How the mailbox knows a message: the server's UIDL, or without one a digest of the message's
-// header and size, which stay the same from round to round.
-QString messageIdentity(const vmime::shared_ptr<vmime::net::message>& message)
-{
-    const vmime::string uid = message->getUID();
-    if (!uid.empty())
-        return QString::fromStdString(uid);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(fromStd(message->getHeader()->generate()));
-    hash.addData(QByteArray::number(qulonglong(message->getSize())));
-    return QStringLiteral("hdr:") + QString::fromLatin1(hash.result().toHex());
-}
-
 QString responseText(const std::string& response)
 {
     return QString::fromUtf8(fromStd(response)).simplified();
@@ -407,28 +394,33 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         if (count > 0) {
             auto messages = folder->getMessages(vmime::net::messageSet::byNumber(1, count));
             folder->fetchMessages(messages, vmime::net::fetchAttributes::UID);
-            std::vector<vmime::shared_ptr<vmime::net::message>> withoutUid;
-            for (const auto& message : messages) {
-                if (message->getUID().empty())
-                    withoutUid.push_back(message);
-            }
-            if (!withoutUid.empty())
-                folder->fetchMessages(withoutUid, vmime::net::fetchAttributes(vmime::net::fetchAttributes::FULL_HEADER
-                                                                              | vmime::net::fetchAttributes::SIZE));
             size_t done = 0;
             for (const auto& message : messages) {
                 if (d->shared->abort)
                     break;
-                const QString uid = messageIdentity(message);
-                serverUids << uid;
-                if (known.contains(uid))
-                    continue;
+                // Without UIDL a message is known by a digest of its text, so it is downloaded to
+                // be recognised (a refused TOP leaves vmime waiting, so headers alone are no way).
+                const bool byText = message->getUID().empty();
+                QString uid;
+                if (!byText) {
+                    uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                    serverUids << uid;
+                    if (known.contains(uid))
+                        continue;
+                }
                 emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
                 vmime::string data;
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
                 QByteArray bytes = fromStd(data);
                 vmime::string().swap(data);
+                if (byText) {
+                    uid = QStringLiteral("msg:")
+                          + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                    serverUids << uid;
+                    if (known.contains(uid))
+                        continue;
+                }
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";

@@ -11,10 +11,10 @@ class GVMail;
 struct GVMailDelivery;
 
 // POP3 client of one account, working on a worker thread. Each round delivers the messages not
-// received before (known by UIDL, or by a digest of header and size where the server has no
-// UIDL) as new GVMail objects owned by the receiver, already parsed; with deleteFromServer false
-// they stay on the server. What was received is written to the settings once, when the round
-// ends. The host is "name[:port]" or "pop3s://name".
+// received before (known by UIDL, or where the server has no UIDL by a digest of the message,
+// downloaded to be recognised) as new GVMail objects owned by the receiver, already parsed; with
+// deleteFromServer false they stay on the server. What was received is written to the settings
+// once, when the round ends. The host is "name[:port]" or "pop3s://name".
 //
 // A receiver that stores the messages itself calls setConfirmStorage(true) and answers each
 // delivered message with confirmStored(): only a stored message counts as received, any other

@@ -98,7 +98,8 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
     };
     QByteArray out;
     if (command == "CAPA") {
-        out = "+OK\r\nUSER\r\nTOP\r\n" + QByteArray(m_uidl ? "UIDL\r\n" : "") + ".\r\n";
+        out = "+OK\r\nUSER\r\n" + QByteArray(m_top ? "TOP\r\n" : "") + QByteArray(m_uidl ? "UIDL\r\n" : "")
+              + ".\r\n";
     } else if (command == "USER") {
         socket->setProperty("user", QString::fromUtf8(arg));
         out = "+OK\r\n";
@@ -143,7 +144,7 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
             return;
         }
         out = "+OK\r\n" + body + ".\r\n";
-    } else if (command == "TOP" && known) {
+    } else if (command == "TOP" && known && m_top) {
         const QByteArray& m = m_messages.at(n - 1);
         const qsizetype end = m.indexOf("\r\n\r\n");
         out = "+OK\r\n" + dotStuffed(end < 0 ? m : m.left(end + 4)) + ".\r\n";

@@ -21,6 +21,7 @@ public:
 
     void setMessages(const QList<QByteArray>& messages);   // LF or CRLF lines
     void setUidl(bool offered) { m_uidl = offered; }
+    void setTop(bool offered) { m_top = offered; }
     // RETR answers "+OK" and half the message, then nothing more.
     void setStallInRetr(bool stall) { m_stall = stall; }
     // The whole line sent for a refused PASS (the password is refused when this is set).
@@ -39,6 +40,7 @@ private:
     QTcpServer* m_server = nullptr;
     QList<QByteArray> m_messages;
     bool m_uidl = true;
+    bool m_top = true;
     bool m_stall = false;
     QByteArray m_passRefusal;
     QString m_user;
