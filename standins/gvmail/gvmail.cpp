@@ -21,6 +21,9 @@ struct GVMail::Private
     bool parsed = false;
     // Parsed: the message's own bytes. Composed: the last generated text, empty when stale.
     mutable QByteArray raw;
+    // compressedData() and the text it was made from (shares raw's buffer while still current).
+    mutable QByteArray compressed;
+    mutable QByteArray compressedFrom;
 
     QString from, to, cc, bcc, subject, body;
     QString charset;        // composed: as asked; parsed: as declared by the text part
@@ -29,7 +32,7 @@ struct GVMail::Private
     vmime::string bodyBytes;  // parsed: the text part without its transfer encoding
     int format = 1;
     QDateTime date;
-    vmime::messageId messageId;
+    mutable vmime::messageId messageId;    // made when first composed
     QList<Attachment> attachments;
 
     QString composedType() const
@@ -76,6 +79,8 @@ struct GVMail::Private
         }
         header->Subject()->setValue(toText(subject, headerCs));
         header->Date()->setValue(toDateTime(date));
+        if (messageId.getLeft().empty())
+            messageId = vmime::messageId::generateId();
         header->MessageId()->setValue(messageId);
         header->MimeVersion()->setValue(vmime::string("1.0"));
         // With attachments the text is the first part of a multipart/mixed body.
@@ -156,7 +161,6 @@ GVMail::GVMail(GVMailBase*)
     initMailSystem();
     d->date = QDateTime::currentDateTime();
     d->date = d->date.addMSecs(-d->date.time().msec());
-    d->messageId = vmime::messageId::generateId();
 }
 
 GVMail::GVMail(const QString& from, const QString& to, const QString& subject, const QString& body,
@@ -221,6 +225,18 @@ QByteArray GVMail::sendData() const
         }
     }
     return d->raw;
+}
+
+QByteArray GVMail::compressedData() const
+{
+    const QByteArray text = sendData();
+    if (d->compressed.isEmpty() || !text.isSharedWith(d->compressedFrom)) {
+        // The fastest level: a 50 MB attachment takes a fraction of the default's time, for a
+        // few per cent more space; qUncompress reads every level.
+        d->compressed = qCompress(text, 1);
+        d->compressedFrom = text;
+    }
+    return d->compressed;
 }
 
 QString GVMail::contentType() const

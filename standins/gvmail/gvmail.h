@@ -26,6 +26,9 @@ public:
     ~GVMail() override;
 
     static void initMailSystem();
+    // sendData() compressed with qCompress, as the mail unit stores a message; made once and
+    // kept until the text changes. The POP3 client makes it on its worker thread.
+    QByteArray compressedData() const;
 
 public slots:
     virtual QString body() const;

@@ -1,16 +1,26 @@
 #include "gvmailworker.h"
 
+#include "gvmail.h"
 #include "gvmailmime.h"
+#include "gvmailsocket.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
+#include <vmime/net/smtp/SMTPConnection.hpp>
+#include <vmime/net/smtp/SMTPTransport.hpp>
 #include <vmime/security/cert/defaultCertificateVerifier.hpp>
 #include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
 
@@ -21,6 +31,10 @@ Q_LOGGING_CATEGORY(lcGvMailWorker, "gv.mail")
 
 namespace {
 
+// An SMTP session stays open this long after its last message: a caller that sends the next
+// message on hearing of the last one (the outbox, a mailing) goes on in the same session.
+constexpr int smtpLingerMs = 1000;
+
 // Stops a blocked vmime call when the server is silent too long or the client goes away.
 class TimeoutHandler : public vmime::net::timeoutHandler
 {
@@ -30,11 +44,14 @@ public:
     {
         m_timer.start();
     }
-    bool isTimeOut() override { return m_shared->abort || m_timer.elapsed() >= m_shared->timeoutMs; }
+    bool isTimeOut() override
+    {
+        return m_shared->abort || m_shared->dropping || m_timer.elapsed() >= m_shared->timeoutMs;
+    }
     void resetTimeOut() override { m_timer.restart(); }
     bool handleTimeOut() override
     {
-        if (!m_shared->abort)
+        if (!m_shared->abort && !m_shared->dropping)
             m_shared->timedOut = true;
         return false;
     }
@@ -128,20 +145,86 @@ bool GVMailEndpoint::implicitTls() const
     return protocol.endsWith(QLatin1Char('s'));
 }
 
+QString GVMailEndpoint::mask(const QString& text) const
+{
+    if (password.isEmpty())
+        return text;
+    const QByteArray pw = password.toUtf8();
+    const QByteArray u = user.toUtf8();
+    QStringList forms;
+    // A very short password as typed would hide ordinary words; its encoded forms are long enough.
+    if (password.size() >= 3) {
+        forms << password;
+        if (password.simplified() != password && password.simplified().size() >= 3)
+            forms << password.simplified();
+    }
+    forms << QString::fromLatin1(pw.toBase64())
+          << QString::fromLatin1((QByteArray(1, '\0') + u + '\0' + pw).toBase64())
+          << QString::fromLatin1((u + '\0' + u + '\0' + pw).toBase64());
+    // The longest first, so that no part of a longer form is left beside its mask.
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& f : std::as_const(forms))
+        out.replace(f, QLatin1String("***"), Qt::CaseInsensitive);
+    return out;
+}
+
+GVMailDelivery::~GVMailDelivery()
+{
+    delete mail;
+}
+
+GVMail* GVMailDelivery::take()
+{
+    GVMail* m = mail;
+    mail = nullptr;
+    return m;
+}
+
 struct GVMailWorker::Private
 {
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
+    QTimer* idle = nullptr;     // ends an SMTP session left idle (worker thread)
+
+    // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
+    // process's clients: asking again at every connection would only cost two more exchanges.
+    // Remembered for a minute only, so a server that starts offering it is soon asked again.
+    static QHash<QString, QDeadlineTimer>& withoutStartTls()
+    {
+        static QHash<QString, QDeadlineTimer> servers;
+        return servers;
+    }
+    static std::mutex& startTlsMutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    bool noStartTls() const
+    {
+        const std::lock_guard<std::mutex> lock(startTlsMutex());
+        const auto it = withoutStartTls().constFind(endpoint.display());
+        return it != withoutStartTls().cend() && !it->hasExpired();
+    }
+    void setNoStartTls(bool none) const
+    {
+        const std::lock_guard<std::mutex> lock(startTlsMutex());
+        if (none)
+            withoutStartTls().insert(endpoint.display(), QDeadlineTimer(60000));
+        else
+            withoutStartTls().remove(endpoint.display());
+    }
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
     template <class Service>
     void prepare(const vmime::shared_ptr<Service>& service, bool needAuth)
     {
+        const bool pop3 = endpoint.protocol.startsWith(QLatin1String("pop3"));
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
         // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls());
+        service->setProperty("connection.tls", !endpoint.implicitTls() && !(pop3 ? false : noStartTls()));
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -151,6 +234,7 @@ struct GVMailWorker::Private
             service->setProperty("auth.password", toStd(endpoint.password.toUtf8()));
         }
         service->setTimeoutHandlerFactory(vmime::make_shared<TimeoutFactory>(shared));
+        service->setSocketFactory(GVMailSocket::factory());
         service->setCertificateVerifier(certificateVerifier());
     }
 
@@ -190,7 +274,7 @@ struct GVMailWorker::Private
         if (const auto* g = dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e))
             return QStringLiteral("Serwer %1 nie przyjął połączenia: %2").arg(server, responseText(g->response()));
         // The library's own wording is English: it goes to the trace, the user reads Polish.
-        qCWarning(lcGvMailWorker, "%s: %s", qPrintable(server), e.what());
+        qCWarning(lcGvMailWorker, "%s: %s", qPrintable(server), qPrintable(endpoint.mask(QString::fromLocal8Bit(e.what()))));
         if (dynamic_cast<const vmime::exceptions::tls_exception*>(&e)
             || dynamic_cast<const vmime::security::cert::certificateException*>(&e))
             return QStringLiteral("Nie udało się zabezpieczyć połączenia z serwerem %1 (certyfikat serwera nie jest "
@@ -228,6 +312,8 @@ int GVMailWorker::configuredTimeoutMs()
 
 void GVMailWorker::send(const GVSmtpJob& job)
 {
+    if (d->idle)
+        d->idle->stop();
     QString failure = job.refusal;
     if (failure.isEmpty() && d->shared->abort)
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
@@ -243,6 +329,11 @@ void GVMailWorker::send(const GVSmtpJob& job)
                     d->url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
                 d->prepare(d->transport, !d->endpoint.user.isEmpty());
                 d->transport->connect();
+                if (!d->endpoint.implicitTls() && !d->transport->isSecuredConnection()) {
+                    const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
+                    if (smtp && smtp->getConnection())
+                        d->setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
+                }
             }
             emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
             vmime::mailboxList recipients;
@@ -253,14 +344,28 @@ void GVMailWorker::send(const GVSmtpJob& job)
                                in, size_t(job.data.size()));
         } catch (const std::exception& e) {
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));
-            // A session that failed half-way is not trusted for the next message.
+            // A session that failed half-way is not trusted for the next message; ending it
+            // waits for nothing more from the peer.
+            d->shared->dropping = true;
             d->closeTransport();
+            d->shared->dropping = false;
         }
     }
     emit sent(job.id, failure);
     if (--d->shared->queued <= 0) {
-        d->closeTransport();
-        emit sessionClosed();
+        if (!d->idle) {
+            d->idle = new QTimer(this);
+            d->idle->setSingleShot(true);
+            connect(d->idle, &QTimer::timeout, this, [this] {
+                if (d->shared->queued > 0)
+                    return;     // a message is on its way: it restarts the wait
+                d->closeTransport();
+                emit sessionClosed();
+            });
+            // The thread stops the timer itself before the client deletes this worker.
+            connect(thread(), &QThread::finished, d->idle, &QTimer::stop, Qt::DirectConnection);
+        }
+        d->idle->start(smtpLingerMs);
     }
 }
 
@@ -269,7 +374,11 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
     QStringList serverUids;
     QString failure;
     d->shared->timedOut = false;
+    d->shared->dropping = false;
     vmime::shared_ptr<vmime::net::store> store;
+    // Outside the try: disconnecting the store calls back into its open folders, so the folder
+    // must outlive the disconnect also when an error ends the round.
+    vmime::shared_ptr<vmime::net::folder> folder;
     try {
         emit status(QStringLiteral("Łączenie z serwerem %1").arg(d->endpoint.display()));
         if (!d->session)
@@ -278,7 +387,7 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                                      vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
         d->prepare(store, true);
         store->connect();
-        auto folder = store->getDefaultFolder();
+        folder = store->getDefaultFolder();
         folder->open(vmime::net::folder::MODE_READ_WRITE);
         const size_t count = folder->getMessageCount();
         std::vector<size_t> toDelete;
@@ -289,15 +398,29 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
             for (const auto& message : messages) {
                 if (d->shared->abort)
                     break;
-                const QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
-                serverUids << uid;
-                if (!uid.isEmpty() && known.contains(uid))
-                    continue;
+                // Without UIDL a message is known by a digest of its text, so it is downloaded to
+                // be recognised (a refused TOP leaves vmime waiting, so headers alone are no way).
+                const bool byText = message->getUID().empty();
+                QString uid;
+                if (!byText) {
+                    uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                    serverUids << uid;
+                    if (known.contains(uid))
+                        continue;
+                }
                 emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
                 vmime::string data;
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
                 QByteArray bytes = fromStd(data);
+                vmime::string().swap(data);
+                if (byText) {
+                    uid = QStringLiteral("msg:")
+                          + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                    serverUids << uid;
+                    if (known.contains(uid))
+                        continue;
+                }
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";
@@ -312,12 +435,17 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         store->disconnect();
     } catch (const std::exception& e) {
         failure = QStringLiteral("Nie pobrano poczty. %1").arg(d->describe(e));
+        // The session is broken: end it at once instead of waiting for the peer again.
+        d->shared->dropping = true;
         try {
             if (store && store->isConnected())
                 store->disconnect();
         } catch (const std::exception&) {
         }
     }
+    folder.reset();
+    store.reset();
+    d->shared->dropping = false;
     emit fetchDone(serverUids, failure);
     emit sessionClosed();
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+class GVMail;
 // Where a client connects, read from the account's host text "[scheme://][user[:password]@]name[:port]".
 struct GVMailEndpoint
 {
@@ -24,6 +25,9 @@ struct GVMailEndpoint
     static GVMailEndpoint fromText(const QString& text, bool pop3);
     QString display() const;    // "name:port", never the credentials
     bool implicitTls() const;
+    // The text with the password hidden in every form a session sends it (as typed, in base64,
+    // inside a SASL PLAIN answer), whatever the case a server echoes it in.
+    QString mask(const QString& text) const;
 };
 
 // What the GUI side and the worker share: the stop request and the time-out.
@@ -31,6 +35,8 @@ struct GVMailShared
 {
     std::atomic<bool> abort{false};
     std::atomic<bool> timedOut{false};
+    // Set while a broken session is ended: nothing more is waited for from the peer.
+    std::atomic<bool> dropping{false};
     std::atomic<int> timeoutMs{60000};
     std::atomic<int> queued{0};
 };
@@ -43,6 +49,16 @@ struct GVSmtpJob
     QStringList recipients;
     QString label;          // names the message in error texts
     QString refusal;        // set when the message cannot be sent at all
+};
+
+// One received message on its way from the parsing thread to the client's thread; frees the
+// message unless a receiver took it (a delivery dropped with its client leaks nothing).
+struct GVMailDelivery
+{
+    QString uid;
+    GVMail* mail = nullptr;
+    ~GVMailDelivery();
+    GVMail* take();
 };
 
 class GVMailWorker : public QObject

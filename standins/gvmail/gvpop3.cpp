@@ -4,6 +4,7 @@
 #include "gvmailworker.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLoggingCategory>
@@ -34,17 +35,21 @@ struct GVPop3::Private
     std::shared_ptr<GVMailShared> shared = std::make_shared<GVMailShared>();
     QThread thread;
     GVMailWorker* worker = nullptr;
+    // Parses and compresses what the worker fetched, while the worker fetches the next message.
+    QThread parseThread;
+    QObject* parser = nullptr;
     bool busy = false;
-    QStringList delivered;      // of the current round's mailbox, as stored
+    bool confirm = false;
+    QStringList received;               // of this mailbox: known before the round, and stored in it
+    QSet<QString> receivedSet;          // the same, to look up
+    QHash<GVMail*, QString> awaiting;   // delivered, not answered yet
+    bool fetchEnded = false;
+    QStringList serverUids;
+    QString failure;
 
-    QString safe(QString text) const
-    {
-        if (endpoint.password.size() >= 3)
-            text.replace(endpoint.password, QLatin1String("***"));
-        return text;
-    }
+    QString safe(const QString& text) const { return endpoint.mask(text); }
 
-    // Messages already delivered from this mailbox, kept between runs so that mail left on the
+    // Messages already received from this mailbox, kept between runs so that mail left on the
     // server is not stored twice.
     QString uidKey() const
     {
@@ -66,6 +71,14 @@ struct GVPop3::Private
         s->sync();
         QFile(s->fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
+
+    void markReceived(const QString& uid)
+    {
+        if (!receivedSet.contains(uid)) {
+            receivedSet.insert(uid);
+            received << uid;
+        }
+    }
 };
 
 GVPop3::GVPop3(const QString& host, const QString& user, const QString& password)
@@ -82,42 +95,101 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         qCDebug(lcGvPop3) << t;
         emit status(t);
     });
-    connect(d->worker, &GVMailWorker::fetched, this, [this](const QString& uid, const QByteArray& data) {
-        // Stored at once, so that a round cut short does not deliver this message again.
-        if (!uid.isEmpty() && !d->delivered.contains(uid)) {
-            d->delivered << uid;
-            d->storeUids(d->delivered);
-        }
-        auto* mail = new GVMail(nullptr);
-        mail->setData(data);
-        emit newMail(mail);
+    d->parser = new QObject;
+    d->parser->moveToThread(&d->parseThread);
+    QThread* home = thread();
+    // On the parsing thread: a large message is parsed and compressed there, not on the client's.
+    connect(d->worker, &GVMailWorker::fetched, d->parser, [this, home](const QString& uid, const QByteArray& data) {
+        auto delivery = std::make_shared<GVMailDelivery>();
+        delivery->uid = uid;
+        delivery->mail = new GVMail(nullptr);
+        delivery->mail->setData(data);
+        delivery->mail->compressedData();
+        delivery->mail->moveToThread(home);
+        QMetaObject::invokeMethod(this, [this, delivery] { deliver(delivery); }, Qt::QueuedConnection);
     });
-    connect(d->worker, &GVMailWorker::fetchDone, this, [this](const QStringList& serverUids, const QString& failure) {
-        d->busy = false;
-        if (failure.isEmpty()) {
-            // Forget what the server no longer holds.
-            const QSet<QString> onServer(serverUids.begin(), serverUids.end());
-            d->delivered.erase(std::remove_if(d->delivered.begin(), d->delivered.end(),
-                                              [&](const QString& u) { return !onServer.contains(u); }),
-                               d->delivered.end());
-            d->storeUids(d->delivered);
-        } else {
-            const QString t = d->safe(failure);
-            qCDebug(lcGvPop3) << t;
-            emit error(t);
-        }
+    // Through the parsing thread as well, so that the round ends after its last message.
+    connect(d->worker, &GVMailWorker::fetchDone, d->parser, [this](const QStringList& serverUids, const QString& failure) {
+        QMetaObject::invokeMethod(this, [this, serverUids, failure] {
+            d->fetchEnded = true;
+            d->serverUids = serverUids;
+            d->failure = failure;
+            finishRound();
+        }, Qt::QueuedConnection);
     });
-    connect(d->worker, &GVMailWorker::sessionClosed, this, [this] { emit disconnected(this); });
     d->thread.setObjectName(QStringLiteral("gvmail-pop3"));
     d->thread.start();
+    d->parseThread.setObjectName(QStringLiteral("gvmail-pop3-parse"));
+    d->parseThread.start();
 }
 
 GVPop3::~GVPop3()
 {
+    // A round cut short keeps what its receiver stored so far.
+    if (d->busy)
+        d->storeUids(d->received);
     d->shared->abort = true;
     d->thread.quit();
     d->thread.wait();
+    d->parseThread.quit();
+    d->parseThread.wait();
     delete d->worker;
+    delete d->parser;
+}
+
+void GVPop3::deliver(const std::shared_ptr<GVMailDelivery>& delivery)
+{
+    GVMail* mail = delivery->take();
+    if (!mail)
+        return;
+    if (d->confirm) {
+        d->awaiting.insert(mail, delivery->uid);
+        // Deleted unanswered: not stored, so it stays new.
+        connect(mail, &QObject::destroyed, this, [this, mail] {
+            if (d->awaiting.remove(mail) > 0)
+                finishRound();
+        });
+    } else {
+        d->markReceived(delivery->uid);
+    }
+    emit newMail(mail);
+}
+
+void GVPop3::setConfirmStorage(bool confirm)
+{
+    d->confirm = confirm;
+}
+
+void GVPop3::confirmStored(GVMail* mail, bool stored)
+{
+    const auto it = d->awaiting.find(mail);
+    if (it == d->awaiting.end())
+        return;
+    if (stored)
+        d->markReceived(it.value());
+    d->awaiting.erase(it);
+    finishRound();
+}
+
+void GVPop3::finishRound()
+{
+    if (!d->busy || !d->fetchEnded || !d->awaiting.isEmpty())
+        return;
+    if (d->failure.isEmpty()) {
+        // Forget what the server no longer holds.
+        const QSet<QString> onServer(d->serverUids.begin(), d->serverUids.end());
+        d->received.erase(std::remove_if(d->received.begin(), d->received.end(),
+                                         [&](const QString& u) { return !onServer.contains(u); }),
+                          d->received.end());
+    }
+    d->storeUids(d->received);
+    d->busy = false;
+    if (!d->failure.isEmpty()) {
+        const QString t = d->safe(d->failure);
+        qCDebug(lcGvPop3) << t;
+        emit error(t);
+    }
+    emit disconnected(this);
 }
 
 void GVPop3::getAllMails(bool deleteFromServer)
@@ -128,9 +200,14 @@ void GVPop3::getAllMails(bool deleteFromServer)
         return;
     }
     d->busy = true;
+    d->fetchEnded = false;
+    d->failure.clear();
+    d->serverUids.clear();
+    d->awaiting.clear();
     d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
-    d->delivered = d->knownUids();
-    const QSet<QString> knownSet(d->delivered.begin(), d->delivered.end());
+    d->received = d->knownUids();
+    d->receivedSet = QSet<QString>(d->received.begin(), d->received.end());
+    const QSet<QString> knownSet = d->receivedSet;
     GVMailWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, knownSet, deleteFromServer] {
         worker->fetch(knownSet, deleteFromServer);

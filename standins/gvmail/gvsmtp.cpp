@@ -21,12 +21,7 @@ struct GVSmtp::Private
     quint64 nextId = 0;
 
     // Credentials never leave the client, whatever a server or library put into a text.
-    QString safe(QString text) const
-    {
-        if (endpoint.password.size() >= 3)
-            text.replace(endpoint.password, QLatin1String("***"));
-        return text;
-    }
+    QString safe(const QString& text) const { return endpoint.mask(text); }
 };
 
 GVSmtp::GVSmtp(const QString& host)

@@ -166,8 +166,10 @@ bool GVMailerDialog::eventFilter(QObject* watched, QEvent* event)
     if (watched == dialog() && (type == QEvent::Close || type == QEvent::KeyPress)) {
         const bool escape = type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         if (type == QEvent::Close || (escape && getEscActive())) {
-            // Cancel frees the dialog: never inside its own event.
+            // Cancel frees the dialog: never inside its own event. Nothing more is sent from
+            // now on, also for results that arrive before the cancel runs.
             event->ignore();
+            d->pendingAddresses.clear();
             QMetaObject::invokeMethod(this, &GVMailerDialog::onCancelClicked, Qt::QueuedConnection);
             return true;
         }

@@ -10,6 +10,7 @@
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
 #include "gvtransactions.h"
+#include "gvmailinboxwriter.h"
 
 #include <QHash>
 #include <QSet>
@@ -31,6 +32,14 @@ struct ServerPair
 struct MailShell
 {
     GVMail* mail = nullptr;
+    int accId = -1;
+};
+
+// A received message waiting to be stored, and the client to tell once it is.
+struct Arrival
+{
+    GVMail* mail = nullptr;
+    QPointer<GVPop3> pop3;
     int accId = -1;
 };
 
@@ -77,6 +86,43 @@ struct GVMailer::Private
     // Sent messages whose copy could not be filed: they stay in the outbox and are not sent
     // again until the user saves them there once more.
     QSet<int> held;
+    // Received messages handed to the inbox writer, until it reports them.
+    QHash<GVMail*, Arrival> arrivals;
+    std::unique_ptr<GVMailInboxWriter> writer;
+    QStringList unstored;   // received messages that could not be stored, until reported
+
+    // A message counts as received by its client only once committed; one that could not be
+    // stored stays on the server and comes again with the next round.
+    void onStored(GVMail* mail, bool ok)
+    {
+        const Arrival a = arrivals.take(mail);
+        if (!ok) {
+            const QString subject = mail->subject().trimmed();
+            unstored << GVMailer::tr("„%1” od %2")
+                            .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : subject, mail->from());
+        }
+        if (a.pop3)
+            a.pop3->confirmStored(mail, ok);
+        delete mail;
+    }
+
+    // One warning for what a round could not store, when its client is done.
+    void reportUnstored(GVMailer* q)
+    {
+        if (unstored.isEmpty())
+            return;
+        const QString text =
+            unstored.size() == 1
+                ? GVMailer::tr("Nie udało się zapisać odebranej wiadomości %1; pozostaje na serwerze i zostanie "
+                               "pobrana przy następnym odbiorze poczty")
+                      .arg(unstored.first())
+                : GVMailer::tr("Nie udało się zapisać %1 odebranych wiadomości; pozostają na serwerze i zostaną "
+                               "pobrane przy następnym odbiorze poczty")
+                      .arg(unstored.size());
+        unstored.clear();
+        GV_TRACE(QStringLiteral("Mail module : ") + text);
+        emit q->mailRecvError(-1, text);
+    }
 
     int batchId(GVMail* mail) const
     {
@@ -98,6 +144,10 @@ GVMailer::GVMailer()
 GVMailer::~GVMailer()
 {
     clearServers();
+    // The writer stops before the messages it reads go.
+    d->writer.reset();
+    for (auto it = d->arrivals.cbegin(); it != d->arrivals.cend(); ++it)
+        delete it.key();
     for (const MailShell& s : std::as_const(d->mailMap))
         delete s.mail;
     delete d->currentMail;
@@ -163,6 +213,8 @@ bool GVMailer::loadServers()
         connect(pair.smtp, &GVSmtp::sentMail, this, &GVMailer::onSentMail);
         connect(pair.smtp, &GVSmtp::disconnected, this, &GVMailer::onSmtpDisconnected);
         pair.pop3 = new GVPop3(q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+        // A message counts as received only once it is committed here.
+        pair.pop3->setConfirmStorage(true);
         connect(pair.pop3, &GVPop3::status, this, &GVMailer::onPop3Status);
         connect(pair.pop3, &GVPop3::error, this, &GVMailer::onPop3Error);
         connect(pair.pop3, &GVPop3::newMail, this, &GVMailer::onNewMail);
@@ -474,14 +526,20 @@ void GVMailer::onNewMail(GVMail* mail)
 {
     if (!mail)
         return;
-    int accId = -1;
+    Arrival a;
+    a.mail = mail;
+    a.pop3 = qobject_cast<GVPop3*>(sender());
     for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
-        if (it->pop3 == sender())
-            accId = it.key();
+        if (it->pop3 == a.pop3)
+            a.accId = it.key();
     }
-    if (saveMail(mail, GVMailItemsUnit::Inbox, accId) <= 0)
-        emit mailRecvError(-1, tr("Nie udało się zapisać odebranej wiadomości"));
-    mail->deleteLater();
+    if (!d->writer) {
+        d->writer = std::make_unique<GVMailInboxWriter>();
+        connect(d->writer.get(), &GVMailInboxWriter::stored, this,
+                [this](GVMail* stored, bool ok) { d->onStored(stored, ok); });
+    }
+    d->arrivals.insert(mail, a);
+    d->writer->store(mail, GVMailItemsUnit::Inbox, a.accId, GVAppWindow::getLoggedUserId());
 }
 
 void GVMailer::onPop3Status(const QString& text)
@@ -498,5 +556,6 @@ void GVMailer::onPop3Error(const QString& text)
 
 void GVMailer::onPop3Disconnected(GVPop3*)
 {
+    d->reportUnstored(this);
     emit updateGui();
 }

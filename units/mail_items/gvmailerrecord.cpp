@@ -1,5 +1,6 @@
 // GVMailer: conversions between stored rows of GV_MAIL_ITEMS and GVMail objects.
 #include "gvmailer.h"
+#include "gvmailrow.h"
 
 #include "gvappwindow.h"
 #include "gvlog.h"
@@ -36,6 +37,66 @@ QVariant nullable(const QTime& time)
 }
 
 } // namespace
+
+// A database that cannot give an id or take the row is a failure of this message (-1), never of
+// the program.
+int GVMailRow::insert(QSqlDatabase& db, int accountId, const QString& sender, const QString& rcpt,
+                      const QString& subject, const QByteArray& stored, bool textForm, const QString& cc,
+                      const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
+                      const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
+{
+    GVSqlQuery gen(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE"), &db);
+    if (!gen.next()) {
+        GV_TRACE(QStringLiteral("storing a message failed, no new id: ") + gen.lastError().text());
+        return -1;
+    }
+    const int id = gen.value(0).toInt();
+
+    GVSqlQuery query(QString(), &db);
+    const QString sql =
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,RCPT,SUBJECT,CC,BCC,MAIL_DATE,MAIL_TIME,"
+                       "CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,"
+                       "ID_GV_STATUS,")
+        + (textForm ? QStringLiteral("BODY,") : QStringLiteral("MAIL_DATA,"))
+        + QStringLiteral("DRAFT,ID) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? , ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!query.prepare(sql)) {
+        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
+        return -1;
+    }
+    query.addBindValue(userId);
+    query.addBindValue(sender);
+    query.addBindValue(rcpt);
+    query.addBindValue(subject);
+    query.addBindValue(cc);
+    query.addBindValue(bcc);
+    query.addBindValue(nullable(date));
+    query.addBindValue(nullable(time));
+    query.addBindValue(contentType);
+    query.addBindValue(encoding);
+    query.addBindValue(folderId);
+    query.addBindValue(accountId);
+    query.addBindValue(priority);
+    query.addBindValue(attachment);
+    query.addBindValue(read);
+    query.addBindValue(stored);
+    query.addBindValue(textForm ? 1 : 0);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
+        return -1;
+    }
+    return id;
+}
+
+int GVMailRow::insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accountId, int userId)
+{
+    const QDateTime when = mail->date();
+    // Compressed once by the message itself; a received one was compressed on the POP3 client's
+    // parsing thread.
+    return insert(db, accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
+                  mail->compressedData(), false, fit(mail->cc(), 2048), fit(mail->bcc(), 2048), when.date(),
+                  when.time(), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024), folderId, userId, 0, 0, 0);
+}
 
 GVMail* GVMailer::createMail(int mailId)
 {
@@ -94,11 +155,8 @@ void GVMailer::addAttachments(GVMail* mail, int mailId)
 
 int GVMailer::saveMail(GVMail* mail, int folderId, int accountId)
 {
-    const QDateTime when = mail->date();
-    return insertMail(accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
-                      mail->sendData(), QString(), false, fit(mail->cc(), 2048), fit(mail->bcc(), 2048),
-                      when.date(), when.time(), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024),
-                      folderId, GVAppWindow::getLoggedUserId(), 0, 0, 0);
+    QSqlDatabase db = QSqlDatabase::database();
+    return GVMailRow::insertRaw(db, mail, folderId, accountId, GVAppWindow::getLoggedUserId());
 }
 
 int GVMailer::insertMail(int accountId, const QString& sender, const QString& rcpt, const QString& subject,
@@ -106,41 +164,8 @@ int GVMailer::insertMail(int accountId, const QString& sender, const QString& rc
                          const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
                          const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
 {
-    GVSqlQuery gen(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE"));
-    if (!gen.next())
-        GV_FATAL(QStringLiteral("!query.first ()"));
-    const int id = gen.value(0).toInt();
-
-    GVSqlQuery query;
-    const QString sql =
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,RCPT,SUBJECT,CC,BCC,MAIL_DATE,MAIL_TIME,"
-                       "CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,"
-                       "ID_GV_STATUS,")
-        + (textForm ? QStringLiteral("BODY,") : QStringLiteral("MAIL_DATA,"))
-        + QStringLiteral("DRAFT,ID) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? , ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!query.prepare(sql))
-        GV_FATAL(QStringLiteral("!query.prepare (....)"));
-    query.addBindValue(userId);
-    query.addBindValue(sender);
-    query.addBindValue(rcpt);
-    query.addBindValue(subject);
-    query.addBindValue(cc);
-    query.addBindValue(bcc);
-    query.addBindValue(nullable(date));
-    query.addBindValue(nullable(time));
-    query.addBindValue(contentType);
-    query.addBindValue(encoding);
-    query.addBindValue(folderId);
-    query.addBindValue(accountId);
-    query.addBindValue(priority);
-    query.addBindValue(attachment);
-    query.addBindValue(read);
-    query.addBindValue(textForm ? body.toUtf8() : qCompress(raw));
-    query.addBindValue(textForm ? 1 : 0);
-    query.addBindValue(id);
-    if (!query.exec()) {
-        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
-        return -1;
-    }
-    return id;
+    QSqlDatabase db = QSqlDatabase::database();
+    return GVMailRow::insert(db, accountId, sender, rcpt, subject, textForm ? body.toUtf8() : qCompress(raw),
+                             textForm, cc, bcc, date, time, contentType, encoding, folderId, userId, priority,
+                             attachment, read);
 }

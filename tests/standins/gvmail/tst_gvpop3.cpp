@@ -3,6 +3,10 @@
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
+#include "gvtestscriptedpop3server.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
 
 #include <QTcpServer>
 
@@ -65,6 +69,12 @@ private slots:
     void twoMessagesThenNothingNew();
     void wrongPasswordIsNeverShown();
     void silentServerTimesOut();
+    void receivedListWrittenWhenTheRoundEnds();
+    void timeOutInsideRetrEndsTheRound();
+    void serverWithoutUidlDeliversEachMessageOnce_data();
+    void serverWithoutUidlDeliversEachMessageOnce();
+    void echoedPasswordIsMasked_data();
+    void echoedPasswordIsMasked();
 };
 
 void tst_GVPop3::initTestCase()
@@ -131,6 +141,140 @@ void tst_GVPop3::silentServerTimesOut()
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
     QCOMPARE(r.errors.size(), 1);
     QVERIFY2(r.errors.first().contains(QStringLiteral("nie odpowiada")), qPrintable(r.errors.first()));
+}
+
+void tst_GVPop3::receivedListWrittenWhenTheRoundEnds()
+{
+    // The settings file is written once per round, after its messages were delivered, not once
+    // per message.
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server server;
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(server.addMessage(message(i, "x")));
+    QVERIFY2(server.start(QStringLiteral("ola"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(server.errorText()));
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                   QCoreApplication::organizationName().isEmpty()
+                                       ? QStringLiteral("GV") : QCoreApplication::organizationName(),
+                                   QCoreApplication::applicationName().isEmpty()
+                                       ? QStringLiteral("gvcrm") : QCoreApplication::applicationName())
+                             .fileName();
+    auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("ola"), QStringLiteral("Pocztowe#Haslo9"));
+    QList<QByteArray> seen;
+    connect(&pop3, &GVPop3::newMail, this, [&](GVMail* m) {
+        seen << contents();
+        delete m;
+    });
+    QSignalSpy closed(&pop3, &GVPop3::disconnected);
+    pop3.getAllMails(false);
+    QVERIFY(closed.wait(30000));
+    QCOMPARE(seen.size(), 3);
+    for (const QByteArray& s : std::as_const(seen))
+        QCOMPARE(s, before);
+    QVERIFY(contents() != before);
+    // What was written holds: the next round delivers nothing.
+    const Round again = receive(pop3);
+    QVERIFY2(again.errors.isEmpty(), qPrintable(again.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(again.subjects.size(), 0);
+}
+
+void tst_GVPop3::timeOutInsideRetrEndsTheRound()
+{
+    // The server sends "+OK" and half the message, then stays silent: the round ends with one
+    // time-out error well before the time-out could have passed twice, and the client still works.
+    const int timeoutSeconds = 2;
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), timeoutSeconds);
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "pierwsza"), message(2, "druga")});
+    peer.setStallInRetr(true);
+    QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    QElapsedTimer clock;
+    clock.start();
+    const Round cut = receive(pop3);
+    const qint64 elapsed = clock.elapsed();
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
+    QCOMPARE(cut.subjects.size(), 0);
+    QCOMPARE(cut.errors.size(), 1);
+    QVERIFY2(cut.errors.first().contains(QStringLiteral("nie odpowiada")), qPrintable(cut.errors.first()));
+    QVERIFY2(cut.errors.first().contains(QStringLiteral("(%1 s)").arg(timeoutSeconds)), qPrintable(cut.errors.first()));
+    QVERIFY2(elapsed < 2 * timeoutSeconds * 1000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(peer.count(QStringLiteral("RETR")), 1);
+
+    // The next round, with a server that answers, gets both messages.
+    peer.setStallInRetr(false);
+    const Round next = receive(pop3);
+    QVERIFY2(next.errors.isEmpty(), qPrintable(next.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(next.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
+}
+
+void tst_GVPop3::serverWithoutUidlDeliversEachMessageOnce_data()
+{
+    QTest::addColumn<bool>("top");
+    QTest::newRow("TOP offered") << true;
+    QTest::newRow("no TOP either") << false;
+}
+
+void tst_GVPop3::serverWithoutUidlDeliversEachMessageOnce()
+{
+    QFETCH(bool, top);
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "a"), message(2, "b")});
+    peer.setUidl(false);
+    peer.setTop(top);
+    QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    {
+        GVPop3 pop3(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+        const Round first = receive(pop3);
+        QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(first.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
+        QCOMPARE(peer.count(QStringLiteral("RETR")), 2);
+
+        const Round second = receive(pop3);
+        QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(second.subjects.size(), 0);
+    }
+    // A message added later is the only one the next program run gets.
+    peer.setMessages({message(1, "a"), message(2, "b"), message(3, "c")});
+    GVPop3 later(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    const Round third = receive(later);
+    QVERIFY2(third.errors.isEmpty(), qPrintable(third.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(third.subjects, (QList<QString>{QStringLiteral("Wiadomość 3")}));
+}
+
+void tst_GVPop3::echoedPasswordIsMasked_data()
+{
+    const QByteArray password("Tajne#Haslo9");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::newRow("as sent") << password;
+    QTest::newRow("upper case") << password.toUpper();
+    QTest::newRow("lower case") << password.toLower();
+    QTest::newRow("base64") << password.toBase64();
+    QTest::newRow("base64 upper case") << password.toBase64().toUpper();
+    QTest::newRow("base64 of a PLAIN login") << (QByteArray(1, '\0') + "jan" + '\0' + password).toBase64();
+}
+
+void tst_GVPop3::echoedPasswordIsMasked()
+{
+    QFETCH(QByteArray, echo);
+    const QString password = QStringLiteral("Tajne#Haslo9");
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "a")});
+    peer.setPassRefusal("-ERR [AUTH] Odrzucono PASS " + echo + " dla jan");
+    QVERIFY(peer.start(QStringLiteral("jan"), password));
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("jan"), password);
+    const Round r = receive(pop3);
+    QCOMPARE(r.subjects.size(), 0);
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().contains(QStringLiteral("nie przyjął logowania")), qPrintable(r.errors.first()));
+    for (const QString& t : r.errors + r.statuses)
+        QVERIFY2(!t.contains(QString::fromLatin1(echo), Qt::CaseInsensitive), qPrintable(t));
 }
 
 GV_TEST_MAIN(tst_GVPop3)

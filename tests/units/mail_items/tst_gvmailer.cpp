@@ -36,6 +36,9 @@ private slots:
     void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
     void hostileMessagesStoredWhole();
+    void failedStoreKeepsMessageOnServer_data();
+    void failedStoreKeepsMessageOnServer();
+    void receivedMailOutlivesRolledBackSave();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -489,6 +492,135 @@ void tst_GVMailer::hostileMessagesStoredWhole()
         std::unique_ptr<GVMail> m(unit()->mailer()->createMail(id.toInt()));
         QVERIFY(m);
     }
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+namespace {
+
+bool execAll(const QStringList& statements)
+{
+    for (const QString& sql : statements) {
+        QSqlQuery q;
+        if (!q.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes the message id generator away (with the triggers that use it) and gives back the
+// statements that restore both.
+QStringList dropIdGenerator()
+{
+    QStringList restore;
+    QStringList drop;
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT TRIM(T.RDB$TRIGGER_NAME), TRIM(T.RDB$RELATION_NAME), T.RDB$TRIGGER_SEQUENCE, "
+                          "T.RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS T JOIN RDB$DEPENDENCIES D "
+                          "ON D.RDB$DEPENDENT_NAME = T.RDB$TRIGGER_NAME "
+                          "WHERE D.RDB$DEPENDED_ON_NAME = 'GV_MAIL_ITEMS_GEN' AND T.RDB$TRIGGER_TYPE = 1"));
+    while (q.next()) {
+        drop << QStringLiteral("DROP TRIGGER ") + q.value(0).toString();
+        restore << QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION %3 ")
+                           .arg(q.value(0).toString(), q.value(1).toString())
+                           .arg(q.value(2).toInt())
+                       + q.value(3).toString();
+    }
+    QSqlQuery max;
+    max.exec(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_GEN, 0) FROM RDB$DATABASE"));
+    const qlonglong next = max.next() ? max.value(0).toLongLong() + 100 : 100000;
+    drop << QStringLiteral("DROP SEQUENCE GV_MAIL_ITEMS_GEN");
+    restore.prepend(QStringLiteral("ALTER SEQUENCE GV_MAIL_ITEMS_GEN RESTART WITH %1").arg(next));
+    restore.prepend(QStringLiteral("CREATE SEQUENCE GV_MAIL_ITEMS_GEN"));
+    return execAll(drop) ? restore : QStringList();
+}
+
+} // namespace
+
+void tst_GVMailer::failedStoreKeepsMessageOnServer_data()
+{
+    QTest::addColumn<bool>("noNewId");
+    QTest::newRow("row refused by the database") << false;
+    QTest::newRow("no new id from the database") << true;
+}
+
+void tst_GVMailer::failedStoreKeepsMessageOnServer()
+{
+    // A message the database could not take is reported, stays on the server and comes with
+    // the next round; nothing ends the program and nothing is stored twice.
+    QFETCH(bool, noNewId);
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message("Jan Kowalczyk <jan@elektroserw.pl>", "Zamówienie 7", "Mon, 1 Jun 2026 09:15:00 +0200",
+                                    "Proszę o potwierdzenie.\n")));
+    QVERIFY(pop3.addMessage(message("Anna Nowak <anna@przyklad.pl>", "Reklamacja", "Mon, 1 Jun 2026 09:20:00 +0200",
+                                    "Towar uszkodzony.\n")));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+
+    QStringList mend;
+    if (noNewId) {
+        mend = dropIdGenerator();
+        QVERIFY(!mend.isEmpty());
+    } else {
+        QVERIFY(execAll({QStringLiteral("CREATE EXCEPTION GV_TEST_REFUSED 'odmowa zapisu'"),
+                         QStringLiteral("CREATE TRIGGER GV_TEST_REFUSE FOR GV_MAIL_ITEMS ACTIVE BEFORE INSERT "
+                                        "POSITION 20 AS BEGIN EXCEPTION GV_TEST_REFUSED; END")}));
+        mend = QStringList{QStringLiteral("DROP TRIGGER GV_TEST_REFUSE"), QStringLiteral("DROP EXCEPTION GV_TEST_REFUSED")};
+    }
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    unit()->onReceive();
+    const bool ended = gui.wait(30000);
+    const bool mended = execAll(mend);
+    QVERIFY(ended);
+    QVERIFY(mended);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+    // One warning in Polish for the round, without the database's own wording.
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.contains(QStringLiteral("Nie udało się zapisać")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("pozostają na serwerze")), qPrintable(text));
+    for (const char* raw : {"GV_", "exception", "SQL", "odmowa"})
+        QVERIFY2(!text.contains(QLatin1String(raw), Qt::CaseInsensitive), qPrintable(text));
+
+    GVMessageBox::clearHistory();
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS ORDER BY SUBJECT")),
+             (QStringList{QStringLiteral("Reklamacja"), QStringLiteral("Zamówienie 7")}));
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 2);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::receivedMailOutlivesRolledBackSave()
+{
+    // Mail received while a save of the user's holds the application transaction is stored on
+    // its own: the save's rollback does not take the messages with it (they already count as
+    // received, so they would never come again).
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message("Jan Kowalczyk <jan@elektroserw.pl>", "Zamówienie 9", "Mon, 1 Jun 2026 09:15:00 +0200",
+                                    "Proszę o potwierdzenie.\n")));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    GVAppWindow::startTransaction();
+    unit()->onReceive();
+    const bool ended = gui.wait(30000);
+    GVAppWindow::rollbackTransaction();
+    QVERIFY(ended);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS")), QStringList{QStringLiteral("Zamówienie 9")});
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(30000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 1);
     QVERIFY(GVMessageBox::history().isEmpty());
 }
 

@@ -1,0 +1,271 @@
+// Receiving from a local dovecot: 1,000 small messages, then one message with a 50 MB
+// attachment. Times the mail unit's whole receive round (fetched, parsed, stored, lists told),
+// the gvmail POP3 client alone, and Python's poplib fetching the same mailbox in the same run;
+// a 10 ms timer on the GUI thread records the longest stall of the window during each round.
+#include "gvappwindow.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvpop3.h"
+#include "gvtestenv.h"
+#include "gvtestpop3server.h"
+#include "gvtestsmtpserver.h"
+#include "gvunittesthost.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char* const User = "ewa";
+const char* const Password = "Pocztowe#Haslo9";
+const int WaitMs = 600000;
+
+QByteArray smallMessage(int n)
+{
+    // About 7 KB, as the measured mailbox: a text part of ordinary Polish lines.
+    QByteArray body;
+    while (body.size() < 6800)
+        body += "Dzie\xc5\x84 dobry, przesy\xc5\x82" "amy zam\xc3\xb3wienie numer " + QByteArray::number(n)
+                + " wraz z warunkami dostawy.\n";
+    return "From: Jan Kowalczyk <jan@elektroserw.pl>\nTo: ewa@przyklad.pl\nSubject: Zamowienie "
+           + QByteArray::number(n) + "\nDate: Mon, 1 Jun 2026 09:15:00 +0200\nMessage-ID: <m" + QByteArray::number(n)
+           + "@elektroserw.pl>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+             "Content-Transfer-Encoding: 8bit\n\n" + body;
+}
+
+QByteArray largeMessage()
+{
+    QByteArray data(50 * 1024 * 1024, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QByteArray b64 = data.toBase64();
+    QByteArray wrapped;
+    wrapped.reserve(b64.size() + b64.size() / 76 + 16);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        wrapped += b64.mid(i, 76) + '\n';
+    return "From: Jan <jan@elektroserw.pl>\nTo: ewa@przyklad.pl\nSubject: Projekt\nDate: Mon, 1 Jun 2026 09:15:00 +0200\n"
+           "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"GRANICA\"\n\n"
+           "--GRANICA\nContent-Type: text/plain; charset=UTF-8\n\nW za\xc5\x82\xc4\x85" "czeniu projekt.\n"
+           "--GRANICA\nContent-Type: application/octet-stream; name=\"projekt.bin\"\n"
+           "Content-Disposition: attachment; filename=\"projekt.bin\"\nContent-Transfer-Encoding: base64\n\n"
+        + wrapped + "--GRANICA--\n";
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+// Forgets what earlier rounds received, so every round fetches the whole mailbox.
+void forgetReceived()
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope,
+                QCoreApplication::organizationName().isEmpty() ? QStringLiteral("GV") : QCoreApplication::organizationName(),
+                QCoreApplication::applicationName().isEmpty() ? QStringLiteral("gvcrm") : QCoreApplication::applicationName());
+    for (const QString& k : s.allKeys()) {
+        if (k.contains(QLatin1String("MAIL:UIDL_")))
+            s.remove(k);
+    }
+    s.sync();
+}
+
+// The longest gap between ticks of a 10 ms timer on the GUI thread while it runs.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_max = qMax(m_max, m_clock.restart());
+        });
+    }
+    void start()
+    {
+        m_max = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return qMax(m_max, m_clock.elapsed());
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_max = 0;
+};
+
+bool waitFor(const std::function<bool()>& finished)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!finished()) {
+        if (t.elapsed() > WaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+double poplibSeconds(int port, int expected)
+{
+    const QString script = QStringLiteral(
+        "import poplib, sys, time\n"
+        "t = time.perf_counter()\n"
+        "p = poplib.POP3('127.0.0.1', %1)\n"
+        "p.user('%2'); p.pass_('%3')\n"
+        "uids = p.uidl()[1]\n"
+        "n = 0\n"
+        "for line in uids:\n"
+        "    num = int(line.split()[0])\n"
+        "    p.retr(num)\n"
+        "    n += 1\n"
+        "p.quit()\n"
+        "print(n, time.perf_counter() - t)\n")
+                               .arg(port).arg(QLatin1String(User), QLatin1String(Password));
+    QProcess py;
+    py.start(GVTestSmtpServer::python().isEmpty() ? QStringLiteral("python3") : GVTestSmtpServer::python(),
+             {QStringLiteral("-c"), script});
+    if (!py.waitForFinished(WaitMs))
+        return -1;
+    const QList<QByteArray> out = py.readAllStandardOutput().trimmed().split(' ');
+    if (out.size() != 2 || out.first().toInt() != expected) {
+        std::fprintf(stderr, "poplib: %s\n", py.readAllStandardError().constData());
+        return -1;
+    }
+    return out.last().toDouble();
+}
+
+struct Round
+{
+    qint64 ms = -1;
+    qint64 stall = 0;
+    int messages = 0;
+};
+
+Round libraryAlone(int port)
+{
+    forgetReceived();
+    Round r;
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(port), QLatin1String(User), QLatin1String(Password));
+    bool done = false;
+    QObject::connect(&pop3, &GVPop3::newMail, [&r](GVMail* m) { ++r.messages; delete m; });
+    QObject::connect(&pop3, &GVPop3::disconnected, [&done] { done = true; });
+    Heartbeat beat;
+    QElapsedTimer t;
+    beat.start();
+    t.start();
+    pop3.getAllMails(false);
+    if (!waitFor([&done] { return done; }))
+        return r;
+    r.ms = t.elapsed();
+    r.stall = beat.stop();
+    return r;
+}
+
+Round mailUnit(GVMailItemsUnit* unit, int port)
+{
+    forgetReceived();
+    QSqlQuery q;
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
+                             "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
+                             "VALUES (?, 'ewa@przyklad.pl', '127.0.0.1:1', ?, ?, ?, 1)"));
+    q.addBindValue(GVAppWindow::getLoggedUserId());
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(port));
+    q.addBindValue(QLatin1String(User));
+    q.addBindValue(QLatin1String(Password));
+    q.exec();
+    unit->updateServers();
+    Round r;
+    bool done = false;
+    auto c = QObject::connect(unit->mailer(), &GVMailer::updateGui, [&done] { done = true; });
+    Heartbeat beat;
+    QElapsedTimer t;
+    beat.start();
+    t.start();
+    unit->onReceive();
+    const bool finished = waitFor([&done] { return done; });
+    QObject::disconnect(c);
+    if (!finished)
+        return r;
+    r.ms = t.elapsed();
+    r.stall = beat.stop();
+    QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1"));
+    r.messages = count.next() ? count.value(0).toInt() : -1;
+    return r;
+}
+
+void report(const char* what, const Round& r)
+{
+    std::printf("  %-28s %5d messages in %6lld ms, longest GUI stall %5lld ms\n", what, r.messages,
+                static_cast<long long>(r.ms), static_cast<long long>(r.stall));
+}
+
+bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray>& messages)
+{
+    GVTestPop3Server server;
+    for (const QByteArray& m : messages)
+        server.addMessage(m);
+    if (!server.start(QLatin1String(User), QLatin1String(Password))) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        return false;
+    }
+    std::printf("%s (load average %s)\n", title, qPrintable(loadAverage()));
+    const double py = poplibSeconds(server.port(), int(messages.size()));
+    std::printf("  %-28s %5d messages in %6.0f ms\n", "Python poplib", int(messages.size()), py * 1000);
+    const Round lib = libraryAlone(server.port());
+    report("gvmail POP3 client alone", lib);
+    const Round product = mailUnit(unit, server.port());
+    report("mail unit (stored in inbox)", product);
+    if (py > 0 && product.ms > 0)
+        std::printf("  mail unit / poplib: %.2fx   (load average %s)\n", product.ms / (py * 1000), qPrintable(loadAverage()));
+    return product.messages == messages.size() && lib.messages == messages.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication a(argc, argv);
+    GVTestEnv::setUp();
+    if (GVTestPop3Server::binary().isEmpty()) {
+        std::fprintf(stderr, "dovecot-pop3d is not installed\n");
+        return 1;
+    }
+    QString error;
+    GVAppWindow* app = GVUnitTestHost::start(QLatin1String(User), nullptr, &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    app->getQtMainWindow()->show();
+    auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    QList<QByteArray> small;
+    for (int i = 1; i <= count; ++i)
+        small << smallMessage(i);
+    bool ok = runMailbox(unit, "1,000 small messages (about 7 KB each)", small);
+    ok = runMailbox(unit, "one message with a 50 MB attachment", {largeMessage()}) && ok;
+    GVMessageBox::clearHistory();
+    GVUnitTestHost::stop(app);
+    return ok ? 0 : 1;
+}

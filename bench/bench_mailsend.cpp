@@ -1,0 +1,248 @@
+// Sending 1,000 messages to a local aiosmtpd: the gvmail SMTP client with a connection per
+// message and in one session (all handed over at once, or each after the previous one was
+// confirmed, as the outbox does), the mail unit draining an outbox of 1,000 messages, and
+// Python's smtplib sending the same message text with both connection patterns, in the same run.
+#include "gvappwindow.h"
+#include "gvmail.h"
+#include "gvmail_itemsunit.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvsmtp.h"
+#include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
+#include "gvtransactionguard.h"
+#include "gvunittesthost.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const int WaitMs = 600000;
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+bool waitFor(const std::function<bool()>& finished)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!finished()) {
+        if (t.elapsed() > WaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+GVMail* offer(int n)
+{
+    return new GVMail(QStringLiteral("Biuro <biuro@firma.pl>"), QStringLiteral("k%1@odbiorca.pl").arg(n),
+                      QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"), 1,
+                      QString(), QString());
+}
+
+double smtplibRate(int port, const QString& messageFile, int count, bool oneConnection)
+{
+    const QString script = QStringLiteral(
+        "import smtplib, time\n"
+        "data = open(%1, 'rb').read()\n"
+        "t = time.perf_counter()\n"
+        "if %4:\n"
+        "    s = smtplib.SMTP('127.0.0.1', %2)\n"
+        "    for i in range(%3):\n"
+        "        s.sendmail('biuro@firma.pl', ['k%d@odbiorca.pl' % i], data)\n"
+        "    s.quit()\n"
+        "else:\n"
+        "    for i in range(%3):\n"
+        "        s = smtplib.SMTP('127.0.0.1', %2)\n"
+        "        s.sendmail('biuro@firma.pl', ['k%d@odbiorca.pl' % i], data)\n"
+        "        s.quit()\n"
+        "print(%3 / (time.perf_counter() - t))\n")
+                               .arg(QLatin1Char('\'') + messageFile + QLatin1Char('\''))
+                               .arg(port)
+                               .arg(count)
+                               .arg(oneConnection ? QStringLiteral("True") : QStringLiteral("False"));
+    QProcess py;
+    py.start(GVTestSmtpServer::python(), {QStringLiteral("-c"), script});
+    if (!py.waitForFinished(WaitMs) || py.exitCode() != 0) {
+        std::fprintf(stderr, "smtplib: %s\n", py.readAllStandardError().constData());
+        return -1;
+    }
+    return py.readAllStandardOutput().trimmed().toDouble();
+}
+
+enum class Pattern {
+    Queued,         // every message handed over at once
+    OneAtATime,     // each message handed over when the previous one was confirmed, as the outbox does
+    ClientEach,     // a new client, so a new connection, for every message
+};
+
+double clientRate(int port, int count, Pattern pattern)
+{
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    std::unique_ptr<GVSmtp> smtp;
+    int sent = 0;
+    int failed = 0;
+    int next = 0;
+    std::function<void()> sendNext;
+    auto wire = [&](GVSmtp* client) {
+        QObject::connect(client, &GVSmtp::error, [&failed](const QString& t) {
+            ++failed;
+            std::fprintf(stderr, "%s\n", qPrintable(t));
+        });
+        QObject::connect(client, &GVSmtp::sentMail, [&, pattern](GVMail* m) {
+            ++sent;
+            m->deleteLater();
+            if (pattern == Pattern::Queued || ++next >= count)
+                return;
+            // As the outbox and the mailing do: the next message from the result's slot. A client
+            // is not deleted inside its own signal, so a new one waits for the event loop.
+            if (pattern == Pattern::OneAtATime)
+                sendNext();
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), sendNext, Qt::QueuedConnection);
+        });
+    };
+    sendNext = [&] {
+        if (pattern == Pattern::ClientEach || !smtp) {
+            smtp.reset(new GVSmtp(host));
+            wire(smtp.get());
+        }
+        smtp->send(offer(next));
+    };
+    QElapsedTimer t;
+    t.start();
+    if (pattern == Pattern::Queued) {
+        smtp.reset(new GVSmtp(host));
+        wire(smtp.get());
+        for (int i = 0; i < count; ++i)
+            smtp->send(offer(i));
+    } else {
+        sendNext();
+    }
+    if (!waitFor([&] { return sent + failed >= count; }) || failed > 0)
+        return -1;
+    return sent * 1000.0 / qMax<qint64>(1, t.elapsed());
+}
+
+double outboxRate(GVMailItemsUnit* unit, int port, int count)
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
+                             "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
+                             "VALUES (?, 'biuro@firma.pl', ?, '127.0.0.1:1', 'biuro', '', 1)"));
+    q.addBindValue(GVAppWindow::getLoggedUserId());
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(port));
+    if (!q.exec()) {
+        std::fprintf(stderr, "account: %s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    QSqlQuery max(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    const int account = max.next() ? max.value(0).toInt() : -1;
+    {
+        GVTransactionGuard tx;
+        for (int i = 0; i < count; ++i)
+            GVMailer::insertMail(account, QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1@odbiorca.pl").arg(i),
+                                 QStringLiteral("Oferta"), QByteArray(),
+                                 QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"), true, QString(),
+                                 QString(), QDate::currentDate(), QTime::currentTime(), QString(), QString(),
+                                 GVMailItemsUnit::Outbox, GVAppWindow::getLoggedUserId(), 0, 0, 0);
+        tx.commit();
+    }
+    unit->updateServers();
+    int sent = 0;
+    int failed = 0;
+    auto c1 = QObject::connect(unit->mailer(), &GVMailer::mailSent, [&sent](int) { ++sent; });
+    auto c2 = QObject::connect(unit->mailer(), &GVMailer::mailSentError, [&failed](int, const QString& t) {
+        ++failed;
+        std::fprintf(stderr, "%s\n", qPrintable(t));
+    });
+    QElapsedTimer t;
+    t.start();
+    unit->onSend();
+    const bool ok = waitFor([&] { return (sent >= count && !unit->mailer()->isSending()) || failed > 0; });
+    const qint64 elapsed = t.elapsed();
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return ok && failed == 0 ? sent * 1000.0 / qMax<qint64>(1, elapsed) : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication a(argc, argv);
+    GVTestEnv::setUp();
+    if (GVTestSmtpServer::python().isEmpty()) {
+        std::fprintf(stderr, "python3-aiosmtpd is not installed\n");
+        return 1;
+    }
+    QString error;
+    GVAppWindow* app = GVUnitTestHost::start(QStringLiteral("ewa"), nullptr, &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    app->getQtMainWindow()->show();
+    auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    const bool clientOnly = argc > 2 && QByteArray(argv[2]) == "client";
+
+    GVTestSmtpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        return 1;
+    }
+    // Python sends the very text the library sends.
+    QTemporaryDir dir;
+    const QString messageFile = dir.filePath(QStringLiteral("offer.eml"));
+    {
+        std::unique_ptr<GVMail> m(offer(0));
+        QFile f(messageFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m->sendData()) <= 0)
+            return 1;
+    }
+    std::printf("%d messages to aiosmtpd on 127.0.0.1 (load average %s)\n", count, qPrintable(loadAverage()));
+    std::fflush(stdout);
+    if (clientOnly) {
+        std::printf("gvmail client, one at a time: %.1f messages/s\n", clientRate(server.port(), count, Pattern::OneAtATime));
+        return 0;
+    }
+    const double pyEach = smtplibRate(server.port(), messageFile, count, false);
+    const double libEach = clientRate(server.port(), count, Pattern::ClientEach);
+    const double pyOne = smtplibRate(server.port(), messageFile, count, true);
+    const double libQueued = clientRate(server.port(), count, Pattern::Queued);
+    const double libOneAtATime = clientRate(server.port(), count, Pattern::OneAtATime);
+    const double unitOutbox = outboxRate(unit, server.port(), count);
+    std::printf("  one connection per message:\n");
+    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, a new client per message", libEach,
+                libEach / pyEach);
+    std::printf("  one connection for all messages:\n");
+    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, all handed over at once", libQueued,
+                libQueued / pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, each after the previous was sent",
+                libOneAtATime, libOneAtATime / pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
+                unitOutbox / pyOne);
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    const bool ok = pyEach > 0 && libEach > 0 && pyOne > 0 && libQueued > 0 && libOneAtATime > 0 && unitOutbox > 0;
+    GVMessageBox::clearHistory();
+    GVUnitTestHost::stop(app);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+#ifndef GVTESTSCRIPTEDPOP3SERVER_H
+#define GVTESTSCRIPTEDPOP3SERVER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A tiny POP3 peer on 127.0.0.1 for the faults a real server does not produce: no UIDL, a RETR
+// that stops half-way and then stays silent, a refusal that echoes the password back. It runs on
+// the thread that made it, so the test's event loop serves it while the client works.
+class GVTestScriptedPop3Server : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GVTestScriptedPop3Server(QObject* parent = nullptr);
+    ~GVTestScriptedPop3Server() override;
+
+    void setMessages(const QList<QByteArray>& messages);   // LF or CRLF lines
+    void setUidl(bool offered) { m_uidl = offered; }
+    void setTop(bool offered) { m_top = offered; }
+    // RETR answers "+OK" and half the message, then nothing more.
+    void setStallInRetr(bool stall) { m_stall = stall; }
+    // The whole line sent for a refused PASS (the password is refused when this is set).
+    void setPassRefusal(const QByteArray& line) { m_passRefusal = line; }
+    bool start(const QString& user, const QString& password);
+    int port() const;
+    // Every command line received, in order, over all sessions.
+    QStringList commands() const { return m_commands; }
+    int count(const QString& command) const;
+    int sessions() const { return m_sessions; }
+
+private:
+    void serve(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QByteArray& line);
+
+    QTcpServer* m_server = nullptr;
+    QList<QByteArray> m_messages;
+    bool m_uidl = true;
+    bool m_top = true;
+    bool m_stall = false;
+    QByteArray m_passRefusal;
+    QString m_user;
+    QString m_password;
+    QStringList m_commands;
+    int m_sessions = 0;
+};
+
+#endif // GVTESTSCRIPTEDPOP3SERVER_H

@@ -1,0 +1,29 @@
+#ifndef GVMAILROW_H
+#define GVMAILROW_H
+
+// Writing rows of GV_MAIL_ITEMS over a given connection, for the mailer and for the inbox
+// writer's own connection. Internal to the mail unit.
+
+#include <QByteArray>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+
+class GVMail;
+
+namespace GVMailRow {
+
+// One row; stored is the UTF-8 body (text form) or the compressed message text. The new id, or
+// -1 when the database gave no id or refused the row.
+int insert(QSqlDatabase& db, int accountId, const QString& sender, const QString& rcpt, const QString& subject,
+           const QByteArray& stored, bool textForm, const QString& cc, const QString& bcc, const QDate& date,
+           const QTime& time, const QString& contentType, const QString& encoding, int folderId, int userId,
+           int priority, int attachment, int read);
+
+// A message in raw form, unread, with the list columns taken from it; the new id or -1.
+int insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accountId, int userId);
+
+} // namespace GVMailRow
+
+#endif // GVMAILROW_H
