@@ -5,12 +5,12 @@
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailaddr.h"
+#include "gvmailinboxwriter.h"
 #include "gvmessagebox.h"
 #include "gvpop3.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
 #include "gvtransactions.h"
-#include "gvmailinboxwriter.h"
 
 #include <QHash>
 #include <QSet>
