@@ -1,5 +1,6 @@
 // A bulk mailing to 1,000 addresses against the local test SMTP server, against the same
 // messages handed straight to the gvmail SMTP client in the same run.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
@@ -28,17 +29,6 @@ const int Addresses = 1000;
 const int PerContractor = 10;
 const int WaitMs = 600000;
 
-bool waitFor(const std::function<bool()>& finished)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!finished()) {
-        if (t.elapsed() > WaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -92,7 +82,7 @@ int main(int argc, char* argv[])
     timer.restart();
     dialog->onSendClicked();
     const qint64 stored = timer.elapsed();
-    if (!waitFor([&done]() { return done; })) {
+    if (!Bench::waitFor([&done]() { return done; }, WaitMs)) {
         std::fprintf(stderr, "mailing did not finish\n");
         return 1;
     }
@@ -111,7 +101,7 @@ int main(int argc, char* argv[])
             smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i),
                                  QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"),
                                  1, QString(), QString()));
-    if (!waitFor([&]() { return sent + failed >= Addresses; })) {
+    if (!Bench::waitFor([&]() { return sent + failed >= Addresses; }, WaitMs)) {
         std::fprintf(stderr, "client alone did not finish\n");
         return 1;
     }

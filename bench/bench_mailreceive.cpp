@@ -2,6 +2,7 @@
 // attachment. Times the mail unit's whole receive round (fetched, parsed, stored, lists told),
 // the gvmail POP3 client alone, and Python's poplib fetching the same mailbox in the same run;
 // a 10 ms timer on the GUI thread records the longest stall of the window during each round.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
@@ -111,17 +112,6 @@ private:
     qint64 m_max = 0;
 };
 
-bool waitFor(const std::function<bool()>& finished)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!finished()) {
-        if (t.elapsed() > WaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 double poplibSeconds(int port, int expected)
 {
@@ -172,7 +162,7 @@ Round libraryAlone(int port)
     beat.start();
     t.start();
     pop3.getAllMails(false);
-    if (!waitFor([&done] { return done; }))
+    if (!Bench::waitFor([&done] { return done; }, WaitMs))
         return r;
     r.ms = t.elapsed();
     r.stall = beat.stop();
@@ -202,7 +192,7 @@ Round mailUnit(GVMailItemsUnit* unit, int port)
     beat.start();
     t.start();
     unit->onReceive();
-    const bool finished = waitFor([&done] { return done; });
+    const bool finished = Bench::waitFor([&done] { return done; }, WaitMs);
     QObject::disconnect(c);
     if (!finished)
         return r;

@@ -2,6 +2,7 @@
 // message and in one session (all handed over at once, or each after the previous one was
 // confirmed, as the outbox does), the mail unit draining an outbox of 1,000 messages, and
 // Python's smtplib sending the same message text with both connection patterns, in the same run.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
@@ -33,17 +34,6 @@ QString loadAverage()
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
-bool waitFor(const std::function<bool()>& finished)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!finished()) {
-        if (t.elapsed() > WaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 GVMail* offer(int n)
 {
@@ -131,7 +121,7 @@ double clientRate(int port, int count, Pattern pattern)
     } else {
         sendNext();
     }
-    if (!waitFor([&] { return sent + failed >= count; }) || failed > 0)
+    if (!Bench::waitFor([&] { return sent + failed >= count; }, WaitMs) || failed > 0)
         return -1;
     return sent * 1000.0 / qMax<qint64>(1, t.elapsed());
 }
@@ -173,7 +163,7 @@ double outboxRate(GVMailItemsUnit* unit, int port, int count)
     QElapsedTimer t;
     t.start();
     unit->onSend();
-    const bool ok = waitFor([&] { return (sent >= count && !unit->mailer()->isSending()) || failed > 0; });
+    const bool ok = Bench::waitFor([&] { return (sent >= count && !unit->mailer()->isSending()) || failed > 0; }, WaitMs);
     const qint64 elapsed = t.elapsed();
     QObject::disconnect(c1);
     QObject::disconnect(c2);

@@ -1,5 +1,6 @@
 #include "benchcommon.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -41,6 +42,18 @@ double bare(const QString& sql, int rows, const QVariantList& values)
         ++n;
     }
     return ms(t);
+}
+
+bool waitFor(const std::function<bool()>& finished, int waitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!finished()) {
+        if (t.elapsed() > waitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
 }
 
 } // namespace Bench

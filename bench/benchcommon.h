@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // What the benchmark programs share: timing, the median of repeated runs, the bare statement
 // they are measured against and a cursor that pages.
@@ -16,6 +17,8 @@ double median(QList<double> v);
 // The bare statement with its bound values: run it and read `rows` rows (all when negative),
 // every column; the time taken in ms, -1 when it failed.
 double bare(const QString& sql, int rows, const QVariantList& values = QVariantList());
+// Delivers events until finished() holds: false when waitMs passed first.
+bool waitFor(const std::function<bool()>& finished, int waitMs);
 
 class PagedCursor : public GVSqlSelectCursor
 {
