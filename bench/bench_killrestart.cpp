@@ -26,17 +26,6 @@ constexpr int kLimitMs = 30000;
 
 QProcessEnvironment g_env;
 
-bool catchesHangup(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGHUP - 1)) & 1;
-    }
-    return false;
-}
 
 void startProcess(QProcess& p, const QString& program, const QStringList& arguments)
 {
@@ -63,7 +52,7 @@ qint64 timeStart(QString* outcome)
             break;
         }
         // The signal handlers go in once the database has opened (or failed to: its message follows).
-        if (catchesHangup(p.processId())) {
+        if (GVTestEnv::catchesSignal(p.processId(), SIGHUP)) {
             elapsed = timer.elapsed();
             p.waitForFinished(500);
             errors += p.readAllStandardError();

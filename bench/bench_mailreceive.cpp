@@ -241,13 +241,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "dovecot-pop3d is not installed\n");
         return 1;
     }
-    QString error;
-    GVAppWindow* app = GVUnitTestHost::start(QLatin1String(User), nullptr, &error);
-    if (!app) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    GVAppWindow* app = Bench::startShown(QLatin1String(User));
+    if (!app)
         return 1;
-    }
-    app->getQtMainWindow()->show();
     auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QList<QByteArray> small;

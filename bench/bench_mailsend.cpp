@@ -181,13 +181,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "python3-aiosmtpd is not installed\n");
         return 1;
     }
-    QString error;
-    GVAppWindow* app = GVUnitTestHost::start(QStringLiteral("ewa"), nullptr, &error);
-    if (!app) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    GVAppWindow* app = Bench::startShown(QStringLiteral("ewa"));
+    if (!app)
         return 1;
-    }
-    app->getQtMainWindow()->show();
     auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     const bool clientOnly = argc > 2 && QByteArray(argv[2]) == "client";

@@ -1,6 +1,10 @@
 #include "benchcommon.h"
 
+#include "gvappwindow.h"
+#include "gvunittesthost.h"
+
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +46,18 @@ double bare(const QString& sql, int rows, const QVariantList& values)
         ++n;
     }
     return ms(t);
+}
+
+GVAppWindow* startShown(const QString& login)
+{
+    QString error;
+    GVAppWindow* app = GVUnitTestHost::start(login, nullptr, &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return nullptr;
+    }
+    app->getQtMainWindow()->show();
+    return app;
 }
 
 bool waitFor(const std::function<bool()>& finished, int waitMs)

@@ -10,6 +10,8 @@
 
 // What the benchmark programs share: timing, the median of repeated runs, the bare statement
 // they are measured against and a cursor that pages.
+class GVAppWindow;
+
 namespace Bench {
 
 double ms(const QElapsedTimer& t);
@@ -17,6 +19,8 @@ double median(QList<double> v);
 // The bare statement with its bound values: run it and read `rows` rows (all when negative),
 // every column; the time taken in ms, -1 when it failed.
 double bare(const QString& sql, int rows, const QVariantList& values = QVariantList());
+// The application started for login with its main window shown, or nullptr (the reason printed).
+GVAppWindow* startShown(const QString& login);
 // Delivers events until finished() holds: false when waitMs passed first.
 bool waitFor(const std::function<bool()>& finished, int waitMs);
 

@@ -63,19 +63,6 @@ QString program(const char* name)
     return GVTestEnv::runDir() + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Whether the process has a handler for SIGHUP: only the host's own signal handling installs one,
-// after the database has been opened.
-bool catchesHangup(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGHUP - 1)) & 1;
-    }
-    return false;
-}
 } // namespace
 
 void tst_LedgerShutdown::start(QProcess& p, const QString& programPath, const QStringList& arguments)
@@ -113,7 +100,7 @@ bool tst_LedgerShutdown::waitUntilRunning(QProcess& p, QByteArray* errors)
         // Every failure to start is reported on a "ledger: " line before its message box.
         if (errors->contains("ledger: "))
             return false;
-        if (catchesHangup(p.processId()))
+        if (GVTestEnv::catchesSignal(p.processId(), SIGHUP))
             return true;
         QTest::qWait(20);
     }
@@ -129,7 +116,7 @@ bool tst_LedgerShutdown::waitUntilReady(QProcess& p, QByteArray* errors)
         out += p.readAllStandardOutput();
         *errors += p.readAllStandardError();
         if (out.contains("ready\n"))
-            return catchesHangup(p.processId());
+            return GVTestEnv::catchesSignal(p.processId(), SIGHUP);
         if (out.contains('\n'))
             break;
         QTest::qWait(20);

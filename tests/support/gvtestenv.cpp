@@ -3,6 +3,7 @@
 #include "gvmessagebox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -56,4 +57,16 @@ QString GVTestEnv::tempPath()
 int GVTestEnv::connectWarnings()
 {
     return g_connectWarnings;
+}
+
+bool GVTestEnv::catchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
 }

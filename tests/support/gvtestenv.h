@@ -14,6 +14,8 @@ QString runDir();
 QString sourceDir();
 QString tempPath();          // the per-process temporary folder
 int connectWarnings();       // "QObject::connect" warnings seen so far
+// Whether process pid has a handler of its own for signal (read from /proc/<pid>/status).
+bool catchesSignal(qint64 pid, int signal);
 }
 
 #define GV_TEST_MAIN(TestObject)                                              \
