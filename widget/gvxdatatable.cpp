@@ -3,6 +3,7 @@
 #include "gvdbtable.h"
 #include "gvsqlselectcursor.h"
 #include "gvwidgetregistry.h"
+#include "gvxdatatabledelegate.h"
 #include "gvxdatatablemodel.h"
 #include "gvxpixmaptable.h"
 #include "gvappwindow.h"
@@ -39,6 +40,10 @@ GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     d->model = new GVXDataTableModel(this);
     d->model->setIcons(&d->icons);
     setModel(d->model);
+    setItemDelegate(new GVXDataTableDelegate(this));
+    // A row is one line high: a long text is cut short with "…" where the column ends, not
+    // wrapped after its first word.
+    setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
