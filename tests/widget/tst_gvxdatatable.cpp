@@ -32,7 +32,15 @@ public:
             ++items;
         QProxyStyle::drawControl(element, option, painter, widget);
     }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_HeaderSection)
+            ++sections;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
     mutable int items = 0;
+    mutable int sections = 0;
 };
 } // namespace
 
@@ -59,6 +67,7 @@ private slots:
     void hiddenRowsAndColumnWidths();
     void paintsCellsAsTheStyle_data();
     void paintsCellsAsTheStyle();
+    void rowNumbersMeasuredOnce();
 
 private:
     void fill(const QStringList& names, const QList<QVariant>& amounts);
@@ -411,4 +420,32 @@ void tst_GVXDataTable::paintsCellsAsTheStyle()
         for (int x = 0; x < style.width(); ++x)
             differ += style.pixel(x, y) != own.pixel(x, y);
     QCOMPARE(differ, 0);
+}
+
+// The row numbers' width is worked out after every read of the list; a list read again (as after
+// each save in an edit window) does not measure the numbers it has measured before, and the
+// header is as wide as the table view's own would be.
+void tst_GVXDataTable::rowNumbersMeasuredOnce()
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("N%1").arg(i);
+    fill(names, {});
+    std::unique_ptr<GVXDataTable> t(makeTable());
+    auto* counting = new CountingStyle;
+    counting->setParent(t.get());
+    t->verticalHeader()->setStyle(counting);
+    t->refresh();
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
+    const int width = t->verticalHeader()->sizeHint().width();
+    QVERIFY(counting->sections > 0);
+    QHeaderView plain(Qt::Vertical);
+    plain.setStyle(counting);
+    plain.setModel(t->model());
+    QCOMPARE(width, plain.sizeHint().width());
+
+    counting->sections = 0;
+    t->refresh();
+    QCOMPARE(t->verticalHeader()->sizeHint().width(), width);
+    QCOMPARE(counting->sections, 0);
 }
