@@ -12,20 +12,24 @@ namespace {
 // all at once when it is full.
 const int MaxTexts = 4096;
 
+// What the laid-out text depends on besides the font.
 struct TextKey {
     QString text;
     int width;
     int alignment;
+    int elideMode;
     bool rightToLeft;
+    bool wrap;
     bool operator==(const TextKey& o) const
     {
-        return width == o.width && alignment == o.alignment && rightToLeft == o.rightToLeft && text == o.text;
+        return width == o.width && alignment == o.alignment && elideMode == o.elideMode
+               && rightToLeft == o.rightToLeft && wrap == o.wrap && text == o.text;
     }
 };
 
 size_t qHash(const TextKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.text, k.width, k.alignment, k.rightToLeft);
+    return qHashMulti(seed, k.text, k.width, k.alignment, k.elideMode, k.rightToLeft, k.wrap);
 }
 } // namespace
 
@@ -64,7 +68,9 @@ void GVXDataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             d->font = opt.font;
         }
         const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        const TextKey key{opt.text, textRect.width(), int(align), opt.direction == Qt::RightToLeft};
+        const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+        const TextKey key{opt.text, textRect.width(), int(align), int(opt.textElideMode),
+                          opt.direction == Qt::RightToLeft, wrap};
         auto it = d->texts.constFind(key);
         if (it == d->texts.constEnd()) {
             if (d->texts.size() >= MaxTexts)
@@ -72,7 +78,6 @@ void GVXDataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             // Several lines, or a text that the list wraps at words, are left to the style; a line
             // too long for the cell is elided as the style elides it. When the list wraps, a margin
             // of a pixel keeps to the safe side of the style's own measuring.
-            const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
             bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
             if (oneLine && wrap)
                 oneLine = QFontMetricsF(opt.font).horizontalAdvance(opt.text) + 1 < textRect.width();
