@@ -3,7 +3,9 @@
 #include "gvdbtable.h"
 #include "gvsqlselectcursor.h"
 #include "gvwidgetregistry.h"
+#include "gvxdatatabledelegate.h"
 #include "gvxdatatablemodel.h"
+#include "gvxdatatablerowheader.h"
 #include "gvxpixmaptable.h"
 #include "gvappwindow.h"
 #include "gvtool.h"
@@ -38,7 +40,12 @@ GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
         setObjectName(QString::fromLatin1(name));
     d->model = new GVXDataTableModel(this);
     d->model->setIcons(&d->icons);
+    setVerticalHeader(new GVXDataTableRowHeader(this));
     setModel(d->model);
+    setItemDelegate(new GVXDataTableDelegate(this));
+    // A row is one line high: a long text is cut short with "…" where the column ends, not
+    // wrapped after its first word.
+    setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

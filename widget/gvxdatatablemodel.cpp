@@ -12,6 +12,7 @@ struct GVXDataTableModel::Private
     const GVXPixmapTable* icons = nullptr;
     QList<Column> columns;
     QVector<int> resultIndex;        // column -> index in the result record, -1 when missing
+    QVector<bool> amount;            // column -> shows an amount (a double of the result)
     QSqlRecord header;               // the result's fields, values empty
     // Row r's values are values[r * stride ...]: one allocation for the whole result.
     QVector<QVariant> values;
@@ -78,16 +79,27 @@ int GVXDataTableModel::addColumn(const QString& fieldName, const QString& label,
     col.label = label.isNull() ? fieldName : label;
     col.width = width;
     d->columns.append(col);
-    d->resultIndex.append(d->header.indexOf(fieldName));
+    d->resultIndex.append(-1);
+    d->amount.append(false);
+    mapColumn(c);
     endInsertColumns();
     return c;
+}
+
+// Worked out once per result, not for every cell painted.
+void GVXDataTableModel::mapColumn(int c)
+{
+    const int i = d->header.isEmpty() ? -1 : d->header.indexOf(d->columns.at(c).fieldName);
+    d->resultIndex[c] = i;
+    d->amount[c] = i >= 0 && d->header.field(i).metaType().id() == QMetaType::Double;
 }
 
 void GVXDataTableModel::mapColumns()
 {
     d->resultIndex.resize(d->columns.size());
+    d->amount.resize(d->columns.size());
     for (int c = 0; c < d->columns.size(); ++c)
-        d->resultIndex[c] = d->header.isEmpty() ? -1 : d->header.indexOf(d->columns.at(c).fieldName);
+        mapColumn(c);
 }
 
 void GVXDataTableModel::clearRows()
@@ -236,10 +248,12 @@ QSqlField GVXDataTableModel::resultField(int col) const
 
 QVariant GVXDataTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
+    // The view asks for many roles per cell painted; the list answers only these.
+    if (!index.isValid()
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole
+            && role != Qt::DecorationRole))
         return QVariant();
-    const int i = d->resultIndex.value(index.column(), -1);
-    const bool amount = i >= 0 && d->header.field(i).metaType().id() == QMetaType::Double;
+    const bool amount = d->amount.value(index.column());
     // An icon column shows the picture of its value in place of the text, where there is one.
     const bool iconColumn = d->icons && d->icons->iconField(index.column());
     if (iconColumn && (role == Qt::DecorationRole || role == Qt::DisplayRole)) {

@@ -66,6 +66,7 @@ public:
 
 private:
     int fetchRows(int max);
+    void mapColumn(int c);
     void mapColumns();
 
     struct Private;

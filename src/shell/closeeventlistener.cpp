@@ -74,11 +74,14 @@ bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
     w->onDestroy();
     w->closeCleanup();
 
-    // Pages of the tab widget are placed by it; only real windows keep a stored geometry.
+    // Pages of the tab widget are placed by it; only real windows keep a stored geometry. The
+    // settings file is rewritten (and flushed to disk) only when the window has moved or resized.
     if (qt && qt->isWindow()) {
         const QRect g = qt->geometry();
-        GVSettings::writeEntry(w->geometryKey(), QStringLiteral("%1,%2,%3,%4")
-                                                     .arg(qt->x()).arg(qt->y()).arg(g.width()).arg(g.height()));
+        const QString geometry =
+            QStringLiteral("%1,%2,%3,%4").arg(qt->x()).arg(qt->y()).arg(g.width()).arg(g.height());
+        if (GVSettings::readEntry(w->geometryKey(), QString()) != geometry)
+            GVSettings::writeEntry(w->geometryKey(), geometry);
     }
     w->setQtMainWindow(nullptr);
 

@@ -130,6 +130,7 @@ int GVEditWindow::currentId() const { return d->currentId; }
 GVFindWindow* GVEditWindow::findWindow() const { return d->findWindow; }
 void GVEditWindow::setFindWindow(GVFindWindow* fw) { d->findWindow = fw; }
 bool GVEditWindow::saveFailed() const { return d->saveFailed; }
+bool GVEditWindow::closingAfterSave() const { return d->saving && d->closePending; }
 
 void GVEditWindow::formSaveFailed()
 {

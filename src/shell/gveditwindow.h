@@ -48,6 +48,8 @@ public:
     // A form whose save was refused or failed reports it here, so that the save rolls back.
     void formSaveFailed();
     bool saveFailed() const;
+    // True while a save runs after which the window closes (once the save is committed).
+    bool closingAfterSave() const;
     // Treats the widgets of one page as read-only (the rows of the read-only table).
     static void makeReadOnly(QWidget* page);
 

@@ -355,71 +355,90 @@ bool GVForm::saveObject(int saveId)
     bool updating = target != -1 && saveId == -1;
 
     std::unique_ptr<GVSqlRecord> buffer;
-    if (updating) {
-        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
-        if (cursor->next()) {
-            // The buffer primed when the record was loaded keeps the VERSION the user saw, so the
-            // cursor refuses the update when someone saved the record meanwhile.
-            buffer.reset(d->primedId == target ? cursor->editBuffer() : cursor->pUpdate());
-            // The cursor checks against the VERSION this window last saw committed; a save that was
-            // rolled back must not leave the cursor expecting the VERSION it never wrote.
-            if (d->versionCheck)
-                cursor->setOriginalVersion(QVariant(d->version));
-        } else {
-            const int answer = GVMessageBox::show(
-                d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
-                tr("W trakcie gdy Ty edytowałeś ktoś usunął ten obiekt\n") + tr("Czy mimo wszystko chcesz go zapisać?\n"),
-                QStringList() << tr("Tak") << tr("Nie"), 0, 1);
-            if (answer != 0)
-                return failSave();
-            buffer.reset(cursor->pInsert());
-            d->primedId = -1;
-            target = -1;
-            updating = false;
+    QList<QObject*> attributeWidgets;
+    // The widgets' values go into the buffer, over the stored row it was primed from.
+    const auto fillBuffer = [&] {
+        attributeWidgets.clear();
+        for (int i = 0; i < table->fieldCount(); ++i) {
+            GVDbField* field = table->getField(i);
+            QWidget* w = widgetOf(field);
+            if (!w)
+                continue;
+            if (isAttributeWidget(w))
+                attributeWidgets.append(w);
+            if (field->isCopy() || field->foreign()) {
+                GVDbField* join = field->joinField() ? field->joinField() : nullptr;
+                if (join && (w->inherits("GVXForeignCombo") || w->inherits("GVXForeignEdit"))) {
+                    int fid = -1;
+                    QMetaObject::invokeMethod(w, "foreignId", Qt::DirectConnection, Q_RETURN_ARG(int, fid));
+                    buffer->setValue(join->sqlFieldName(), QVariant(fid));
+                }
+                if (field->isCopy())
+                    buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
+            } else if (field->sqlType() == QLatin1String("BLOB")) {
+                const QVariant v = getWidgetValue(w);
+                if (!v.canConvert<QString>())
+                    GV_FATAL(QStringLiteral("Rzutowanie"));
+                buffer->setValue(field->sqlFieldName(), QVariant(v.toString().toUtf8()));
+            } else {
+                buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
+            }
         }
+        if (target != -1)
+            buffer->setValue(tname + QStringLiteral(".ID"), QVariant(target));
+        if (d->versionCheck)
+            buffer->setValue(tname + QStringLiteral(".VERSION"), QVariant(d->version + 0.1));
+    };
+    // The record was deleted while the user edited it: saved again as a new record, if the user
+    // wants it.
+    const auto insertInstead = [&] {
+        const int answer = GVMessageBox::show(
+            d->dialog, GVMessageBox::NoIcon, tr("Usunięty obiekt!"),
+            tr("W trakcie gdy Ty edytowałeś ktoś usunął ten obiekt\n") + tr("Czy mimo wszystko chcesz go zapisać?\n"),
+            QStringList() << tr("Tak") << tr("Nie"), 0, 1);
+        if (answer != 0)
+            return false;
+        buffer.reset(cursor->pInsert());
+        d->primedId = -1;
+        target = -1;
+        updating = false;
+        return true;
+    };
+
+    // The buffer primed when the record was loaded (or last saved) keeps the VERSION the user saw,
+    // so the cursor refuses the update when someone saved the record meanwhile; the update itself
+    // finds out whether the record still exists. Otherwise the buffer is primed from the row now.
+    const bool primed = updating && d->primedId == target;
+    if (primed) {
+        buffer.reset(cursor->editBuffer());
+    } else if (updating) {
+        cursor->select(cursor->tableName() + QStringLiteral(".ID=") + QString::number(target));
+        if (cursor->next())
+            buffer.reset(cursor->pUpdate());
+        else if (!insertInstead())
+            return failSave();
     } else {
         buffer.reset(cursor->pInsert());
         d->primedId = -1;
     }
+    // The cursor checks against the VERSION this window last saw committed; a save that was
+    // rolled back must not leave the cursor expecting the VERSION it never wrote.
+    if (updating && d->versionCheck)
+        cursor->setOriginalVersion(QVariant(d->version));
+    fillBuffer();
 
-    QList<QObject*> attributeWidgets;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        GVDbField* field = table->getField(i);
-        QWidget* w = widgetOf(field);
-        if (!w)
-            continue;
-        if (isAttributeWidget(w))
-            attributeWidgets.append(w);
-        if (field->isCopy() || field->foreign()) {
-            GVDbField* join = field->joinField() ? field->joinField() : nullptr;
-            if (join && (w->inherits("GVXForeignCombo") || w->inherits("GVXForeignEdit"))) {
-                int fid = -1;
-                QMetaObject::invokeMethod(w, "foreignId", Qt::DirectConnection, Q_RETURN_ARG(int, fid));
-                buffer->setValue(join->sqlFieldName(), QVariant(fid));
-            }
-            if (field->isCopy())
-                buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
-        } else if (field->sqlType() == QLatin1String("BLOB")) {
-            const QVariant v = getWidgetValue(w);
-            if (!v.canConvert<QString>())
-                GV_FATAL(QStringLiteral("Rzutowanie"));
-            buffer->setValue(field->sqlFieldName(), QVariant(v.toString().toUtf8()));
-        } else {
-            buffer->setValue(field->sqlFieldName(), getWidgetValue(w));
-        }
-    }
-    if (target != -1)
-        buffer->setValue(tname + QStringLiteral(".ID"), QVariant(target));
-    if (d->versionCheck)
-        buffer->setValue(tname + QStringLiteral(".VERSION"), QVariant(d->version + 0.1));
-
-    int savedId = target;
     if (updating) {
         cursor->setFilter(QString());
         const int rows = cursor->update(true);
         if (rows < 0)
             return failSave();
-        if (rows == 0) {
+        // No row written, no conflict and no error: the record is gone.
+        if (rows == 0 && primed && !cursor->changedByAnotherUser()
+            && cursor->lastError().type() == QSqlError::NoError) {
+            if (!insertInstead())
+                return failSave();
+            fillBuffer();
+        } else if (rows == 0) {
             if (cursor->changedByAnotherUser()) {
                 refuseAsChanged();
             } else {
@@ -429,19 +448,28 @@ bool GVForm::saveObject(int saveId)
             }
             return failSave();
         }
+    }
+    int savedId = target;
+    if (updating) {
         for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
             if (pt && !pt->saveData())
                 return failSave();
         }
         // This save moves VERSION on: once it is committed, the next save from the same window starts
-        // from the row as written. A rolled-back save keeps the VERSION the user loaded.
+        // from the row as written. A rolled-back save keeps the VERSION the user loaded. A window
+        // that closes after the save is not worth reading the row again for: the buffer as written
+        // and the VERSION it wrote stand for the stored row.
         d->primedId = target;
         GVAppWindow* app = GVAppWindow::get();
         if (app && GVAppWindow::isTransactionActive()) {
             connect(
                 app, &GVAppWindow::transactionFinished, this,
-                [this, target](bool committed) {
-                    if (committed)
+                [this, target, written = d->version + 0.1](bool committed) {
+                    if (!committed)
+                        return;
+                    if (d->editWindow && d->editWindow->closingAfterSave())
+                        d->version = written;
+                    else
                         primeFromStored(target);
                 },
                 Qt::SingleShotConnection);

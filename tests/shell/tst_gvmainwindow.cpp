@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QFile>
+#include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 const QByteArray kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -40,6 +44,23 @@ struct App {
     }
     ~App() { delete app; }
 };
+
+QString settingsFile()
+{
+    GVSettings::sync();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                     QCoreApplication::organizationName().isEmpty() ? QStringLiteral("GV")
+                                                                    : QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName().isEmpty() ? QStringLiteral("gvcrm")
+                                                                   : QCoreApplication::applicationName())
+        .fileName();
+}
+
+ino_t inode(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 GVMainWindow* openWindow(GVMainWindow* w, const QString& unit)
 {
@@ -116,7 +137,15 @@ void tst_GVMainWindow::geometryPerClassAndUnit()
     GVMainWindow* again = openWindow(otherClass ? new OtherWindow : new GVMainWindow, unit);
     QCOMPARE(again->getQtMainWindow()->pos(), QPoint(33, 44));
     QCOMPARE(again->getQtMainWindow()->size(), QSize(500, 300));
+    // A window closed where it was opened leaves the settings file alone: no rewrite, no flush
+    // to disk while the user waits (a rewrite replaces the file, so its inode changes).
+    const QString file = settingsFile();
+    const ino_t before = inode(file);
+    QVERIFY(before != 0);
+    const QString key = again->geometryKey();
     again->closeNow();
+    QCOMPARE(GVSettings::readEntry(key), QString("33,44,500,300"));
+    QCOMPARE(inode(file), before);
 }
 
 void tst_GVMainWindow::firstOpeningIsCentredOverMainWindow_data()

@@ -16,6 +16,33 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QImage>
+#include <QProxyStyle>
+
+namespace {
+// The application's style, counting the items it paints itself.
+class CountingStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            ++items;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_HeaderSection)
+            ++sections;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int items = 0;
+    mutable int sections = 0;
+};
+} // namespace
 
 // The record list over a real select cursor: fetching, database sorting, amounts, hidden rows.
 class tst_GVXDataTable : public QObject
@@ -38,6 +65,9 @@ private slots:
     void datesAndTimesShowAsWritten();
     void currentRecordHasQualifiedNames();
     void hiddenRowsAndColumnWidths();
+    void paintsCellsAsTheStyle_data();
+    void paintsCellsAsTheStyle();
+    void rowNumbersMeasuredOnce();
 
 private:
     void fill(const QStringList& names, const QList<QVariant>& amounts);
@@ -334,3 +364,88 @@ void tst_GVXDataTable::hiddenRowsAndColumnWidths()
 
 GV_TEST_MAIN(tst_GVXDataTable)
 #include "tst_gvxdatatable.moc"
+
+void tst_GVXDataTable::paintsCellsAsTheStyle_data()
+{
+    QTest::addColumn<int>("selectedRow");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no selection") << -1 << true;
+    QTest::newRow("row selected") << 1 << true;
+    QTest::newRow("disabled") << 2 << false;
+}
+
+// The list's own cell painting (laid-out texts kept between paints) draws what the style's item
+// painting draws: texts short and elided, amounts to the right, selected rows, a disabled list.
+// None of the cells is left to the style.
+void tst_GVXDataTable::paintsCellsAsTheStyle()
+{
+    QFETCH(int, selectedRow);
+    QFETCH(bool, enabled);
+    fill({QStringLiteral("Ala"), QStringLiteral("Zakład Usług Różnych \"Pod Lipą\" spółka z ograniczoną odpowiedzialnością"),
+          QStringLiteral("O'Brien & syn"), QString()},
+         {1234.5, -99.99, 0.0, 1234567.0});
+    std::unique_ptr<GVXDataTable> t(makeTable());
+    auto* counting = new CountingStyle; // the view's style is not owned by it
+    counting->setParent(t.get());
+    t->setStyle(counting);
+    t->refresh();
+    t->setEnabled(enabled);
+    if (selectedRow >= 0)
+        t->selectRow(selectedRow);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.get()));
+    t->clearFocus(); // the focus frame is the style's too
+    const auto shot = [&] {
+        t->viewport()->update();
+        QImage image(t->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        t->viewport()->render(&image);
+        return image;
+    };
+    counting->items = 0;
+    const QImage own = shot();
+    // The name too long for its column is elided as the style does it, too.
+    QCOMPARE(counting->items, 0);
+    const QImage again = shot(); // from the kept texts
+    QAbstractItemDelegate* ownDelegate = t->itemDelegate();
+    QStyledItemDelegate styled;
+    t->setItemDelegate(&styled);
+    counting->items = 0;
+    const QImage style = shot();
+    QCOMPARE(counting->items, 12);
+    t->setItemDelegate(ownDelegate);
+    QCOMPARE(again, own);
+    int differ = 0;
+    for (int y = 0; y < style.height(); ++y)
+        for (int x = 0; x < style.width(); ++x)
+            differ += style.pixel(x, y) != own.pixel(x, y);
+    QCOMPARE(differ, 0);
+}
+
+// The row numbers' width is worked out after every read of the list; a list read again (as after
+// each save in an edit window) does not measure the numbers it has measured before, and the
+// header is as wide as the table view's own would be.
+void tst_GVXDataTable::rowNumbersMeasuredOnce()
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("N%1").arg(i);
+    fill(names, {});
+    std::unique_ptr<GVXDataTable> t(makeTable());
+    auto* counting = new CountingStyle;
+    counting->setParent(t.get());
+    t->verticalHeader()->setStyle(counting);
+    t->refresh();
+    QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
+    const int width = t->verticalHeader()->sizeHint().width();
+    QVERIFY(counting->sections > 0);
+    QHeaderView plain(Qt::Vertical);
+    plain.setStyle(counting);
+    plain.setModel(t->model());
+    QCOMPARE(width, plain.sizeHint().width());
+
+    counting->sections = 0;
+    t->refresh();
+    QCOMPARE(t->verticalHeader()->sizeHint().width(), width);
+    QCOMPARE(counting->sections, 0);
+}

@@ -158,6 +158,9 @@ private slots:
     void closeOnSave();
     void savedRecordSelectionReadsNoFurther_data();
     void savedRecordSelectionReadsNoFurther();
+    void saveReadsNoRowTwice();
+    void recordDeletedMeanwhile_data();
+    void recordDeletedMeanwhile();
 
 private:
     QWidget* field(GVEditWindow* ew, const char* name)
@@ -703,6 +706,87 @@ void tst_GVEditWindow::savedRecordSelectionReadsNoFurther()
     }
     fw->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A save that closes its window reads no row it has already read: the buffer primed when the
+// record was loaded serves the update, which finds out itself whether the record still exists, and
+// the row is not read again after the commit for a next save that will not come. Counted by the
+// server, in rows the application's connection reads: as many as one bare UPDATE of the row.
+void tst_GVEditWindow::saveReadsNoRowTwice()
+{
+    const int id = insertRow("Pierwszy", 0.0);
+    const QVariant self = GVTestDatabase::scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    QSqlDatabase monitor = db->openSecond("monitor");
+    const auto readSoFar = [&] {
+        QSqlQuery q(monitor);
+        monitor.transaction(); // a fresh snapshot of the counters
+        q.prepare("SELECT R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS A "
+                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?");
+        q.addBindValue(self);
+        const qint64 n = q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+        q.finish();
+        monitor.commit();
+        return n;
+    };
+    const auto bareUpdate = [&] {
+        QSqlQuery u;
+        u.prepare("UPDATE GV_EDT SET QTY = QTY WHERE ID = ?");
+        u.addBindValue(id);
+        QVERIFY(u.exec());
+    };
+    bareUpdate(); // the table's metadata is read once per connection
+    qint64 before = readSoFar();
+    bareUpdate();
+    const qint64 oneUpdate = readSoFar() - before;
+    QVERIFY(oneUpdate > 0);
+
+    GVEditWindow* ew = open(id);
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Drugi");
+    ew->formChanged();
+    before = readSoFar();
+    QVERIFY(ew->saveObject());
+    QCOMPARE(readSoFar() - before, oneUpdate);
+    QVERIFY(ew->getClosed());
+    QCOMPARE(readRow(id).name, QString("Drugi"));
+    QCOMPARE(readRow(id).version, 0.1);
+}
+
+void tst_GVEditWindow::recordDeletedMeanwhile_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("saved as a new record") << "Tak";
+    QTest::newRow("not saved") << "Nie";
+}
+
+// Someone deletes the record while the user edits it: the save asks whether to store it again.
+void tst_GVEditWindow::recordDeletedMeanwhile()
+{
+    QFETCH(QString, answer);
+    const int id = insertRow("Usuwany", 0.0);
+    GVEditWindow* ew = open(id);
+    QVERIFY(db->exec(QString("DELETE FROM GV_EDT WHERE ID=%1").arg(id)));
+    GVFormManager::setWidgetValue(field(ew, "GV_EDT:NAME"), "Ocalony");
+    ew->formChanged();
+    GVMessageBox::enqueueAnswer(answer);
+    const bool saved = ew->saveObject();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QString("Usunięty obiekt!"));
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    if (answer == "Nie") {
+        QVERIFY(!saved);
+        QCOMPARE(rowCount(), 0);
+        QVERIFY(!ew->getClosed());
+        QCOMPARE(GVFormManager::getWidgetValue(field(ew, "GV_EDT:NAME")).toString(), QString("Ocalony"));
+        QVERIFY(ew->getAction("saveAct")->isEnabled());
+        return;
+    }
+    QVERIFY(saved);
+    QCOMPARE(rowCount(), 1);
+    const int newId = GVTestDatabase::scalar("SELECT MAX(ID) FROM GV_EDT").toInt();
+    QVERIFY(newId != id);
+    QCOMPARE(ew->currentId(), newId);
+    QCOMPARE(readRow(newId).name, QString("Ocalony"));
+    QCOMPARE(readRow(newId).note, QString("zażółć gęślą jaźń"));
 }
 
 GV_TEST_MAIN(tst_GVEditWindow)
