@@ -46,6 +46,25 @@ struct Arrival
 // Distributions are numbered across the whole process, so callers can tell them apart.
 int transactionCounter = 0;
 
+// A stored message as read for distributing it: a mailing sends it to many addresses, and it is
+// read once while its distributions are in flight (or until it is saved again), not per address.
+struct MailTemplate
+{
+    int accId = -1;
+    QByteArray raw;     // raw form: the message text
+    QString sender, rcpt, subject, body, cc, bcc, encoding;
+    QStringList attachments;
+    int inFlight = 0;       // distributions holding it
+    bool stale = false;     // saved again since it was read
+};
+
+// A distribution in flight: its transaction and the stored message it sends.
+struct Distribution
+{
+    int transactionId = -1;
+    int mailId = -1;
+};
+
 // Addresses of a comma list; a comma inside quotes or angle brackets separates nothing.
 int addressCount(const QString& list)
 {
@@ -75,7 +94,8 @@ struct GVMailer::Private
     QMap<int, ServerPair> serverMap;
     // The send batch: outbox id -> message handed to an SMTP client.
     QMap<int, MailShell> mailMap;
-    QMap<GVMail*, int> distributionMap;
+    QMap<GVMail*, Distribution> distributionMap;
+    QHash<int, MailTemplate> templates;
     GVMail* currentMail = nullptr;
     QPointer<GVMailItemsUnit> unit;
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
@@ -124,6 +144,82 @@ struct GVMailer::Private
         emit q->mailRecvError(-1, text);
     }
 
+    // A distribution is over: its stored message is read again by the next one that is not
+    // joined by others in flight.
+    void release(const Distribution& dist)
+    {
+        const auto it = templates.find(dist.mailId);
+        if (it != templates.end() && --it->inFlight <= 0)
+            templates.erase(it);
+    }
+
+    const MailTemplate* distributionTemplate(GVMailer* q, int mailId)
+    {
+        // Held by this distribution from here on; released when it ends, however it ends.
+        auto it = templates.find(mailId);
+        if (it != templates.end() && !it->stale) {
+            ++it->inFlight;
+            return &*it;
+        }
+        GVSqlQuery query(QStringLiteral("SELECT MAIL_DATA, SENDER, RCPT, SUBJECT, BODY, CC, BCC, ENCODING, "
+                                        "ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=?"),
+                         QVariantList{mailId});
+        if (!query.next()) {
+            if (it != templates.end() && it->inFlight <= 0)
+                templates.erase(it);
+            return nullptr;
+        }
+        MailTemplate t;
+        t.inFlight = it != templates.end() ? it->inFlight : 0;
+        ++t.inFlight;
+        t.accId = query.value(8).toInt();
+        // As createMail(): the raw form when there is one, else the columns and attachment files.
+        const QByteArray stored = query.value(0).toByteArray();
+        if (!stored.isEmpty()) {
+            t.raw = qUncompress(stored);
+            if (t.raw.isEmpty())
+                GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
+        }
+        if (t.raw.isEmpty()) {
+            t.sender = query.value(1).toString();
+            t.rcpt = query.value(2).toString();
+            t.subject = query.value(3).toString();
+            t.body = QString::fromUtf8(query.value(4).toByteArray());
+            t.cc = query.value(5).toString();
+            t.bcc = query.value(6).toString();
+            t.encoding = query.value(7).toString();
+            GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? ORDER BY ID"),
+                         QVariantList{mailId});
+            while (a.next())
+                t.attachments << a.value(0).toString();
+            const QString text = QStringLiteral("Zalacznikow : ") + QString::number(t.attachments.size());
+            GV_TRACE(QStringLiteral("Mail module : ") + text);
+            emit q->status(text, false);
+        }
+        return &*templates.insert(mailId, t);
+    }
+
+    static GVMail* fromTemplate(const MailTemplate& t)
+    {
+        // Composed anew for every address, as createMail() would: each copy has its own Message-ID.
+        if (!t.raw.isEmpty()) {
+            auto* mail = new GVMail(nullptr);
+            mail->setData(t.raw);
+            return mail;
+        }
+        auto* mail = new GVMail(t.sender, t.rcpt, t.subject, t.body, 1, t.cc, t.bcc);
+        mail->setEncoding(t.encoding);
+        for (const QString& path : t.attachments)
+            mail->attach(path, true);
+        return mail;
+    }
+
+    void forgetTemplates()
+    {
+        for (MailTemplate& t : templates)
+            t.stale = true;
+    }
+
     int batchId(GVMail* mail) const
     {
         for (auto it = mailMap.cbegin(); it != mailMap.cend(); ++it) {
@@ -139,6 +235,14 @@ GVMailer::GVMailer()
 {
     GVMail::initMailSystem();
     updateServers();
+    // A template saved again is read again by the distributions that follow.
+    if (GVAppWindow* app = GVAppWindow::get()) {
+        connect(app, &GVAppWindow::onChangeData, this, [this](const QString& table) {
+            if (table.compare(QLatin1String("GV_MAIL_ITEMS"), Qt::CaseInsensitive) == 0
+                || table.compare(QLatin1String("GV_MAIL_ATTACHEMENT"), Qt::CaseInsensitive) == 0)
+                d->forgetTemplates();
+        });
+    }
 }
 
 GVMailer::~GVMailer()
@@ -179,7 +283,9 @@ void GVMailer::clearServers()
                 d->mailMap.remove(id);
                 delete mail;
             } else if (d->distributionMap.contains(mail)) {
-                reportDistributionError(d->distributionMap.take(mail), tr("Konto pocztowe zostało zmienione"));
+                const Distribution dist = d->distributionMap.take(mail);
+                d->release(dist);
+                reportDistributionError(dist.transactionId, tr("Konto pocztowe zostało zmienione"));
                 delete mail;
             }
         }
@@ -367,15 +473,16 @@ int GVMailer::performDistribute(const QString& address, int mailId)
                                 tr("Błędny adres: %1").arg(bad.isEmpty() ? address.simplified() : bad));
         return transactionId;
     }
-    GVMail* mail = mailId > 0 ? createMail(mailId) : nullptr;
-    if (!mail) {
+    const MailTemplate* t = mailId > 0 ? d->distributionTemplate(this, mailId) : nullptr;
+    if (!t) {
         reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
         return transactionId;
     }
-    GVSqlQuery q(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
-    const int accId = q.next() ? q.value(0).toInt() : -1;
+    const int accId = t->accId;
+    GVMail* mail = Private::fromTemplate(*t);
     if (!d->serverMap.contains(accId)) {
         delete mail;
+        d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
         return transactionId;
     }
@@ -384,10 +491,11 @@ int GVMailer::performDistribute(const QString& address, int mailId)
     bad = badAddresses(mail);
     if (!bad.isEmpty()) {
         delete mail;
+        d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Błędny adres: %1").arg(bad));
         return transactionId;
     }
-    d->distributionMap.insert(mail, transactionId);
+    d->distributionMap.insert(mail, {transactionId, mailId});
     performSend(mail, accId);
     return transactionId;
 }
@@ -433,10 +541,13 @@ void GVMailer::onSentMail(GVMail* mail)
     if (id <= 0) {
         const auto it = d->distributionMap.find(mail);
         if (it != d->distributionMap.end()) {
-            const int transactionId = it.value();
+            const Distribution dist = it.value();
             d->distributionMap.erase(it);
             mail->deleteLater();
-            emit distributeMailSent(transactionId);
+            emit distributeMailSent(dist.transactionId);
+            // After the caller heard of it, so that a next distribution it starts right away
+            // finds the message still read.
+            d->release(dist);
         } else {
             GV_TRACE(QStringLiteral("Mail module : a message sent that was not asked for"));
         }
@@ -503,9 +614,10 @@ void GVMailer::onSmtpError(const QString& text)
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {
-        const int transactionId = d->distributionMap.take(mail);
+        const Distribution dist = d->distributionMap.take(mail);
         mail->deleteLater();
-        emit distributeMailError(transactionId, text);
+        emit distributeMailError(dist.transactionId, text);
+        d->release(dist);
         return;
     }
     emit mailSentError(-1, text);

@@ -28,6 +28,8 @@ private slots:
     void distributionRefusedByServer();
     void distributionWithoutAccountOrMessageReportsError_data();
     void distributionWithoutAccountOrMessageReportsError();
+    void templateReadOnceWhileDistributing_data();
+    void templateReadOnceWhileDistributing();
     void writtenMessageSentAndMovedToSent();
     void outboxDrainsOnceDespiteRepeatedSend();
     void refusedRecipientStaysInOutbox();
@@ -225,6 +227,58 @@ void tst_GVMailer::distributionWithoutAccountOrMessageReportsError()
     QCOMPARE(failed.first().first().toInt(), id);
     QCOMPARE(GVMessageBox::history().size(), 1);
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+}
+
+void tst_GVMailer::templateReadOnceWhileDistributing_data()
+{
+    QTest::addColumn<bool>("savedAgain");   // the change is saved through the program
+    QTest::newRow("changed outside the program") << false;
+    QTest::newRow("saved again in the program") << true;
+}
+
+// A mailing reads its template once, not once per address: while distributions of it are in
+// flight, later ones send what the first one read, unless the program saved the message again.
+void tst_GVMailer::templateReadOnceWhileDistributing()
+{
+    QFETCH(bool, savedAgain);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int mail = GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("szablon@przyklad.pl"),
+                                          QStringLiteral("Promocja"), QByteArray(), QStringLiteral("Rabat 10%"), true,
+                                          QString(), QString(), QDate::currentDate(), QTime::currentTime(), QString(),
+                                          QString(), GVMailItemsUnit::Templates, m_user, 0, 0, 0);
+    QVERIFY(mail > 0);
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'Wyprzedaz' WHERE ID = %1").arg(mail)));
+    if (savedAgain)
+        GVAppWindow::changeData(QStringLiteral("GV_MAIL_ITEMS"));
+    unit()->distributeMail(QStringLiteral("jan@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    // Nothing in flight any more: the next one reads the stored message again.
+    unit()->distributeMail(QStringLiteral("ola@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 3; }));
+    QCOMPARE(failed.size(), 0);
+
+    QHash<QString, QByteArray> byRecipient;
+    for (const GVTestSmtpServer::Received& r : server.received())
+        byRecipient.insert(r.recipients.value(0), r.data);
+    QCOMPARE(byRecipient.size(), 3);
+    QVERIFY(byRecipient.value(QStringLiteral("anna@przyklad.pl")).contains("Subject: Promocja"));
+    QVERIFY(byRecipient.value(QStringLiteral("jan@przyklad.pl"))
+                .contains(savedAgain ? "Subject: Wyprzedaz" : "Subject: Promocja"));
+    QVERIFY(byRecipient.value(QStringLiteral("ola@przyklad.pl")).contains("Subject: Wyprzedaz"));
+    // Every copy is a message of its own.
+    QSet<QByteArray> ids;
+    for (const QByteArray& message : std::as_const(byRecipient)) {
+        const QByteArray data = message.toLower();
+        const int at = data.indexOf("message-id:");
+        QVERIFY(at >= 0);
+        ids.insert(data.mid(at, data.indexOf('\n', at) - at));
+    }
+    QCOMPARE(ids.size(), 3);
 }
 
 void tst_GVMailer::writtenMessageSentAndMovedToSent()
