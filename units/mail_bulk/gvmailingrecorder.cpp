@@ -1,0 +1,214 @@
+#include "gvmailingrecorder.h"
+
+#include "gvglobal.h"
+#include "gvlog.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+// Times are stored to the second, as the window shows them.
+QTime wholeSeconds(const QTime& t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
+struct Result
+{
+    int row = -1;
+    bool stored = false;
+    bool contactStored = false;
+};
+
+} // namespace
+
+struct GVMailingRecorder::Private
+{
+    QThread thread;
+    QObject* worker = nullptr;      // lives on the thread
+    QString connection;             // the thread's own connection
+    QMutex mutex;
+    QList<Outcome> queue;           // guarded by mutex
+    bool scheduled = false;         // guarded by mutex
+
+    // On the thread: one transaction for everything queued, until nothing is.
+    void drain(GVMailingRecorder* q)
+    {
+        for (;;) {
+            QList<Outcome> batch;
+            {
+                QMutexLocker lock(&mutex);
+                if (queue.isEmpty()) {
+                    scheduled = false;
+                    return;
+                }
+                batch.swap(queue);
+            }
+            const QList<Result> results = write(batch);
+            if (q) {
+                QMetaObject::invokeMethod(
+                    q,
+                    [q, results] {
+                        for (const Result& r : results)
+                            emit q->recorded(r.row, r.stored, r.contactStored);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+
+    QList<Result> write(const QList<Outcome>& batch)
+    {
+        QList<Result> results;
+        QSqlDatabase db = database();
+        const bool open = db.isOpen() && db.transaction();
+        if (!open)
+            GV_TRACE(QStringLiteral("Mailing results: no connection: ") + db.lastError().text());
+        QSqlQuery update(db);
+        const bool prepared = open
+                              && update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = ?, "
+                                                               "ID_GV_TO_SEND = ? WHERE ID = ?"));
+        for (const Outcome& o : batch) {
+            Result r;
+            r.row = o.row;
+            if (prepared && o.itemId > 0) {
+                update.addBindValue(o.sent ? 1 : 0);
+                update.addBindValue(o.toSend ? 1 : 0);
+                update.addBindValue(o.itemId);
+                r.stored = update.exec() && update.numRowsAffected() == 1;
+                if (!r.stored)
+                    GV_TRACE(QStringLiteral("Mailing results: recipient %1 not updated: %2")
+                                 .arg(o.itemId)
+                                 .arg(update.lastError().text()));
+            }
+            if (open && o.contact)
+                r.contactStored = storeContact(db, o.contractorId, o.representativeId, o.userId, o.date, o.time,
+                                               o.typeId, o.kindId, o.note, o.campaign);
+            results << r;
+        }
+        update.finish();
+        if (open && !db.commit()) {
+            GV_TRACE(QStringLiteral("Mailing results not committed: ") + db.lastError().text());
+            db.rollback();
+            for (Result& r : results)
+                r.stored = r.contactStored = false;
+        }
+        return results;
+    }
+
+    QSqlDatabase database()
+    {
+        if (connection.isEmpty()) {
+            connection = QStringLiteral("gvmail-mailing-%1").arg(++connectionCounter);
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, connection);
+            db.open();
+            return db;
+        }
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen())
+            db.open();
+        return db;
+    }
+
+    // On the thread, as it ends: a connection is closed where it was used.
+    void closeConnection()
+    {
+        if (connection.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+    }
+};
+
+GVMailingRecorder::GVMailingRecorder()
+    : d(std::make_unique<Private>())
+{
+    d->worker = new QObject;
+    d->worker->moveToThread(&d->thread);
+    connect(&d->thread, &QThread::finished, d->worker, [this] { d->closeConnection(); }, Qt::DirectConnection);
+    d->thread.setObjectName(QStringLiteral("gvmail-mailing"));
+    d->thread.start();
+}
+
+GVMailingRecorder::~GVMailingRecorder()
+{
+    // Outcomes given are outcomes of sent messages: they are written before the thread ends.
+    QMetaObject::invokeMethod(
+        d->worker,
+        [this] {
+            d->drain(nullptr);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    d->thread.wait();
+    delete d->worker;
+}
+
+void GVMailingRecorder::record(const Outcome& outcome)
+{
+    QMutexLocker lock(&d->mutex);
+    d->queue << outcome;
+    if (d->scheduled)
+        return;
+    d->scheduled = true;
+    QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+}
+
+bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
+                                     const QDate& date, const QTime& time, int typeId, int kindId,
+                                     const QString& note, int campaign)
+{
+    auto count = [&db](const QString& sql, const QList<QVariant>& values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return 0;
+        return q.value(0).toInt();
+    };
+    if (representativeId != -2
+        && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? "
+                                "AND ID_GV_REPRESENTATIVE = ?"),
+                 {contractorId, representativeId})
+               < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_TYPE WHERE ID = ?"), {typeId}) < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_KIND WHERE ID = ?"), {kindId}) < 1)
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID_GV_USERS, "
+                             "ID_GV_CONTACT_TYPE, ID_GV_CONTACT_KIND, CONTACT_DATE, CONTACT_TIME, REAL_DATE, "
+                             "REAL_TIME, NOTE, ID_GV_CAMPAIGN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(contractorId);
+    q.addBindValue(representativeId);
+    q.addBindValue(userId);
+    q.addBindValue(typeId);
+    q.addBindValue(kindId);
+    q.addBindValue(date);
+    q.addBindValue(time);
+    q.addBindValue(QDate::currentDate());
+    q.addBindValue(wholeSeconds(QTime::currentTime()));
+    q.addBindValue(note);
+    q.addBindValue(campaign);
+    if (!q.exec()) {
+        GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
+        return false;
+    }
+    return q.numRowsAffected() == 1;
+}
