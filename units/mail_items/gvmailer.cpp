@@ -6,6 +6,7 @@
 #include "gvmail_itemsunit.h"
 #include "gvmailaddr.h"
 #include "gvmailinboxwriter.h"
+#include "gvmailtrace.h"
 #include "gvmessagebox.h"
 #include "gvpop3.h"
 #include "gvsmtp.h"
@@ -20,6 +21,8 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+
+Q_LOGGING_CATEGORY(lcGvMailStatus, "gv.mail.status", QtInfoMsg)
 
 namespace {
 
@@ -56,6 +59,8 @@ struct MailTemplate
     QStringList attachments;
     int inFlight = 0;       // distributions holding it
     bool stale = false;     // saved again since it was read
+    bool checked = false;   // faults holds what is wrong with its sender and copy addresses
+    QString faults;
 };
 
 // A distribution in flight: its transaction and the stored message it sends.
@@ -153,7 +158,7 @@ struct GVMailer::Private
             templates.erase(it);
     }
 
-    const MailTemplate* distributionTemplate(GVMailer* q, int mailId)
+    MailTemplate* distributionTemplate(GVMailer* q, int mailId)
     {
         // Held by this distribution from here on; released when it ends, however it ends.
         auto it = templates.find(mailId);
@@ -193,7 +198,7 @@ struct GVMailer::Private
             while (a.next())
                 t.attachments << a.value(0).toString();
             const QString text = QStringLiteral("Zalacznikow : ") + QString::number(t.attachments.size());
-            GV_TRACE(QStringLiteral("Mail module : ") + text);
+            GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
             emit q->status(text, false);
         }
         return &*templates.insert(mailId, t);
@@ -473,7 +478,7 @@ int GVMailer::performDistribute(const QString& address, int mailId)
                                 tr("Błędny adres: %1").arg(bad.isEmpty() ? address.simplified() : bad));
         return transactionId;
     }
-    const MailTemplate* t = mailId > 0 ? d->distributionTemplate(this, mailId) : nullptr;
+    MailTemplate* t = mailId > 0 ? d->distributionTemplate(this, mailId) : nullptr;
     if (!t) {
         reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
         return transactionId;
@@ -487,8 +492,18 @@ int GVMailer::performDistribute(const QString& address, int mailId)
         return transactionId;
     }
     mail->setTo(address);
-    // The copy recipients of the template go along; they are checked as well.
-    bad = badAddresses(mail);
+    // The sender and copy recipients of the template go along; they are checked as well, once
+    // for all its addresses (the address itself was checked above).
+    if (!t->checked) {
+        QStringList faults;
+        for (const QString& list : {mail->from(), mail->cc(), mail->bcc()}) {
+            if (checkAddresses(bad, list) != 0)
+                faults << bad;
+        }
+        t->faults = faults.join(QLatin1String(", "));
+        t->checked = true;
+    }
+    bad = t->faults;
     if (!bad.isEmpty()) {
         delete mail;
         d->release({transactionId, mailId});
@@ -555,7 +570,7 @@ void GVMailer::onSentMail(GVMail* mail)
     }
     const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
     // Filed before anyone hears of it; a copy that cannot be filed keeps the message from being
     // sent a second time.
@@ -625,7 +640,7 @@ void GVMailer::onSmtpError(const QString& text)
 
 void GVMailer::onSmtpStatus(const QString& text)
 {
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
 }
 
@@ -656,7 +671,7 @@ void GVMailer::onNewMail(GVMail* mail)
 
 void GVMailer::onPop3Status(const QString& text)
 {
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
 }
 
