@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace MailBulkFixture;
 
@@ -28,6 +29,14 @@ namespace {
 const int Addresses = 1000;
 const int PerContractor = 10;
 const int WaitMs = 600000;
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 } // namespace
 
@@ -80,6 +89,7 @@ int main(int argc, char* argv[])
     bool done = false;
     QObject::connect(dialog, &GVMailerDialog::done, [&done]() { done = true; });
     timer.restart();
+    double cpu = threadCpuMs();
     dialog->onSendClicked();
     const qint64 stored = timer.elapsed();
     if (!Bench::waitFor([&done]() { return done; }, WaitMs)) {
@@ -87,7 +97,16 @@ int main(int argc, char* argv[])
         return 1;
     }
     const qint64 mailingMs = timer.elapsed();
+    const double mailingCpu = threadCpuMs() - cpu;
     const int received = server.received().size();
+
+    if (argc > 1 && QByteArray(argv[1]) == "mailing") {
+        // For a profiler: the mailing alone.
+        std::printf("bulk mailing: %d messages received by the server in %lld ms\n", received,
+                    static_cast<long long>(mailingMs));
+        GVMessageBox::clearHistory();
+        return 0;
+    }
 
     // The same messages through the SMTP client alone.
     GVSmtp smtp(host);
@@ -96,6 +115,7 @@ int main(int argc, char* argv[])
     QObject::connect(&smtp, &GVSmtp::sentMail, [&sent](GVMail* m) { ++sent; m->deleteLater(); });
     QObject::connect(&smtp, &GVSmtp::error, [&failed](const QString&) { ++failed; });
     timer.restart();
+    cpu = threadCpuMs();
     for (int c = 0; c < Addresses / PerContractor; ++c)
         for (int i = 0; i < PerContractor; ++i)
             smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i),
@@ -106,6 +126,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     const qint64 clientMs = timer.elapsed();
+    const double clientCpu = threadCpuMs() - cpu;
+    std::printf("window thread busy: mailing %.0f ms, client alone %.0f ms\n", mailingCpu, clientCpu);
 
     std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n",
                 dialog->mailingTable()->numRows(), static_cast<long long>(filled), static_cast<long long>(stored));
