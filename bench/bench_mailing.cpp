@@ -18,9 +18,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace MailBulkFixture;
@@ -29,6 +31,24 @@ namespace {
 const int Addresses = 1000;
 const int PerContractor = 10;
 const int WaitMs = 600000;
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+// Waits as the application's own event loop does, asleep until an event comes; the handlers
+// quit the loop once finished() holds. (A wait that never sleeps would take the window thread's
+// time and the event queue's lock from the threads being measured.)
+bool runUntil(QEventLoop& loop, const std::function<bool()>& finished, int waitMs)
+{
+    if (finished())
+        return true;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return finished();
+}
 
 // CPU time of the calling thread, in ms.
 double threadCpuMs()
@@ -87,12 +107,16 @@ int main(int argc, char* argv[])
     dialog->dialog()->findChild<GVXFind*>(QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"))->fillCombos(mailId);
     dialog->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_BULK:NAME"))->setText(QStringLiteral("Bench"));
     bool done = false;
-    QObject::connect(dialog, &GVMailerDialog::done, [&done]() { done = true; });
+    QEventLoop mailingLoop;
+    QObject::connect(dialog, &GVMailerDialog::done, [&]() {
+        done = true;
+        mailingLoop.quit();
+    });
     timer.restart();
     double cpu = threadCpuMs();
     dialog->onSendClicked();
     const qint64 stored = timer.elapsed();
-    if (!Bench::waitFor([&done]() { return done; }, WaitMs)) {
+    if (!runUntil(mailingLoop, [&done]() { return done; }, WaitMs)) {
         std::fprintf(stderr, "mailing did not finish\n");
         return 1;
     }
@@ -112,8 +136,17 @@ int main(int argc, char* argv[])
     GVSmtp smtp(host);
     int sent = 0;
     int failed = 0;
-    QObject::connect(&smtp, &GVSmtp::sentMail, [&sent](GVMail* m) { ++sent; m->deleteLater(); });
-    QObject::connect(&smtp, &GVSmtp::error, [&failed](const QString&) { ++failed; });
+    QEventLoop clientLoop;
+    QObject::connect(&smtp, &GVSmtp::sentMail, [&](GVMail* m) {
+        ++sent;
+        m->deleteLater();
+        if (sent + failed >= Addresses)
+            clientLoop.quit();
+    });
+    QObject::connect(&smtp, &GVSmtp::error, [&](const QString&) {
+        if (++failed + sent >= Addresses)
+            clientLoop.quit();
+    });
     timer.restart();
     cpu = threadCpuMs();
     for (int c = 0; c < Addresses / PerContractor; ++c)
@@ -121,13 +154,12 @@ int main(int argc, char* argv[])
             smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i),
                                  QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"),
                                  1, QString(), QString()));
-    if (!Bench::waitFor([&]() { return sent + failed >= Addresses; }, WaitMs)) {
+    if (!runUntil(clientLoop, [&]() { return sent + failed >= Addresses; }, WaitMs)) {
         std::fprintf(stderr, "client alone did not finish\n");
         return 1;
     }
     const qint64 clientMs = timer.elapsed();
     const double clientCpu = threadCpuMs() - cpu;
-    std::printf("window thread busy: mailing %.0f ms, client alone %.0f ms\n", mailingCpu, clientCpu);
 
     std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n",
                 dialog->mailingTable()->numRows(), static_cast<long long>(filled), static_cast<long long>(stored));
@@ -135,6 +167,8 @@ int main(int argc, char* argv[])
                 static_cast<long long>(mailingMs), mailingMs > 0 ? received * 1000.0 / mailingMs : 0.0);
     std::printf("gvmail client alone: %d sent, %d failed in %lld ms: %.1f messages/s\n", sent, failed,
                 static_cast<long long>(clientMs), clientMs > 0 ? sent * 1000.0 / clientMs : 0.0);
+    std::printf("mailing / client alone: %.2fx; window thread busy %.0f ms / %.0f ms; load average %s\n",
+                clientMs > 0 ? double(mailingMs) / clientMs : 0.0, mailingCpu, clientCpu, qPrintable(loadAverage()));
     GVMessageBox::clearHistory();
     return 0;
 }

@@ -405,6 +405,9 @@ void GVMailerDialog::record(const GVMailingRecorder::Outcome& outcome)
     }
     d->unrecorded.insert(outcome.row, outcome);
     d->recorder->record(outcome);
+    // Nothing more to wait for: the last outcomes need not wait for company.
+    if (d->transactionMap.isEmpty())
+        d->recorder->flush();
 }
 
 void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored)

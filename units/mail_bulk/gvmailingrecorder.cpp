@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -16,6 +17,11 @@
 namespace {
 
 std::atomic<int> connectionCounter{0};
+
+// Outcomes wait this long, or until this many are waiting, for others to share their commit: a
+// commit per message would make the disk, not the server, set the pace of a mailing.
+const int holdMs = 50;
+const int holdOutcomes = 100;
 
 // Times are stored to the second, as the window shows them.
 QTime wholeSeconds(const QTime& t)
@@ -162,9 +168,20 @@ void GVMailingRecorder::record(const Outcome& outcome)
 {
     QMutexLocker lock(&d->mutex);
     d->queue << outcome;
+    if (d->queue.size() >= holdOutcomes) {
+        QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+        return;
+    }
     if (d->scheduled)
         return;
     d->scheduled = true;
+    QMetaObject::invokeMethod(
+        d->worker, [this] { QTimer::singleShot(holdMs, d->worker, [this] { d->drain(this); }); },
+        Qt::QueuedConnection);
+}
+
+void GVMailingRecorder::flush()
+{
     QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
 }
 

@@ -11,10 +11,10 @@ class QSqlDatabase;
 
 // Writes the outcomes of a mailing's sends into its recipient records (and the contacts asked
 // for) on a thread and connection of its own, so the window never waits for the disk while the
-// server takes the next message. Every outcome that arrives while a transaction commits goes
-// into the next one: no outcome waits longer than one commit, and a crash loses no more than
-// a commit in progress. recorded() tells, on the owner's thread and in order, what is committed.
-// Internal to the bulk mailing unit.
+// server takes the next message. Outcomes share a transaction: one is committed at most a
+// twentieth of a second after it was given (or at once by flush()), so a crash can leave only
+// that much of a mailing's outcomes unwritten. recorded() tells, on the owner's thread and in
+// order, what is committed. Internal to the bulk mailing unit.
 class GVMailingRecorder : public QObject
 {
     Q_OBJECT
@@ -42,6 +42,8 @@ public:
     ~GVMailingRecorder() override;
 
     void record(const Outcome& outcome);
+    // Commits what was given without waiting for more.
+    void flush();
 
     // One GV_CONTACT row after its checks; true when exactly one row was inserted.
     static bool storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
