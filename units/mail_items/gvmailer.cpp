@@ -108,6 +108,7 @@ struct GVMailer::Private
     QHash<GVSmtp*, QList<GVMail*>> pending;
     // Outbox messages the current pass has tried already (refused ones stay for the next pass).
     QSet<int> tried;
+    int walked = 0;     // the highest outbox id the pass has come to
     // Sent messages whose copy could not be filed: they stay in the outbox and are not sent
     // again until the user saves them there once more.
     QSet<int> held;
@@ -166,8 +167,8 @@ struct GVMailer::Private
             ++it->inFlight;
             return &*it;
         }
-        GVSqlQuery query(QStringLiteral("SELECT MAIL_DATA, SENDER, RCPT, SUBJECT, BODY, CC, BCC, ENCODING, "
-                                        "ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=?"),
+        GVSqlQuery query(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT, ") + storedColumns
+                             + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID=?"),
                          QVariantList{mailId});
         if (!query.next()) {
             if (it != templates.end() && it->inFlight <= 0)
@@ -177,31 +178,40 @@ struct GVMailer::Private
         MailTemplate t;
         t.inFlight = it != templates.end() ? it->inFlight : 0;
         ++t.inFlight;
-        t.accId = query.value(8).toInt();
-        // As createMail(): the raw form when there is one, else the columns and attachment files.
-        const QByteArray stored = query.value(0).toByteArray();
-        if (!stored.isEmpty()) {
-            t.raw = qUncompress(stored);
-            if (t.raw.isEmpty())
-                GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
-        }
-        if (t.raw.isEmpty()) {
-            t.sender = query.value(1).toString();
-            t.rcpt = query.value(2).toString();
-            t.subject = query.value(3).toString();
-            t.body = QString::fromUtf8(query.value(4).toByteArray());
-            t.cc = query.value(5).toString();
-            t.bcc = query.value(6).toString();
-            t.encoding = query.value(7).toString();
+        t.accId = query.value(0).toInt();
+        if (readStored(t, query, 1, mailId)) {
             GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? ORDER BY ID"),
                          QVariantList{mailId});
             while (a.next())
                 t.attachments << a.value(0).toString();
-            const QString text = QStringLiteral("Zalacznikow : ") + QString::number(t.attachments.size());
-            GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
-            emit q->status(text, false);
+            q->attachmentStatus(t.attachments.size());
         }
         return &*templates.insert(mailId, t);
+    }
+
+    // The columns readStored() takes, in its order.
+    static inline const QString storedColumns =
+        QStringLiteral("M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, M.CC, M.BCC, M.ENCODING");
+
+    // A stored message from storedColumns starting at column from: the raw form when there is
+    // one, else the columns (true: its attachment files are still to be read), as createMail().
+    static bool readStored(MailTemplate& t, const QSqlQuery& query, int from, int mailId)
+    {
+        const QByteArray stored = query.value(from).toByteArray();
+        if (!stored.isEmpty()) {
+            t.raw = qUncompress(stored);
+            if (!t.raw.isEmpty())
+                return false;
+            GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
+        }
+        t.sender = query.value(from + 1).toString();
+        t.rcpt = query.value(from + 2).toString();
+        t.subject = query.value(from + 3).toString();
+        t.body = QString::fromUtf8(query.value(from + 4).toByteArray());
+        t.cc = query.value(from + 5).toString();
+        t.bcc = query.value(from + 6).toString();
+        t.encoding = query.value(from + 7).toString();
+        return true;
     }
 
     static GVMail* fromTemplate(const MailTemplate& t)
@@ -355,6 +365,7 @@ void GVMailer::sendAll()
     if (!d->mailMap.isEmpty())
         return;
     d->tried.clear();
+    d->walked = 0;
     continuePass();
 }
 
@@ -363,8 +374,10 @@ void GVMailer::continuePass()
     // Every outbox message once per pass: one the server refuses does not hold up the others.
     while (d->mailMap.isEmpty() && collectOutbox())
         sendBatch();
-    if (d->mailMap.isEmpty())
+    if (d->mailMap.isEmpty()) {
         d->tried.clear();
+        d->walked = 0;
+    }
 }
 
 void GVMailer::release(int mailId)
@@ -398,38 +411,72 @@ int GVMailer::checkAddresses(QString& bad, const QString& list)
 
 bool GVMailer::collectOutbox()
 {
-    GVSqlQuery q(QStringLiteral("SELECT ID, ID_GV_MAIL_ACCOUNT, SENDER, RCPT, CC, BCC FROM GV_MAIL_ITEMS M "
-                                "WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=")
-                 + QString::number(GVAppWindow::getLoggedUserId()) + QStringLiteral(" ORDER BY M.ID"));
-    // One message per pass step: the next one starts when the server answered for this one.
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (d->tried.contains(id) || d->held.contains(id))
-            continue;
-        d->tried.insert(id);
-        // The addresses as stored, before anything could turn one of them into two.
-        QStringList faults;
-        for (int column = 2; column <= 5; ++column) {
-            QString bad;
-            if (checkAddresses(bad, q.value(column).toString()) != 0)
-                faults << bad;
+    // A pass walks the outbox in id order, reading the next message whole in one short
+    // statement; a last look over the whole outbox finds one put there meanwhile under a lower id.
+    const QString select = QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
+                                          "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
+                           + Private::storedColumns
+                           + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=? %2"
+                                            "ORDER BY M.ID");
+    const int user = GVAppWindow::getLoggedUserId();
+    for (const bool sweep : {false, true}) {
+        for (;;) {
+            GVSqlQuery q(sweep ? select.arg(QString(), QString())
+                               : select.arg(QStringLiteral("FIRST 1 "), QStringLiteral("AND M.ID > ? ")),
+                         sweep ? QVariantList{user} : QVariantList{user, d->walked});
+            bool found = false;
+            while (q.next()) {
+                found = true;
+                const int id = q.value(0).toInt();
+                d->walked = qMax(d->walked, id);
+                if (d->tried.contains(id) || d->held.contains(id))
+                    continue;
+                d->tried.insert(id);
+                // The addresses as stored, before anything could turn one of them into two.
+                QStringList faults;
+                for (const int column : {4, 5, 8, 9}) {
+                    QString bad;
+                    if (checkAddresses(bad, q.value(column).toString()) != 0)
+                        faults << bad;
+                }
+                if (!faults.isEmpty()) {
+                    emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
+                    // The box telling of it may have let the user start a pass of its own meanwhile.
+                    if (!d->mailMap.isEmpty())
+                        return false;
+                    continue;
+                }
+                MailTemplate stored;
+                if (Private::readStored(stored, q, 3, id)) {
+                    if (q.value(2).toInt() > 0) {
+                        GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? "
+                                                    "ORDER BY ID"),
+                                     QVariantList{id});
+                        while (a.next())
+                            stored.attachments << a.value(0).toString();
+                    }
+                    attachmentStatus(stored.attachments.size());
+                }
+                MailShell shell;
+                shell.accId = q.value(1).toInt();
+                shell.mail = Private::fromTemplate(stored);
+                if (!shell.mail)
+                    GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
+                d->mailMap.insert(id, shell);
+                return true;
+            }
+            if (sweep || !found)
+                break;
         }
-        if (!faults.isEmpty()) {
-            emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
-            // The box telling of it may have let the user start a pass of its own meanwhile.
-            if (!d->mailMap.isEmpty())
-                return false;
-            continue;
-        }
-        MailShell shell;
-        shell.accId = q.value(1).toInt();
-        shell.mail = createMail(id);
-        if (!shell.mail)
-            GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
-        d->mailMap.insert(id, shell);
-        return true;
     }
     return false;
+}
+
+void GVMailer::attachmentStatus(int count)
+{
+    const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
 }
 
 void GVMailer::sendBatch()

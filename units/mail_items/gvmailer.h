@@ -95,6 +95,8 @@ private:
     void continuePass();
     bool fileSentMail(GVMail* mail, int outboxId, int accountId);
     void reportDistributionError(int transactionId, const QString& text);
+    // The status (and progress trace) telling how many files a message to be sent carries.
+    void attachmentStatus(int count);
 
     struct Private;
     std::unique_ptr<Private> const d;
