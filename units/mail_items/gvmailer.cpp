@@ -93,6 +93,15 @@ const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztow
 
 } // namespace
 
+// The next outbox message of a pass, read whole.
+struct GVMailer::NextOutbox
+{
+    int id = -1;
+    MailShell shell;
+    int attachments = 0;
+    QString faults;     // its stored addresses that are wrong; then no message is built
+};
+
 struct GVMailer::Private
 {
     int currentId = -1;
@@ -233,6 +242,67 @@ struct GVMailer::Private
     {
         for (MailTemplate& t : templates)
             t.stale = true;
+    }
+
+    // A pass walks the outbox in id order, reading the next message whole in one short
+    // statement; a last look over the whole outbox finds one put there meanwhile under a lower
+    // id. A message with a faulty address counts as tried only when faultyToo (it is reported).
+    bool readNextOutbox(NextOutbox& next, bool faultyToo)
+    {
+        const QString select =
+            QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
+                           "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
+            + storedColumns
+            + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=? %2ORDER BY M.ID");
+        const int user = GVAppWindow::getLoggedUserId();
+        for (const bool sweep : {false, true}) {
+            for (;;) {
+                GVSqlQuery q(sweep ? select.arg(QString(), QString())
+                                   : select.arg(QStringLiteral("FIRST 1 "), QStringLiteral("AND M.ID > ? ")),
+                             sweep ? QVariantList{user} : QVariantList{user, walked});
+                bool found = false;
+                while (q.next()) {
+                    found = true;
+                    const int id = q.value(0).toInt();
+                    if (tried.contains(id) || held.contains(id)) {
+                        walked = qMax(walked, id);
+                        continue;
+                    }
+                    // The addresses as stored, before anything could turn one of them into two.
+                    QStringList faults;
+                    for (const int column : {4, 5, 8, 9}) {
+                        QString bad;
+                        if (checkAddresses(bad, q.value(column).toString()) != 0)
+                            faults << bad;
+                    }
+                    if (!faults.isEmpty() && !faultyToo)
+                        return false;
+                    walked = qMax(walked, id);
+                    tried.insert(id);
+                    next.id = id;
+                    next.faults = faults.join(QLatin1String(", "));
+                    if (!faults.isEmpty())
+                        return true;
+                    MailTemplate stored;
+                    if (readStored(stored, q, 3, id) && q.value(2).toInt() > 0) {
+                        GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? "
+                                                    "ORDER BY ID"),
+                                     QVariantList{id});
+                        while (a.next())
+                            stored.attachments << a.value(0).toString();
+                    }
+                    next.attachments = stored.attachments.size();
+                    next.shell.accId = q.value(1).toInt();
+                    next.shell.mail = fromTemplate(stored);
+                    if (!next.shell.mail)
+                        GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, next.shell.accId));
+                    return true;
+                }
+                if (sweep || !found)
+                    break;
+            }
+        }
+        return false;
     }
 
     int batchId(GVMail* mail) const
@@ -411,65 +481,25 @@ int GVMailer::checkAddresses(QString& bad, const QString& list)
 
 bool GVMailer::collectOutbox()
 {
-    // A pass walks the outbox in id order, reading the next message whole in one short
-    // statement; a last look over the whole outbox finds one put there meanwhile under a lower id.
-    const QString select = QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
-                                          "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
-                           + Private::storedColumns
-                           + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=? %2"
-                                            "ORDER BY M.ID");
-    const int user = GVAppWindow::getLoggedUserId();
-    for (const bool sweep : {false, true}) {
-        for (;;) {
-            GVSqlQuery q(sweep ? select.arg(QString(), QString())
-                               : select.arg(QStringLiteral("FIRST 1 "), QStringLiteral("AND M.ID > ? ")),
-                         sweep ? QVariantList{user} : QVariantList{user, d->walked});
-            bool found = false;
-            while (q.next()) {
-                found = true;
-                const int id = q.value(0).toInt();
-                d->walked = qMax(d->walked, id);
-                if (d->tried.contains(id) || d->held.contains(id))
-                    continue;
-                d->tried.insert(id);
-                // The addresses as stored, before anything could turn one of them into two.
-                QStringList faults;
-                for (const int column : {4, 5, 8, 9}) {
-                    QString bad;
-                    if (checkAddresses(bad, q.value(column).toString()) != 0)
-                        faults << bad;
-                }
-                if (!faults.isEmpty()) {
-                    emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
-                    // The box telling of it may have let the user start a pass of its own meanwhile.
-                    if (!d->mailMap.isEmpty())
-                        return false;
-                    continue;
-                }
-                MailTemplate stored;
-                if (Private::readStored(stored, q, 3, id)) {
-                    if (q.value(2).toInt() > 0) {
-                        GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? "
-                                                    "ORDER BY ID"),
-                                     QVariantList{id});
-                        while (a.next())
-                            stored.attachments << a.value(0).toString();
-                    }
-                    attachmentStatus(stored.attachments.size());
-                }
-                MailShell shell;
-                shell.accId = q.value(1).toInt();
-                shell.mail = Private::fromTemplate(stored);
-                if (!shell.mail)
-                    GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
-                d->mailMap.insert(id, shell);
-                return true;
-            }
-            if (sweep || !found)
-                break;
+    for (;;) {
+        NextOutbox next;
+        if (!d->readNextOutbox(next, true))
+            return false;
+        if (next.faults.isEmpty()) {
+            takeNext(next);
+            return true;
         }
+        emit mailSentError(next.id, tr("Błędny adres: %1").arg(next.faults));
+        // The box telling of it may have let the user start a pass of its own meanwhile.
+        if (!d->mailMap.isEmpty())
+            return false;
     }
-    return false;
+}
+
+void GVMailer::takeNext(const NextOutbox& next)
+{
+    attachmentStatus(next.attachments);
+    d->mailMap.insert(next.id, next.shell);
 }
 
 void GVMailer::attachmentStatus(int count)
@@ -620,11 +650,22 @@ void GVMailer::onSentMail(GVMail* mail)
     GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
     // Filed before anyone hears of it; a copy that cannot be filed keeps the message from being
-    // sent a second time.
-    const bool filed = fileSentMail(mail, id, shell.accId);
+    // sent a second time. The next message is read in the same transaction and goes out as soon
+    // as it is committed.
+    NextOutbox next;
+    const bool filed = fileSentMail(mail, id, shell.accId, &next);
     if (!filed)
         d->held.insert(id);
     mail->deleteLater();
+    if (next.shell.mail) {
+        if (filed && d->mailMap.isEmpty()) {
+            takeNext(next);
+            sendBatch();
+        } else {
+            d->tried.remove(next.id);
+            delete next.shell.mail;
+        }
+    }
     emit mailSent(id);
     if (!filed)
         GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
@@ -634,7 +675,7 @@ void GVMailer::onSentMail(GVMail* mail)
     continuePass();
 }
 
-bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId)
+bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId, NextOutbox* next)
 {
     // The copy and the removal from the outbox happen together or not at all.
     QSqlDatabase db = QSqlDatabase::database();
@@ -650,6 +691,9 @@ bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId)
                          .arg(outboxId)
                          .arg(erase.lastError().text()));
     }
+    // Reading needs no transaction of its own when this one is ours to commit anyway.
+    if (ok && own && next && !d->readNextOutbox(*next, false))
+        *next = NextOutbox();
     if (own) {
         if (ok)
             ok = db.commit();

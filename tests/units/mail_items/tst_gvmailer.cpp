@@ -32,6 +32,7 @@ private slots:
     void templateReadOnceWhileDistributing();
     void writtenMessageSentAndMovedToSent();
     void outboxDrainsOnceDespiteRepeatedSend();
+    void outboxDrainsWithOneTransactionPerMessage();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -339,6 +340,28 @@ void tst_GVMailer::outboxDrainsOnceDespiteRepeatedSend()
     QCOMPARE(subjects, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")}));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 3);
+}
+
+// Each message of the outbox costs one transaction, the one that files its sent copy (a
+// durable commit each): the next message is read in that same transaction, not in its own.
+void tst_GVMailer::outboxDrainsWithOneTransactionPerMessage()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int count = 12;
+    for (int i = 0; i < count; ++i)
+        outboxMessage(account, QStringLiteral("k%1@przyklad.pl").arg(i), QStringLiteral("Oferta %1").arg(i));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    const int before = scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE"));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= count && !unit()->mailer()->isSending(); }));
+    const int transactions = scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")) - before;
+    // One per message, and a few for the pass's first and last looks at the outbox and for this test.
+    QVERIFY2(transactions <= count + 6, qPrintable(QString::number(transactions)));
+    QCOMPARE(server.received().size(), count);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), count);
 }
 
 void tst_GVMailer::refusedRecipientStaysInOutbox()
