@@ -4,6 +4,7 @@
 #include "gvlog.h"
 
 #include <QList>
+#include <QStringList>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -22,6 +23,8 @@ std::atomic<int> connectionCounter{0};
 // commit per message would make the disk, not the server, set the pace of a mailing.
 const int holdMs = 50;
 const int holdOutcomes = 100;
+// Recipients updated by one statement.
+const int blockSize = 100;
 
 // Times are stored to the second, as the window shows them.
 QTime wholeSeconds(const QTime& t)
@@ -75,34 +78,62 @@ struct GVMailingRecorder::Private
 
     QList<Result> write(const QList<Outcome>& batch)
     {
-        QList<Result> results;
+        QList<Result> results(batch.size());
         QSqlDatabase db = database();
         const bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mailing results: no connection: ") + db.lastError().text());
-        QSqlQuery update(db);
-        const bool prepared = open
-                              && update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = ?, "
-                                                               "ID_GV_TO_SEND = ? WHERE ID = ?"));
-        for (const Outcome& o : batch) {
-            Result r;
-            r.row = o.row;
-            if (prepared && o.itemId > 0) {
-                update.addBindValue(o.sent ? 1 : 0);
-                update.addBindValue(o.toSend ? 1 : 0);
-                update.addBindValue(o.itemId);
-                r.stored = update.exec() && update.numRowsAffected() == 1;
-                if (!r.stored)
-                    GV_TRACE(QStringLiteral("Mailing results: recipient %1 not updated: %2")
-                                 .arg(o.itemId)
-                                 .arg(update.lastError().text()));
+        // The sent ones, the usual outcome, in a statement per block; the rest one by one.
+        QList<int> sent;
+        QList<int> single;
+        for (int i = 0; i < batch.size(); ++i) {
+            results[i].row = batch.at(i).row;
+            if (!open || batch.at(i).itemId <= 0)
+                continue;
+            if (batch.at(i).sent && !batch.at(i).toSend)
+                sent << i;
+            else
+                single << i;
+        }
+        for (int from = 0; from < sent.size(); from += blockSize) {
+            const QList<int> block = sent.mid(from, blockSize);
+            QSqlQuery update(db);
+            QStringList marks;
+            for (int k = 0; k < block.size(); ++k)
+                marks << QStringLiteral("?");
+            update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = 1, ID_GV_TO_SEND = 0 WHERE ID IN (%1)")
+                               .arg(marks.join(QLatin1Char(','))));
+            for (int i : block)
+                update.addBindValue(batch.at(i).itemId);
+            if (update.exec() && update.numRowsAffected() == block.size()) {
+                for (int i : block)
+                    results[i].stored = true;
+            } else {
+                // Which of them is missing is found one by one.
+                single << block;
             }
-            if (open && o.contact)
-                r.contactStored = storeContact(db, o.contractorId, o.representativeId, o.userId, o.date, o.time,
-                                               o.typeId, o.kindId, o.note, o.campaign);
-            results << r;
+        }
+        QSqlQuery update(db);
+        if (!single.isEmpty())
+            update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = ?, ID_GV_TO_SEND = ? WHERE ID = ?"));
+        for (int i : std::as_const(single)) {
+            const Outcome& o = batch.at(i);
+            update.addBindValue(o.sent ? 1 : 0);
+            update.addBindValue(o.toSend ? 1 : 0);
+            update.addBindValue(o.itemId);
+            results[i].stored = update.exec() && update.numRowsAffected() == 1;
+            if (!results[i].stored)
+                GV_TRACE(QStringLiteral("Mailing results: recipient %1 not updated: %2")
+                             .arg(o.itemId)
+                             .arg(update.lastError().text()));
         }
         update.finish();
+        for (int i = 0; i < batch.size(); ++i) {
+            const Outcome& o = batch.at(i);
+            if (open && o.contact)
+                results[i].contactStored = storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
+                                                        o.time, o.typeId, o.kindId, o.note, o.campaign);
+        }
         if (open && !db.commit()) {
             GV_TRACE(QStringLiteral("Mailing results not committed: ") + db.lastError().text());
             db.rollback();
