@@ -100,6 +100,7 @@ struct GVMailer::NextOutbox
     MailShell shell;
     int attachments = 0;
     QString faults;     // its stored addresses that are wrong; then no message is built
+    int walkedBefore = 0;   // where the pass stood before it was read
 };
 
 struct GVMailer::Private
@@ -249,6 +250,7 @@ struct GVMailer::Private
     // id. A message with a faulty address counts as tried only when faultyToo (it is reported).
     bool readNextOutbox(NextOutbox& next, bool faultyToo)
     {
+        next.walkedBefore = walked;
         const QString select =
             QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
                            "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
@@ -662,7 +664,9 @@ void GVMailer::onSentMail(GVMail* mail)
             takeNext(next);
             sendBatch();
         } else {
+            // Not sent now: it is read again in its turn.
             d->tried.remove(next.id);
+            d->walked = next.walkedBefore;
             delete next.shell.mail;
         }
     }

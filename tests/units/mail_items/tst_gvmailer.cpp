@@ -10,6 +10,7 @@
 #include "gvunittesthost.h"
 #include "ledgerhost.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,6 +34,7 @@ private slots:
     void writtenMessageSentAndMovedToSent();
     void outboxDrainsOnceDespiteRepeatedSend();
     void outboxDrainsWithOneTransactionPerMessage();
+    void unfiledCopyHoldsOnlyItsMessage();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -362,6 +364,39 @@ void tst_GVMailer::outboxDrainsWithOneTransactionPerMessage()
     QCOMPARE(server.received().size(), count);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), count);
+}
+
+// The copy of one message cannot be filed: that message stays in the outbox and is not sent
+// again, the messages behind it go out once each and are filed.
+void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_UNFILED 'refused'")));
+    QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER TST_UNFILED FOR GV_MAIL_ITEMS BEFORE INSERT AS BEGIN "
+                                   "IF (NEW.ID_GV_MAIL_DIR = 3 AND NEW.SUBJECT = 'Druga') THEN EXCEPTION TST_UNFILED; "
+                                   "END")),
+             qPrintable(q.lastError().text()));
+    auto drop = qScopeGuard([] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DROP TRIGGER TST_UNFILED"));
+        d.exec(QStringLiteral("DROP EXCEPTION TST_UNFILED"));
+    });
+    for (const char* subject : {"Pierwsza", "Druga", "Trzecia", "Czwarta"})
+        outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= 4 && !unit()->mailer()->isSending(); }));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 4);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+             QStringList{QStringLiteral("Druga")});
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 ORDER BY ID")),
+             (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"), QStringLiteral("Czwarta")}));
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 void tst_GVMailer::refusedRecipientStaysInOutbox()
