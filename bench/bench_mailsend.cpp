@@ -22,7 +22,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <chrono>
 
 namespace {
 
@@ -105,11 +107,19 @@ double clientRate(int port, int count, Pattern pattern)
         });
     };
     sendNext = [&] {
+        auto TT=[]{return (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();};
+        fprintf(stderr,"T %lld next\n",TT());
         if (pattern == Pattern::ClientEach || !smtp) {
-            smtp.reset(new GVSmtp(host));
+            auto* n = new GVSmtp(host);
+            fprintf(stderr,"T %lld created\n",TT());
+            smtp.reset(n);
+            fprintf(stderr,"T %lld olddeleted\n",TT());
             wire(smtp.get());
         }
-        smtp->send(offer(next));
+        GVMail* m = offer(next);
+        fprintf(stderr,"T %lld offered\n",TT());
+        smtp->send(m);
+        fprintf(stderr,"T %lld handed\n",TT());
     };
     QElapsedTimer t;
     t.start();
@@ -186,7 +196,8 @@ int main(int argc, char* argv[])
         return 1;
     auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
-    const bool clientOnly = argc > 2 && QByteArray(argv[2]) == "client";
+    // "client" or "each": only the library with that pattern, e.g. under a profiler.
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     GVTestSmtpServer server;
     if (!server.start()) {
@@ -204,16 +215,33 @@ int main(int argc, char* argv[])
     }
     std::printf("%d messages to aiosmtpd on 127.0.0.1 (load average %s)\n", count, qPrintable(loadAverage()));
     std::fflush(stdout);
-    if (clientOnly) {
-        std::printf("gvmail client, one at a time: %.1f messages/s\n", clientRate(server.port(), count, Pattern::OneAtATime));
+    if (only == "client" || only == "each") {
+        const bool each = only == "each";
+        std::printf("gvmail client, %s: %.1f messages/s\n", each ? "a new client per message" : "one at a time",
+                    clientRate(server.port(), count, each ? Pattern::ClientEach : Pattern::OneAtATime));
         return 0;
     }
-    const double pyEach = smtplibRate(server.port(), messageFile, count, false);
-    const double libEach = clientRate(server.port(), count, Pattern::ClientEach);
-    const double pyOne = smtplibRate(server.port(), messageFile, count, true);
-    const double libQueued = clientRate(server.port(), count, Pattern::Queued);
-    const double libOneAtATime = clientRate(server.port(), count, Pattern::OneAtATime);
+    // The measures take turns, three rounds, and each reports its median: a change of load
+    // during the run touches the product and its reference alike.
+    const int Rounds = 3;
+    QList<double> r[5];
+    for (int round = 0; round < Rounds; ++round) {
+        r[0] << smtplibRate(server.port(), messageFile, count, false);
+        r[1] << clientRate(server.port(), count, Pattern::ClientEach);
+        r[2] << smtplibRate(server.port(), messageFile, count, true);
+        r[3] << clientRate(server.port(), count, Pattern::Queued);
+        r[4] << clientRate(server.port(), count, Pattern::OneAtATime);
+    }
+    const double pyEach = Bench::median(r[0]);
+    const double libEach = Bench::median(r[1]);
+    const double pyOne = Bench::median(r[2]);
+    const double libQueued = Bench::median(r[3]);
+    const double libOneAtATime = Bench::median(r[4]);
+    bool failed = false;
+    for (const QList<double>& v : r)
+        failed = failed || *std::min_element(v.begin(), v.end()) <= 0;
     const double unitOutbox = outboxRate(unit, server.port(), count);
+    std::printf("medians of %d rounds:\n", Rounds);
     std::printf("  one connection per message:\n");
     std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, a new client per message", libEach,
@@ -227,7 +255,7 @@ int main(int argc, char* argv[])
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
                 unitOutbox / pyOne);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
-    const bool ok = pyEach > 0 && libEach > 0 && pyOne > 0 && libQueued > 0 && libOneAtATime > 0 && unitOutbox > 0;
+    const bool ok = !failed && unitOutbox > 0;
     GVMessageBox::clearHistory();
     GVUnitTestHost::stop(app);
     return ok ? 0 : 1;

@@ -4,10 +4,12 @@
 #include "gvunittesthost.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,10 +66,15 @@ bool waitFor(const std::function<bool()>& finished, int waitMs)
 {
     QElapsedTimer t;
     t.start();
+    // Sleeps until something happens, as the application's own loop does (processEvents with a
+    // time limit would spin and answer faster than any real window could).
+    QEventLoop loop;
+    QTimer tick;
+    tick.start(50);
     while (!finished()) {
         if (t.elapsed() > waitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

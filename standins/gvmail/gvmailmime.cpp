@@ -36,12 +36,29 @@ void appendMailboxes(const vmime::address& address, QStringList& out)
     }
 }
 
+
+// vmime asks for the host name for every Message-ID and every EHLO, and each answer costs a
+// resolver round (hosts and services files read anew); the name is looked up once.
+class CachingPlatformHandler : public vmime::platforms::posix::posixHandler
+{
+public:
+    const vmime::string getHostName() const override
+    {
+        std::call_once(m_once, [this] { m_hostName = posixHandler::getHostName(); });
+        return m_hostName;
+    }
+
+private:
+    mutable std::once_flag m_once;
+    mutable vmime::string m_hostName;
+};
+
 } // namespace
 
 void GVMailMime::initialise()
 {
     static std::once_flag once;
-    std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+    std::call_once(once, [] { vmime::platform::setHandler<CachingPlatformHandler>(); });
 }
 
 QString GVMailMime::headerSafe(const QString& value)
@@ -226,8 +243,15 @@ vmime::datetime GVMailMime::toDateTime(const QDateTime& value)
 
 QByteArray GVMailMime::replaceHeader(const QByteArray& raw, const QString& name, const QByteArray& fieldText)
 {
+    // Only the header block is parsed: the body may be megabytes of attachments.
+    qsizetype end = raw.size();
+    for (const char* blank : {"\r\n\r\n", "\n\n"}) {
+        const qsizetype at = raw.indexOf(blank);
+        if (at >= 0)
+            end = qMin(end, at + qsizetype(qstrlen(blank)));
+    }
     vmime::header header;
-    header.parse(toStd(raw));
+    header.parse(vmime::string(raw.constData(), size_t(end)));
     struct Range { qsizetype from; qsizetype length; };
     QList<Range> ranges;
     for (const auto& field : header.getFieldList()) {

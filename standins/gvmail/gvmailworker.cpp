@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vmime/net/smtp/SMTPCommand.hpp>
 #include <vmime/net/smtp/SMTPConnection.hpp>
+#include <vmime/net/smtp/SMTPExceptions.hpp>
+#include <vmime/net/smtp/SMTPResponse.hpp>
 #include <vmime/net/smtp/SMTPTransport.hpp>
 #include <vmime/security/cert/defaultCertificateVerifier.hpp>
 #include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
@@ -76,6 +79,82 @@ public:
 private:
     std::shared_ptr<GVMailShared> m_shared;
 };
+
+// One mail transaction on an open SMTP session: MAIL, RCPT for each recipient, DATA and the
+// dot-stuffed text. vmime's own send() starts every further message of a session with a RSET, a
+// round trip that a session ended by a completed transaction does not need; any failure here
+// drops the session, so the next message always starts clean.
+void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, const QList<QByteArray>& recipients,
+              const QByteArray& data)
+{
+    using namespace vmime::net::smtp;
+    bool nonAscii = std::any_of(sender.begin(), sender.end(), [](char c) { return uchar(c) >= 0x80; });
+    for (const QByteArray& r : recipients)
+        nonAscii = nonAscii || std::any_of(r.begin(), r.end(), [](char c) { return uchar(c) >= 0x80; });
+    const bool utf8 = nonAscii && conn.hasExtension("SMTPUTF8");
+    const auto mailbox = [](const QByteArray& a) { return vmime::mailbox(vmime::emailAddress(toStd(a))); };
+
+    std::vector<vmime::shared_ptr<SMTPCommand>> commands;
+    commands.push_back(conn.hasExtension("SIZE") ? SMTPCommand::MAIL(mailbox(sender), utf8, size_t(data.size()))
+                                                 : SMTPCommand::MAIL(mailbox(sender), utf8));
+    for (const QByteArray& r : recipients)
+        commands.push_back(SMTPCommand::RCPT(mailbox(r), utf8));
+    commands.push_back(SMTPCommand::DATA());
+    // MAIL wants 250, RCPT 250 or 251 (forwarded), DATA 354 (go ahead).
+    const auto acceptable = [&commands](size_t i, int code) {
+        if (i == 0)
+            return code == 250;
+        if (i + 1 < commands.size())
+            return code == 250 || code == 251;
+        return code == 354;
+    };
+    const auto refuse = [](const vmime::shared_ptr<SMTPCommand>& command, const vmime::shared_ptr<SMTPResponse>& resp) {
+        throw SMTPCommandError(command->getText(), resp->getText(), resp->getCode(), resp->getEnhancedCode());
+    };
+    if (conn.hasExtension("PIPELINING")) {
+        // The whole envelope in one write; the answers are read in order after it.
+        for (const auto& c : commands)
+            conn.sendRequest(c);
+        size_t failed = commands.size();
+        vmime::shared_ptr<SMTPResponse> refusal;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const auto resp = conn.readResponse();
+            if (!refusal && !acceptable(i, resp->getCode())) {
+                failed = i;
+                refusal = resp;
+            }
+        }
+        if (refusal)
+            refuse(commands[failed], refusal);
+    } else {
+        for (size_t i = 0; i < commands.size(); ++i) {
+            conn.sendRequest(commands[i]);
+            const auto resp = conn.readResponse();
+            if (!acceptable(i, resp->getCode()))
+                refuse(commands[i], resp);
+        }
+    }
+
+    // A line starting with a dot gets a second one; the socket gathers the pieces into one write.
+    const auto socket = conn.getSocket();
+    const auto out = [&socket](const char* p, qsizetype n) {
+        if (n > 0)
+            socket->sendRaw(reinterpret_cast<const vmime::byte_t*>(p), size_t(n));
+    };
+    qsizetype from = 0;
+    if (data.startsWith('.'))
+        out(".", 1);
+    for (qsizetype at = data.indexOf("\n."); at >= 0; at = data.indexOf("\n.", at + 1)) {
+        out(data.constData() + from, at + 1 - from);
+        out(".", 1);
+        from = at + 1;
+    }
+    out(data.constData() + from, data.size() - from);
+    out("\r\n.\r\n", 5);
+    const auto resp = conn.readResponse();
+    if (resp->getCode() != 250)
+        refuse(SMTPCommand::createCommand("."), resp);
+}
 
 // TLS peers are checked against the system's certificate authorities.
 vmime::shared_ptr<vmime::security::cert::certificateVerifier> certificateVerifier()
@@ -336,12 +415,13 @@ void GVMailWorker::send(const GVSmtpJob& job)
                 }
             }
             emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
-            vmime::mailboxList recipients;
+            const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
+            if (!smtp || !smtp->getConnection())
+                throw vmime::exceptions::not_connected();
+            QList<QByteArray> recipients;
             for (const QString& r : job.recipients)
-                recipients.appendMailbox(vmime::make_shared<vmime::mailbox>(vmime::emailAddress(toStd(r.toUtf8()))));
-            vmime::utility::inputStreamStringAdapter in(toStd(job.data));
-            d->transport->send(vmime::mailbox(vmime::emailAddress(toStd(job.sender.toUtf8()))), recipients,
-                               in, size_t(job.data.size()));
+                recipients << r.toUtf8();
+            transmit(*smtp->getConnection(), job.sender.toUtf8(), recipients, job.data);
         } catch (const std::exception& e) {
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));
             // A session that failed half-way is not trusted for the next message; ending it

@@ -4,18 +4,95 @@
 #include "gvmailmime.h"
 #include "gvmailworker.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 
+#include <mutex>
+
 Q_LOGGING_CATEGORY(lcGvSmtp, "gv.mail.smtp")
+
+namespace {
+
+// The threads of clients that are gone wait here for the next client: starting a thread and
+// joining it for every client costs as much as a message's round trips to a nearby server.
+// The spares end with the application.
+class SpareThreads
+{
+public:
+    static SpareThreads& instance()
+    {
+        static SpareThreads spares;
+        return spares;
+    }
+
+    QThread* take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spare.isEmpty())
+                return m_spare.takeLast();
+        }
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("gvmail-smtp"));
+        thread->start();
+        return thread;
+    }
+
+    void give(QThread* thread)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_closed && m_spare.size() < maxSpare) {
+                if (!m_routine) {
+                    m_routine = true;
+                    qAddPostRoutine(&SpareThreads::endAll);
+                }
+                m_spare << thread;
+                return;
+            }
+        }
+        finish(thread);
+    }
+
+private:
+    static constexpr int maxSpare = 4;
+
+    static void finish(QThread* thread)
+    {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+
+    static void endAll()
+    {
+        QList<QThread*> spare;
+        {
+            SpareThreads& s = instance();
+            const std::lock_guard<std::mutex> lock(s.m_mutex);
+            spare.swap(s.m_spare);
+            s.m_closed = true;
+        }
+        for (QThread* t : std::as_const(spare))
+            finish(t);
+    }
+
+    std::mutex m_mutex;
+    QList<QThread*> m_spare;
+    bool m_routine = false;
+    bool m_closed = false;
+};
+
+} // namespace
 
 struct GVSmtp::Private
 {
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared = std::make_shared<GVMailShared>();
-    QThread thread;
+    QThread* thread = nullptr;
     GVMailWorker* worker = nullptr;
     QHash<quint64, QPointer<GVMail>> pending;
     quint64 nextId = 0;
@@ -30,7 +107,8 @@ GVSmtp::GVSmtp(const QString& host)
     GVMail::initMailSystem();
     d->endpoint = GVMailEndpoint::fromText(host, false);
     d->worker = new GVMailWorker(d->endpoint, d->shared);
-    d->worker->moveToThread(&d->thread);
+    d->thread = SpareThreads::instance().take();
+    d->worker->moveToThread(d->thread);
     connect(d->worker, &GVMailWorker::status, this, [this](const QString& text) {
         const QString t = d->safe(text);
         qCDebug(lcGvSmtp) << t;
@@ -47,16 +125,16 @@ GVSmtp::GVSmtp(const QString& host)
         }
     });
     connect(d->worker, &GVMailWorker::sessionClosed, this, [this] { emit disconnected(this); });
-    d->thread.setObjectName(QStringLiteral("gvmail-smtp"));
-    d->thread.start();
 }
 
 GVSmtp::~GVSmtp()
 {
+    // The worker ends its session on its own thread (a blocked call sees the stop request at
+    // once), and the thread then serves the next client; nothing here waits for the server.
     d->shared->abort = true;
-    d->thread.quit();
-    d->thread.wait();
-    delete d->worker;
+    // Also run by a thread that is being ended, before it stops.
+    d->worker->deleteLater();
+    SpareThreads::instance().give(d->thread);
 }
 
 void GVSmtp::send(GVMail* mail)
@@ -69,7 +147,8 @@ void GVSmtp::send(GVMail* mail)
     job.label = QStringLiteral("„%1” do %2")
                     .arg(subject.isEmpty() ? QStringLiteral("(bez tematu)") : subject, mail->to());
     // The stored text keeps Bcc; the wire never carries it.
-    job.data = GVMailMime::replaceHeader(mail->sendData(), QStringLiteral("Bcc"), QByteArray());
+    job.data = mail->bcc().isEmpty() ? mail->sendData()
+                                     : GVMailMime::replaceHeader(mail->sendData(), QStringLiteral("Bcc"), QByteArray());
     // The transport ends the DATA with its own line break before the final dot.
     if (job.data.endsWith("\r\n"))
         job.data.chop(2);

@@ -2,6 +2,7 @@
 #include "gvsettings.h"
 #include "gvsmtp.h"
 #include "gvtestenv.h"
+#include "gvtestscriptedsmtpserver.h"
 #include "gvtestsmtpserver.h"
 
 #include <QTcpServer>
@@ -58,6 +59,8 @@ private slots:
     void envelopeAndData();
     void outcomesFollowTheSends();
     void rejectedRecipientNamesTheMessage();
+    void sessionCarriesMessagesAsTheServerAllows_data();
+    void sessionCarriesMessagesAsTheServerAllows();
     void authentication_data();
     void authentication();
     void untrustedCertificateIsRefused_data();
@@ -186,6 +189,58 @@ void tst_GVSmtp::rejectedRecipientNamesTheMessage()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().value<GVMail*>(), good.get());
     QCOMPARE(server.received().size(), 1);
+}
+
+void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows_data()
+{
+    QTest::addColumn<bool>("pipelining");
+    QTest::addColumn<bool>("reject");
+    QTest::newRow("one command at a time") << false << false;
+    QTest::newRow("pipelined envelope") << true << false;
+    QTest::newRow("one command at a time, a recipient refused") << false << true;
+    QTest::newRow("pipelined envelope, a recipient refused") << true << true;
+}
+
+void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows()
+{
+    QFETCH(bool, pipelining);
+    QFETCH(bool, reject);
+    GVTestScriptedSmtpServer server;
+    server.setPipelining(pipelining);
+    if (reject)
+        server.setRejectedRecipient("nieznany@przyklad.pl");
+    QVERIFY(server.start());
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::vector<std::unique_ptr<GVMail>> mails;
+    for (int i = 0; i < 3; ++i) {
+        const bool refused = reject && i == 1;
+        mails.emplace_back(composed(QStringLiteral("Wiadomość %1").arg(i),
+                                    refused ? QStringLiteral("nieznany@przyklad.pl") : QStringLiteral("Jan <jan@przyklad.pl>")));
+        smtp.send(mails.back().get());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 3, 30000);
+    QCOMPARE(errors.count(), reject ? 1 : 0);
+    if (reject) {
+        const QString text = errors.first().first().toString();
+        QVERIFY2(text.contains(QStringLiteral("Wiadomość 1")) && text.contains(QStringLiteral("RCPT")), qPrintable(text));
+    }
+    QCOMPARE(server.unaskedPipelining(), 0);
+    // A transaction that ended well leaves nothing to reset: no RSET between messages.
+    QCOMPARE(server.commands().count(QStringLiteral("RSET")), 0);
+    // One session, or a fresh one after a refusal.
+    QCOMPARE(server.sessions(), reject ? 2 : 1);
+    const auto got = server.received();
+    QCOMPARE(got.size(), reject ? 2 : 3);
+    for (const auto& r : got) {
+        QCOMPARE(r.sender, QByteArray("nadawca@przyklad.pl"));
+        QCOMPARE(r.recipients, (QList<QByteArray>{"jan@przyklad.pl", "ewa@przyklad.pl", "ukryty@przyklad.pl"}));
+        GVMail arrived;
+        arrived.setData(r.data);
+        QCOMPARE(arrived.body(), QStringLiteral("Treść\n.\n..\nkoniec\n"));
+        QCOMPARE(headerCount(r.data, "Bcc"), 0);
+    }
 }
 
 void tst_GVSmtp::authentication_data()

@@ -1,0 +1,124 @@
+#include "gvtestscriptedsmtpserver.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+struct GVTestScriptedSmtpServer::Session
+{
+    QByteArray buffer;
+    bool inData = false;
+    QByteArray data;
+    Received current;
+    QList<QByteArray> held;     // answers to a pipelined envelope, sent when DATA arrives
+};
+
+GVTestScriptedSmtpServer::GVTestScriptedSmtpServer(QObject* parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server->nextPendingConnection())
+            serve(s);
+    });
+}
+
+GVTestScriptedSmtpServer::~GVTestScriptedSmtpServer() = default;
+
+bool GVTestScriptedSmtpServer::start()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+int GVTestScriptedSmtpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+void GVTestScriptedSmtpServer::serve(QTcpSocket* socket)
+{
+    ++m_sessions;
+    auto session = std::make_shared<Session>();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, session] {
+        session->buffer += socket->readAll();
+        process(socket, *session);
+    });
+    socket->write("220 peer ESMTP\r\n");
+}
+
+void GVTestScriptedSmtpServer::process(QTcpSocket* socket, Session& s)
+{
+    for (;;) {
+        if (s.inData) {
+            const qsizetype end = s.buffer.startsWith(".\r\n") ? 0 : s.buffer.indexOf("\r\n.\r\n");
+            if (end < 0)
+                return;
+            s.data += s.buffer.left(end == 0 ? 0 : end + 2);
+            s.buffer.remove(0, end == 0 ? 3 : end + 5);
+            s.inData = false;
+            QByteArray text;
+            for (const QByteArray& line : s.data.split('\n'))
+                text += (line.startsWith('.') ? line.mid(1) : line) + '\n';
+            text.chop(1);
+            s.current.data = text;
+            m_received << s.current;
+            s.current = Received();
+            s.data.clear();
+            socket->write("250 OK queued\r\n");
+            continue;
+        }
+        const qsizetype eol = s.buffer.indexOf("\r\n");
+        if (eol < 0)
+            return;
+        const QByteArray line = s.buffer.left(eol);
+        s.buffer.remove(0, eol + 2);
+        const QByteArray verb = line.left(4).toUpper();
+        m_commands << QString::fromLatin1(verb);
+        // Without PIPELINING a client waits for each answer: nothing may follow in the same breath.
+        if (!m_pipelining && !s.buffer.isEmpty())
+            ++m_unasked;
+        const QByteArray arg = line.mid(line.indexOf(':') + 1).trimmed();
+        const QByteArray address = arg.mid(1, arg.indexOf('>') - 1);
+        QByteArray answer;
+        if (verb == "EHLO") {
+            answer = m_pipelining ? "250-peer\r\n250-PIPELINING\r\n250 SIZE 10000000\r\n"
+                                  : "250-peer\r\n250 SIZE 10000000\r\n";
+        } else if (verb == "MAIL") {
+            s.current = Received();
+            s.current.sender = address;
+            answer = "250 OK\r\n";
+        } else if (verb == "RCPT") {
+            if (!m_reject.isEmpty() && address.toLower() == m_reject) {
+                answer = "550 5.1.1 Recipient address rejected\r\n";
+            } else {
+                s.current.recipients << address;
+                answer = "250 OK\r\n";
+            }
+        } else if (verb == "DATA") {
+            answer = s.current.recipients.isEmpty() ? "554 No valid recipients\r\n" : "354 Go ahead\r\n";
+            s.inData = answer.startsWith("354");
+        } else if (verb == "RSET") {
+            s.current = Received();
+            answer = "250 OK\r\n";
+        } else if (verb == "QUIT") {
+            socket->write("221 Bye\r\n");
+            socket->disconnectFromHost();
+            return;
+        } else if (verb == "NOOP") {
+            answer = "250 OK\r\n";
+        } else {
+            answer = "502 Command not implemented\r\n";
+        }
+        // A pipelined envelope is answered only when its DATA has come: a client that waits for
+        // the answer to MAIL before sending the rest waits in vain.
+        if (m_pipelining && (verb == "MAIL" || verb == "RCPT")) {
+            s.held << answer;
+            continue;
+        }
+        for (const QByteArray& h : std::as_const(s.held))
+            socket->write(h);
+        s.held.clear();
+        socket->write(answer);
+    }
+}

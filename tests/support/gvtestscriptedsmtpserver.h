@@ -1,0 +1,57 @@
+#ifndef GVTESTSCRIPTEDSMTPSERVER_H
+#define GVTESTSCRIPTEDSMTPSERVER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A tiny SMTP peer on 127.0.0.1 that keeps to the letter of the protocol where a real test
+// server is lenient: it offers PIPELINING or not, answers a pipelined envelope only once DATA
+// has arrived, and notes a client that sends a command before the answer to the last one when
+// PIPELINING was not offered. It runs on the thread that made it, so the test's event loop
+// serves it while the client works.
+class GVTestScriptedSmtpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Received
+    {
+        QByteArray sender;
+        QList<QByteArray> recipients;
+        QByteArray data;    // after dot-unstuffing, without the closing dot line
+    };
+
+    explicit GVTestScriptedSmtpServer(QObject* parent = nullptr);
+    ~GVTestScriptedSmtpServer() override;
+
+    void setPipelining(bool offered) { m_pipelining = offered; }
+    void setRejectedRecipient(const QByteArray& address) { m_reject = address.toLower(); }
+    bool start();
+    int port() const;
+
+    QList<Received> received() const { return m_received; }
+    // Every command verb received, in order, over all sessions ("MAIL", "RCPT", "RSET", ...).
+    QStringList commands() const { return m_commands; }
+    int sessions() const { return m_sessions; }
+    // Commands that came before the answer to the previous one without PIPELINING offered.
+    int unaskedPipelining() const { return m_unasked; }
+
+private:
+    struct Session;
+    void serve(QTcpSocket* socket);
+    void process(QTcpSocket* socket, Session& s);
+
+    QTcpServer* m_server = nullptr;
+    bool m_pipelining = false;
+    QByteArray m_reject;
+    QList<Received> m_received;
+    QStringList m_commands;
+    int m_sessions = 0;
+    int m_unasked = 0;
+};
+
+#endif // GVTESTSCRIPTEDSMTPSERVER_H
