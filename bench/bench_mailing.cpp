@@ -18,9 +18,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace MailBulkFixture;
 
@@ -28,6 +31,32 @@ namespace {
 const int Addresses = 1000;
 const int PerContractor = 10;
 const int WaitMs = 600000;
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+// Waits as the application's own event loop does, asleep until an event comes; the handlers
+// quit the loop once finished() holds. (A wait that never sleeps would take the window thread's
+// time and the event queue's lock from the threads being measured.)
+bool runUntil(QEventLoop& loop, const std::function<bool()>& finished, int waitMs)
+{
+    if (finished())
+        return true;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return finished();
+}
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 } // namespace
 
@@ -71,48 +100,105 @@ int main(int argc, char* argv[])
         tx.commit();
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    GVMailerDialog* dialog = bulkUnit->showMailingDialog(contractors, GVMailBulkUnit::CalledByOther, -1);
-    const qint64 filled = timer.elapsed();
-    dialog->dialog()->findChild<GVXFind*>(QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"))->fillCombos(mailId);
-    dialog->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_BULK:NAME"))->setText(QStringLiteral("Bench"));
-    bool done = false;
-    QObject::connect(dialog, &GVMailerDialog::done, [&done]() { done = true; });
-    timer.restart();
-    dialog->onSendClicked();
-    const qint64 stored = timer.elapsed();
-    if (!Bench::waitFor([&done]() { return done; }, WaitMs)) {
-        std::fprintf(stderr, "mailing did not finish\n");
-        return 1;
-    }
-    const qint64 mailingMs = timer.elapsed();
-    const int received = server.received().size();
+    struct Run
+    {
+        qint64 ms = 0;
+        double cpu = 0;
+        int messages = 0;
+    };
+
+    // One mailing to every address, through the window as the user starts it.
+    int mailings = 0;
+    auto mailing = [&](Run& run, qint64* filledMs, qint64* storedMs) {
+        const int before = server.received().size();
+        QElapsedTimer timer;
+        timer.start();
+        GVMailerDialog* dialog = bulkUnit->showMailingDialog(contractors, GVMailBulkUnit::CalledByOther, -1);
+        *filledMs = timer.elapsed();
+        dialog->dialog()->findChild<GVXFind*>(QStringLiteral("GV_MAIL_BULK:ID_GV_MAIL_ITEMS"))->fillCombos(mailId);
+        dialog->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_BULK:NAME"))
+            ->setText(QStringLiteral("Bench %1").arg(++mailings));
+        // Reached by an earlier round: checked again, as the user would.
+        dialog->onMarkAllClicked();
+        bool done = false;
+        QEventLoop loop;
+        QObject::connect(dialog, &GVMailerDialog::done, [&]() {
+            done = true;
+            loop.quit();
+        });
+        timer.restart();
+        const double cpu = threadCpuMs();
+        dialog->onSendClicked();
+        *storedMs = timer.elapsed();
+        const bool finished = runUntil(loop, [&done]() { return done; }, WaitMs);
+        run.ms += timer.elapsed();
+        run.cpu += threadCpuMs() - cpu;
+        run.messages += server.received().size() - before;
+        delete dialog;
+        return finished;
+    };
 
     // The same messages through the SMTP client alone.
-    GVSmtp smtp(host);
-    int sent = 0;
-    int failed = 0;
-    QObject::connect(&smtp, &GVSmtp::sentMail, [&sent](GVMail* m) { ++sent; m->deleteLater(); });
-    QObject::connect(&smtp, &GVSmtp::error, [&failed](const QString&) { ++failed; });
-    timer.restart();
-    for (int c = 0; c < Addresses / PerContractor; ++c)
-        for (int i = 0; i < PerContractor; ++i)
-            smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i),
-                                 QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"),
-                                 1, QString(), QString()));
-    if (!Bench::waitFor([&]() { return sent + failed >= Addresses; }, WaitMs)) {
-        std::fprintf(stderr, "client alone did not finish\n");
+    auto client = [&](Run& run) {
+        GVSmtp smtp(host);
+        int sent = 0;
+        int failed = 0;
+        QEventLoop loop;
+        QObject::connect(&smtp, &GVSmtp::sentMail, [&](GVMail* m) {
+            ++sent;
+            m->deleteLater();
+            if (sent + failed >= Addresses)
+                loop.quit();
+        });
+        QObject::connect(&smtp, &GVSmtp::error, [&](const QString&) {
+            if (++failed + sent >= Addresses)
+                loop.quit();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        for (int c = 0; c < Addresses / PerContractor; ++c)
+            for (int i = 0; i < PerContractor; ++i)
+                smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"),
+                                     QStringLiteral("k%1.a%2@odbiorca.pl").arg(c).arg(i), QStringLiteral("Oferta"),
+                                     QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"), 1, QString(),
+                                     QString()));
+        const bool finished = runUntil(loop, [&]() { return sent + failed >= Addresses; }, WaitMs);
+        run.ms += timer.elapsed();
+        run.cpu += threadCpuMs() - cpu;
+        run.messages += sent;
+        return finished && failed == 0;
+    };
+
+    Run bulk;
+    Run alone;
+    qint64 filled = 0;
+    qint64 stored = 0;
+    if (argc > 1 && QByteArray(argv[1]) == "mailing") {
+        // For a profiler: the mailing alone.
+        if (!mailing(bulk, &filled, &stored))
+            return 1;
+        std::printf("bulk mailing: %d messages received by the server in %lld ms\n", bulk.messages,
+                    static_cast<long long>(bulk.ms));
+        GVMessageBox::clearHistory();
+        return 0;
+    }
+    // Two rounds each, in the order client, mailing, mailing, client: neither side profits from
+    // going first or last (a server warmed up, a folder of received files grown).
+    const bool ok = client(alone) && mailing(bulk, &filled, &stored) && mailing(bulk, &filled, &stored)
+                    && client(alone);
+    if (!ok) {
+        std::fprintf(stderr, "a round did not finish\n");
         return 1;
     }
-    const qint64 clientMs = timer.elapsed();
-
-    std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n",
-                dialog->mailingTable()->numRows(), static_cast<long long>(filled), static_cast<long long>(stored));
-    std::printf("bulk mailing: %d messages received by the server in %lld ms: %.1f messages/s\n", received,
-                static_cast<long long>(mailingMs), mailingMs > 0 ? received * 1000.0 / mailingMs : 0.0);
-    std::printf("gvmail client alone: %d sent, %d failed in %lld ms: %.1f messages/s\n", sent, failed,
-                static_cast<long long>(clientMs), clientMs > 0 ? sent * 1000.0 / clientMs : 0.0);
+    std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n", Addresses,
+                static_cast<long long>(filled), static_cast<long long>(stored));
+    std::printf("bulk mailing, 2 rounds: %d messages received by the server in %lld ms: %.1f messages/s\n",
+                bulk.messages, static_cast<long long>(bulk.ms), bulk.ms > 0 ? bulk.messages * 1000.0 / bulk.ms : 0.0);
+    std::printf("gvmail client alone, 2 rounds: %d sent in %lld ms: %.1f messages/s\n", alone.messages,
+                static_cast<long long>(alone.ms), alone.ms > 0 ? alone.messages * 1000.0 / alone.ms : 0.0);
+    std::printf("mailing / client alone: %.2fx; window thread busy %.0f ms / %.0f ms; load average %s\n",
+                alone.ms > 0 ? double(bulk.ms) / alone.ms : 0.0, bulk.cpu, alone.cpu, qPrintable(loadAverage()));
     GVMessageBox::clearHistory();
     return 0;
 }

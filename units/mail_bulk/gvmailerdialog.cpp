@@ -2,6 +2,7 @@
 
 #include "gvappwindow.h"
 #include "gvmail_itemsunit.h"
+#include "gvmailingrecorder.h"
 #include "gvmessagebox.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxfind.h"
@@ -14,12 +15,14 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -54,6 +57,9 @@ struct GVMailerDialog::Private
     int campaign = -1;
     int mailId = -1;       // the message being sent, fixed when sending starts
     int mailingId = -1;    // the stored mailing
+    // Outcomes are written on a thread of their own; a sent row counts as sent once committed.
+    std::unique_ptr<GVMailingRecorder> recorder;
+    QHash<int, GVMailingRecorder::Outcome> unrecorded;   // row -> outcome not yet committed
     int sentCount = 0;
     int startedCount = 0;
     bool sending = false;
@@ -345,30 +351,25 @@ void GVMailerDialog::onSent(int transactionId)
     sendNext();
     const int row = takeRow(transactionId);
     GVXMailingTable* table = d->mailingTable;
-    table->setSent(row, true);
-    table->setToSend(row, false);
-    ++d->sentCount;
-    // The result is written before anything else can run: a later mailing relies on it.
-    if (!table->updateRow(row))
-        GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(table->itemId(row)));
+    GVMailingRecorder::Outcome o;
+    o.row = row;
+    o.itemId = table->itemId(row);
+    o.sent = true;
+    o.toSend = false;
     if (d->contact->isChecked()) {
-        const bool stored = newContactDb(table->contractorId(row), table->representativeId(row),
-                                         GVAppWindow::getLoggedUserId(), QDate::currentDate(),
-                                         wholeSeconds(QTime::currentTime()), d->type->foreignId(),
-                                         d->kind->foreignId(), d->note->getTextEdit()->toPlainText(), d->campaign);
-        if (!stored && !d->closing) {
-            // Told once the result's slot has returned: a box's event loop must not run inside it.
-            QPointer<QDialog> dlg = dialog();
-            QMetaObject::invokeMethod(
-                this,
-                [dlg]() {
-                    if (dlg && dlg->isVisible())
-                        GVMessageBox::warning(dlg, tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
-                },
-                Qt::QueuedConnection);
-        }
+        o.contact = true;
+        o.contractorId = table->contractorId(row);
+        o.representativeId = table->representativeId(row);
+        o.userId = GVAppWindow::getLoggedUserId();
+        o.date = QDate::currentDate();
+        o.time = wholeSeconds(QTime::currentTime());
+        o.typeId = d->type->foreignId();
+        o.kindId = d->kind->foreignId();
+        o.note = d->note->getTextEdit()->toPlainText();
+        o.campaign = d->campaign;
     }
-    finishIfIdle();
+    // Shown and counted as sent once written: a later mailing relies on the record.
+    record(o);
 }
 
 void GVMailerDialog::onError(int transactionId)
@@ -380,8 +381,12 @@ void GVMailerDialog::onError(int transactionId)
     table->setSent(row, false);
     table->setToSend(row, true);
     table->setProgressText(row, tr("Błąd"));
-    if (!table->updateRow(row))
-        GV_TRACE(QStringLiteral("Recipient row %1 not updated after a failure").arg(table->itemId(row)));
+    GVMailingRecorder::Outcome o;
+    o.row = row;
+    o.itemId = table->itemId(row);
+    o.sent = false;
+    o.toSend = true;
+    record(o);
     const QString reason = d->mailUnit ? d->mailUnit->distributionError(transactionId) : QString();
     d->failures << table->text(row, GVXMailingTable::AddressCol) + QStringLiteral(" – ")
                        + (reason.isEmpty() ? tr("błąd wysyłania") : reason);
@@ -389,6 +394,51 @@ void GVMailerDialog::onError(int transactionId)
         // The user decides whether the mailing goes on; nothing new starts until then.
         d->paused = true;
         scheduleFailureBox();
+    }
+}
+
+void GVMailerDialog::record(const GVMailingRecorder::Outcome& outcome)
+{
+    if (!d->recorder) {
+        d->recorder = std::make_unique<GVMailingRecorder>();
+        connect(d->recorder.get(), &GVMailingRecorder::recorded, this, &GVMailerDialog::onRecorded);
+    }
+    d->unrecorded.insert(outcome.row, outcome);
+    d->recorder->record(outcome);
+    // Nothing more to wait for: the last outcomes need not wait for company.
+    if (d->transactionMap.isEmpty())
+        d->recorder->flush();
+}
+
+void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored)
+{
+    const auto it = d->unrecorded.find(row);
+    if (it == d->unrecorded.end())
+        return;
+    const GVMailingRecorder::Outcome o = it.value();
+    d->unrecorded.erase(it);
+    GVXMailingTable* table = d->mailingTable;
+    if (o.sent) {
+        table->setSent(row, true);
+        table->setToSend(row, false);
+        ++d->sentCount;
+    }
+    // What the recorder could not write is written here, on the window's own connection.
+    if (!stored && !table->updateRow(row))
+        GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(o.itemId));
+    if (o.contact && !contactStored
+        && !newContactDb(o.contractorId, o.representativeId, o.userId, o.date, o.time, o.typeId, o.kindId, o.note,
+                         o.campaign)
+        && !d->closing) {
+        // Told once the result's slot has returned: a box's event loop must not run inside it.
+        QPointer<QDialog> dlg = dialog();
+        QMetaObject::invokeMethod(
+            this,
+            [dlg]() {
+                if (dlg && dlg->isVisible())
+                    GVMessageBox::warning(dlg, tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
+            },
+            Qt::QueuedConnection);
     }
     finishIfIdle();
 }
@@ -450,7 +500,7 @@ void GVMailerDialog::stopSending()
 
 void GVMailerDialog::finishIfIdle()
 {
-    if (!d->transactionMap.isEmpty() || !d->pendingAddresses.isEmpty() || d->finished)
+    if (!d->transactionMap.isEmpty() || !d->pendingAddresses.isEmpty() || !d->unrecorded.isEmpty() || d->finished)
         return;
     d->finished = true;
     emit done();
@@ -485,50 +535,14 @@ void GVMailerDialog::onCancelClicked()
     if (QDialog* dlg = dialog())
         dlg->hide();
     // Sends in flight keep going; their results are still written before the object goes.
-    if (d->transactionMap.isEmpty())
+    if (d->transactionMap.isEmpty() && d->unrecorded.isEmpty())
         deleteLater();
 }
 
 bool GVMailerDialog::newContactDb(int contractorId, int representativeId, int userId, const QDate& date,
                                   const QTime& time, int typeId, int kindId, const QString& note, int campaign)
 {
-    auto count = [](const QString& sql, const QList<QVariant>& values) {
-        QSqlQuery q;
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return 0;
-        return q.value(0).toInt();
-    };
-    if (representativeId != -2
-        && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? "
-                                "AND ID_GV_REPRESENTATIVE = ?"),
-                 {contractorId, representativeId})
-               < 1)
-        return false;
-    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_TYPE WHERE ID = ?"), {typeId}) < 1)
-        return false;
-    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_KIND WHERE ID = ?"), {kindId}) < 1)
-        return false;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID_GV_USERS, "
-                             "ID_GV_CONTACT_TYPE, ID_GV_CONTACT_KIND, CONTACT_DATE, CONTACT_TIME, REAL_DATE, "
-                             "REAL_TIME, NOTE, ID_GV_CAMPAIGN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(contractorId);
-    q.addBindValue(representativeId);
-    q.addBindValue(userId);
-    q.addBindValue(typeId);
-    q.addBindValue(kindId);
-    q.addBindValue(date);
-    q.addBindValue(time);
-    q.addBindValue(QDate::currentDate());
-    q.addBindValue(wholeSeconds(QTime::currentTime()));
-    q.addBindValue(note);
-    q.addBindValue(campaign);
-    if (!q.exec()) {
-        GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
-        return false;
-    }
-    return q.numRowsAffected() == 1;
+    QSqlDatabase db = QSqlDatabase::database();
+    return GVMailingRecorder::storeContact(db, contractorId, representativeId, userId, date, time, typeId, kindId,
+                                           note, campaign);
 }

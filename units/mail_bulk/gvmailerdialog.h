@@ -4,6 +4,7 @@
 #include "gvform.h"
 #include "gvmailbulkglobal.h"
 #include "gvmailbulkunit.h"
+#include "gvmailingrecorder.h"
 
 #include <QDate>
 #include <QString>
@@ -51,6 +52,8 @@ signals:
 
 private:
     bool storeMailing(int id);
+    void record(const GVMailingRecorder::Outcome& outcome);
+    void onRecorded(int row, bool stored, bool contactStored);
     void startSending();
     void sendNext();
     int takeRow(int transactionId);

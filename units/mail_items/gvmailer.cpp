@@ -6,6 +6,7 @@
 #include "gvmail_itemsunit.h"
 #include "gvmailaddr.h"
 #include "gvmailinboxwriter.h"
+#include "gvmailtrace.h"
 #include "gvmessagebox.h"
 #include "gvpop3.h"
 #include "gvsmtp.h"
@@ -20,6 +21,8 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+
+Q_LOGGING_CATEGORY(lcGvMailStatus, "gv.mail.status", QtInfoMsg)
 
 namespace {
 
@@ -46,6 +49,27 @@ struct Arrival
 // Distributions are numbered across the whole process, so callers can tell them apart.
 int transactionCounter = 0;
 
+// A stored message as read for distributing it: a mailing sends it to many addresses, and it is
+// read once while its distributions are in flight (or until it is saved again), not per address.
+struct MailTemplate
+{
+    int accId = -1;
+    QByteArray raw;     // raw form: the message text
+    QString sender, rcpt, subject, body, cc, bcc, encoding;
+    QStringList attachments;
+    int inFlight = 0;       // distributions holding it
+    bool stale = false;     // saved again since it was read
+    bool checked = false;   // faults holds what is wrong with its sender and copy addresses
+    QString faults;
+};
+
+// A distribution in flight: its transaction and the stored message it sends.
+struct Distribution
+{
+    int transactionId = -1;
+    int mailId = -1;
+};
+
 // Addresses of a comma list; a comma inside quotes or angle brackets separates nothing.
 int addressCount(const QString& list)
 {
@@ -69,13 +93,24 @@ const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztow
 
 } // namespace
 
+// The next outbox message of a pass, read whole.
+struct GVMailer::NextOutbox
+{
+    int id = -1;
+    MailShell shell;
+    int attachments = 0;
+    QString faults;     // its stored addresses that are wrong; then no message is built
+    int walkedBefore = 0;   // where the pass stood before it was read
+};
+
 struct GVMailer::Private
 {
     int currentId = -1;
     QMap<int, ServerPair> serverMap;
     // The send batch: outbox id -> message handed to an SMTP client.
     QMap<int, MailShell> mailMap;
-    QMap<GVMail*, int> distributionMap;
+    QMap<GVMail*, Distribution> distributionMap;
+    QHash<int, MailTemplate> templates;
     GVMail* currentMail = nullptr;
     QPointer<GVMailItemsUnit> unit;
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
@@ -83,6 +118,7 @@ struct GVMailer::Private
     QHash<GVSmtp*, QList<GVMail*>> pending;
     // Outbox messages the current pass has tried already (refused ones stay for the next pass).
     QSet<int> tried;
+    int walked = 0;     // the highest outbox id the pass has come to
     // Sent messages whose copy could not be filed: they stay in the outbox and are not sent
     // again until the user saves them there once more.
     QSet<int> held;
@@ -124,6 +160,153 @@ struct GVMailer::Private
         emit q->mailRecvError(-1, text);
     }
 
+    // A distribution is over: its stored message is read again by the next one that is not
+    // joined by others in flight.
+    void release(const Distribution& dist)
+    {
+        const auto it = templates.find(dist.mailId);
+        if (it != templates.end() && --it->inFlight <= 0)
+            templates.erase(it);
+    }
+
+    MailTemplate* distributionTemplate(GVMailer* q, int mailId)
+    {
+        // Held by this distribution from here on; released when it ends, however it ends.
+        auto it = templates.find(mailId);
+        if (it != templates.end() && !it->stale) {
+            ++it->inFlight;
+            return &*it;
+        }
+        GVSqlQuery query(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT, ") + storedColumns
+                             + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID=?"),
+                         QVariantList{mailId});
+        if (!query.next()) {
+            if (it != templates.end() && it->inFlight <= 0)
+                templates.erase(it);
+            return nullptr;
+        }
+        MailTemplate t;
+        t.inFlight = it != templates.end() ? it->inFlight : 0;
+        ++t.inFlight;
+        t.accId = query.value(0).toInt();
+        if (readStored(t, query, 1, mailId)) {
+            GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? ORDER BY ID"),
+                         QVariantList{mailId});
+            while (a.next())
+                t.attachments << a.value(0).toString();
+            q->attachmentStatus(t.attachments.size());
+        }
+        return &*templates.insert(mailId, t);
+    }
+
+    // The columns readStored() takes, in its order.
+    static inline const QString storedColumns =
+        QStringLiteral("M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, M.CC, M.BCC, M.ENCODING");
+
+    // A stored message from storedColumns starting at column from: the raw form when there is
+    // one, else the columns (true: its attachment files are still to be read), as createMail().
+    static bool readStored(MailTemplate& t, const QSqlQuery& query, int from, int mailId)
+    {
+        const QByteArray stored = query.value(from).toByteArray();
+        if (!stored.isEmpty()) {
+            t.raw = qUncompress(stored);
+            if (!t.raw.isEmpty())
+                return false;
+            GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
+        }
+        t.sender = query.value(from + 1).toString();
+        t.rcpt = query.value(from + 2).toString();
+        t.subject = query.value(from + 3).toString();
+        t.body = QString::fromUtf8(query.value(from + 4).toByteArray());
+        t.cc = query.value(from + 5).toString();
+        t.bcc = query.value(from + 6).toString();
+        t.encoding = query.value(from + 7).toString();
+        return true;
+    }
+
+    static GVMail* fromTemplate(const MailTemplate& t)
+    {
+        // Composed anew for every address, as createMail() would: each copy has its own Message-ID.
+        if (!t.raw.isEmpty()) {
+            auto* mail = new GVMail(nullptr);
+            mail->setData(t.raw);
+            return mail;
+        }
+        auto* mail = new GVMail(t.sender, t.rcpt, t.subject, t.body, 1, t.cc, t.bcc);
+        mail->setEncoding(t.encoding);
+        for (const QString& path : t.attachments)
+            mail->attach(path, true);
+        return mail;
+    }
+
+    void forgetTemplates()
+    {
+        for (MailTemplate& t : templates)
+            t.stale = true;
+    }
+
+    // A pass walks the outbox in id order, reading the next message whole in one short
+    // statement; a last look over the whole outbox finds one put there meanwhile under a lower
+    // id. A message with a faulty address counts as tried only when faultyToo (it is reported).
+    bool readNextOutbox(NextOutbox& next, bool faultyToo)
+    {
+        next.walkedBefore = walked;
+        const QString select =
+            QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
+                           "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
+            + storedColumns
+            + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=? %2ORDER BY M.ID");
+        const int user = GVAppWindow::getLoggedUserId();
+        for (const bool sweep : {false, true}) {
+            for (;;) {
+                GVSqlQuery q(sweep ? select.arg(QString(), QString())
+                                   : select.arg(QStringLiteral("FIRST 1 "), QStringLiteral("AND M.ID > ? ")),
+                             sweep ? QVariantList{user} : QVariantList{user, walked});
+                bool found = false;
+                while (q.next()) {
+                    found = true;
+                    const int id = q.value(0).toInt();
+                    if (tried.contains(id) || held.contains(id)) {
+                        walked = qMax(walked, id);
+                        continue;
+                    }
+                    // The addresses as stored, before anything could turn one of them into two.
+                    QStringList faults;
+                    for (const int column : {4, 5, 8, 9}) {
+                        QString bad;
+                        if (checkAddresses(bad, q.value(column).toString()) != 0)
+                            faults << bad;
+                    }
+                    if (!faults.isEmpty() && !faultyToo)
+                        return false;
+                    walked = qMax(walked, id);
+                    tried.insert(id);
+                    next.id = id;
+                    next.faults = faults.join(QLatin1String(", "));
+                    if (!faults.isEmpty())
+                        return true;
+                    MailTemplate stored;
+                    if (readStored(stored, q, 3, id) && q.value(2).toInt() > 0) {
+                        GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? "
+                                                    "ORDER BY ID"),
+                                     QVariantList{id});
+                        while (a.next())
+                            stored.attachments << a.value(0).toString();
+                    }
+                    next.attachments = stored.attachments.size();
+                    next.shell.accId = q.value(1).toInt();
+                    next.shell.mail = fromTemplate(stored);
+                    if (!next.shell.mail)
+                        GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, next.shell.accId));
+                    return true;
+                }
+                if (sweep || !found)
+                    break;
+            }
+        }
+        return false;
+    }
+
     int batchId(GVMail* mail) const
     {
         for (auto it = mailMap.cbegin(); it != mailMap.cend(); ++it) {
@@ -139,6 +322,14 @@ GVMailer::GVMailer()
 {
     GVMail::initMailSystem();
     updateServers();
+    // A template saved again is read again by the distributions that follow.
+    if (GVAppWindow* app = GVAppWindow::get()) {
+        connect(app, &GVAppWindow::onChangeData, this, [this](const QString& table) {
+            if (table.compare(QLatin1String("GV_MAIL_ITEMS"), Qt::CaseInsensitive) == 0
+                || table.compare(QLatin1String("GV_MAIL_ATTACHEMENT"), Qt::CaseInsensitive) == 0)
+                d->forgetTemplates();
+        });
+    }
 }
 
 GVMailer::~GVMailer()
@@ -179,7 +370,9 @@ void GVMailer::clearServers()
                 d->mailMap.remove(id);
                 delete mail;
             } else if (d->distributionMap.contains(mail)) {
-                reportDistributionError(d->distributionMap.take(mail), tr("Konto pocztowe zostało zmienione"));
+                const Distribution dist = d->distributionMap.take(mail);
+                d->release(dist);
+                reportDistributionError(dist.transactionId, tr("Konto pocztowe zostało zmienione"));
                 delete mail;
             }
         }
@@ -244,6 +437,7 @@ void GVMailer::sendAll()
     if (!d->mailMap.isEmpty())
         return;
     d->tried.clear();
+    d->walked = 0;
     continuePass();
 }
 
@@ -252,8 +446,10 @@ void GVMailer::continuePass()
     // Every outbox message once per pass: one the server refuses does not hold up the others.
     while (d->mailMap.isEmpty() && collectOutbox())
         sendBatch();
-    if (d->mailMap.isEmpty())
+    if (d->mailMap.isEmpty()) {
         d->tried.clear();
+        d->walked = 0;
+    }
 }
 
 void GVMailer::release(int mailId)
@@ -287,38 +483,32 @@ int GVMailer::checkAddresses(QString& bad, const QString& list)
 
 bool GVMailer::collectOutbox()
 {
-    GVSqlQuery q(QStringLiteral("SELECT ID, ID_GV_MAIL_ACCOUNT, SENDER, RCPT, CC, BCC FROM GV_MAIL_ITEMS M "
-                                "WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=")
-                 + QString::number(GVAppWindow::getLoggedUserId()) + QStringLiteral(" ORDER BY M.ID"));
-    // One message per pass step: the next one starts when the server answered for this one.
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (d->tried.contains(id) || d->held.contains(id))
-            continue;
-        d->tried.insert(id);
-        // The addresses as stored, before anything could turn one of them into two.
-        QStringList faults;
-        for (int column = 2; column <= 5; ++column) {
-            QString bad;
-            if (checkAddresses(bad, q.value(column).toString()) != 0)
-                faults << bad;
+    for (;;) {
+        NextOutbox next;
+        if (!d->readNextOutbox(next, true))
+            return false;
+        if (next.faults.isEmpty()) {
+            takeNext(next);
+            return true;
         }
-        if (!faults.isEmpty()) {
-            emit mailSentError(id, tr("Błędny adres: %1").arg(faults.join(QLatin1String(", "))));
-            // The box telling of it may have let the user start a pass of its own meanwhile.
-            if (!d->mailMap.isEmpty())
-                return false;
-            continue;
-        }
-        MailShell shell;
-        shell.accId = q.value(1).toInt();
-        shell.mail = createMail(id);
-        if (!shell.mail)
-            GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, shell.accId));
-        d->mailMap.insert(id, shell);
-        return true;
+        emit mailSentError(next.id, tr("Błędny adres: %1").arg(next.faults));
+        // The box telling of it may have let the user start a pass of its own meanwhile.
+        if (!d->mailMap.isEmpty())
+            return false;
     }
-    return false;
+}
+
+void GVMailer::takeNext(const NextOutbox& next)
+{
+    attachmentStatus(next.attachments);
+    d->mailMap.insert(next.id, next.shell);
+}
+
+void GVMailer::attachmentStatus(int count)
+{
+    const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, false);
 }
 
 void GVMailer::sendBatch()
@@ -367,27 +557,39 @@ int GVMailer::performDistribute(const QString& address, int mailId)
                                 tr("Błędny adres: %1").arg(bad.isEmpty() ? address.simplified() : bad));
         return transactionId;
     }
-    GVMail* mail = mailId > 0 ? createMail(mailId) : nullptr;
-    if (!mail) {
+    MailTemplate* t = mailId > 0 ? d->distributionTemplate(this, mailId) : nullptr;
+    if (!t) {
         reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
         return transactionId;
     }
-    GVSqlQuery q(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
-    const int accId = q.next() ? q.value(0).toInt() : -1;
+    const int accId = t->accId;
+    GVMail* mail = Private::fromTemplate(*t);
     if (!d->serverMap.contains(accId)) {
         delete mail;
+        d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
         return transactionId;
     }
     mail->setTo(address);
-    // The copy recipients of the template go along; they are checked as well.
-    bad = badAddresses(mail);
+    // The sender and copy recipients of the template go along; they are checked as well, once
+    // for all its addresses (the address itself was checked above).
+    if (!t->checked) {
+        QStringList faults;
+        for (const QString& list : {mail->from(), mail->cc(), mail->bcc()}) {
+            if (checkAddresses(bad, list) != 0)
+                faults << bad;
+        }
+        t->faults = faults.join(QLatin1String(", "));
+        t->checked = true;
+    }
+    bad = t->faults;
     if (!bad.isEmpty()) {
         delete mail;
+        d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Błędny adres: %1").arg(bad));
         return transactionId;
     }
-    d->distributionMap.insert(mail, transactionId);
+    d->distributionMap.insert(mail, {transactionId, mailId});
     performSend(mail, accId);
     return transactionId;
 }
@@ -433,10 +635,13 @@ void GVMailer::onSentMail(GVMail* mail)
     if (id <= 0) {
         const auto it = d->distributionMap.find(mail);
         if (it != d->distributionMap.end()) {
-            const int transactionId = it.value();
+            const Distribution dist = it.value();
             d->distributionMap.erase(it);
             mail->deleteLater();
-            emit distributeMailSent(transactionId);
+            emit distributeMailSent(dist.transactionId);
+            // After the caller heard of it, so that a next distribution it starts right away
+            // finds the message still read.
+            d->release(dist);
         } else {
             GV_TRACE(QStringLiteral("Mail module : a message sent that was not asked for"));
         }
@@ -444,14 +649,27 @@ void GVMailer::onSentMail(GVMail* mail)
     }
     const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
     // Filed before anyone hears of it; a copy that cannot be filed keeps the message from being
-    // sent a second time.
-    const bool filed = fileSentMail(mail, id, shell.accId);
+    // sent a second time. The next message is read in the same transaction and goes out as soon
+    // as it is committed.
+    NextOutbox next;
+    const bool filed = fileSentMail(mail, id, shell.accId, &next);
     if (!filed)
         d->held.insert(id);
     mail->deleteLater();
+    if (next.shell.mail) {
+        if (filed && d->mailMap.isEmpty()) {
+            takeNext(next);
+            sendBatch();
+        } else {
+            // Not sent now: it is read again in its turn.
+            d->tried.remove(next.id);
+            d->walked = next.walkedBefore;
+            delete next.shell.mail;
+        }
+    }
     emit mailSent(id);
     if (!filed)
         GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
@@ -461,7 +679,7 @@ void GVMailer::onSentMail(GVMail* mail)
     continuePass();
 }
 
-bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId)
+bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId, NextOutbox* next)
 {
     // The copy and the removal from the outbox happen together or not at all.
     QSqlDatabase db = QSqlDatabase::database();
@@ -477,6 +695,9 @@ bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId)
                          .arg(outboxId)
                          .arg(erase.lastError().text()));
     }
+    // Reading needs no transaction of its own when this one is ours to commit anyway.
+    if (ok && own && next && !d->readNextOutbox(*next, false))
+        *next = NextOutbox();
     if (own) {
         if (ok)
             ok = db.commit();
@@ -503,9 +724,10 @@ void GVMailer::onSmtpError(const QString& text)
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {
-        const int transactionId = d->distributionMap.take(mail);
+        const Distribution dist = d->distributionMap.take(mail);
         mail->deleteLater();
-        emit distributeMailError(transactionId, text);
+        emit distributeMailError(dist.transactionId, text);
+        d->release(dist);
         return;
     }
     emit mailSentError(-1, text);
@@ -513,7 +735,7 @@ void GVMailer::onSmtpError(const QString& text)
 
 void GVMailer::onSmtpStatus(const QString& text)
 {
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
 }
 
@@ -544,7 +766,7 @@ void GVMailer::onNewMail(GVMail* mail)
 
 void GVMailer::onPop3Status(const QString& text)
 {
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
 }
 

@@ -93,8 +93,12 @@ private:
     bool collectOutbox();
     void sendBatch();
     void continuePass();
-    bool fileSentMail(GVMail* mail, int outboxId, int accountId);
+    struct NextOutbox;
+    bool fileSentMail(GVMail* mail, int outboxId, int accountId, NextOutbox* next);
+    void takeNext(const NextOutbox& next);
     void reportDistributionError(int transactionId, const QString& text);
+    // The status (and progress trace) telling how many files a message to be sent carries.
+    void attachmentStatus(int count);
 
     struct Private;
     std::unique_ptr<Private> const d;

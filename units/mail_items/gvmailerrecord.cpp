@@ -6,6 +6,7 @@
 #include "gvlog.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
+#include "gvmailtrace.h"
 #include "gvsqlquery.h"
 
 #include <QDateTime>
@@ -149,7 +150,7 @@ void GVMailer::addAttachments(GVMail* mail, int mailId)
         ++count;
     }
     const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
-    GV_TRACE(QStringLiteral("Mail module : ") + text);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
 }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 
 using namespace MailBulkFixture;
 
@@ -33,6 +34,7 @@ private slots:
     void init();
     void cleanup();
     void mailingToThreeContractors();
+    void rowShownSentOnlyOnceCommitted();
     void refusalRecordedAndSecondMailingSkipsReached();
     void refusedBeforeSending_data();
     void refusedBeforeSending();
@@ -236,6 +238,40 @@ void tst_GVMailerDialog::mailingToThreeContractors()
                                   "AND ID_GV_REPRESENTATIVE <> -2"), {contractors.at(1)}),
              2);
     QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
+}
+
+// A row shows "Wyslane" only once every other connection reads it as sent: a later mailing of
+// the same message, maybe by another user, skips it by that record alone.
+void tst_GVMailerDialog::rowShownSentOnlyOnceCommitted()
+{
+    const QString observer = QStringLiteral("observer");
+    auto drop = qScopeGuard([&] { QSqlDatabase::removeDatabase(observer); });
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, observer);
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        GVMailerDialog* dialog = openDialog(threeContractors());
+        choose(dialog, m_mail, QStringLiteral("Zapisane"));
+        GVXMailingTable* table = dialog->mailingTable();
+        int shown = 0;
+        QStringList early;
+        connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
+            if (item->column() != GVXMailingTable::SentCol || item->text() != QStringLiteral("Wyslane"))
+                return;
+            ++shown;
+            QSqlQuery q(other);
+            q.prepare(QStringLiteral("SELECT ID_GV_SENT FROM GV_MAIL_MITEM WHERE ID = ?"));
+            q.addBindValue(table->itemId(item->row()));
+            if (!q.exec() || !q.next() || q.value(0).toInt() != 1)
+                early << table->text(item->row(), GVXMailingTable::AddressCol);
+        });
+        QSignalSpy done(dialog, &GVMailerDialog::done);
+        button(dialog, "pushButton1")->click();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(shown, 5);
+        QVERIFY2(early.isEmpty(), qPrintable(early.join(QLatin1String(", "))));
+        delete m_dialog.data();
+        other.close();
+    }
 }
 
 void tst_GVMailerDialog::refusalRecordedAndSecondMailingSkipsReached()

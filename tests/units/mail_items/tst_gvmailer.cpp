@@ -10,6 +10,7 @@
 #include "gvunittesthost.h"
 #include "ledgerhost.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,8 +29,12 @@ private slots:
     void distributionRefusedByServer();
     void distributionWithoutAccountOrMessageReportsError_data();
     void distributionWithoutAccountOrMessageReportsError();
+    void templateReadOnceWhileDistributing_data();
+    void templateReadOnceWhileDistributing();
     void writtenMessageSentAndMovedToSent();
     void outboxDrainsOnceDespiteRepeatedSend();
+    void outboxDrainsWithOneTransactionPerMessage();
+    void unfiledCopyHoldsOnlyItsMessage();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -227,6 +232,58 @@ void tst_GVMailer::distributionWithoutAccountOrMessageReportsError()
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
 }
 
+void tst_GVMailer::templateReadOnceWhileDistributing_data()
+{
+    QTest::addColumn<bool>("savedAgain");   // the change is saved through the program
+    QTest::newRow("changed outside the program") << false;
+    QTest::newRow("saved again in the program") << true;
+}
+
+// A mailing reads its template once, not once per address: while distributions of it are in
+// flight, later ones send what the first one read, unless the program saved the message again.
+void tst_GVMailer::templateReadOnceWhileDistributing()
+{
+    QFETCH(bool, savedAgain);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int mail = GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("szablon@przyklad.pl"),
+                                          QStringLiteral("Promocja"), QByteArray(), QStringLiteral("Rabat 10%"), true,
+                                          QString(), QString(), QDate::currentDate(), QTime::currentTime(), QString(),
+                                          QString(), GVMailItemsUnit::Templates, m_user, 0, 0, 0);
+    QVERIFY(mail > 0);
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'Wyprzedaz' WHERE ID = %1").arg(mail)));
+    if (savedAgain)
+        GVAppWindow::changeData(QStringLiteral("GV_MAIL_ITEMS"));
+    unit()->distributeMail(QStringLiteral("jan@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    // Nothing in flight any more: the next one reads the stored message again.
+    unit()->distributeMail(QStringLiteral("ola@przyklad.pl"), mail);
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 3; }));
+    QCOMPARE(failed.size(), 0);
+
+    QHash<QString, QByteArray> byRecipient;
+    for (const GVTestSmtpServer::Received& r : server.received())
+        byRecipient.insert(r.recipients.value(0), r.data);
+    QCOMPARE(byRecipient.size(), 3);
+    QVERIFY(byRecipient.value(QStringLiteral("anna@przyklad.pl")).contains("Subject: Promocja"));
+    QVERIFY(byRecipient.value(QStringLiteral("jan@przyklad.pl"))
+                .contains(savedAgain ? "Subject: Wyprzedaz" : "Subject: Promocja"));
+    QVERIFY(byRecipient.value(QStringLiteral("ola@przyklad.pl")).contains("Subject: Wyprzedaz"));
+    // Every copy is a message of its own.
+    QSet<QByteArray> ids;
+    for (const QByteArray& message : std::as_const(byRecipient)) {
+        const QByteArray data = message.toLower();
+        const int at = data.indexOf("message-id:");
+        QVERIFY(at >= 0);
+        ids.insert(data.mid(at, data.indexOf('\n', at) - at));
+    }
+    QCOMPARE(ids.size(), 3);
+}
+
 void tst_GVMailer::writtenMessageSentAndMovedToSent()
 {
     GVTestSmtpServer server;
@@ -285,6 +342,61 @@ void tst_GVMailer::outboxDrainsOnceDespiteRepeatedSend()
     QCOMPARE(subjects, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")}));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 3);
+}
+
+// Each message of the outbox costs one transaction, the one that files its sent copy (a
+// durable commit each): the next message is read in that same transaction, not in its own.
+void tst_GVMailer::outboxDrainsWithOneTransactionPerMessage()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int count = 12;
+    for (int i = 0; i < count; ++i)
+        outboxMessage(account, QStringLiteral("k%1@przyklad.pl").arg(i), QStringLiteral("Oferta %1").arg(i));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    const int before = scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE"));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= count && !unit()->mailer()->isSending(); }));
+    const int transactions = scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")) - before;
+    // One per message, and a few for the pass's first and last looks at the outbox and for this test.
+    QVERIFY2(transactions <= count + 6, qPrintable(QString::number(transactions)));
+    QCOMPARE(server.received().size(), count);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), count);
+}
+
+// The copy of one message cannot be filed: that message stays in the outbox and is not sent
+// again, the messages behind it go out once each and are filed.
+void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_UNFILED 'refused'")));
+    QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER TST_UNFILED FOR GV_MAIL_ITEMS BEFORE INSERT AS BEGIN "
+                                   "IF (NEW.ID_GV_MAIL_DIR = 3 AND NEW.SUBJECT = 'Druga') THEN EXCEPTION TST_UNFILED; "
+                                   "END")),
+             qPrintable(q.lastError().text()));
+    auto drop = qScopeGuard([] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DROP TRIGGER TST_UNFILED"));
+        d.exec(QStringLiteral("DROP EXCEPTION TST_UNFILED"));
+    });
+    for (const char* subject : {"Pierwsza", "Druga", "Trzecia", "Czwarta"})
+        outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= 4 && !unit()->mailer()->isSending(); }));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 4);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+             QStringList{QStringLiteral("Druga")});
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 ORDER BY ID")),
+             (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"), QStringLiteral("Czwarta")}));
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 void tst_GVMailer::refusedRecipientStaysInOutbox()

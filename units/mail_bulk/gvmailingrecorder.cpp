@@ -1,0 +1,262 @@
+#include "gvmailingrecorder.h"
+
+#include "gvglobal.h"
+#include "gvlog.h"
+
+#include <QList>
+#include <QStringList>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+// Outcomes wait this long, or until this many are waiting, for others to share their commit: a
+// commit per message would make the disk, not the server, set the pace of a mailing.
+const int holdMs = 50;
+const int holdOutcomes = 100;
+// Recipients updated by one statement.
+const int blockSize = 100;
+
+// Times are stored to the second, as the window shows them.
+QTime wholeSeconds(const QTime& t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
+struct Result
+{
+    int row = -1;
+    bool stored = false;
+    bool contactStored = false;
+};
+
+} // namespace
+
+struct GVMailingRecorder::Private
+{
+    QThread thread;
+    QObject* worker = nullptr;      // lives on the thread
+    QString connection;             // the thread's own connection
+    QMutex mutex;
+    QList<Outcome> queue;           // guarded by mutex
+    bool scheduled = false;         // guarded by mutex
+
+    // On the thread: one transaction for everything queued, until nothing is.
+    void drain(GVMailingRecorder* q)
+    {
+        for (;;) {
+            QList<Outcome> batch;
+            {
+                QMutexLocker lock(&mutex);
+                if (queue.isEmpty()) {
+                    scheduled = false;
+                    return;
+                }
+                batch.swap(queue);
+            }
+            const QList<Result> results = write(batch);
+            if (q) {
+                QMetaObject::invokeMethod(
+                    q,
+                    [q, results] {
+                        for (const Result& r : results)
+                            emit q->recorded(r.row, r.stored, r.contactStored);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+
+    QList<Result> write(const QList<Outcome>& batch)
+    {
+        QList<Result> results(batch.size());
+        QSqlDatabase db = database();
+        const bool open = db.isOpen() && db.transaction();
+        if (!open)
+            GV_TRACE(QStringLiteral("Mailing results: no connection: ") + db.lastError().text());
+        // The sent ones, the usual outcome, in a statement per block; the rest one by one.
+        QList<int> sent;
+        QList<int> single;
+        for (int i = 0; i < batch.size(); ++i) {
+            results[i].row = batch.at(i).row;
+            if (!open || batch.at(i).itemId <= 0)
+                continue;
+            if (batch.at(i).sent && !batch.at(i).toSend)
+                sent << i;
+            else
+                single << i;
+        }
+        for (int from = 0; from < sent.size(); from += blockSize) {
+            const QList<int> block = sent.mid(from, blockSize);
+            QSqlQuery update(db);
+            QStringList marks;
+            for (int k = 0; k < block.size(); ++k)
+                marks << QStringLiteral("?");
+            update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = 1, ID_GV_TO_SEND = 0 WHERE ID IN (%1)")
+                               .arg(marks.join(QLatin1Char(','))));
+            for (int i : block)
+                update.addBindValue(batch.at(i).itemId);
+            if (update.exec() && update.numRowsAffected() == block.size()) {
+                for (int i : block)
+                    results[i].stored = true;
+            } else {
+                // Which of them is missing is found one by one.
+                single << block;
+            }
+        }
+        QSqlQuery update(db);
+        if (!single.isEmpty())
+            update.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = ?, ID_GV_TO_SEND = ? WHERE ID = ?"));
+        for (int i : std::as_const(single)) {
+            const Outcome& o = batch.at(i);
+            update.addBindValue(o.sent ? 1 : 0);
+            update.addBindValue(o.toSend ? 1 : 0);
+            update.addBindValue(o.itemId);
+            results[i].stored = update.exec() && update.numRowsAffected() == 1;
+            if (!results[i].stored)
+                GV_TRACE(QStringLiteral("Mailing results: recipient %1 not updated: %2")
+                             .arg(o.itemId)
+                             .arg(update.lastError().text()));
+        }
+        update.finish();
+        for (int i = 0; i < batch.size(); ++i) {
+            const Outcome& o = batch.at(i);
+            if (open && o.contact)
+                results[i].contactStored = storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
+                                                        o.time, o.typeId, o.kindId, o.note, o.campaign);
+        }
+        if (open && !db.commit()) {
+            GV_TRACE(QStringLiteral("Mailing results not committed: ") + db.lastError().text());
+            db.rollback();
+            for (Result& r : results)
+                r.stored = r.contactStored = false;
+        }
+        return results;
+    }
+
+    QSqlDatabase database()
+    {
+        if (connection.isEmpty()) {
+            connection = QStringLiteral("gvmail-mailing-%1").arg(++connectionCounter);
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, connection);
+            db.open();
+            return db;
+        }
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen())
+            db.open();
+        return db;
+    }
+
+    // On the thread, as it ends: a connection is closed where it was used.
+    void closeConnection()
+    {
+        if (connection.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+    }
+};
+
+GVMailingRecorder::GVMailingRecorder()
+    : d(std::make_unique<Private>())
+{
+    d->worker = new QObject;
+    d->worker->moveToThread(&d->thread);
+    connect(&d->thread, &QThread::finished, d->worker, [this] { d->closeConnection(); }, Qt::DirectConnection);
+    d->thread.setObjectName(QStringLiteral("gvmail-mailing"));
+    d->thread.start();
+}
+
+GVMailingRecorder::~GVMailingRecorder()
+{
+    // Outcomes given are outcomes of sent messages: they are written before the thread ends.
+    QMetaObject::invokeMethod(
+        d->worker,
+        [this] {
+            d->drain(nullptr);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    d->thread.wait();
+    delete d->worker;
+}
+
+void GVMailingRecorder::record(const Outcome& outcome)
+{
+    QMutexLocker lock(&d->mutex);
+    d->queue << outcome;
+    if (d->queue.size() >= holdOutcomes) {
+        QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+        return;
+    }
+    if (d->scheduled)
+        return;
+    d->scheduled = true;
+    QMetaObject::invokeMethod(
+        d->worker, [this] { QTimer::singleShot(holdMs, d->worker, [this] { d->drain(this); }); },
+        Qt::QueuedConnection);
+}
+
+void GVMailingRecorder::flush()
+{
+    QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+}
+
+bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
+                                     const QDate& date, const QTime& time, int typeId, int kindId,
+                                     const QString& note, int campaign)
+{
+    auto count = [&db](const QString& sql, const QList<QVariant>& values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return 0;
+        return q.value(0).toInt();
+    };
+    if (representativeId != -2
+        && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? "
+                                "AND ID_GV_REPRESENTATIVE = ?"),
+                 {contractorId, representativeId})
+               < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_TYPE WHERE ID = ?"), {typeId}) < 1)
+        return false;
+    if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_KIND WHERE ID = ?"), {kindId}) < 1)
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID_GV_USERS, "
+                             "ID_GV_CONTACT_TYPE, ID_GV_CONTACT_KIND, CONTACT_DATE, CONTACT_TIME, REAL_DATE, "
+                             "REAL_TIME, NOTE, ID_GV_CAMPAIGN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(contractorId);
+    q.addBindValue(representativeId);
+    q.addBindValue(userId);
+    q.addBindValue(typeId);
+    q.addBindValue(kindId);
+    q.addBindValue(date);
+    q.addBindValue(time);
+    q.addBindValue(QDate::currentDate());
+    q.addBindValue(wholeSeconds(QTime::currentTime()));
+    q.addBindValue(note);
+    q.addBindValue(campaign);
+    if (!q.exec()) {
+        GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
+        return false;
+    }
+    return q.numRowsAffected() == 1;
+}

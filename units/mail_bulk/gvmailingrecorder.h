@@ -1,0 +1,62 @@
+#ifndef GVMAILINGRECORDER_H
+#define GVMAILINGRECORDER_H
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <memory>
+
+class QSqlDatabase;
+
+// Writes the outcomes of a mailing's sends into its recipient records (and the contacts asked
+// for) on a thread and connection of its own, so the window never waits for the disk while the
+// server takes the next message. Outcomes share a transaction: one is committed at most a
+// twentieth of a second after it was given (or at once by flush()), so a crash can leave only
+// that much of a mailing's outcomes unwritten. recorded() tells, on the owner's thread and in
+// order, what is committed. Internal to the bulk mailing unit.
+class GVMailingRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Outcome
+    {
+        int row = -1;           // the caller's own tag, given back with recorded()
+        int itemId = -1;        // GV_MAIL_MITEM.ID
+        bool sent = false;
+        bool toSend = true;
+        bool contact = false;   // also record a contact with the values below
+        int contractorId = -1;
+        int representativeId = -2;
+        int userId = -1;
+        QDate date;
+        QTime time;
+        int typeId = -1;
+        int kindId = -1;
+        QString note;
+        int campaign = -1;
+    };
+
+    GVMailingRecorder();
+    // Commits what it was given before it goes; what it commits then is not reported.
+    ~GVMailingRecorder() override;
+
+    void record(const Outcome& outcome);
+    // Commits what was given without waiting for more.
+    void flush();
+
+    // One GV_CONTACT row after its checks; true when exactly one row was inserted.
+    static bool storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
+                             const QDate& date, const QTime& time, int typeId, int kindId, const QString& note,
+                             int campaign);
+
+signals:
+    // stored: the recipient record holds the outcome; contactStored: the contact asked for is.
+    void recorded(int row, bool stored, bool contactStored);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVMAILINGRECORDER_H
