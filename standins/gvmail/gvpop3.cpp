@@ -14,7 +14,8 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcGvPop3, "gv.mail.pop3")
+// Every status and error line of a round: switched on with QT_LOGGING_RULES="gv.mail.pop3.debug=true".
+Q_LOGGING_CATEGORY(lcGvPop3, "gv.mail.pop3", QtInfoMsg)
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcGvSmtp, "gv.mail.smtp")
+// Every status and error line of a session: switched on with QT_LOGGING_RULES="gv.mail.smtp.debug=true".
+Q_LOGGING_CATEGORY(lcGvSmtp, "gv.mail.smtp", QtInfoMsg)
 
 namespace {
 
