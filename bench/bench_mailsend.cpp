@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
-#include <chrono>
 
 namespace {
 
@@ -78,11 +77,21 @@ enum class Pattern {
     Queued,         // every message handed over at once
     OneAtATime,     // each message handed over when the previous one was confirmed, as the outbox does
     ClientEach,     // a new client, so a new connection, for every message
+    Prepared,       // as OneAtATime, with every message's text composed before the clock starts
 };
 
 double clientRate(int port, int count, Pattern pattern)
 {
     const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    // Python sends text made beforehand; so does this pattern, to show what the session itself costs.
+    QList<GVMail*> prepared;
+    if (pattern == Pattern::Prepared) {
+        for (int i = 0; i < count; ++i) {
+            prepared << offer(i);
+            prepared.last()->sendData();
+        }
+        pattern = Pattern::OneAtATime;
+    }
     std::unique_ptr<GVSmtp> smtp;
     int sent = 0;
     int failed = 0;
@@ -107,19 +116,11 @@ double clientRate(int port, int count, Pattern pattern)
         });
     };
     sendNext = [&] {
-        auto TT=[]{return (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();};
-        fprintf(stderr,"T %lld next\n",TT());
         if (pattern == Pattern::ClientEach || !smtp) {
-            auto* n = new GVSmtp(host);
-            fprintf(stderr,"T %lld created\n",TT());
-            smtp.reset(n);
-            fprintf(stderr,"T %lld olddeleted\n",TT());
+            smtp.reset(new GVSmtp(host));
             wire(smtp.get());
         }
-        GVMail* m = offer(next);
-        fprintf(stderr,"T %lld offered\n",TT());
-        smtp->send(m);
-        fprintf(stderr,"T %lld handed\n",TT());
+        smtp->send(prepared.isEmpty() ? offer(next) : prepared.at(next));
     };
     QElapsedTimer t;
     t.start();
@@ -224,19 +225,21 @@ int main(int argc, char* argv[])
     // The measures take turns, three rounds, and each reports its median: a change of load
     // during the run touches the product and its reference alike.
     const int Rounds = 3;
-    QList<double> r[5];
+    QList<double> r[6];
     for (int round = 0; round < Rounds; ++round) {
         r[0] << smtplibRate(server.port(), messageFile, count, false);
         r[1] << clientRate(server.port(), count, Pattern::ClientEach);
         r[2] << smtplibRate(server.port(), messageFile, count, true);
         r[3] << clientRate(server.port(), count, Pattern::Queued);
         r[4] << clientRate(server.port(), count, Pattern::OneAtATime);
+        r[5] << clientRate(server.port(), count, Pattern::Prepared);
     }
     const double pyEach = Bench::median(r[0]);
     const double libEach = Bench::median(r[1]);
     const double pyOne = Bench::median(r[2]);
     const double libQueued = Bench::median(r[3]);
     const double libOneAtATime = Bench::median(r[4]);
+    const double libPrepared = Bench::median(r[5]);
     bool failed = false;
     for (const QList<double>& v : r)
         failed = failed || *std::min_element(v.begin(), v.end()) <= 0;
@@ -252,6 +255,8 @@ int main(int argc, char* argv[])
                 libQueued / pyOne);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, each after the previous was sent",
                 libOneAtATime, libOneAtATime / pyOne);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "  the same, each text composed beforehand",
+                libPrepared, libPrepared / pyOne);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
                 unitOutbox / pyOne);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
