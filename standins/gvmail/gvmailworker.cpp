@@ -80,12 +80,20 @@ private:
     std::shared_ptr<GVMailShared> m_shared;
 };
 
-// One mail transaction on an open SMTP session: MAIL, RCPT for each recipient, DATA and the
-// dot-stuffed text. vmime's own send() starts every further message of a session with a RSET, a
-// round trip that a session ended by a completed transaction does not need; any failure here
-// drops the session, so the next message always starts clean.
-void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, const QList<QByteArray>& recipients,
-              const QByteArray& data)
+// A mail transaction on an open SMTP session is its envelope (MAIL, RCPT for each recipient,
+// DATA), then its dot-stuffed text. vmime's own send() starts every further message of a session
+// with a RSET, a round trip that a session ended by a completed transaction does not need; any
+// failure drops the session, so the next message always starts clean. The envelope goes first,
+// while the client still composes the text; size is 0 where the text is not known yet.
+[[noreturn]] void refuse(const vmime::shared_ptr<vmime::net::smtp::SMTPCommand>& command,
+                         const vmime::shared_ptr<vmime::net::smtp::SMTPResponse>& resp)
+{
+    throw vmime::net::smtp::SMTPCommandError(command->getText(), resp->getText(), resp->getCode(),
+                                             resp->getEnhancedCode());
+}
+
+void startTransaction(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender,
+                      const QList<QByteArray>& recipients, qsizetype size)
 {
     using namespace vmime::net::smtp;
     bool nonAscii = std::any_of(sender.begin(), sender.end(), [](char c) { return uchar(c) >= 0x80; });
@@ -95,8 +103,8 @@ void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, 
     const auto mailbox = [](const QByteArray& a) { return vmime::mailbox(vmime::emailAddress(toStd(a))); };
 
     std::vector<vmime::shared_ptr<SMTPCommand>> commands;
-    commands.push_back(conn.hasExtension("SIZE") ? SMTPCommand::MAIL(mailbox(sender), utf8, size_t(data.size()))
-                                                 : SMTPCommand::MAIL(mailbox(sender), utf8));
+    commands.push_back(size > 0 && conn.hasExtension("SIZE") ? SMTPCommand::MAIL(mailbox(sender), utf8, size_t(size))
+                                                             : SMTPCommand::MAIL(mailbox(sender), utf8));
     for (const QByteArray& r : recipients)
         commands.push_back(SMTPCommand::RCPT(mailbox(r), utf8));
     commands.push_back(SMTPCommand::DATA());
@@ -107,9 +115,6 @@ void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, 
         if (i + 1 < commands.size())
             return code == 250 || code == 251;
         return code == 354;
-    };
-    const auto refuse = [](const vmime::shared_ptr<SMTPCommand>& command, const vmime::shared_ptr<SMTPResponse>& resp) {
-        throw SMTPCommandError(command->getText(), resp->getText(), resp->getCode(), resp->getEnhancedCode());
     };
     if (conn.hasExtension("PIPELINING")) {
         // The whole envelope in one write; the answers are read in order after it.
@@ -134,7 +139,11 @@ void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, 
                 refuse(commands[i], resp);
         }
     }
+}
 
+void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data)
+{
+    using namespace vmime::net::smtp;
     // A line starting with a dot gets a second one; the socket gathers the pieces into one write.
     const auto socket = conn.getSocket();
     const auto out = [&socket](const char* p, qsizetype n) {
@@ -153,7 +162,7 @@ void transmit(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender, 
     out("\r\n.\r\n", 5);
     const auto resp = conn.readResponse();
     if (resp->getCode() != 250)
-        refuse(SMTPCommand::createCommand("."), resp);
+        refuse(SMTPCommand::createCommand("DATA"), resp);
 }
 
 // TLS peers are checked against the system's certificate authorities.
@@ -265,6 +274,11 @@ struct GVMailWorker::Private
     GVMailEndpoint endpoint;
     std::shared_ptr<GVMailShared> shared;
     QTimer* idle = nullptr;     // ends an SMTP session left idle (worker thread)
+    // The message whose envelope begin() sent: whether the server now waits for its text, or
+    // why the envelope failed (told with that message).
+    quint64 begun = 0;
+    bool begunOpen = false;
+    QString beginFailure;
 
     // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
     // process's clients: asking again at every connection would only cost two more exchanges.
@@ -321,6 +335,42 @@ struct GVMailWorker::Private
     {
         return vmime::utility::url(endpoint.protocol.toStdString(), endpoint.host.toStdString(),
                                    vmime::port_t(endpoint.port));
+    }
+
+    // Connects the SMTP session unless it is open; throws what the library throws.
+    void openSmtp(GVMailWorker* q)
+    {
+        if (transport && transport->isConnected())
+            return;
+        closeTransport();
+        emit q->status(QStringLiteral("Łączenie z serwerem %1").arg(endpoint.display()));
+        if (!session)
+            session = vmime::net::session::create();
+        transport = session->getTransport(url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
+        prepare(transport, !endpoint.user.isEmpty());
+        transport->connect();
+        if (!endpoint.implicitTls() && !transport->isSecuredConnection()) {
+            const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(transport);
+            if (smtp && smtp->getConnection())
+                setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
+        }
+    }
+
+    vmime::net::smtp::SMTPConnection& connection()
+    {
+        const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(transport);
+        if (!smtp || !smtp->getConnection())
+            throw vmime::exceptions::not_connected();
+        return *smtp->getConnection();
+    }
+
+    // A session that failed half-way is not trusted for the next message; ending it waits for
+    // nothing more from the peer (a transaction left without its text is discarded by the server).
+    void dropTransport()
+    {
+        shared->dropping = true;
+        closeTransport();
+        shared->dropping = false;
     }
 
     void closeTransport()
@@ -389,47 +439,64 @@ int GVMailWorker::configuredTimeoutMs()
     return (ok && seconds > 0 ? seconds : 60) * 1000;
 }
 
+void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender, const QStringList& recipients)
+{
+    if (d->idle)
+        d->idle->stop();
+    d->begun = id;
+    d->begunOpen = false;
+    d->beginFailure.clear();
+    if (d->shared->abort)
+        return;     // told by send()
+    d->shared->timedOut = false;
+    try {
+        d->openSmtp(this);
+        emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(label));
+        QList<QByteArray> to;
+        for (const QString& r : recipients)
+            to << r.toUtf8();
+        startTransaction(d->connection(), sender.toUtf8(), to, 0);
+        d->begunOpen = true;
+    } catch (const std::exception& e) {
+        d->beginFailure = d->describe(e);
+        d->dropTransport();
+    }
+}
+
 void GVMailWorker::send(const GVSmtpJob& job)
 {
     if (d->idle)
         d->idle->stop();
+    const bool begun = d->begun == job.id;
+    const bool open = begun && d->begunOpen;
+    const QString beginFailure = begun ? d->beginFailure : QString();
+    d->begun = 0;
+    d->begunOpen = false;
+    d->beginFailure.clear();
     QString failure = job.refusal;
+    if (failure.isEmpty() && !beginFailure.isEmpty())
+        failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, beginFailure);
     if (failure.isEmpty() && d->shared->abort)
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
     if (failure.isEmpty()) {
         d->shared->timedOut = false;
         try {
-            if (!d->transport || !d->transport->isConnected()) {
-                d->closeTransport();
-                emit status(QStringLiteral("Łączenie z serwerem %1").arg(d->endpoint.display()));
-                if (!d->session)
-                    d->session = vmime::net::session::create();
-                d->transport = d->session->getTransport(
-                    d->url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
-                d->prepare(d->transport, !d->endpoint.user.isEmpty());
-                d->transport->connect();
-                if (!d->endpoint.implicitTls() && !d->transport->isSecuredConnection()) {
-                    const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
-                    if (smtp && smtp->getConnection())
-                        d->setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
-                }
+            if (!open) {
+                d->openSmtp(this);
+                emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
+                QList<QByteArray> to;
+                for (const QString& r : job.recipients)
+                    to << r.toUtf8();
+                startTransaction(d->connection(), job.sender.toUtf8(), to, job.data.size());
             }
-            emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
-            const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(d->transport);
-            if (!smtp || !smtp->getConnection())
-                throw vmime::exceptions::not_connected();
-            QList<QByteArray> recipients;
-            for (const QString& r : job.recipients)
-                recipients << r.toUtf8();
-            transmit(*smtp->getConnection(), job.sender.toUtf8(), recipients, job.data);
+            sendText(d->connection(), job.data);
         } catch (const std::exception& e) {
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));
-            // A session that failed half-way is not trusted for the next message; ending it
-            // waits for nothing more from the peer.
-            d->shared->dropping = true;
-            d->closeTransport();
-            d->shared->dropping = false;
+            d->dropTransport();
         }
+    } else if (open) {
+        // The server waits for a text that is not coming.
+        d->dropTransport();
     }
     emit sent(job.id, failure);
     if (--d->shared->queued <= 0) {

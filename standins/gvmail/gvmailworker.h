@@ -68,6 +68,9 @@ public:
     GVMailWorker(const GVMailEndpoint& endpoint, std::shared_ptr<GVMailShared> shared);
     ~GVMailWorker() override;
 
+    // Opens the session if need be and sends a message's envelope while the client still
+    // composes its text; send() with the same id sends the text, or tells why it cannot.
+    void begin(quint64 id, const QString& label, const QString& sender, const QStringList& recipients);
     void send(const GVSmtpJob& job);
     void fetch(const QSet<QString>& known, bool remove);
     static int configuredTimeoutMs();

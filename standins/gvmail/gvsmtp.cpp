@@ -142,20 +142,31 @@ void GVSmtp::send(GVMail* mail)
 {
     if (!mail)
         return;
+    d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
+    GVMailWorker* worker = d->worker;
     GVSmtpJob job;
     job.id = ++d->nextId;
     const QString subject = mail->subject().trimmed();
     job.label = QStringLiteral("„%1” do %2")
                     .arg(subject.isEmpty() ? QStringLiteral("(bez tematu)") : subject, mail->to());
+    job.sender = GVMailMime::addrSpecs(mail->from()).value(0);
+    job.recipients = GVMailMime::addrSpecs(mail->to()) + GVMailMime::addrSpecs(mail->cc())
+                     + GVMailMime::addrSpecs(mail->bcc());
+    ++d->shared->queued;
+    // The envelope goes to the server while the text is composed here.
+    if (!job.sender.isEmpty() && !job.recipients.isEmpty()) {
+        QMetaObject::invokeMethod(
+            worker, [worker, id = job.id, label = job.label, sender = job.sender, to = job.recipients] {
+                worker->begin(id, label, sender, to);
+            },
+            Qt::QueuedConnection);
+    }
     // The stored text keeps Bcc; the wire never carries it.
     job.data = mail->bcc().isEmpty() ? mail->sendData()
                                      : GVMailMime::replaceHeader(mail->sendData(), QStringLiteral("Bcc"), QByteArray());
     // The transport ends the DATA with its own line break before the final dot.
     if (job.data.endsWith("\r\n"))
         job.data.chop(2);
-    job.sender = GVMailMime::addrSpecs(mail->from()).value(0);
-    job.recipients = GVMailMime::addrSpecs(mail->to()) + GVMailMime::addrSpecs(mail->cc())
-                     + GVMailMime::addrSpecs(mail->bcc());
     if (job.data.isEmpty())
         job.refusal = QStringLiteral("Nie wysłano wiadomości %1: nie udało się jej złożyć.").arg(job.label);
     else if (job.sender.isEmpty())
@@ -163,8 +174,5 @@ void GVSmtp::send(GVMail* mail)
     else if (job.recipients.isEmpty())
         job.refusal = QStringLiteral("Nie wysłano wiadomości %1: brak odbiorców.").arg(job.label);
     d->pending.insert(job.id, mail);
-    d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
-    ++d->shared->queued;
-    GVMailWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, job] { worker->send(job); }, Qt::QueuedConnection);
 }

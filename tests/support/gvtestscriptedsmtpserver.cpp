@@ -62,10 +62,13 @@ void GVTestScriptedSmtpServer::process(QTcpSocket* socket, Session& s)
                 text += (line.startsWith('.') ? line.mid(1) : line) + '\n';
             text.chop(1);
             s.current.data = text;
-            m_received << s.current;
+            const bool refused = !m_rejectHeader.isEmpty()
+                                 && text.left(text.indexOf("\r\n\r\n") + 2).contains(m_rejectHeader + "\r\n");
+            if (!refused)
+                m_received << s.current;
             s.current = Received();
             s.data.clear();
-            socket->write("250 OK queued\r\n");
+            socket->write(refused ? "554 5.7.1 Message refused\r\n" : "250 OK queued\r\n");
             continue;
         }
         const qsizetype eol = s.buffer.indexOf("\r\n");

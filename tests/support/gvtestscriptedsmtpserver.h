@@ -30,6 +30,8 @@ public:
 
     void setPipelining(bool offered) { m_pipelining = offered; }
     void setRejectedRecipient(const QByteArray& address) { m_reject = address.toLower(); }
+    // A text with this line among its headers is refused after its final dot.
+    void setRejectedHeader(const QByteArray& line) { m_rejectHeader = line; }
     bool start();
     int port() const;
 
@@ -48,6 +50,7 @@ private:
     QTcpServer* m_server = nullptr;
     bool m_pipelining = false;
     QByteArray m_reject;
+    QByteArray m_rejectHeader;
     QList<Received> m_received;
     QStringList m_commands;
     int m_sessions = 0;

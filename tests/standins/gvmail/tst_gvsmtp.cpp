@@ -194,45 +194,55 @@ void tst_GVSmtp::rejectedRecipientNamesTheMessage()
 void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows_data()
 {
     QTest::addColumn<bool>("pipelining");
-    QTest::addColumn<bool>("reject");
-    QTest::newRow("one command at a time") << false << false;
-    QTest::newRow("pipelined envelope") << true << false;
-    QTest::newRow("one command at a time, a recipient refused") << false << true;
-    QTest::newRow("pipelined envelope, a recipient refused") << true << true;
+    QTest::addColumn<QString>("refused");   // what the server refuses of the second message
+    QTest::newRow("one command at a time") << false << QString();
+    QTest::newRow("pipelined envelope") << true << QString();
+    QTest::newRow("one command at a time, a recipient refused") << false << "RCPT";
+    QTest::newRow("pipelined envelope, a recipient refused") << true << "RCPT";
+    QTest::newRow("one command at a time, a text refused") << false << "DATA";
+    QTest::newRow("pipelined envelope, a text refused") << true << "DATA";
 }
 
 void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows()
 {
     QFETCH(bool, pipelining);
-    QFETCH(bool, reject);
+    QFETCH(QString, refused);
     GVTestScriptedSmtpServer server;
     server.setPipelining(pipelining);
-    if (reject)
+    if (refused == QLatin1String("RCPT"))
         server.setRejectedRecipient("nieznany@przyklad.pl");
+    else if (refused == QLatin1String("DATA"))
+        server.setRejectedHeader("Subject: Spam");
     QVERIFY(server.start());
     GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
     std::vector<std::unique_ptr<GVMail>> mails;
     for (int i = 0; i < 3; ++i) {
-        const bool refused = reject && i == 1;
-        mails.emplace_back(composed(QStringLiteral("Wiadomość %1").arg(i),
-                                    refused ? QStringLiteral("nieznany@przyklad.pl") : QStringLiteral("Jan <jan@przyklad.pl>")));
+        const bool bad = !refused.isEmpty() && i == 1;
+        mails.emplace_back(composed(bad && refused == QLatin1String("DATA") ? QStringLiteral("Spam")
+                                                                             : QStringLiteral("Wiadomość %1").arg(i),
+                                    bad && refused == QLatin1String("RCPT") ? QStringLiteral("nieznany@przyklad.pl")
+                                                                             : QStringLiteral("Jan <jan@przyklad.pl>")));
         smtp.send(mails.back().get());
     }
     QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 3, 30000);
-    QCOMPARE(errors.count(), reject ? 1 : 0);
-    if (reject) {
+    QCOMPARE(errors.count(), refused.isEmpty() ? 0 : 1);
+    if (!refused.isEmpty()) {
         const QString text = errors.first().first().toString();
-        QVERIFY2(text.contains(QStringLiteral("Wiadomość 1")) && text.contains(QStringLiteral("RCPT")), qPrintable(text));
+        QVERIFY2(text.contains(refused == QLatin1String("DATA") ? QStringLiteral("„Spam”") : QStringLiteral("Wiadomość 1")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("polecenie ") + refused), qPrintable(text));
+        QCOMPARE(sent.count(), 2);
+        QCOMPARE(sent.last().first().value<GVMail*>(), mails.back().get());
     }
     QCOMPARE(server.unaskedPipelining(), 0);
     // A transaction that ended well leaves nothing to reset: no RSET between messages.
     QCOMPARE(server.commands().count(QStringLiteral("RSET")), 0);
     // One session, or a fresh one after a refusal.
-    QCOMPARE(server.sessions(), reject ? 2 : 1);
+    QCOMPARE(server.sessions(), refused.isEmpty() ? 1 : 2);
     const auto got = server.received();
-    QCOMPARE(got.size(), reject ? 2 : 3);
+    QCOMPARE(got.size(), refused.isEmpty() ? 3 : 2);
     for (const auto& r : got) {
         QCOMPARE(r.sender, QByteArray("nadawca@przyklad.pl"));
         QCOMPARE(r.recipients, (QList<QByteArray>{"jan@przyklad.pl", "ewa@przyklad.pl", "ukryty@przyklad.pl"}));
