@@ -2,6 +2,7 @@
 
 #include "gvglobal.h"
 #include "gvlog.h"
+#include "gvthreadconnection.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,11 +14,9 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <atomic>
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
 
 // Outcomes wait this long, or until this many are waiting, for others to share their commit: a
 // commit per message would make the disk, not the server, set the pace of a mailing.
@@ -45,7 +44,7 @@ struct GVMailingRecorder::Private
 {
     QThread thread;
     QObject* worker = nullptr;      // lives on the thread
-    QString connection;             // the thread's own connection
+    GVThreadConnection connection{QStringLiteral("gvmail-mailing")};
     QMutex mutex;
     QList<Outcome> queue;           // guarded by mutex
     bool scheduled = false;         // guarded by mutex
@@ -79,7 +78,7 @@ struct GVMailingRecorder::Private
     QList<Result> write(const QList<Outcome>& batch)
     {
         QList<Result> results(batch.size());
-        QSqlDatabase db = database();
+        QSqlDatabase db = connection.database();
         const bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mailing results: no connection: ") + db.lastError().text());
@@ -142,33 +141,6 @@ struct GVMailingRecorder::Private
         }
         return results;
     }
-
-    QSqlDatabase database()
-    {
-        if (connection.isEmpty()) {
-            connection = QStringLiteral("gvmail-mailing-%1").arg(++connectionCounter);
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, connection);
-            db.open();
-            return db;
-        }
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (!db.isOpen())
-            db.open();
-        return db;
-    }
-
-    // On the thread, as it ends: a connection is closed where it was used.
-    void closeConnection()
-    {
-        if (connection.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        connection.clear();
-    }
 };
 
 GVMailingRecorder::GVMailingRecorder()
@@ -176,7 +148,7 @@ GVMailingRecorder::GVMailingRecorder()
 {
     d->worker = new QObject;
     d->worker->moveToThread(&d->thread);
-    connect(&d->thread, &QThread::finished, d->worker, [this] { d->closeConnection(); }, Qt::DirectConnection);
+    connect(&d->thread, &QThread::finished, d->worker, [this] { d->connection.close(); }, Qt::DirectConnection);
     d->thread.setObjectName(QStringLiteral("gvmail-mailing"));
     d->thread.start();
 }

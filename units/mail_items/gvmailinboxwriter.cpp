@@ -3,6 +3,7 @@
 #include "gvglobal.h"
 #include "gvlog.h"
 #include "gvmailrow.h"
+#include "gvthreadconnection.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -19,7 +20,6 @@ namespace {
 const int sliceMs = 250;
 const int sliceMessages = 200;
 
-std::atomic<int> connectionCounter{0};
 
 struct Job
 {
@@ -35,7 +35,7 @@ struct GVMailInboxWriter::Private
 {
     QThread thread;
     QObject* worker = nullptr;      // lives on the thread
-    QString connection;             // the thread's own connection
+    GVThreadConnection connection{QStringLiteral("gvmail-inbox")};
     QMutex mutex;
     QList<Job> queue;               // guarded by mutex
     bool scheduled = false;         // guarded by mutex
@@ -56,7 +56,7 @@ struct GVMailInboxWriter::Private
                 queue.remove(0, slice.size());
             }
             QList<QPair<GVMail*, bool>> outcome;
-            QSqlDatabase db = database();
+            QSqlDatabase db = connection.database();
             const bool open = db.isOpen() && db.transaction();
             QElapsedTimer clock;
             clock.start();
@@ -87,33 +87,6 @@ struct GVMailInboxWriter::Private
             }, Qt::QueuedConnection);
         }
     }
-
-    QSqlDatabase database()
-    {
-        if (connection.isEmpty()) {
-            connection = QStringLiteral("gvmail-inbox-%1").arg(++connectionCounter);
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, connection);
-            db.open();
-            return db;
-        }
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (!db.isOpen())
-            db.open();
-        return db;
-    }
-
-    // On the thread, as it ends: a connection is closed where it was used.
-    void closeConnection()
-    {
-        if (connection.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        connection.clear();
-    }
 };
 
 GVMailInboxWriter::GVMailInboxWriter()
@@ -121,7 +94,7 @@ GVMailInboxWriter::GVMailInboxWriter()
 {
     d->worker = new QObject;
     d->worker->moveToThread(&d->thread);
-    connect(&d->thread, &QThread::finished, d->worker, [this] { d->closeConnection(); }, Qt::DirectConnection);
+    connect(&d->thread, &QThread::finished, d->worker, [this] { d->connection.close(); }, Qt::DirectConnection);
     d->thread.setObjectName(QStringLiteral("gvmail-inbox"));
     d->thread.start();
 }
