@@ -32,12 +32,6 @@ const int Addresses = 1000;
 const int PerContractor = 10;
 const int WaitMs = 600000;
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
 // Waits as the application's own event loop does, asleep until an event comes; the handlers
 // quit the loop once finished() holds. (A wait that never sleeps would take the window thread's
 // time and the event queue's lock from the threads being measured.)
@@ -198,7 +192,7 @@ int main(int argc, char* argv[])
     std::printf("gvmail client alone, 2 rounds: %d sent in %lld ms: %.1f messages/s\n", alone.messages,
                 static_cast<long long>(alone.ms), alone.ms > 0 ? alone.messages * 1000.0 / alone.ms : 0.0);
     std::printf("mailing / client alone: %.2fx; window thread busy %.0f ms / %.0f ms; load average %s\n",
-                alone.ms > 0 ? double(bulk.ms) / alone.ms : 0.0, bulk.cpu, alone.cpu, qPrintable(loadAverage()));
+                alone.ms > 0 ? double(bulk.ms) / alone.ms : 0.0, bulk.cpu, alone.cpu, qPrintable(Bench::loadAverage()));
     GVMessageBox::clearHistory();
     return 0;
 }

@@ -64,12 +64,6 @@ QByteArray largeMessage()
         + wrapped + "--GRANICA--\n";
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
 // Forgets what earlier rounds received, so every round fetches the whole mailbox.
 void forgetReceived()
 {
@@ -218,7 +212,7 @@ bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return false;
     }
-    std::printf("%s (load average %s)\n", title, qPrintable(loadAverage()));
+    std::printf("%s (load average %s)\n", title, qPrintable(Bench::loadAverage()));
     const double py = poplibSeconds(server.port(), int(messages.size()));
     std::printf("  %-28s %5d messages in %6.0f ms\n", "Python poplib", int(messages.size()), py * 1000);
     const Round lib = libraryAlone(server.port());
@@ -226,7 +220,7 @@ bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray
     const Round product = mailUnit(unit, server.port());
     report("mail unit (stored in inbox)", product);
     if (py > 0 && product.ms > 0)
-        std::printf("  mail unit / poplib: %.2fx   (load average %s)\n", product.ms / (py * 1000), qPrintable(loadAverage()));
+        std::printf("  mail unit / poplib: %.2fx   (load average %s)\n", product.ms / (py * 1000), qPrintable(Bench::loadAverage()));
     return product.messages == messages.size() && lib.messages == messages.size();
 }
 

@@ -29,12 +29,6 @@ namespace {
 
 const int WaitMs = 600000;
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
 
 GVMail* offer(int n)
 {
@@ -214,7 +208,7 @@ int main(int argc, char* argv[])
         if (!f.open(QIODevice::WriteOnly) || f.write(m->sendData()) <= 0)
             return 1;
     }
-    std::printf("%d messages to aiosmtpd on 127.0.0.1 (load average %s)\n", count, qPrintable(loadAverage()));
+    std::printf("%d messages to aiosmtpd on 127.0.0.1 (load average %s)\n", count, qPrintable(Bench::loadAverage()));
     std::fflush(stdout);
     if (only == "client" || only == "each") {
         const bool each = only == "each";
@@ -259,7 +253,7 @@ int main(int argc, char* argv[])
                 libPrepared, libPrepared / pyOne);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
                 unitOutbox / pyOne);
-    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the end: %s\n", qPrintable(Bench::loadAverage()));
     const bool ok = !failed && unitOutbox > 0;
     GVMessageBox::clearHistory();
     GVUnitTestHost::stop(app);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,6 +78,12 @@ bool waitFor(const std::function<bool()>& finished, int waitMs)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
 } // namespace Bench

@@ -23,6 +23,8 @@ double bare(const QString& sql, int rows, const QVariantList& values = QVariantL
 GVAppWindow* startShown(const QString& login);
 // Delivers events until finished() holds: false when waitMs passed first.
 bool waitFor(const std::function<bool()>& finished, int waitMs);
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage();
 
 class PagedCursor : public GVSqlSelectCursor
 {

@@ -275,12 +275,7 @@ int main(int argc, char* argv[])
         return secondUser(second.split(QLatin1Char('\n')));
     tst_TwoUsers tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    int rc = QTest::qExec(&tc, argc, argv);
-    if (GVTestEnv::connectWarnings() > 0) {
-        fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", GVTestEnv::connectWarnings());
-        rc = rc ? rc : 1;
-    }
-    return rc;
+    return GVTestEnv::exec(&tc, argc, argv);
 }
 
 #include "tst_twousers.moc"

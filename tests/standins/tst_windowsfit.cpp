@@ -172,12 +172,7 @@ int main(int argc, char* argv[])
     GVTestEnv::setUp();
     tst_WindowsFit tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    int rc = QTest::qExec(&tc, argc, argv);
-    if (GVTestEnv::connectWarnings() > 0) {
-        fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", GVTestEnv::connectWarnings());
-        rc = rc ? rc : 1;
-    }
-    return rc;
+    return GVTestEnv::exec(&tc, argc, argv);
 }
 
 #include "tst_windowsfit.moc"

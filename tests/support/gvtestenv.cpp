@@ -59,6 +59,16 @@ int GVTestEnv::connectWarnings()
     return g_connectWarnings;
 }
 
+int GVTestEnv::exec(QObject* test, int argc, char* argv[])
+{
+    int rc = QTest::qExec(test, argc, argv);
+    if (g_connectWarnings > 0) {
+        fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", g_connectWarnings);
+        rc = rc ? rc : 1;
+    }
+    return rc;
+}
+
 bool GVTestEnv::catchesSignal(qint64 pid, int signal)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -14,6 +14,8 @@ QString runDir();
 QString sourceDir();
 QString tempPath();          // the per-process temporary folder
 int connectWarnings();       // "QObject::connect" warnings seen so far
+// Runs the test object: its exit code, a failing one also when Qt warned about a connection.
+int exec(QObject* test, int argc, char* argv[]);
 // Whether process pid has a handler of its own for signal (read from /proc/<pid>/status).
 bool catchesSignal(qint64 pid, int signal);
 }
@@ -26,13 +28,7 @@ bool catchesSignal(qint64 pid, int signal);
         GVTestEnv::setUp();                                                   \
         TestObject tc;                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                            \
-        int rc = QTest::qExec(&tc, argc, argv);                               \
-        if (GVTestEnv::connectWarnings() > 0) {                               \
-            fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n",         \
-                    GVTestEnv::connectWarnings());                            \
-            rc = rc ? rc : 1;                                                 \
-        }                                                                     \
-        return rc;                                                            \
+        return GVTestEnv::exec(&tc, argc, argv);                              \
     }
 
 #endif // GVTESTENV_H

@@ -71,6 +71,8 @@ private slots:
 
 private:
     void fill(const QStringList& names, const QList<QVariant>& amounts);
+    // 700 rows named r1000.., then one named name: its id.
+    int fillAfterMany(const QString& name);
     GVXDataTable* makeTable();
 
     GVTestDatabase* m_db = nullptr;
@@ -103,6 +105,16 @@ void tst_GVXDataTable::cleanup()
     m_table = nullptr;
     delete m_db;
     m_db = nullptr;
+}
+
+int tst_GVXDataTable::fillAfterMany(const QString& name)
+{
+    if (!m_db->exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 700) DO BEGIN "
+            "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")))
+        return -1;
+    fill(QStringList{name}, QList<QVariant>{1.0});
+    return GVTestDatabase::scalar(QStringLiteral("SELECT MAX(ID) FROM GV_DTTEST")).toInt();
 }
 
 void tst_GVXDataTable::fill(const QStringList& names, const QList<QVariant>& amounts)
@@ -193,13 +205,8 @@ void tst_GVXDataTable::selectRecordFetchesUntilFound()
 {
     QFETCH(QString, name);
     QFETCH(int, row);
-    QVERIFY(m_db->exec(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 700) DO BEGIN "
-        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")));
-    fill(QStringList{name}, QList<QVariant>{1.0});
-    QSqlQuery q(QStringLiteral("SELECT MAX(ID) FROM GV_DTTEST"));
-    QVERIFY(q.next());
-    const int id = q.value(0).toInt();
+    const int id = fillAfterMany(name);
+    QVERIFY(id > 0);
     QScopedPointer<GVXDataTable> t(makeTable());
     t->sortColumn(1, true);
     QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
@@ -228,11 +235,8 @@ void tst_GVXDataTable::selectLoadedRecordReadsNoFurther()
 {
     QFETCH(QString, name);
     QFETCH(int, row);
-    QVERIFY(m_db->exec(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 700) DO BEGIN "
-        "INSERT INTO GV_DTTEST (NAME, AMOUNT) VALUES ('r' || (1000 + :i), :i); i = i + 1; END END")));
-    fill(QStringList{name}, QList<QVariant>{1.0});
-    const int id = GVTestDatabase::scalar(QStringLiteral("SELECT MAX(ID) FROM GV_DTTEST")).toInt();
+    const int id = fillAfterMany(name);
+    QVERIFY(id > 0);
     QScopedPointer<GVXDataTable> t(makeTable());
     t->sortColumn(1, true);
     t->selectRow(5);

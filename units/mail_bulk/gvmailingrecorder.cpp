@@ -1,8 +1,8 @@
 #include "gvmailingrecorder.h"
 
+#include "gvdbthread.h"
 #include "gvglobal.h"
 #include "gvlog.h"
-#include "gvthreadconnection.h"
 
 #include <QList>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -42,9 +41,7 @@ struct Result
 
 struct GVMailingRecorder::Private
 {
-    QThread thread;
-    QObject* worker = nullptr;      // lives on the thread
-    GVThreadConnection connection{QStringLiteral("gvmail-mailing")};
+    GVDbThread thread{QStringLiteral("gvmail-mailing")};
     QMutex mutex;
     QList<Outcome> queue;           // guarded by mutex
     bool scheduled = false;         // guarded by mutex
@@ -78,7 +75,7 @@ struct GVMailingRecorder::Private
     QList<Result> write(const QList<Outcome>& batch)
     {
         QList<Result> results(batch.size());
-        QSqlDatabase db = connection.database();
+        QSqlDatabase db = thread.database();
         const bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mailing results: no connection: ") + db.lastError().text());
@@ -146,25 +143,13 @@ struct GVMailingRecorder::Private
 GVMailingRecorder::GVMailingRecorder()
     : d(std::make_unique<Private>())
 {
-    d->worker = new QObject;
-    d->worker->moveToThread(&d->thread);
-    connect(&d->thread, &QThread::finished, d->worker, [this] { d->connection.close(); }, Qt::DirectConnection);
-    d->thread.setObjectName(QStringLiteral("gvmail-mailing"));
-    d->thread.start();
 }
 
 GVMailingRecorder::~GVMailingRecorder()
 {
     // Outcomes given are outcomes of sent messages: they are written before the thread ends.
-    QMetaObject::invokeMethod(
-        d->worker,
-        [this] {
-            d->drain(nullptr);
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    d->thread.wait();
-    delete d->worker;
+    d->thread.post([this] { d->drain(nullptr); });
+    d->thread.stop();
 }
 
 void GVMailingRecorder::record(const Outcome& outcome)
@@ -172,20 +157,18 @@ void GVMailingRecorder::record(const Outcome& outcome)
     QMutexLocker lock(&d->mutex);
     d->queue << outcome;
     if (d->queue.size() >= holdOutcomes) {
-        QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+        d->thread.post([this] { d->drain(this); });
         return;
     }
     if (d->scheduled)
         return;
     d->scheduled = true;
-    QMetaObject::invokeMethod(
-        d->worker, [this] { QTimer::singleShot(holdMs, d->worker, [this] { d->drain(this); }); },
-        Qt::QueuedConnection);
+    d->thread.post([this] { QTimer::singleShot(holdMs, d->thread.context(), [this] { d->drain(this); }); });
 }
 
 void GVMailingRecorder::flush()
 {
-    QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+    d->thread.post([this] { d->drain(this); });
 }
 
 bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,

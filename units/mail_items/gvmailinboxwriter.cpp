@@ -1,15 +1,14 @@
 #include "gvmailinboxwriter.h"
 
+#include "gvdbthread.h"
 #include "gvglobal.h"
 #include "gvlog.h"
 #include "gvmailrow.h"
-#include "gvthreadconnection.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QThread>
 
 #include <atomic>
 
@@ -33,9 +32,7 @@ struct Job
 
 struct GVMailInboxWriter::Private
 {
-    QThread thread;
-    QObject* worker = nullptr;      // lives on the thread
-    GVThreadConnection connection{QStringLiteral("gvmail-inbox")};
+    GVDbThread thread{QStringLiteral("gvmail-inbox")};
     QMutex mutex;
     QList<Job> queue;               // guarded by mutex
     bool scheduled = false;         // guarded by mutex
@@ -56,7 +53,7 @@ struct GVMailInboxWriter::Private
                 queue.remove(0, slice.size());
             }
             QList<QPair<GVMail*, bool>> outcome;
-            QSqlDatabase db = connection.database();
+            QSqlDatabase db = thread.database();
             const bool open = db.isOpen() && db.transaction();
             QElapsedTimer clock;
             clock.start();
@@ -92,19 +89,13 @@ struct GVMailInboxWriter::Private
 GVMailInboxWriter::GVMailInboxWriter()
     : d(std::make_unique<Private>())
 {
-    d->worker = new QObject;
-    d->worker->moveToThread(&d->thread);
-    connect(&d->thread, &QThread::finished, d->worker, [this] { d->connection.close(); }, Qt::DirectConnection);
-    d->thread.setObjectName(QStringLiteral("gvmail-inbox"));
-    d->thread.start();
 }
 
 GVMailInboxWriter::~GVMailInboxWriter()
 {
+    // What is still queued stays unwritten: its messages stay on the server.
     d->stopping = true;
-    d->thread.quit();
-    d->thread.wait();
-    delete d->worker;
+    d->thread.stop();
 }
 
 void GVMailInboxWriter::store(GVMail* mail, int folderId, int accountId, int userId)
@@ -114,5 +105,5 @@ void GVMailInboxWriter::store(GVMail* mail, int folderId, int accountId, int use
     if (d->scheduled)
         return;
     d->scheduled = true;
-    QMetaObject::invokeMethod(d->worker, [this] { d->drain(this); }, Qt::QueuedConnection);
+    d->thread.post([this] { d->drain(this); });
 }

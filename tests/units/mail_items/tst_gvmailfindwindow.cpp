@@ -76,6 +76,8 @@ private slots:
 private:
     GVMailItemsUnit* unit() const;
     GVMailFindWindow* openList();
+    // "Nowy" in the list, then the account, jan@przyklad.pl, the subject and the text typed in.
+    GVMailEditWindow* writeMessage(GVMailFindWindow* fw, const QString& subject, const QString& body);
     int storeRaw(int folder, const QByteArray& raw);
     QList<int> listed() const;
     void select(const QList<int>& ids);
@@ -111,6 +113,20 @@ GVMailFindWindow* tst_GVMailFindWindow::openList()
 {
     unit()->showFindWindow();
     return qobject_cast<GVMailFindWindow*>(unit()->findWindow());
+}
+
+GVMailEditWindow* tst_GVMailFindWindow::writeMessage(GVMailFindWindow* fw, const QString& subject,
+                                                     const QString& body)
+{
+    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    if (ew) {
+        ew->setAccount(m_account);
+        ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+        ew->setSubject(subject);
+        ew->setBody(body);
+    }
+    return ew;
 }
 
 int tst_GVMailFindWindow::storeRaw(int folder, const QByteArray& raw)
@@ -587,13 +603,8 @@ void tst_GVMailFindWindow::writeSendAndListAsSent()
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
 
-    fw->newObject();
-    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Spotkanie w czwartek"), QStringLiteral("Do zobaczenia o 10."));
     QVERIFY(ew);
-    ew->setAccount(m_account);
-    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
-    ew->setSubject(QStringLiteral("Spotkanie w czwartek"));
-    ew->setBody(QStringLiteral("Do zobaczenia o 10."));
     ew->getAction(QStringLiteral("Send"))->trigger();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     ew->closeNow();
@@ -661,13 +672,8 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
 
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
-    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
-    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Raz"), QStringLiteral("Tylko jeden raz."));
     QVERIFY(ew);
-    ew->setAccount(m_account);
-    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
-    ew->setSubject(QStringLiteral("Raz"));
-    ew->setBody(QStringLiteral("Tylko jeden raz."));
     if (how == QLatin1String("send")) {
         ew->getAction(QStringLiteral("Send"))->trigger();
     } else {
@@ -734,13 +740,8 @@ void tst_GVMailFindWindow::attachmentsTravelWithTheMessage()
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
 
-    fw->getAction(QStringLiteral("fwNewAct"))->trigger();
-    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Oferta z załącznikami"), QStringLiteral("W załączeniu oferta."));
     QVERIFY(ew);
-    ew->setAccount(m_account);
-    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
-    ew->setSubject(QStringLiteral("Oferta z załącznikami"));
-    ew->setBody(QStringLiteral("W załączeniu oferta."));
     ew->getAction(QStringLiteral("Attach"))->trigger();
     QTabWidget* tabs = ew->tabDialog();
     QVERIFY(tabs);

@@ -967,12 +967,7 @@ int main(int argc, char* argv[])
         return importChild();
     tst_GVRolesImport tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    int rc = QTest::qExec(&tc, argc, argv);
-    if (GVTestEnv::connectWarnings() > 0) {
-        fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", GVTestEnv::connectWarnings());
-        rc = rc ? rc : 1;
-    }
-    return rc;
+    return GVTestEnv::exec(&tc, argc, argv);
 }
 
 #include "tst_gvrolesimport.moc"
