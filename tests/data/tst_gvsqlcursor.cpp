@@ -37,26 +37,18 @@ int count(const QString& sql)
     return GVTestDatabase::scalar(sql).toInt();
 }
 
-QStringList names(const QString& sql)
+// The tables the tests use, parents before the tables that refer to them.
+QList<QPair<QString, QString>> testTables()
 {
-    QStringList r;
-    QSqlQuery q(sql);
-    while (q.next())
-        r << q.value(0).toString().trimmed();
-    return r;
+    return {{QStringLiteral("GV_C"), QStringLiteral("NAME VARCHAR(40), CODE VARCHAR(5), QTY INTEGER, DUE DATE, "
+                                                    "ID_GV_USERS INTEGER")},
+            {QStringLiteral("GV_P"), QStringLiteral("TITLE VARCHAR(30)")},
+            {QStringLiteral("GV_K"), QStringLiteral("ID_GV_PARENT INTEGER")},
+            {QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP INTEGER")},
+            {QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD INTEGER")}};
 }
 
-QStringList userTables()
-{
-    return names(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"));
-}
-
-QStringList userGenerators()
-{
-    return names(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"));
-}
-
-// A second connection to the fixture's file, closed when the test ends so its tables can go.
+// A second connection to the fixture's file, closed when the test ends.
 struct SecondConnection
 {
     explicit SecondConnection(GVTestDatabase* db) : db(db->openSecond(QStringLiteral("second"))) {}
@@ -141,35 +133,33 @@ private slots:
 
 private:
     QScopedPointer<GVTestDatabase> m_db;
-    QStringList m_baseTables;
-    QStringList m_baseGenerators;
 };
 
 void tst_GVSqlCursor::initTestCase()
 {
     m_db.reset(new GVTestDatabase);
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_baseTables = userTables();
-    m_baseGenerators = userGenerators();
+    // The tests' tables are made once: dropping a table while Firebird's background garbage
+    // collector still walks the pages of its deleted rows stops the engine (an internal
+    // consistency check, "pointer page vanished"), so each test empties them instead.
+    for (const auto& table : testTables())
+        QVERIFY(m_db->exec(tableDdl(table.first, table.second)));
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_REF (ID INTEGER NOT NULL PRIMARY KEY, "
+                                      "ID_GV_C INTEGER REFERENCES GV_C(ID))")));
 }
 
 void tst_GVSqlCursor::init()
 {
     GVMessageBox::clearHistory();
     GVMessageBox::clearAnswers();
-    // Every test starts from the framework's schema: tables of earlier tests go (referring ones first).
-    QStringList tables = userTables();
-    for (int round = 0; round < 5; ++round)
-        for (const QString& t : QStringList(tables))  // removeAll below changes the list
-            if (!m_baseTables.contains(t) && QSqlQuery().exec(QStringLiteral("DROP TABLE ") + t))
-                tables.removeAll(t);
-    for (const QString& g : userGenerators())
-        if (!m_baseGenerators.contains(g))
-            QVERIFY(m_db->exec(QStringLiteral("DROP GENERATOR ") + g));
-    QCOMPARE(userTables(), m_baseTables);
+    // Every test starts from empty tables and fresh generators (referring tables first).
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_REF")));
+    QStringList tables;
+    for (const auto& table : testTables())
+        tables.prepend(table.first);
+    for (const QString& t : tables)
+        QVERIFY(m_db->exec(QStringList{QStringLiteral("DELETE FROM ") + t, QStringLiteral("SET GENERATOR %1_gen TO 1000").arg(t)}));
     QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_USER")));
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_C"), QStringLiteral("NAME VARCHAR(40), CODE VARCHAR(5), "
-                                                                       "QTY INTEGER, DUE DATE, ID_GV_USERS INTEGER"))));
 }
 
 void tst_GVSqlCursor::readOnlyModeWritesNothing()
@@ -539,8 +529,6 @@ void tst_GVSqlCursor::perUserCursor()
 
 void tst_GVSqlCursor::foreignFieldValue()
 {
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_P"), QStringLiteral("TITLE VARCHAR(30)"))));
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_K"), QStringLiteral("ID_GV_PARENT INTEGER"))));
     QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_P (ID, TITLE) VALUES (4, 'Zakład \"Pod Lipą\"')"),
                                    QStringLiteral("INSERT INTO GV_K (ID, ID_GV_PARENT) VALUES (1, 4)"),
                                    QStringLiteral("INSERT INTO GV_K (ID, ID_GV_PARENT) VALUES (2, NULL)")}));
@@ -575,8 +563,6 @@ void tst_GVSqlCursor::foreignFieldValue()
 
 void tst_GVSqlCursor::cascadeDeletesEveryChild()
 {
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP INTEGER"))));
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD INTEGER"))));
     QVERIFY(m_db->exec(QStringList{
         QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
         QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'zostaje')"),
@@ -606,10 +592,7 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
 
 void tst_GVSqlCursor::failedDeleteRollsBack()
 {
-    QVERIFY(m_db->exec(tableDdl(QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP INTEGER"))));
     // Something outside the cascade still refers to the record: the database refuses its delete.
-    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_REF (ID INTEGER NOT NULL PRIMARY KEY, "
-                                      "ID_GV_C INTEGER REFERENCES GV_C(ID))")));
     QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'związany')"),
                                    QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
                                    QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
