@@ -19,17 +19,16 @@ struct TextKey {
     int alignment;
     int elideMode;
     bool rightToLeft;
-    bool wrap;
     bool operator==(const TextKey& o) const
     {
         return width == o.width && alignment == o.alignment && elideMode == o.elideMode
-               && rightToLeft == o.rightToLeft && wrap == o.wrap && text == o.text;
+               && rightToLeft == o.rightToLeft && text == o.text;
     }
 };
 
 size_t qHash(const TextKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.text, k.width, k.alignment, k.elideMode, k.rightToLeft, k.wrap);
+    return qHashMulti(seed, k.text, k.width, k.alignment, k.elideMode, k.rightToLeft);
 }
 } // namespace
 
@@ -60,7 +59,8 @@ void GVXDataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
 
     const QStaticText* laidOut = nullptr;
-    const bool plain = !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator))
+    const bool plain = !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
+                                         | QStyleOptionViewItem::WrapText))
                        && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing));
     if (plain && !opt.text.isEmpty()) {
         if (d->font != opt.font) {
@@ -68,27 +68,22 @@ void GVXDataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             d->font = opt.font;
         }
         const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
         const TextKey key{opt.text, textRect.width(), int(align), int(opt.textElideMode),
-                          opt.direction == Qt::RightToLeft, wrap};
+                          opt.direction == Qt::RightToLeft};
         auto it = d->texts.constFind(key);
         if (it == d->texts.constEnd()) {
             if (d->texts.size() >= MaxTexts)
                 d->texts.clear();
-            // Several lines, or a text that the list wraps at words, are left to the style; a line
-            // too long for the cell is elided as the style elides it. When the list wraps, a margin
-            // of a pixel keeps to the safe side of the style's own measuring.
-            bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
-            if (oneLine && wrap)
-                oneLine = QFontMetricsF(opt.font).horizontalAdvance(opt.text) + 1 < textRect.width();
+            // Several lines are left to the style; a line too long for the cell is elided as the
+            // style elides it.
+            const bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
             QStaticText text;
             if (oneLine) {
                 QTextOption o;
                 o.setWrapMode(QTextOption::ManualWrap);
                 o.setTextDirection(opt.direction);
                 o.setAlignment(align);
-                text.setText(wrap ? opt.text : QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode,
-                                                                                 textRect.width()));
+                text.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
                 text.setTextFormat(Qt::PlainText);
                 text.setTextOption(o);
                 text.setTextWidth(textRect.width());

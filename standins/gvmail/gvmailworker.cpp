@@ -316,8 +316,9 @@ struct GVMailWorker::Private
         const bool pop3 = endpoint.protocol.startsWith(QLatin1String("pop3"));
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
-        // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls() && !(pop3 ? false : noStartTls()));
+        // STARTTLS whenever the server offers it (an SMTP server that offered none within the
+        // last minute is not asked again); smtps/pop3s are secured from the start.
+        service->setProperty("connection.tls", !endpoint.implicitTls() && (pop3 || !noStartTls()));
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -354,6 +355,19 @@ struct GVMailWorker::Private
             if (smtp && smtp->getConnection())
                 setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
         }
+    }
+
+    // Opens the session if need be and sends a message's envelope; size 0 where the text is not
+    // known yet. Throws what the library throws.
+    void startMessage(GVMailWorker* q, const QString& label, const QString& sender, const QStringList& recipients,
+                      qsizetype size)
+    {
+        openSmtp(q);
+        emit q->status(QStringLiteral("Wysyłanie wiadomości %1").arg(label));
+        QList<QByteArray> to;
+        for (const QString& r : recipients)
+            to << r.toUtf8();
+        startTransaction(connection(), sender.toUtf8(), to, size);
     }
 
     vmime::net::smtp::SMTPConnection& connection()
@@ -450,12 +464,7 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
         return;     // told by send()
     d->shared->timedOut = false;
     try {
-        d->openSmtp(this);
-        emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(label));
-        QList<QByteArray> to;
-        for (const QString& r : recipients)
-            to << r.toUtf8();
-        startTransaction(d->connection(), sender.toUtf8(), to, 0);
+        d->startMessage(this, label, sender, recipients, 0);
         d->begunOpen = true;
     } catch (const std::exception& e) {
         d->beginFailure = d->describe(e);
@@ -481,14 +490,8 @@ void GVMailWorker::send(const GVSmtpJob& job)
     if (failure.isEmpty()) {
         d->shared->timedOut = false;
         try {
-            if (!open) {
-                d->openSmtp(this);
-                emit status(QStringLiteral("Wysyłanie wiadomości %1").arg(job.label));
-                QList<QByteArray> to;
-                for (const QString& r : job.recipients)
-                    to << r.toUtf8();
-                startTransaction(d->connection(), job.sender.toUtf8(), to, job.data.size());
-            }
+            if (!open)
+                d->startMessage(this, job.label, job.sender, job.recipients, job.data.size());
             sendText(d->connection(), job.data);
         } catch (const std::exception& e) {
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));

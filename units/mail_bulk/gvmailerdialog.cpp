@@ -29,12 +29,6 @@
 namespace {
 // Distributions in flight at once.
 const int InFlightLimit = 2;
-
-// Times are shown and compared to the second.
-QTime wholeSeconds(const QTime& t)
-{
-    return QTime(t.hour(), t.minute(), t.second());
-}
 } // namespace
 
 struct GVMailerDialog::Private
@@ -320,7 +314,7 @@ bool GVMailerDialog::storeMailing(int id)
     QSqlQuery stamp;
     stamp.prepare(QStringLiteral("UPDATE GV_MAIL_BULK SET M_DATE = ?, M_TIME = ? WHERE ID = ?"));
     stamp.addBindValue(QDate::currentDate());
-    stamp.addBindValue(wholeSeconds(QTime::currentTime()));
+    stamp.addBindValue(GVMailingRecorder::timeNow());
     stamp.addBindValue(id);
     if (!stamp.exec()) {
         GV_TRACE(QStringLiteral("Mailing %1 not dated: ").arg(id) + stamp.lastError().text());
@@ -362,7 +356,7 @@ void GVMailerDialog::onSent(int transactionId)
         o.representativeId = table->representativeId(row);
         o.userId = GVAppWindow::getLoggedUserId();
         o.date = QDate::currentDate();
-        o.time = wholeSeconds(QTime::currentTime());
+        o.time = GVMailingRecorder::timeNow();
         o.typeId = d->type->foreignId();
         o.kindId = d->kind->foreignId();
         o.note = d->note->getTextEdit()->toPlainText();

@@ -24,12 +24,6 @@ const int holdOutcomes = 100;
 // Recipients updated by one statement.
 const int blockSize = 100;
 
-// Times are stored to the second, as the window shows them.
-QTime wholeSeconds(const QTime& t)
-{
-    return QTime(t.hour(), t.minute(), t.second());
-}
-
 struct Result
 {
     int row = -1;
@@ -171,6 +165,12 @@ void GVMailingRecorder::flush()
     d->thread.post([this] { d->drain(this); });
 }
 
+QTime GVMailingRecorder::timeNow()
+{
+    const QTime t = QTime::currentTime();
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
 bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                                      const QDate& date, const QTime& time, int typeId, int kindId,
                                      const QString& note, int campaign)
@@ -206,7 +206,7 @@ bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int rep
     q.addBindValue(date);
     q.addBindValue(time);
     q.addBindValue(QDate::currentDate());
-    q.addBindValue(wholeSeconds(QTime::currentTime()));
+    q.addBindValue(timeNow());
     q.addBindValue(note);
     q.addBindValue(campaign);
     if (!q.exec()) {

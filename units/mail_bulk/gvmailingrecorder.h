@@ -45,6 +45,8 @@ public:
     // Commits what was given without waiting for more.
     void flush();
 
+    // The time now to the second, as mailings and contacts store it (and the window shows it).
+    static QTime timeNow();
     // One GV_CONTACT row after its checks; true when exactly one row was inserted.
     static bool storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                              const QDate& date, const QTime& time, int typeId, int kindId, const QString& note,

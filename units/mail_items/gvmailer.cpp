@@ -190,10 +190,7 @@ struct GVMailer::Private
         ++t.inFlight;
         t.accId = query.value(0).toInt();
         if (readStored(t, query, 1, mailId)) {
-            GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? ORDER BY ID"),
-                         QVariantList{mailId});
-            while (a.next())
-                t.attachments << a.value(0).toString();
+            t.attachments = GVMailer::attachmentPaths(mailId);
             q->attachmentStatus(t.attachments.size());
         }
         return &*templates.insert(mailId, t);
@@ -286,13 +283,8 @@ struct GVMailer::Private
                     if (!faults.isEmpty())
                         return true;
                     MailTemplate stored;
-                    if (readStored(stored, q, 3, id) && q.value(2).toInt() > 0) {
-                        GVSqlQuery a(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? "
-                                                    "ORDER BY ID"),
-                                     QVariantList{id});
-                        while (a.next())
-                            stored.attachments << a.value(0).toString();
-                    }
+                    if (readStored(stored, q, 3, id) && q.value(2).toInt() > 0)
+                        stored.attachments = GVMailer::attachmentPaths(id);
                     next.attachments = stored.attachments.size();
                     next.shell.accId = q.value(1).toInt();
                     next.shell.mail = fromTemplate(stored);

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <memory>
@@ -99,6 +100,8 @@ private:
     void reportDistributionError(int transactionId, const QString& text);
     // The status (and progress trace) telling how many files a message to be sent carries.
     void attachmentStatus(int count);
+    // The files attached to a stored message, in the order they were added.
+    static QStringList attachmentPaths(int mailId);
 
     struct Private;
     std::unique_ptr<Private> const d;

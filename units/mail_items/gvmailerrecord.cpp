@@ -6,7 +6,6 @@
 #include "gvlog.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
-#include "gvmailtrace.h"
 #include "gvsqlquery.h"
 
 #include <QDateTime>
@@ -142,16 +141,20 @@ GVMail* GVMailer::loadMailFromColumns(int mailId)
 
 void GVMailer::addAttachments(GVMail* mail, int mailId)
 {
-    GVSqlQuery q(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=")
-                 + QString::number(mailId) + QStringLiteral(" ORDER BY ID"));
-    int count = 0;
-    while (q.next()) {
-        mail->attach(q.value(0).toString(), true);
-        ++count;
-    }
-    const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
-    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
-    emit status(text, false);
+    const QStringList paths = attachmentPaths(mailId);
+    for (const QString& path : paths)
+        mail->attach(path, true);
+    attachmentStatus(paths.size());
+}
+
+QStringList GVMailer::attachmentPaths(int mailId)
+{
+    QStringList paths;
+    GVSqlQuery q(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=? ORDER BY ID"),
+                 QVariantList{mailId});
+    while (q.next())
+        paths << q.value(0).toString();
+    return paths;
 }
 
 int GVMailer::saveMail(GVMail* mail, int folderId, int accountId)
