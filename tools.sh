@@ -4,25 +4,42 @@ libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-server firebir
 libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
 libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata"
 
+# Says which set-up step failed and why, in one line, and ends the script.
+gv_setup_fail() {
+    echo "set-up failed: $*" >&2
+    exit 1
+}
+
 gv_install_missing() {
     local missing="" installed
     # One query for all of them: a query per package costs most of a second on every start.
+    # dpkg-query exits 1 when any package is unknown to it (never installed); its answer for the
+    # others is still whole, so the status is not a failure here.
     # shellcheck disable=SC2086
-    installed="$(dpkg-query -W -f='${Package} ${Status}\n' $GV_PACKAGES 2>/dev/null |
+    installed="$({ dpkg-query -W -f='${Package} ${Status}\n' $GV_PACKAGES 2>/dev/null || true; } |
                  awk '/ install ok installed$/ { print $1 }')"
     for p in $GV_PACKAGES; do
         if ! grep -qx -- "$p" <<<"$installed"; then
             missing="$missing $p"
         fi
     done
-    if [ -n "$missing" ]; then
-        echo "Installing:$missing"
-        local sudo=""
-        [ "$(id -u)" -ne 0 ] && sudo="sudo"
-        # env keeps the setting when sudo would drop it from the environment.
-        $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+    [ -n "$missing" ] || return 0
+    echo "Installing:$missing"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null ||
+            gv_setup_fail "installing packages needs root, and sudo is not installed; run the script as root"
+        sudo -n true 2>/dev/null || [ -t 0 ] ||
+            gv_setup_fail "installing packages needs root, and sudo asks for a password with no terminal to type it in"
+        sudo=(sudo)
     fi
+    # env keeps the setting when sudo would drop it from the environment.
+    # shellcheck disable=SC2086
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
+        gv_setup_fail "apt-get update could not read the package lists (is a package registry reachable?)"
+    # shellcheck disable=SC2086
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing ||
+        gv_setup_fail "apt-get install could not install:$missing"
 }
 
 # gv_build DIR [CMAKE_ARGS...]: configures DIR when it is new or options are given, then builds
