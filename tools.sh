@@ -2,7 +2,7 @@
 GV_PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-5compat-dev
 libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
 libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
-libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata"
+libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata openbox"
 
 # Says which set-up step failed and why, in one line, and ends the script.
 gv_setup_fail() {
@@ -10,7 +10,22 @@ gv_setup_fail() {
     exit 1
 }
 
+# gv_install_missing [STAMP]: STAMP, when given, is a file that records the package list once every
+# package was found installed; while Debian's package status has not changed since, the query is
+# skipped (it costs around a second on a busy machine, on every start).
 gv_install_missing() {
+    local stamp="${1:-}" status="${GV_DPKG_STATUS:-/var/lib/dpkg/status}"
+    if [ -n "$stamp" ] && [ -f "$stamp" ] && [ "$stamp" -nt "$status" ] &&
+       [ "$(cat "$stamp")" = "$GV_PACKAGES" ]; then
+        return 0
+    fi
+    gv_query_and_install
+    if [ -n "$stamp" ]; then
+        mkdir -p "$(dirname "$stamp")" && printf '%s' "$GV_PACKAGES" >"$stamp" || true
+    fi
+}
+
+gv_query_and_install() {
     local missing="" installed
     # One query for all of them: a query per package costs most of a second on every start.
     # dpkg-query exits 1 when any package is unknown to it (never installed); its answer for the

@@ -681,10 +681,11 @@ static qint64 allocatedBytes()
 
 void tst_GVXDeclaration::memoryOfAStoppedRunIsFreed()
 {
-    // Each run would take 512 MB and keep it in a global variable.
+    // Each run would take 512 MB and keep it in a global variable. Large typed arrays filled at
+    // memory speed pass 64 MB within milliseconds, long before the time limit even on a busy machine.
     const QString script = QStringLiteral("setValue('B', widgetValue('A'));\n"
                                           "var keep = [];\n"
-                                          "for (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));\n"
+                                          "for (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i));\n"
                                           "setValue('C', keep.length);");
     const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "B", 10, 40) + field("GVXLineEdit", "C", 10, 70);
     const Fixture f = makeDeclaration(page(1, fields), QString(), script);

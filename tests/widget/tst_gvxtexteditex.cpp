@@ -18,7 +18,7 @@ class tst_GVXTextEditEx : public QObject
 private slots:
     void init();
     void cleanup();
-    void builtAsSpecified();
+    void startsPlainWithTheSearchPaneHidden();
     void ctrlFOpensThePaneWithTheOldTextSelected();
     void replaceModeAndCloseButton();
     void nextAndPrevious_data();
@@ -49,7 +49,7 @@ void tst_GVXTextEditEx::cleanup()
     m_form = nullptr;
 }
 
-void tst_GVXTextEditEx::builtAsSpecified()
+void tst_GVXTextEditEx::startsPlainWithTheSearchPaneHidden()
 {
     GVXTextEditEx plain;
     QCOMPARE(plain.objectName(), QStringLiteral("GVXTextEditEx"));
