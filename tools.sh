@@ -26,18 +26,14 @@ gv_install_missing() {
 }
 
 gv_query_and_install() {
-    local missing="" installed
-    # One query for all of them: a query per package costs most of a second on every start.
-    # dpkg-query exits 1 when any package is unknown to it (never installed); its answer for the
-    # others is still whole, so the status is not a failure here.
+    local missing
+    # One query for all of them, read by one awk: a process per package costs seconds on a busy
+    # machine. dpkg-query exits 1 when any package is unknown to it (never installed); its answer
+    # for the others is still whole, so the status is not a failure here.
     # shellcheck disable=SC2086
-    installed="$({ dpkg-query -W -f='${Package} ${Status}\n' $GV_PACKAGES 2>/dev/null || true; } |
-                 awk '/ install ok installed$/ { print $1 }')"
-    for p in $GV_PACKAGES; do
-        if ! grep -qx -- "$p" <<<"$installed"; then
-            missing="$missing $p"
-        fi
-    done
+    missing="$({ dpkg-query -W -f='${Package} ${Status}\n' $GV_PACKAGES 2>/dev/null || true; } |
+               awk -v want="$GV_PACKAGES" '/ install ok installed$/ { ok[$1] = 1 }
+                   END { n = split(want, w, /[ \t\n]+/); for (i = 1; i <= n; i++) if (w[i] != "" && !(w[i] in ok)) printf " %s", w[i] }')"
     [ -n "$missing" ] || return 0
     echo "Installing:$missing"
     local sudo=()

@@ -37,13 +37,16 @@ make_machine() {
     : >"$M/installed"
     : >"$M/removed"
     echo "status" >"$M/dpkg-status"
+    # Builtins only: a process per package costs seconds on a busy machine.
     stub dpkg-query "
-log=$M/log; echo \"dpkg-query \$*\" >>\$log
+echo \"dpkg-query \$*\" >>$M/log
 shift 2   # -W -f=...
+declare -A known
+while read -r p; do known[\$p]='deinstall ok config-files'; done <$M/removed
+while read -r p; do known[\$p]='install ok installed'; done <$M/installed
 rc=0
 for p in \"\$@\"; do
-    if grep -qx -- \"\$p\" $M/installed; then echo \"\$p install ok installed\"
-    elif grep -qx -- \"\$p\" $M/removed; then echo \"\$p deinstall ok config-files\"
+    if [ -n \"\${known[\$p]:-}\" ]; then echo \"\$p \${known[\$p]}\"
     else echo \"dpkg-query: no packages found matching \$p\" >&2; rc=1; fi
 done
 exit \$rc"
@@ -106,15 +109,16 @@ is() { [ "$1" = "$2" ]; }
 one_line_naming() { [ "$(grep -c . <<<"$OUT")" -ge 1 ] && grep -q "^set-up failed: .*$1" <<<"$OUT"; }
 
 # Cases: name | script | uid | sudo | apt-get step that fails | installed | removed | expected
-#   expected: "build" (asks for the rest, then builds) or "fail:<words of the one-line cause>"
+#   expected: "build" (asks for the rest, then builds), "build again" (then starts twice more: with
+#   nothing changed, and after a package was removed) or "fail:<words of the one-line cause>"
 cases=(
-    "some missing, test.sh|test.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build"
-    "some missing, start.sh|start.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build"
+    "some missing, test.sh|test.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
+    "some missing, start.sh|start.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
     "three added last round missing|test.sh|0|no|-|$(printf '%s ' "${ALL[@]}" | sed 's/ ccache ninja-build eatmydata / /')||build"
     "fresh machine|test.sh|0|no|-|||build"
     "fresh machine, start.sh|start.sh|0|no|-|||build"
     "everything installed|test.sh|0|no|-|${ALL[*]}||build"
-    "everything installed, start.sh|start.sh|0|no|-|${ALL[*]}||build"
+    "everything installed, start.sh|start.sh|0|no|-|${ALL[*]}||build again"
     "not root, sudo|test.sh|1000|yes|-|${ALL[*]:1}||build"
     "not root, no sudo|test.sh|1000|no|-|${ALL[*]:1}||fail:needs root"
     "no package registry|test.sh|0|no|update|${ALL[*]:1}||fail:apt-get update"
@@ -127,8 +131,11 @@ for c in "${cases[@]}"; do
     make_machine "$uid" "$sudo" "$aptfail"
     for p in $installed; do echo "$p" >>"$M/installed"; done
     for p in $removed; do echo "$p" >>"$M/removed"; done
+    declare -A have=()
+    for p in $installed; do have[$p]=1; done
     missing=()
-    for p in "${ALL[@]}"; do grep -qx -- "$p" "$M/installed" || missing+=("$p"); done
+    for p in "${ALL[@]}"; do [ -n "${have[$p]:-}" ] || missing+=("$p"); done
+    unset have
     run_script "$script"
 
     check "$name" "one package query" is "$(grep -c '^dpkg-query' "$M/log")" 1
@@ -153,6 +160,8 @@ for c in "${cases[@]}"; do
             check "$name" "the demo database made" logged '^ledger --demo-database'
             check "$name" "the application started" logged '^run'
         fi
+    fi
+    if [ "$expected" = "build again" ]; then
         # A second start on the same machine does not query again while nothing changed, and
         # queries again once a package was removed.
         : >"$M/log"

@@ -566,8 +566,9 @@ void tst_GVXDeclaration::brokenScriptsAreReported_data()
                                       << "Declaration script error: out.txt:2: Error: later";
     QTest::newRow("endless promise chain") << copy + "(function again() { Promise.resolve().then(again); })();"
                                            << "Declaration script stopped after 2000 ms";
+    // Typed arrays filled at memory speed pass 64 MB long before the time limit on a busy machine.
     QTest::newRow("growing array")
-        << copy + "var keep = [];\nfor (var i = 0; i < 640; i++) keep.push(new Array(100000).fill(i));"
+        << copy + "var keep = [];\nfor (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i + 1));"
         << "Declaration script stopped: it needed more than 64 MB of memory";
     QTest::newRow("many objects") << copy + "var keep = [];\nfor (;;) keep.push({n: keep.length});"
                                   << "Declaration script stopped: it needed more than 64 MB of memory";
@@ -685,7 +686,7 @@ void tst_GVXDeclaration::memoryOfAStoppedRunIsFreed()
     // memory speed pass 64 MB within milliseconds, long before the time limit even on a busy machine.
     const QString script = QStringLiteral("setValue('B', widgetValue('A'));\n"
                                           "var keep = [];\n"
-                                          "for (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i));\n"
+                                          "for (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i + 1));\n"
                                           "setValue('C', keep.length);");
     const QString fields = field("GVXLineEdit", "A") + field("GVXLineEdit", "B", 10, 40) + field("GVXLineEdit", "C", 10, 70);
     const Fixture f = makeDeclaration(page(1, fields), QString(), script);
