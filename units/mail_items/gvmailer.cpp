@@ -13,7 +13,6 @@
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
@@ -201,11 +200,6 @@ struct GVMailer::Private
         return mail;
     }
 
-    static QString missingFile(const QString& path)
-    {
-        return GVMailer::tr("Nie można odczytać pliku załącznika %1").arg(QDir::toNativeSeparators(path));
-    }
-
     void forgetTemplates()
     {
         for (MailTemplate& t : templates)
@@ -251,7 +245,7 @@ struct GVMailer::Private
             QString missing;
             mail = build(next, &missing);
             if (!mail) {
-                failure = missingFile(missing);
+                failure = GVMailer::missingAttachment(missing);
             } else {
                 // An address the editor would refuse never reaches the server, where it could
                 // name someone else.
@@ -527,7 +521,7 @@ int GVMailer::performDistribute(const QString& address, int mailId)
     GVMail* mail = Private::build(t->stored, &missing);
     if (!mail) {
         d->release({transactionId, mailId});
-        reportDistributionError(transactionId, Private::missingFile(missing));
+        reportDistributionError(transactionId, missingAttachment(missing));
         return transactionId;
     }
     mail->setTo(address);

@@ -98,6 +98,8 @@ private:
     void attachmentStatus(int count);
     // The files attached to a stored message, in the order they were added.
     static QStringList attachmentPaths(int mailId);
+    // Why a message does not go: a file attached to it cannot be read.
+    static QString missingAttachment(const QString& path);
 
     struct Private;
     std::unique_ptr<Private> const d;

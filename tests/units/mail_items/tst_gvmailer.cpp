@@ -532,8 +532,8 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     QList<QTcpSocket*> sockets;
     QString host;
     if (failure == QLatin1String("login")) {
-        QVERIFY2(real.start(QString(), QStringLiteral("ewa:Dobre#Haslo1")), qPrintable(real.errorText()));
-        host = QStringLiteral("ewa:Zle#Haslo2@127.0.0.1:%1").arg(real.port());
+        QVERIFY2(real.start(QString(), QStringLiteral("ewa:DobreHaslo1")), qPrintable(real.errorText()));
+        host = QStringLiteral("ewa:ZleHaslo2@127.0.0.1:%1").arg(real.port());
     } else {
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         host = QStringLiteral("127.0.0.1:%1").arg(peer.serverPort());
