@@ -93,6 +93,14 @@ struct GVMailerOutbox::Private
         bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mail module : no connection for the outbox: ") + db.lastError().text());
+        // A claim rolled back is made again in its turn: the pass steps back to where it stood.
+        const int walkedBefore = walked;
+        const auto unclaim = [this, walkedBefore](Message& next) {
+            if (next.id > 0)
+                tried.remove(next.id);
+            walked = walkedBefore;
+            next = Message();
+        };
         Message next;
         if (open && claimNext)
             next = claim(db);
@@ -102,9 +110,7 @@ struct GVMailerOutbox::Private
             if (!filed) {
                 // The claim went with it: made again beside the mark below.
                 db.rollback();
-                if (next.id > 0)
-                    tried.remove(next.id);
-                next = Message();
+                unclaim(next);
                 open = db.transaction();
                 if (open && claimNext)
                     next = claim(db);
@@ -128,10 +134,7 @@ struct GVMailerOutbox::Private
                 filed = false;
                 held.insert(outboxId);
             }
-            // Not claimed after all: read again in its turn.
-            if (next.id > 0)
-                tried.remove(next.id);
-            next = Message();
+            unclaim(next);
         }
         QMetaObject::invokeMethod(
             q, [q, outboxId, mail, filed, next] { emit q->stepped(outboxId, mail, filed, next); }, Qt::QueuedConnection);
