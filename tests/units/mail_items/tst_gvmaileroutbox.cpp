@@ -9,7 +9,6 @@
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,10 +30,10 @@ private slots:
     void killedSenderLosesNothing();
 
 private:
-    static int scalar(const QString& sql);
+    // Messages of GV_MAIL_ITEMS in a folder.
+    static int inFolder(int folder);
     void fillOutbox(int count);
     bool startChild(QProcess& child);
-    static bool waitFor(const std::function<bool()>& done, int ms = 60000);
     QStringList receivedSubjects() const;
 
     QString m_database;
@@ -43,23 +42,10 @@ private:
     int m_account = -1;
 };
 
-int tst_GVMailerOutbox::scalar(const QString& sql)
+int tst_GVMailerOutbox::inFolder(int folder)
 {
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next())
-        return -999;
-    return q.value(0).toInt();
-}
-
-bool tst_GVMailerOutbox::waitFor(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = %1").arg(folder))
+        .toInt();
 }
 
 void tst_GVMailerOutbox::initTestCase()
@@ -94,7 +80,7 @@ void tst_GVMailerOutbox::init()
     q.addBindValue(m_user);
     q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    m_account = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    m_account = GVTestDatabase::scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT")).toInt();
     GVMessageBox::clearHistory();
 }
 
@@ -147,7 +133,7 @@ void tst_GVMailerOutbox::twoProgramsSendEachMessageOnce()
     GVMailer mailer;
     QSignalSpy failed(&mailer, &GVMailer::mailSentError);
     mailer.sendAll();
-    QVERIFY(waitFor([&] { return !mailer.isSending() && child.state() == QProcess::NotRunning; }, 120000));
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending() && child.state() == QProcess::NotRunning, 120000);
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QCOMPARE(child.exitCode(), 0);
     QVERIFY2(output.contains("done"), output.constData());
@@ -156,8 +142,8 @@ void tst_GVMailerOutbox::twoProgramsSendEachMessageOnce()
     const QStringList subjects = receivedSubjects();
     QCOMPARE(subjects.size(), count);
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")), count);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 0);
+    QCOMPARE(inFolder(GVMailItemsUnit::Sent), count);
 }
 
 // A program killed while it sends: the message it had claimed is taken by the next pass, so
@@ -169,23 +155,25 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
     fillOutbox(count);
     QProcess child;
     QVERIFY(startChild(child));
-    QVERIFY(waitFor([&] { return m_server->received().size() >= 5 || child.state() != QProcess::Running; }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->received().size() >= 5 || child.state() != QProcess::Running, 60000);
     QCOMPARE(child.state(), QProcess::Running);
     const qint64 pid = child.processId();
     ::kill(pid_t(pid), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
     // The server has let go of the killed program's connection, as it does on its own.
-    QVERIFY(waitFor([&] {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(pid)) == 0;
-    }));
-    QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(pid))
+                .toInt()
+            == 0,
+        60000);
+    QVERIFY(inFolder(GVMailItemsUnit::Outbox) > 0);
 
     GVMailer mailer;
     mailer.sendAll();
-    QVERIFY(waitFor([&] { return !mailer.isSending(); }, 120000));
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending(), 120000);
     QVERIFY(GVMessageBox::history().isEmpty());
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")), count);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 0);
+    QCOMPARE(inFolder(GVMailItemsUnit::Sent), count);
     const QStringList subjects = receivedSubjects();
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
     QVERIFY2(subjects.size() <= count + 1, qPrintable(QString::number(subjects.size())));
