@@ -1,5 +1,6 @@
-// A bulk mailing to 1,000 addresses against the local test SMTP server, against the same
-// messages handed straight to the gvmail SMTP client in the same run.
+// A bulk mailing to 1,000 addresses against a local SMTP server that stores nothing (a server
+// writing every message to disk would set the pace of both sides), against the same messages
+// handed straight to the gvmail SMTP client in the same run.
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
@@ -70,7 +71,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     GVTestSmtpServer server;
-    if (!server.start()) {
+    if (!server.startDiscarding()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return 1;
     }
@@ -81,6 +82,9 @@ int main(int argc, char* argv[])
     auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     auto* bulkUnit = qobject_cast<GVMailBulkUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_BULK")));
     mailUnit->updateServers();
+    // The server keeps nothing: the mailing's messages are counted as the mail unit reports them sent.
+    int distributed = 0;
+    QObject::connect(mailUnit, &GVMailItemsUnit::distributeUserMailSent, [&distributed](int) { ++distributed; });
 
     QList<int> contractors;
     {
@@ -104,7 +108,7 @@ int main(int argc, char* argv[])
     // One mailing to every address, through the window as the user starts it.
     int mailings = 0;
     auto mailing = [&](Run& run, qint64* filledMs, qint64* storedMs) {
-        const int before = server.received().size();
+        const int before = distributed;
         QElapsedTimer timer;
         timer.start();
         GVMailerDialog* dialog = bulkUnit->showMailingDialog(contractors, GVMailBulkUnit::CalledByOther, -1);
@@ -127,7 +131,7 @@ int main(int argc, char* argv[])
         const bool finished = runUntil(loop, [&done]() { return done; }, WaitMs);
         run.ms += timer.elapsed();
         run.cpu += threadCpuMs() - cpu;
-        run.messages += server.received().size() - before;
+        run.messages += distributed - before;
         delete dialog;
         return finished;
     };
@@ -172,7 +176,7 @@ int main(int argc, char* argv[])
         // For a profiler: the mailing alone.
         if (!mailing(bulk, &filled, &stored))
             return 1;
-        std::printf("bulk mailing: %d messages received by the server in %lld ms\n", bulk.messages,
+        std::printf("bulk mailing: %d messages sent in %lld ms\n", bulk.messages,
                     static_cast<long long>(bulk.ms));
         GVMessageBox::clearHistory();
         return 0;
@@ -187,7 +191,7 @@ int main(int argc, char* argv[])
     }
     std::printf("table filled with %d addresses in %lld ms; mailing and recipients stored in %lld ms\n", Addresses,
                 static_cast<long long>(filled), static_cast<long long>(stored));
-    std::printf("bulk mailing, 2 rounds: %d messages received by the server in %lld ms: %.1f messages/s\n",
+    std::printf("bulk mailing, 2 rounds: %d messages sent in %lld ms: %.1f messages/s\n",
                 bulk.messages, static_cast<long long>(bulk.ms), bulk.ms > 0 ? bulk.messages * 1000.0 / bulk.ms : 0.0);
     std::printf("gvmail client alone, 2 rounds: %d sent in %lld ms: %.1f messages/s\n", alone.messages,
                 static_cast<long long>(alone.ms), alone.ms > 0 ? alone.messages * 1000.0 / alone.ms : 0.0);

@@ -2,6 +2,8 @@
 // message and in one session (all handed over at once, or each after the previous one was
 // confirmed, as the outbox does), the mail unit draining an outbox of 1,000 messages, and
 // Python's smtplib sending the same message text with both connection patterns, in the same run.
+// The outbox's reference does the outbox's work as plainly as it can be done: smtplib sends each
+// message over one session, and each is filed with one durable commit before the next goes.
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
@@ -14,6 +16,7 @@
 #include "gvtransactionguard.h"
 #include "gvunittesthost.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -131,7 +134,8 @@ double clientRate(int port, int count, Pattern pattern)
     return sent * 1000.0 / qMax<qint64>(1, t.elapsed());
 }
 
-double outboxRate(GVMailItemsUnit* unit, int port, int count)
+// An outbox of count messages to the server on port, of a new account; the account's id.
+int fillOutbox(int port, int count)
 {
     QSqlQuery q;
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
@@ -147,16 +151,82 @@ double outboxRate(GVMailItemsUnit* unit, int port, int count)
     }
     QSqlQuery max(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
     const int account = max.next() ? max.value(0).toInt() : -1;
-    {
-        GVTransactionGuard tx;
-        for (int i = 0; i < count; ++i)
-            GVMailer::insertMail(account, QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1@odbiorca.pl").arg(i),
-                                 QStringLiteral("Oferta"), QByteArray(),
-                                 QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"), true, QString(),
-                                 QString(), QDate::currentDate(), QTime::currentTime(), QString(), QString(),
-                                 GVMailItemsUnit::Outbox, GVAppWindow::getLoggedUserId(), 0, 0, 0);
-        tx.commit();
+    GVTransactionGuard tx;
+    for (int i = 0; i < count; ++i)
+        GVMailer::insertMail(account, QStringLiteral("biuro@firma.pl"), QStringLiteral("k%1@odbiorca.pl").arg(i),
+                             QStringLiteral("Oferta"), QByteArray(),
+                             QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"), true, QString(), QString(),
+                             QDate::currentDate(), QTime::currentTime(), QString(), QString(), GVMailItemsUnit::Outbox,
+                             GVAppWindow::getLoggedUserId(), 0, 0, 0);
+    tx.commit();
+    return account;
+}
+
+// smtplib sends each outbox message over one session; this process then files its copy and
+// erases its outbox row in one durable commit, and only then hands over the next one.
+double referenceRate(int port, const QString& messageFile, int count)
+{
+    const int account = fillOutbox(port, count);
+    QList<int> ids;
+    QSqlQuery rows(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 ORDER BY ID"));
+    while (rows.next())
+        ids << rows.value(0).toInt();
+    QFile f(messageFile);
+    if (account <= 0 || ids.size() != count || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = f.readAll();
+    const QString script = QStringLiteral(
+        "import smtplib, sys\n"
+        "data = open(%1, 'rb').read()\n"
+        "s = smtplib.SMTP('127.0.0.1', %2)\n"
+        "print('READY', flush=True)\n"
+        "for line in sys.stdin:\n"
+        "    s.sendmail('biuro@firma.pl', ['k%d@odbiorca.pl' % int(line)], data)\n"
+        "    print('ok', flush=True)\n"
+        "s.quit()\n")
+                               .arg(QLatin1Char('\'') + messageFile + QLatin1Char('\''))
+                               .arg(port);
+    QProcess py;
+    py.start(GVTestSmtpServer::python(), {QStringLiteral("-c"), script});
+    auto line = [&py]() {
+        while (!py.canReadLine()) {
+            if (!py.waitForReadyRead(WaitMs))
+                return QByteArray();
+        }
+        return py.readLine().trimmed();
+    };
+    if (line() != "READY")
+        return -1;
+    QSqlDatabase db = QSqlDatabase::database();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        py.write(QByteArray::number(i) + '\n');
+        if (line() != "ok" || !db.transaction())
+            return -1;
+        const QDateTime now = QDateTime::currentDateTime();
+        const bool filed = GVMailer::insertMail(account, QStringLiteral("biuro@firma.pl"),
+                                                QStringLiteral("k%1@odbiorca.pl").arg(i), QStringLiteral("Oferta"),
+                                                data, QString(), false, QString(), QString(), now.date(), now.time(),
+                                                QString(), QString(), GVMailItemsUnit::Sent,
+                                                GVAppWindow::getLoggedUserId(), 0, 0, 0)
+                           > 0;
+        QSqlQuery erase(db);
+        erase.prepare(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ?"));
+        erase.addBindValue(ids.at(i));
+        if (!filed || !erase.exec() || !db.commit())
+            return -1;
     }
+    const qint64 elapsed = t.elapsed();
+    py.closeWriteChannel();
+    py.waitForFinished(WaitMs);
+    return count * 1000.0 / qMax<qint64>(1, elapsed);
+}
+
+double outboxRate(GVMailItemsUnit* unit, int port, int count)
+{
+    if (fillOutbox(port, count) <= 0)
+        return -1;
     unit->updateServers();
     int sent = 0;
     int failed = 0;
@@ -237,7 +307,17 @@ int main(int argc, char* argv[])
     bool failed = false;
     for (const QList<double>& v : r)
         failed = failed || *std::min_element(v.begin(), v.end()) <= 0;
-    const double unitOutbox = outboxRate(unit, server.port(), count);
+    // The outbox and its reference take turns too.
+    QList<double> outbox;
+    QList<double> reference;
+    for (int round = 0; round < Rounds; ++round) {
+        reference << referenceRate(server.port(), messageFile, count);
+        outbox << outboxRate(unit, server.port(), count);
+    }
+    const double unitOutbox = Bench::median(outbox);
+    const double plainOutbox = Bench::median(reference);
+    failed = failed || *std::min_element(outbox.begin(), outbox.end()) <= 0
+             || *std::min_element(reference.begin(), reference.end()) <= 0;
     std::printf("medians of %d rounds:\n", Rounds);
     std::printf("  one connection per message:\n");
     std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
@@ -251,8 +331,10 @@ int main(int argc, char* argv[])
                 libOneAtATime, libOneAtATime / pyOne);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "  the same, each text composed beforehand",
                 libPrepared, libPrepared / pyOne);
-    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "mail unit draining an outbox", unitOutbox,
-                unitOutbox / pyOne);
+    std::printf("  an outbox, one durable commit per message:\n");
+    std::printf("    %-46s %7.1f messages/s\n", "smtplib, each filed with a commit", plainOutbox);
+    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib with commits)\n", "mail unit draining an outbox",
+                unitOutbox, unitOutbox / plainOutbox);
     std::printf("load average at the end: %s\n", qPrintable(Bench::loadAverage()));
     const bool ok = !failed && unitOutbox > 0;
     GVMessageBox::clearHistory();

@@ -50,6 +50,11 @@ bool GVTestSmtpServer::start(const QString& rejectAddress, const QString& creden
     return launch(extra);
 }
 
+bool GVTestSmtpServer::startDiscarding()
+{
+    return launch({QStringLiteral("--discard")});
+}
+
 bool GVTestSmtpServer::startUntrusted(bool implicitTls)
 {
     return launch({implicitTls ? QStringLiteral("--tls") : QStringLiteral("--starttls"),

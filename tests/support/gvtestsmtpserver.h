@@ -26,6 +26,9 @@ public:
     static QString python();     // empty when no interpreter with aiosmtpd is installed
     // Rejects RCPT of rejectAddress with 550; with credentials ("user:password") AUTH is required.
     bool start(const QString& rejectAddress = QString(), const QString& credentials = QString());
+    // Accepts every message and stores nothing (received() stays empty): for benchmarks, whose
+    // peer must not be their bottleneck.
+    bool startDiscarding();
     // TLS with a self-signed certificate no authority vouches for: from the start, or by STARTTLS.
     bool startUntrusted(bool implicitTls);
     int port() const { return m_port; }

@@ -1,9 +1,10 @@
 """Loopback SMTP server for the mail tests (aiosmtpd).
 
 Usage: smtpcapture.py PORT OUTDIR [--reject ADDRESS] [--auth USER:PASSWORD]
-                      [--tls CERT KEY] [--starttls CERT KEY]
+                      [--tls CERT KEY] [--starttls CERT KEY] [--discard]
 Each accepted message is written to OUTDIR as <n>.eml (the DATA after dot-unstuffing) and
 <n>.json (envelope sender, recipients, whether the session logged in). Prints READY once listening.
+With --discard nothing is written: a peer for benchmarks that is not itself the bottleneck.
 """
 import argparse
 import asyncio
@@ -15,9 +16,10 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Capture:
-    def __init__(self, outdir, reject):
+    def __init__(self, outdir, reject, discard):
         self.outdir = outdir
         self.reject = reject
+        self.discard = discard
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -28,6 +30,8 @@ class Capture:
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
+        if self.discard:
+            return '250 OK'
         base = os.path.join(self.outdir, str(self.count))
         with open(base + '.eml', 'wb') as f:
             f.write(envelope.original_content)
@@ -45,8 +49,9 @@ def main():
     parser.add_argument('--auth')
     parser.add_argument('--tls', nargs=2, help='TLS from the start')
     parser.add_argument('--starttls', nargs=2, help='STARTTLS required before MAIL')
+    parser.add_argument('--discard', action='store_true', help='store nothing')
     args = parser.parse_args()
-    handler = Capture(args.outdir, args.reject)
+    handler = Capture(args.outdir, args.reject, args.discard)
     options = {}
     if args.auth:
         user, password = args.auth.split(':', 1)

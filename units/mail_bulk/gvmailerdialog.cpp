@@ -55,7 +55,7 @@ struct GVMailerDialog::Private
     std::unique_ptr<GVMailingRecorder> recorder;
     QHash<int, GVMailingRecorder::Outcome> unrecorded;   // row -> outcome not yet committed
     int sentCount = 0;
-    int startedCount = 0;
+    int chosenCount = 0;   // addresses checked when sending started
     bool sending = false;
     bool closing = false;
     bool finished = false; // done() was emitted
@@ -251,6 +251,9 @@ void GVMailerDialog::onSendClicked()
     d->contact->setEnabled(false);
     onContactClicked();
     startSending();
+    if (d->chosenCount == 0)
+        GVMessageBox::information(dialog(), tr("Wysyłka seryjna"),
+                                  tr("Nie zaznaczono żadnego adresu do wysłania. Nic nie zostało wysłane."));
 }
 
 void GVMailerDialog::startSending()
@@ -258,7 +261,7 @@ void GVMailerDialog::startSending()
     d->pendingAddresses = d->mailingTable->addressesToSend();
     d->transactionMap.clear();
     d->sentCount = 0;
-    d->startedCount = 0;
+    d->chosenCount = int(d->pendingAddresses.size());
     for (int i = 0; i < InFlightLimit; ++i)
         sendNext();
 }
@@ -270,7 +273,6 @@ void GVMailerDialog::sendNext()
     const int row = d->pendingAddresses.firstKey();
     const QString address = d->pendingAddresses.take(row);
     d->mailingTable->setProgressText(row, tr("Wysyłanie"));
-    ++d->startedCount;
     const int transaction = d->mailUnit->distributeMail(address, d->mailId, this);
     d->transactionMap.insert(transaction, row);
 }
@@ -517,7 +519,7 @@ void GVMailerDialog::showFinished()
         GVMessageBox::information(dlg, tr("Wysyłka seryjna"),
                                   tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.")
                                       .arg(d->sentCount)
-                                      .arg(d->startedCount));
+                                      .arg(d->chosenCount));
 }
 
 void GVMailerDialog::onCancelClicked()

@@ -10,17 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QVariant>
-
 
 namespace {
 
-
-// Outcomes wait this long, or until this many are waiting, for others to share their commit: a
-// commit per message would make the disk, not the server, set the pace of a mailing.
-const int holdMs = 50;
-const int holdOutcomes = 100;
 // Recipients updated by one statement.
 const int blockSize = 100;
 
@@ -40,7 +33,10 @@ struct GVMailingRecorder::Private
     QList<Outcome> queue;           // guarded by mutex
     bool scheduled = false;         // guarded by mutex
 
-    // On the thread: one transaction for everything queued, until nothing is.
+    // On the thread: one transaction for everything queued, until nothing is. An outcome waits
+    // for no other: it goes into the commit after the one being written when it came, so a crash
+    // loses at most the outcomes of that commit, and outcomes that come while the disk writes
+    // share the next one (the disk does not set the pace of a mailing).
     void drain(GVMailingRecorder* q)
     {
         for (;;) {
@@ -150,14 +146,10 @@ void GVMailingRecorder::record(const Outcome& outcome)
 {
     QMutexLocker lock(&d->mutex);
     d->queue << outcome;
-    if (d->queue.size() >= holdOutcomes) {
-        d->thread.post([this] { d->drain(this); });
-        return;
-    }
     if (d->scheduled)
         return;
     d->scheduled = true;
-    d->thread.post([this] { QTimer::singleShot(holdMs, d->thread.context(), [this] { d->drain(this); }); });
+    d->thread.post([this] { d->drain(this); });
 }
 
 void GVMailingRecorder::flush()

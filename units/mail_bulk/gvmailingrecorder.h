@@ -11,10 +11,10 @@ class QSqlDatabase;
 
 // Writes the outcomes of a mailing's sends into its recipient records (and the contacts asked
 // for) on a thread and connection of its own, so the window never waits for the disk while the
-// server takes the next message. Outcomes share a transaction: one is committed at most a
-// twentieth of a second after it was given (or at once by flush()), so a crash can leave only
-// that much of a mailing's outcomes unwritten. recorded() tells, on the owner's thread and in
-// order, what is committed. Internal to the bulk mailing unit.
+// server takes the next message. An outcome is committed as soon as the recorder is free:
+// outcomes given while a commit is being written share the next one, so a crash can leave only
+// the outcomes of the commit being written unwritten. recorded() tells, on the owner's thread and
+// in order, what is committed. Internal to the bulk mailing unit.
 class GVMailingRecorder : public QObject
 {
     Q_OBJECT
@@ -42,7 +42,8 @@ public:
     ~GVMailingRecorder() override;
 
     void record(const Outcome& outcome);
-    // Commits what was given without waiting for more.
+    // Commits what was given (the recorder never waits for more; kept for callers that end a
+    // mailing).
     void flush();
 
     // The time now to the second, as mailings and contacts store it (and the window shows it).

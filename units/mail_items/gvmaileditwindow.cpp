@@ -257,7 +257,10 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
     if (folder == 6 && !checkMailingTemplate())
         return false;
     d->mailDirWidget->setText(QString::number(folder));
-    if (!GVEditWindow::saveObject())
+    // Each open editor saves its own message, whichever editor the unit opened last.
+    bool saved = false;
+    asUnitWindow([this, &saved] { saved = GVEditWindow::saveObject(); });
+    if (!saved)
         return false;
     // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
     // be filed.

@@ -55,18 +55,27 @@ QWidget* GVMailEditWindowBase::addAttachementPage(bool readOnly)
 
 void GVMailEditWindowBase::closeCleanup()
 {
-    // A reply opens an editor beside the unit's window; the framework's clean-up acts on the
-    // unit's window, so it is pointed at this one while this one closes, and the other one it
-    // had stays the unit's window.
+    asUnitWindow([this] { GVEditWindow::closeCleanup(); });
+}
+
+void GVMailEditWindowBase::asUnitWindow(const std::function<void()>& step)
+{
     GVUnit* unit = GVAppWindow::getUnit(unitName());
-    QPointer<GVEditWindow> other = unit ? unit->editWindow() : nullptr;
-    if (other == this)
-        other = nullptr;
-    if (unit && other)
-        unit->setEditWindow(this);
-    GVEditWindow::closeCleanup();
-    if (unit && other && !other->getClosed())
+    if (!unit) {
+        step();
+        return;
+    }
+    QPointer<GVEditWindow> other = unit->editWindow();
+    const bool own = other == this;
+    unit->setEditWindow(this);
+    step();
+    if (own)
+        return;
+    // Closed by now, or the clean-up let go of it: the unit keeps no window that is gone.
+    if (other && !other->getClosed())
         unit->setEditWindow(other);
+    else if (unit->editWindow() == this)
+        unit->setEditWindow(nullptr);
 }
 
 void GVMailEditWindowBase::addStandardActions()

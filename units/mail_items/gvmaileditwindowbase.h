@@ -5,6 +5,7 @@
 
 #include "gveditwindow.h"
 
+#include <functional>
 #include <memory>
 
 class GVMail;
@@ -53,6 +54,10 @@ public slots:
 
 protected:
     void closeCleanup() override;
+    // Runs step with the unit's edit window pointed at this one: the framework's save and
+    // clean-up act on the unit's single window, and a reply opens an editor beside it. The
+    // window the unit had is its window again afterwards, while it is open.
+    void asUnitWindow(const std::function<void()>& step);
     // The attachment page of the unit "ATTACHEMENT" as the window's second tab, showing the
     // files of the window's message; none when that unit is not loaded.
     QWidget* addAttachementPage(bool readOnly);

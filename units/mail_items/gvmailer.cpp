@@ -6,12 +6,12 @@
 #include "gvmail_itemsunit.h"
 #include "gvmailaddr.h"
 #include "gvmailinboxwriter.h"
+#include "gvmaileroutbox.h"
 #include "gvmailtrace.h"
 #include "gvmessagebox.h"
 #include "gvpop3.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
-#include "gvtransactions.h"
 
 #include <QHash>
 #include <QSet>
@@ -53,10 +53,7 @@ int transactionCounter = 0;
 // read once while its distributions are in flight (or until it is saved again), not per address.
 struct MailTemplate
 {
-    int accId = -1;
-    QByteArray raw;     // raw form: the message text
-    QString sender, rcpt, subject, body, cc, bcc, encoding;
-    QStringList attachments;
+    GVMailerOutbox::Message stored;
     int inFlight = 0;       // distributions holding it
     bool stale = false;     // saved again since it was read
     bool checked = false;   // faults holds what is wrong with its sender and copy addresses
@@ -93,16 +90,6 @@ const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztow
 
 } // namespace
 
-// The next outbox message of a pass, read whole.
-struct GVMailer::NextOutbox
-{
-    int id = -1;
-    MailShell shell;
-    int attachments = 0;
-    QString faults;     // its stored addresses that are wrong; then no message is built
-    int walkedBefore = 0;   // where the pass stood before it was read
-};
-
 struct GVMailer::Private
 {
     int currentId = -1;
@@ -116,12 +103,11 @@ struct GVMailer::Private
     // Every send() of a client ends in one sentMail() or error(), in the order of the calls: the
     // head of a client's queue is the message an error belongs to.
     QHash<GVSmtp*, QList<GVMail*>> pending;
-    // Outbox messages the current pass has tried already (refused ones stay for the next pass).
-    QSet<int> tried;
-    int walked = 0;     // the highest outbox id the pass has come to
-    // Sent messages whose copy could not be filed: they stay in the outbox and are not sent
-    // again until the user saves them there once more.
-    QSet<int> held;
+    // The outbox's claims and filing, off this thread; a pass is in flight from its start until
+    // the outbox has no message left for it.
+    std::unique_ptr<GVMailerOutbox> outbox;
+    bool passActive = false;
+    QSet<GVMail*> filing;   // sent messages the outbox is filing
     // Received messages handed to the inbox writer, until it reports them.
     QHash<GVMail*, Arrival> arrivals;
     std::unique_ptr<GVMailInboxWriter> writer;
@@ -177,62 +163,40 @@ struct GVMailer::Private
             ++it->inFlight;
             return &*it;
         }
-        GVSqlQuery query(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT, ") + storedColumns
-                             + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID=?"),
-                         QVariantList{mailId});
-        if (!query.next()) {
+        QSqlDatabase db = QSqlDatabase::database();
+        MailTemplate t;
+        t.stored = GVMailerOutbox::read(db, mailId);
+        if (t.stored.id <= 0) {
             if (it != templates.end() && it->inFlight <= 0)
                 templates.erase(it);
             return nullptr;
         }
-        MailTemplate t;
         t.inFlight = it != templates.end() ? it->inFlight : 0;
         ++t.inFlight;
-        t.accId = query.value(0).toInt();
-        if (readStored(t, query, 1, mailId)) {
-            t.attachments = GVMailer::attachmentPaths(mailId);
-            q->attachmentStatus(t.attachments.size());
-        }
+        if (t.stored.textForm)
+            q->attachmentStatus(t.stored.attachments.size());
         return &*templates.insert(mailId, t);
     }
 
-    // The columns readStored() takes, in its order.
-    static inline const QString storedColumns =
-        QStringLiteral("M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, M.CC, M.BCC, M.ENCODING");
-
-    // A stored message from storedColumns starting at column from: the raw form when there is
-    // one, else the columns (true: its attachment files are still to be read), as createMail().
-    static bool readStored(MailTemplate& t, const QSqlQuery& query, int from, int mailId)
+    // A stored message built for sending, as createMail() would build it: each copy has its own
+    // Message-ID. None when an attachment file cannot be read (missing names it): the message
+    // never goes without a file the user attached.
+    static GVMail* build(const GVMailerOutbox::Message& m, QString* missing)
     {
-        const QByteArray stored = query.value(from).toByteArray();
-        if (!stored.isEmpty()) {
-            t.raw = qUncompress(stored);
-            if (!t.raw.isEmpty())
-                return false;
-            GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
-        }
-        t.sender = query.value(from + 1).toString();
-        t.rcpt = query.value(from + 2).toString();
-        t.subject = query.value(from + 3).toString();
-        t.body = QString::fromUtf8(query.value(from + 4).toByteArray());
-        t.cc = query.value(from + 5).toString();
-        t.bcc = query.value(from + 6).toString();
-        t.encoding = query.value(from + 7).toString();
-        return true;
-    }
-
-    static GVMail* fromTemplate(const MailTemplate& t)
-    {
-        // Composed anew for every address, as createMail() would: each copy has its own Message-ID.
-        if (!t.raw.isEmpty()) {
+        if (!m.textForm) {
             auto* mail = new GVMail(nullptr);
-            mail->setData(t.raw);
+            mail->setData(m.raw);
             return mail;
         }
-        auto* mail = new GVMail(t.sender, t.rcpt, t.subject, t.body, 1, t.cc, t.bcc);
-        mail->setEncoding(t.encoding);
-        for (const QString& path : t.attachments)
-            mail->attach(path, true);
+        auto* mail = new GVMail(m.sender, m.rcpt, m.subject, m.body, 1, m.cc, m.bcc);
+        mail->setEncoding(m.encoding);
+        for (const QString& path : m.attachments) {
+            if (!mail->attach(path, true)) {
+                *missing = path;
+                delete mail;
+                return nullptr;
+            }
+        }
         return mail;
     }
 
@@ -242,61 +206,88 @@ struct GVMailer::Private
             t.stale = true;
     }
 
-    // A pass walks the outbox in id order, reading the next message whole in one short
-    // statement; a last look over the whole outbox finds one put there meanwhile under a lower
-    // id. A message with a faulty address counts as tried only when faultyToo (it is reported).
-    bool readNextOutbox(NextOutbox& next, bool faultyToo)
+    // Whether a failure the SMTP client reported ends the pass: the connection, the greeting or
+    // the login failed, so every message behind it would fail the same way (and wait out the
+    // time-out each). The server refusing this message (its sender, a recipient or its text) or
+    // a message that cannot be sent at all ends only that message.
+    static bool endsPass(const QString& error)
     {
-        next.walkedBefore = walked;
-        const QString select =
-            QStringLiteral("SELECT %1M.ID, M.ID_GV_MAIL_ACCOUNT, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
-                           "WHERE A.ID_GV_MAIL_ITEMS = M.ID), ")
-            + storedColumns
-            + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR=2 AND M.ID_GV_USERS=? %2ORDER BY M.ID");
-        const int user = GVAppWindow::getLoggedUserId();
-        for (const bool sweep : {false, true}) {
-            for (;;) {
-                GVSqlQuery q(sweep ? select.arg(QString(), QString())
-                                   : select.arg(QStringLiteral("FIRST 1 "), QStringLiteral("AND M.ID > ? ")),
-                             sweep ? QVariantList{user} : QVariantList{user, walked});
-                bool found = false;
-                while (q.next()) {
-                    found = true;
-                    const int id = q.value(0).toInt();
-                    if (tried.contains(id) || held.contains(id)) {
-                        walked = qMax(walked, id);
-                        continue;
-                    }
-                    // The addresses as stored, before anything could turn one of them into two.
-                    QStringList faults;
-                    for (const int column : {4, 5, 8, 9}) {
-                        QString bad;
-                        if (checkAddresses(bad, q.value(column).toString()) != 0)
-                            faults << bad;
-                    }
-                    if (!faults.isEmpty() && !faultyToo)
-                        return false;
-                    walked = qMax(walked, id);
-                    tried.insert(id);
-                    next.id = id;
-                    next.faults = faults.join(QLatin1String(", "));
-                    if (!faults.isEmpty())
-                        return true;
-                    MailTemplate stored;
-                    if (readStored(stored, q, 3, id) && q.value(2).toInt() > 0)
-                        stored.attachments = GVMailer::attachmentPaths(id);
-                    next.attachments = stored.attachments.size();
-                    next.shell.accId = q.value(1).toInt();
-                    next.shell.mail = fromTemplate(stored);
-                    if (!next.shell.mail)
-                        GV_FATAL(QString::asprintf("!mail id = %d, acc = %d", id, next.shell.accId));
-                    return true;
-                }
-                if (sweep || !found)
-                    break;
+        static const char* const messageFaults[] = {
+            "odrzucił polecenie MAIL", "odrzucił polecenie RCPT", "odrzucił polecenie DATA",
+            "odrzucił polecenie BDAT", "nie udało się jej złożyć", "brak nadawcy", "brak odbiorców"};
+        for (const char* fault : messageFaults) {
+            if (error.contains(QString::fromUtf8(fault)))
+                return false;
+        }
+        return true;
+    }
+
+    // The outbox claimed the next message of the pass (or has none left): it goes to its
+    // account's SMTP client unless it cannot go at all, which is told and ends only it.
+    void sendClaimed(GVMailer* q, const GVMailerOutbox::Message& next)
+    {
+        if (next.id <= 0) {
+            passActive = false;
+            return;
+        }
+        // The addresses as stored, before anything could turn one of them into two.
+        QStringList faults;
+        for (const QString& list : {next.sender, next.rcpt, next.cc, next.bcc}) {
+            QString bad;
+            if (GVMailer::checkAddresses(bad, list) != 0)
+                faults << bad;
+        }
+        QString failure;
+        GVMail* mail = nullptr;
+        if (!faults.isEmpty()) {
+            failure = GVMailer::tr("Błędny adres: %1").arg(faults.join(QLatin1String(", ")));
+        } else {
+            QString missing;
+            mail = build(next, &missing);
+            if (!mail) {
+                failure = GVMailer::missingAttachment(missing);
+            } else {
+                // An address the editor would refuse never reaches the server, where it could
+                // name someone else.
+                const QString bad = GVMailer::badAddresses(mail);
+                if (!bad.isEmpty())
+                    failure = GVMailer::tr("Błędny adres: %1").arg(bad);
             }
         }
-        return false;
+        if (!failure.isEmpty()) {
+            delete mail;
+            // The pass goes on while the user reads why this one stays.
+            outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
+            emit q->mailSentError(next.id, failure);
+            return;
+        }
+        if (next.textForm)
+            q->attachmentStatus(next.attachments.size());
+        mailMap.insert(next.id, {mail, next.accountId});
+        if (!q->performSend(mail, next.accountId)) {
+            // Left in the outbox for the next pass.
+            mailMap.remove(next.id);
+            delete mail;
+            outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
+        }
+    }
+
+    // The outbox filed the message before (mail, or none) and claimed the next one.
+    void onOutboxStep(GVMailer* q, int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next)
+    {
+        // The next message goes out first; the user hears of this one meanwhile.
+        sendClaimed(q, next);
+        if (!mail)
+            return;
+        filing.remove(mail);
+        delete mail;
+        emit q->mailSent(outboxId);
+        if (!filed)
+            GVMessageBox::warning(
+                nullptr, QStringLiteral("Uwaga"),
+                GVMailer::tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''.") + QLatin1Char('\n')
+                    + GVMailer::tr("Wiadomość została wysłana i pozostaje w folderze ,,Do wysłania'', ale nie "
+                                   "zostanie wysłana ponownie, dopóki nie zapiszesz jej tam jeszcze raz."));
     }
 
     int batchId(GVMail* mail) const
@@ -326,6 +317,9 @@ GVMailer::GVMailer()
 
 GVMailer::~GVMailer()
 {
+    // The outbox ends the step in work; its answer is not waited for (a claim left by a
+    // connection that is gone is taken again by the next pass).
+    d->outbox.reset();
     clearServers();
     // The writer stops before the messages it reads go.
     d->writer.reset();
@@ -333,6 +327,7 @@ GVMailer::~GVMailer()
         delete it.key();
     for (const MailShell& s : std::as_const(d->mailMap))
         delete s.mail;
+    qDeleteAll(d->filing);
     delete d->currentMail;
 }
 
@@ -361,6 +356,9 @@ void GVMailer::clearServers()
             if (id > 0) {
                 d->mailMap.remove(id);
                 delete mail;
+                // The pass goes on with the accounts loaded next; this one waits for the next pass.
+                if (d->outbox)
+                    d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, true);
             } else if (d->distributionMap.contains(mail)) {
                 const Distribution dist = d->distributionMap.take(mail);
                 d->release(dist);
@@ -419,34 +417,38 @@ bool GVMailer::loadServers()
 
 bool GVMailer::isSending() const
 {
-    return !d->mailMap.isEmpty();
+    return d->passActive;
 }
 
 void GVMailer::sendAll()
 {
-    // Building the message in flight again would send it twice; the pass goes on through the
-    // outbox once it is confirmed.
-    if (!d->mailMap.isEmpty())
+    // The pass in flight goes on through the outbox, and takes what was put there meanwhile.
+    if (d->passActive)
         return;
-    d->tried.clear();
-    d->walked = 0;
-    continuePass();
-}
-
-void GVMailer::continuePass()
-{
-    // Every outbox message once per pass: one the server refuses does not hold up the others.
-    while (d->mailMap.isEmpty() && collectOutbox())
-        sendBatch();
-    if (d->mailMap.isEmpty()) {
-        d->tried.clear();
-        d->walked = 0;
+    const int userId = GVAppWindow::getLoggedUserId();
+    if (userId <= 0)
+        return;
+    if (!d->outbox) {
+        d->outbox = std::make_unique<GVMailerOutbox>();
+        connect(d->outbox.get(), &GVMailerOutbox::stepped, this,
+                [this](int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next) {
+                    d->onOutboxStep(this, outboxId, mail, filed, next);
+                });
     }
+    d->passActive = true;
+    d->outbox->startPass(userId);
+    d->outbox->step(GVMailerOutbox::Outcome::None, -1, nullptr, -1, true);
 }
 
 void GVMailer::release(int mailId)
 {
-    d->held.remove(mailId);
+    if (d->outbox) {
+        // After the claims posted before it, before the pass posted next.
+        d->outbox->release(mailId);
+        return;
+    }
+    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
+                 QVariantList{mailId});
 }
 
 QString GVMailer::badAddresses(GVMail* mail)
@@ -473,56 +475,11 @@ int GVMailer::checkAddresses(QString& bad, const QString& list)
     return GVMailAddr::testMulti(bad, list);
 }
 
-bool GVMailer::collectOutbox()
-{
-    for (;;) {
-        NextOutbox next;
-        if (!d->readNextOutbox(next, true))
-            return false;
-        if (next.faults.isEmpty()) {
-            takeNext(next);
-            return true;
-        }
-        emit mailSentError(next.id, tr("Błędny adres: %1").arg(next.faults));
-        // The box telling of it may have let the user start a pass of its own meanwhile.
-        if (!d->mailMap.isEmpty())
-            return false;
-    }
-}
-
-void GVMailer::takeNext(const NextOutbox& next)
-{
-    attachmentStatus(next.attachments);
-    d->mailMap.insert(next.id, next.shell);
-}
-
 void GVMailer::attachmentStatus(int count)
 {
     const QString text = QStringLiteral("Zalacznikow : ") + QString::number(count);
     GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, false);
-}
-
-void GVMailer::sendBatch()
-{
-    const QList<int> ids = d->mailMap.keys();
-    for (int id : ids) {
-        const MailShell shell = d->mailMap.value(id);
-        // An address the editor would refuse never reaches the server, where it could name
-        // someone else; the message stays in the outbox.
-        const QString bad = badAddresses(shell.mail);
-        if (!bad.isEmpty()) {
-            d->mailMap.remove(id);
-            delete shell.mail;
-            emit mailSentError(id, tr("Błędny adres: %1").arg(bad));
-            continue;
-        }
-        if (!performSend(shell.mail, shell.accId)) {
-            // Left in the outbox for the next pass.
-            d->mailMap.remove(id);
-            delete shell.mail;
-        }
-    }
 }
 
 bool GVMailer::performSend(GVMail* mail, int accountId)
@@ -554,12 +511,17 @@ int GVMailer::performDistribute(const QString& address, int mailId)
         reportDistributionError(transactionId, tr("Brak wiadomości do wysłania"));
         return transactionId;
     }
-    const int accId = t->accId;
-    GVMail* mail = Private::fromTemplate(*t);
+    const int accId = t->stored.accountId;
     if (!d->serverMap.contains(accId)) {
-        delete mail;
         d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
+        return transactionId;
+    }
+    QString missing;
+    GVMail* mail = Private::build(t->stored, &missing);
+    if (!mail) {
+        d->release({transactionId, mailId});
+        reportDistributionError(transactionId, missingAttachment(missing));
         return transactionId;
     }
     mail->setTo(address);
@@ -643,60 +605,10 @@ void GVMailer::onSentMail(GVMail* mail)
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
     GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
-    // Filed before anyone hears of it; a copy that cannot be filed keeps the message from being
-    // sent a second time. The next message is read in the same transaction and goes out as soon
-    // as it is committed.
-    NextOutbox next;
-    const bool filed = fileSentMail(mail, id, shell.accId, &next);
-    if (!filed)
-        d->held.insert(id);
-    mail->deleteLater();
-    if (next.shell.mail) {
-        if (filed && d->mailMap.isEmpty()) {
-            takeNext(next);
-            sendBatch();
-        } else {
-            // Not sent now: it is read again in its turn.
-            d->tried.remove(next.id);
-            d->walked = next.walkedBefore;
-            delete next.shell.mail;
-        }
-    }
-    emit mailSent(id);
-    if (!filed)
-        GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"),
-                              tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''.") + QLatin1Char('\n')
-                                  + tr("Wiadomość została wysłana i pozostaje w folderze ,,Do wysłania'', ale nie "
-                                       "zostanie wysłana ponownie, dopóki nie zapiszesz jej tam jeszcze raz."));
-    continuePass();
-}
-
-bool GVMailer::fileSentMail(GVMail* mail, int outboxId, int accountId, NextOutbox* next)
-{
-    // The copy and the removal from the outbox happen together or not at all.
-    QSqlDatabase db = QSqlDatabase::database();
-    const bool own = !GVTransactions::isActive() && db.transaction();
-    bool ok = saveMail(mail, GVMailItemsUnit::Sent, accountId) > 0;
-    if (ok) {
-        QSqlQuery erase(db);
-        erase.prepare(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ?"));
-        erase.addBindValue(outboxId);
-        ok = erase.exec() && erase.numRowsAffected() == 1;
-        if (!ok)
-            GV_TRACE(QStringLiteral("Mail module : outbox message %1 not erased: %2")
-                         .arg(outboxId)
-                         .arg(erase.lastError().text()));
-    }
-    // Reading needs no transaction of its own when this one is ours to commit anyway.
-    if (ok && own && next && !d->readNextOutbox(*next, false))
-        *next = NextOutbox();
-    if (own) {
-        if (ok)
-            ok = db.commit();
-        else
-            db.rollback();
-    }
-    return ok;
+    // Filed before anyone hears of it, in the outbox's own transaction, which also claims the
+    // next message: that one goes out as soon as it is committed.
+    d->filing.insert(mail);
+    d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
 }
 
 void GVMailer::onSmtpError(const QString& text)
@@ -708,11 +620,12 @@ void GVMailer::onSmtpError(const QString& text)
         mail = d->pending[smtp].takeFirst();
     const int id = mail ? d->batchId(mail) : -1;
     if (id > 0) {
-        // The message stays in the outbox for the next pass; this pass goes on with the rest.
+        // The message stays in the outbox for the next pass; this pass goes on with the rest,
+        // unless the server could not be reached or would not let us in: then one warning.
         d->mailMap.remove(id);
         mail->deleteLater();
+        d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !Private::endsPass(text));
         emit mailSentError(id, text);
-        continuePass();
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {

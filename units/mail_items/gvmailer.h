@@ -18,9 +18,9 @@ class GVPop3;
 class GVSmtp;
 
 // Mail transport of the mail unit: one SMTP and one POP3 client per account of the logged user.
-// A send pass takes the first outbox message; once the server accepted it, a raw copy goes to the
-// sent folder, the outbox row is erased and the next pass starts. Received messages are stored in
-// the inbox. Distributions send a stored message to one address and store nothing.
+// A send pass sends the outbox one message at a time, each claimed first so that no other program
+// sends it too; once the server accepted it, a raw copy goes to the sent folder and the outbox row
+// is erased (GVMailerOutbox). Received messages are stored in the inbox. Distributions send a stored message to one address and store nothing.
 // Also converts between stored rows and GVMail objects (text form: columns and attachment files;
 // raw form: the compressed message text).
 class GVMAILITEMS_EXPORT GVMailer : public QObject
@@ -33,7 +33,9 @@ public:
     void setUnit(GVMailItemsUnit* unit);
     // Reloads the clients of the logged user's accounts; whether at least one was loaded.
     bool updateServers();
-    // Starts a send pass unless one is in flight (which goes on through the outbox once confirmed).
+    // Starts a send pass unless one is in flight (which goes on through the outbox). A failure of
+    // the connection, the greeting or the login ends the pass with one warning; a message the
+    // server refuses stays in the outbox with its reason and the rest go.
     void sendAll();
     bool isSending() const;
     // The user saved a message into the outbox again: a copy that could not be filed no longer
@@ -91,17 +93,13 @@ signals:
 private:
     void clearServers();
     bool loadServers();
-    bool collectOutbox();
-    void sendBatch();
-    void continuePass();
-    struct NextOutbox;
-    bool fileSentMail(GVMail* mail, int outboxId, int accountId, NextOutbox* next);
-    void takeNext(const NextOutbox& next);
     void reportDistributionError(int transactionId, const QString& text);
     // The status (and progress trace) telling how many files a message to be sent carries.
     void attachmentStatus(int count);
     // The files attached to a stored message, in the order they were added.
     static QStringList attachmentPaths(int mailId);
+    // Why a message does not go: a file attached to it cannot be read.
+    static QString missingAttachment(const QString& path);
 
     struct Private;
     std::unique_ptr<Private> const d;

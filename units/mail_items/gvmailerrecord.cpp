@@ -9,6 +9,7 @@
 #include "gvsqlquery.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSqlError>
 
 namespace {
@@ -142,9 +143,17 @@ GVMail* GVMailer::loadMailFromColumns(int mailId)
 void GVMailer::addAttachments(GVMail* mail, int mailId)
 {
     const QStringList paths = attachmentPaths(mailId);
-    for (const QString& path : paths)
-        mail->attach(path, true);
+    for (const QString& path : paths) {
+        // Shown without it; sending never takes this path and keeps such a message back.
+        if (!mail->attach(path, true))
+            emit status(missingAttachment(path), true);
+    }
     attachmentStatus(paths.size());
+}
+
+QString GVMailer::missingAttachment(const QString& path)
+{
+    return tr("Nie można odczytać pliku załącznika %1").arg(QDir::toNativeSeparators(path));
 }
 
 QStringList GVMailer::attachmentPaths(int mailId)

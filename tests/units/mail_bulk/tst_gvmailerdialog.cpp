@@ -370,6 +370,9 @@ void tst_GVMailerDialog::allUncheckedStoresMailingOnly()
     const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = 'Pusta'"));
     QVERIFY(mailing > 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ?"), {mailing}), 0);
+    // Told, not left without a word.
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Nie zaznaczono żadnego adresu do wysłania. Nic nie zostało wysłane."));
     QCoreApplication::processEvents();
     QCOMPARE(done.count(), 0);
     // Check boxes still follow the mark buttons once the table is read-only.
@@ -530,6 +533,8 @@ void tst_GVMailerDialog::failuresToldOneBoxAtATime()
     }
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_TO_SEND = 1"),
                    {mailing}), 5);
+    // The closing count is of the addresses chosen, also those a stop left unsent.
+    QCOMPARE(texts.last(), QStringLiteral("Wysyłka zakończona. Wysłano 0 z 5 wiadomości."));
 }
 
 GV_TEST_MAIN(tst_GVMailerDialog)

@@ -55,6 +55,8 @@ private slots:
     void sendWithBadCcStillAsksToSend();
     void closeStoresDraftWithoutChooser();
     void closeWithRefusedDraftKeepsWindow();
+    void eachEditorSavesItsOwn_data();
+    void eachEditorSavesItsOwn();
     void attachmentsStoredWithDraft();
     void saveThroughChooser_data();
     void saveThroughChooser();
@@ -546,6 +548,57 @@ void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()
     QVERIFY(ew->saveObject());
     QVERIFY(visibleChooser() == nullptr);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
+}
+
+void tst_GVMailEditWindow::eachEditorSavesItsOwn_data()
+{
+    QTest::addColumn<QString>("replyEnd");
+    QTest::newRow("reply saved on close") << "&Tak";
+    QTest::newRow("reply dropped on close") << "&Nie";
+    QTest::newRow("reply still open") << "open";
+}
+
+// A draft typed in one editor, a reply in a second one beside it: whatever becomes of the
+// reply, the draft is saved by its own editor, which stays open until then.
+void tst_GVMailEditWindow::eachEditorSavesItsOwn()
+{
+    QFETCH(QString, replyEnd);
+    QPointer<GVMailEditWindow> draft = openEditor();
+    QVERIFY(draft);
+    draft->setAccount(m_account);
+    static_cast<QLineEdit*>(child(draft, "GV_MAIL_ITEMS:SUBJECT"))->setText(QStringLiteral("Szkic oferty"));
+    draft->formChanged();
+    QPointer<GVMailEditWindow> reply = unit()->openNewEditor(nullptr);
+    QVERIFY(reply);
+    reply->setAccount(m_account);
+    reply->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    static_cast<QLineEdit*>(child(reply, "GV_MAIL_ITEMS:SUBJECT"))->setText(QStringLiteral("Re: Zamówienie"));
+    reply->formChanged();
+    const bool replyOpen = replyEnd == QLatin1String("open");
+    if (!replyOpen) {
+        GVMessageBox::enqueueAnswer(replyEnd);
+        reply->closeNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE SUBJECT='Re: Zamówienie'")),
+                 replyEnd == QLatin1String("&Tak") ? 1 : 0);
+    }
+    QVERIFY(draft && !draft->getClosed());
+    QCOMPARE(static_cast<QLineEdit*>(child(draft, "GV_MAIL_ITEMS:SUBJECT"))->text(), QStringLiteral("Szkic oferty"));
+
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    draft->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5 AND SUBJECT='Szkic oferty'")), 1);
+    QVERIFY(!draft || draft->getClosed());
+    // The reply beside it keeps its window and its text.
+    QCOMPARE(reply && !reply->getClosed(), replyOpen);
+    if (replyOpen) {
+        QCOMPARE(reply->getRcpt(), QStringLiteral("jan@przyklad.pl"));
+        QVERIFY(reply->getAction(QStringLiteral("saveAct"))->isEnabled());
+        reply->getAction(QStringLiteral("saveAct"))->setEnabled(false);
+        reply->closeNow();
+    }
 }
 
 void tst_GVMailEditWindow::saveThroughChooser_data()

@@ -12,6 +12,9 @@
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -35,6 +38,13 @@ private slots:
     void outboxDrainsOnceDespiteRepeatedSend();
     void outboxDrainsWithOneTransactionPerMessage();
     void unfiledCopyHoldsOnlyItsMessage();
+    void sentCopyOutlivesRolledBackSave();
+    void twoProgramsSendEachMessageOnce();
+    void claimOfProgramGoneIsTakenAgain();
+    void failingServerEndsPassWithOneWarning_data();
+    void failingServerEndsPassWithOneWarning();
+    void missingAttachmentKeepsMessage_data();
+    void missingAttachmentKeepsMessage();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -379,11 +389,12 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
                                    "IF (NEW.ID_GV_MAIL_DIR = 3 AND NEW.SUBJECT = 'Druga') THEN EXCEPTION TST_UNFILED; "
                                    "END")),
              qPrintable(q.lastError().text()));
-    auto drop = qScopeGuard([] {
+    const auto dropTrigger = [] {
         QSqlQuery d;
         d.exec(QStringLiteral("DROP TRIGGER TST_UNFILED"));
         d.exec(QStringLiteral("DROP EXCEPTION TST_UNFILED"));
-    });
+    };
+    auto drop = qScopeGuard(dropTrigger);
     for (const char* subject : {"Pierwsza", "Druga", "Trzecia", "Czwarta"})
         outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
     QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
@@ -397,6 +408,225 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 ORDER BY ID")),
              (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"), QStringLiteral("Czwarta")}));
     QCOMPARE(GVMessageBox::history().size(), 1);
+    // Held in the database, not in this mailer's memory: a program started afresh does not send
+    // it again either, until it is saved into the outbox once more.
+    drop.dismiss();
+    dropTrigger();
+    {
+        GVMailer fresh;
+        fresh.sendAll();
+        QVERIFY(waitFor([&] { return !fresh.isSending(); }));
+    }
+    QCOMPARE(server.received().size(), 4);
+    const int held = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2"));
+    unit()->mailer()->release(held);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return server.received().size() == 5 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+}
+
+// The sent copy is filed in a transaction of the mailer's own: a user's save open meanwhile
+// and rolled back takes nothing of it (the message would go again, or be lost from the outbox).
+void tst_GVMailer::sentCopyOutlivesRolledBackSave()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int id = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("W trakcie zapisu"));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    GVAppWindow::startTransaction();
+    unit()->onSend();
+    const bool done = waitFor([&] { return sent.size() == 1 && !unit()->mailer()->isSending(); });
+    GVAppWindow::rollbackTransaction();
+    QVERIFY(done);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 0);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
+             QStringList{QStringLiteral("W trakcie zapisu")});
+    QCOMPARE(server.received().size(), 1);
+}
+
+// Two programs of one user draining one outbox (each mailer has a connection of its own): every
+// message goes once, and neither program warns of anything.
+void tst_GVMailer::twoProgramsSendEachMessageOnce()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+        outboxMessage(account, QStringLiteral("k%1@przyklad.pl").arg(i), QStringLiteral("Oferta %1").arg(i));
+    GVMailer other;
+    QSignalSpy sentHere(unit()->mailer(), &GVMailer::mailSent);
+    QSignalSpy sentThere(&other, &GVMailer::mailSent);
+    QSignalSpy failedHere(unit()->mailer(), &GVMailer::mailSentError);
+    QSignalSpy failedThere(&other, &GVMailer::mailSentError);
+    unit()->onSend();
+    other.sendAll();
+    QVERIFY(waitFor([&] {
+        return sentHere.size() + sentThere.size() >= count && !unit()->mailer()->isSending() && !other.isSending();
+    }, 60000));
+    QCOMPARE(sentHere.size() + sentThere.size(), count);
+    QCOMPARE(failedHere.size() + failedThere.size(), 0);
+    QStringList subjects;
+    for (const auto& r : server.received()) {
+        std::unique_ptr<GVMail> m(new GVMail(nullptr));
+        m->setData(r.data);
+        subjects << m->subject();
+    }
+    QCOMPARE(subjects.size(), count);
+    QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), count);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// A message claimed by a program is passed over while that program is connected, and taken
+// again once its connection is gone (a program that died while sending loses nothing).
+void tst_GVMailer::claimOfProgramGoneIsTakenAgain()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int claimed = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Zajęta"));
+    outboxMessage(account, QStringLiteral("anna@przyklad.pl"), QStringLiteral("Wolna"));
+    const QString name = QStringLiteral("tst-other-program");
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, name);
+        QVERIFY(db.open());
+        QSqlQuery claim(db);
+        QVERIFY(claim.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = CURRENT_CONNECTION WHERE ID = %1")
+                               .arg(claimed)));
+        QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+        unit()->onSend();
+        QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+                 QStringList{QStringLiteral("Zajęta")});
+        QVERIFY(GVMessageBox::history().isEmpty());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return server.received().size() == 2 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::failingServerEndsPassWithOneWarning_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("greeting refused") << "greeting";
+    QTest::newRow("login refused") << "login";
+    QTest::newRow("server silent") << "silent";
+}
+
+// Three messages in the outbox and a server that cannot be reached, greets with a refusal,
+// refuses the login or never answers: one warning, and the pass ends (no time-out per message).
+void tst_GVMailer::failingServerEndsPassWithOneWarning()
+{
+    QFETCH(QString, failure);
+    GVTestSmtpServer real;
+    QTcpServer peer;
+    int connections = 0;
+    QList<QTcpSocket*> sockets;
+    QString host;
+    if (failure == QLatin1String("login")) {
+        QVERIFY2(real.start(QString(), QStringLiteral("ewa:DobreHaslo1")), qPrintable(real.errorText()));
+        host = QStringLiteral("ewa:ZleHaslo2@127.0.0.1:%1").arg(real.port());
+    } else {
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        host = QStringLiteral("127.0.0.1:%1").arg(peer.serverPort());
+        if (failure == QLatin1String("refused"))
+            peer.close();
+        connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+            while (QTcpSocket* s = peer.nextPendingConnection()) {
+                ++connections;
+                sockets << s;
+                if (failure == QLatin1String("greeting"))
+                    s->write("554 5.3.2 Nie obslugujemy poczty\r\n");
+            }
+        });
+    }
+    if (failure == QLatin1String("silent"))
+        GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 2);
+    auto timeout = qScopeGuard([] { GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20); });
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE) "
+                             "VALUES (?, 'ewa@przyklad.pl', ?, '127.0.0.1:1')"));
+    q.addBindValue(m_user);
+    q.addBindValue(host);
+    QVERIFY(q.exec());
+    const int account = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
+    unit()->updateServers();
+    for (const char* subject : {"Pierwsza", "Druga", "Trzecia"})
+        outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
+    QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failed.size() >= 1 && !unit()->mailer()->isSending(); }));
+    // A little more time for a second warning that would come late.
+    QTest::qWait(300);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 3);
+    if (failure == QLatin1String("greeting") || failure == QLatin1String("silent"))
+        QCOMPARE(connections, 1);
+    QCOMPARE(real.received().size(), 0);
+    // Nothing held back: the next pass tries again.
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failed.size() >= 2 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(failed.size(), 2);
+    qDeleteAll(sockets);
+}
+
+void tst_GVMailer::missingAttachmentKeepsMessage_data()
+{
+    QTest::addColumn<bool>("distribution");
+    QTest::newRow("outbox") << false;
+    QTest::newRow("distribution") << true;
+}
+
+// A file attached to a message and deleted before sending: the message does not go without it;
+// the user reads which file is missing, and the messages behind it still go.
+void tst_GVMailer::missingAttachmentKeepsMessage()
+{
+    QFETCH(bool, distribution);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("cennik 2026.pdf"));
+    const int mail = outboxMessage(account, distribution ? QString() : QStringLiteral("jan@przyklad.pl"),
+                                   QStringLiteral("Z cennikiem"));
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (?, ?)"));
+    q.addBindValue(mail);
+    q.addBindValue(gone);
+    QVERIFY(q.exec());
+    QString reason;
+    if (distribution) {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+        QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+        const int id = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
+        QVERIFY(failed.wait(10000));
+        reason = unit()->distributionError(id);
+    } else {
+        outboxMessage(account, QStringLiteral("anna@przyklad.pl"), QStringLiteral("Bez załącznika"));
+        QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+        unit()->onSend();
+        QVERIFY(waitFor([&] { return server.received().size() == 1 && !unit()->mailer()->isSending(); }));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toInt(), mail);
+        reason = failed.first().at(1).toString();
+        QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+                 QStringList{QStringLiteral("Z cennikiem")});
+        QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
+                 QStringList{QStringLiteral("Bez załącznika")});
+    }
+    QVERIFY2(reason.contains(QStringLiteral("załącznika")) && reason.contains(gone), qPrintable(reason));
+    for (const auto& r : server.received())
+        QVERIFY(!r.data.contains("Z cennikiem"));
 }
 
 void tst_GVMailer::refusedRecipientStaysInOutbox()
@@ -441,6 +671,7 @@ void tst_GVMailer::userWithoutAccountKeepsOutbox()
     const int id = outboxMessage(3, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Bez konta"));
     unit()->onSend();
     unit()->onReceive();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd. Skonfiguruj konto pocztowe."));
     QVERIFY(!unit()->mailer()->isSending());

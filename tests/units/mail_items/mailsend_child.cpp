@@ -1,0 +1,60 @@
+// A second program sending the outbox, which the outbox tests start beside themselves and kill -9
+// at the moment they choose: it opens the database named on its command line as the user given
+// and drains that user's outbox through the mail unit's mailer, printing "sent <id>" for each
+// message filed and "done" when its pass is over.
+//   mailsend_child <database> <user id>
+#include "gvdbconnection.h"
+#include "gvmail.h"
+#include "gvmailer.h"
+#include "gvmessagebox.h"
+#include "gvsession.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    GVTestEnv::setUp();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: mailsend_child <database> <user id>\n");
+        return 2;
+    }
+    // The test server's account, when the test runs on it.
+    GVTestDatabase::useServer();
+    QString error;
+    if (!GVDbConnection::openDefault(args.at(1), &error)) {
+        std::fprintf(stderr, "mailsend_child: %s\n", qPrintable(error));
+        return 1;
+    }
+    GVSession::setLoggedUserId(args.at(2).toInt());
+    int rc = 0;
+    {
+        GVMailer mailer;
+        QObject::connect(&mailer, &GVMailer::mailSent, [](int id) {
+            std::printf("sent %d\n", id);
+            std::fflush(stdout);
+        });
+        QObject::connect(&mailer, &GVMailer::mailSentError, [&rc](int id, const QString& text) {
+            std::fprintf(stderr, "mailsend_child: %d: %s\n", id, qPrintable(text));
+            rc = 1;
+        });
+        mailer.sendAll();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!mailer.isSending())
+                app.quit();
+        });
+        poll.start(20);
+        app.exec();
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    GVDbConnection::closeDefault();
+    return GVMessageBox::history().isEmpty() ? rc : 1;
+}

@@ -1,0 +1,64 @@
+#ifndef GVMAILEROUTBOX_H
+#define GVMAILEROUTBOX_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class GVMail;
+
+// The outbox side of a send pass, on a thread of its own with its own connection, never in a
+// user's transaction. A message is claimed (GV_MAIL_ITEMS.SEND_CLAIM = the connection's
+// attachment) and committed before it is sent, so that another program draining the same outbox
+// passes over it; a claim whose attachment is gone (a program killed while sending) may be taken
+// again, so a killed send costs at most one duplicate and loses nothing. A sent message's copy is
+// filed, its outbox row erased and the next message claimed in one transaction: one durable
+// commit per message. A copy that cannot be filed leaves its message marked (SEND_CLAIM = -1):
+// not sent again until it is saved into the outbox once more. Internal to the mail unit.
+class GVMailerOutbox : public QObject
+{
+    Q_OBJECT
+public:
+    // A claimed outbox message as stored; id -1 when the pass has no message left.
+    struct Message
+    {
+        int id = -1;
+        int accountId = -1;
+        QByteArray raw;     // the message text when stored in raw form
+        QString sender, rcpt, subject, body, cc, bcc, encoding;
+        QStringList attachments;
+        bool textForm = false;
+    };
+    // How the message before ended.
+    enum class Outcome { None, Sent, Returned };
+
+    GVMailerOutbox();
+    // Lets the step in work end; what was asked after it is not done.
+    ~GVMailerOutbox() override;
+
+    // Starts a pass of the user's outbox: every message at most once.
+    void startPass(int userId);
+    // Ends the previous message (Sent: mail is filed under account, read and not freed until
+    // stepped() gives it back; Returned: its claim is given up, it stays for the next pass) and,
+    // when claimNext, claims the next message of the pass.
+    void step(Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext);
+    // The user saved the message into the outbox again: it may be sent again.
+    void release(int mailId);
+    // A stored message as sending takes it, over db; id -1 when there is no such row.
+    static Message read(QSqlDatabase& db, int id);
+
+signals:
+    // After step(): mail is the sent message given to it (null for other outcomes); filed tells
+    // whether its copy is in the sent folder and its outbox row gone (when not, it is kept from
+    // being sent again). next is the claimed message; id -1 ends the pass.
+    void stepped(int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+#endif // GVMAILEROUTBOX_H
