@@ -38,6 +38,9 @@ namespace {
 // message on hearing of the last one (the outbox, a mailing) goes on in the same session.
 constexpr int smtpLingerMs = 1000;
 
+// The longest UIDL a receiver's record keeps.
+constexpr int maxUidLength = 200;
+
 // Stops a blocked vmime call when the server is silent too long or the client goes away.
 class TimeoutHandler : public vmime::net::timeoutHandler
 {
@@ -199,9 +202,28 @@ QString commandName(const std::string& command)
     return name.trimmed();
 }
 
+// What a server answered, as a short printable excerpt: a peer sending garbage gets no raw bytes
+// into a message box.
 QString responseText(const std::string& response)
 {
-    return QString::fromUtf8(fromStd(response)).simplified();
+    constexpr int maxLength = 120;
+    QString text;
+    bool skipped = false;
+    for (const QChar c : QString::fromUtf8(fromStd(response)).simplified()) {
+        if (c.isPrint() && c != QChar::ReplacementCharacter && c.category() != QChar::Other_PrivateUse) {
+            if (skipped && !text.endsWith(QLatin1Char('?')))
+                text += QLatin1Char('?');
+            skipped = false;
+            text += c;
+        } else {
+            skipped = true;
+        }
+    }
+    if (skipped && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('?');
+    if (text.size() > maxLength)
+        text = text.left(maxLength - 1).trimmed() + QChar(0x2026);
+    return text;
 }
 
 } // namespace
@@ -550,10 +572,14 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                     break;
                 // Without UIDL a message is known by a digest of its text, so it is downloaded to
                 // be recognised (a refused TOP leaves vmime waiting, so headers alone are no way).
-                const bool byText = message->getUID().empty();
-                QString uid;
-                if (!byText) {
-                    uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                // The digest of every downloaded message goes with it: a message received while the
+                // server named none is recognised by it once the server starts naming it.
+                QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                // A name longer than the record keeps (never one the standard allows) by its digest.
+                if (uid.size() > maxUidLength)
+                    uid = QStringLiteral("uidl:") + QString::fromLatin1(QCryptographicHash::hash(
+                              uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+                if (!uid.isEmpty()) {
                     serverUids << uid;
                     if (known.contains(uid))
                         continue;
@@ -564,17 +590,15 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                 message->extract(out);
                 QByteArray bytes = fromStd(data);
                 vmime::string().swap(data);
-                if (byText) {
-                    uid = QStringLiteral("msg:")
-                          + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-                    serverUids << uid;
-                    if (known.contains(uid))
-                        continue;
-                }
+                const QString digest =
+                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                serverUids << QStringLiteral("msg:") + digest;
+                if (uid.isEmpty() && known.contains(QStringLiteral("msg:") + digest))
+                    continue;
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";
-                emit fetched(uid, bytes);
+                emit fetched(uid, digest, bytes);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }
