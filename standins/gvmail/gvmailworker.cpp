@@ -40,6 +40,8 @@ constexpr int smtpLingerMs = 1000;
 
 // The longest UIDL a receiver's record keeps.
 constexpr int maxUidLength = 200;
+// The most memory a server's stated message size reserves ahead.
+constexpr size_t maxReserve = 256u * 1024 * 1024;
 
 // Stops a blocked vmime call when the server is silent too long or the client goes away.
 class TimeoutHandler : public vmime::net::timeoutHandler
@@ -565,7 +567,8 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         std::vector<size_t> toDelete;
         if (count > 0) {
             auto messages = folder->getMessages(vmime::net::messageSet::byNumber(1, count));
-            folder->fetchMessages(messages, vmime::net::fetchAttributes::UID);
+            // Sizes too (one LIST), so that a large message is read into a buffer of its size.
+            folder->fetchMessages(messages, vmime::net::fetchAttributes::UID | vmime::net::fetchAttributes::SIZE);
             size_t done = 0;
             for (const auto& message : messages) {
                 if (d->shared->abort)
@@ -586,9 +589,13 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                 }
                 emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
                 vmime::string data;
+                // The size is the server's word: a hint, never more than a sane message.
+                data.reserve(std::min<size_t>(message->getSize(), maxReserve));
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
-                QByteArray bytes = fromStd(data);
+                QByteArray bytes;
+                bytes.reserve(qsizetype(data.size()) + 2);
+                bytes.append(data.data(), qsizetype(data.size()));
                 vmime::string().swap(data);
                 const QString digest =
                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());

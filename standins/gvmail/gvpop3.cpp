@@ -56,7 +56,8 @@ struct GVPop3::Private
     // during a round, written between rounds only.
     QMutex digestsMutex;
     QSet<QString> unnamedDigests;
-    QHash<GVMail*, Receipt> awaiting;   // delivered, not answered yet
+    QHash<GVMail*, Receipt> receipts;   // delivered and not freed yet
+    QSet<GVMail*> awaiting;             // delivered, not answered yet
     QList<QPair<QString, QString>> given;   // the record handed over for the round
     bool fetchEnded = false;
     QStringList onServer;   // the round's UIDLs and "msg:" digests
@@ -162,16 +163,17 @@ void GVPop3::deliver(const std::shared_ptr<GVMailDelivery>& delivery)
     if (!mail)
         return;
     const Receipt receipt{delivery->uid, delivery->digest};
-    if (d->confirm) {
-        d->awaiting.insert(mail, receipt);
-        // Deleted unanswered: not stored, so it stays new.
-        connect(mail, &QObject::destroyed, this, [this, mail] {
-            if (d->awaiting.remove(mail) > 0)
-                finishRound();
-        });
-    } else {
+    d->receipts.insert(mail, receipt);
+    // Deleted unanswered: not stored, so it stays new.
+    connect(mail, &QObject::destroyed, this, [this, mail] {
+        d->receipts.remove(mail);
+        if (d->awaiting.remove(mail))
+            finishRound();
+    });
+    if (d->confirm)
+        d->awaiting.insert(mail);
+    else
         d->markReceived(receipt);
-    }
     emit newMail(mail);
 }
 
@@ -182,12 +184,10 @@ void GVPop3::setConfirmStorage(bool confirm)
 
 void GVPop3::confirmStored(GVMail* mail, bool stored)
 {
-    const auto it = d->awaiting.find(mail);
-    if (it == d->awaiting.end())
+    if (!d->awaiting.remove(mail))
         return;
     if (stored)
-        d->markReceived(it.value());
-    d->awaiting.erase(it);
+        d->markReceived(d->receipts.value(mail));
     finishRound();
 }
 
@@ -207,12 +207,12 @@ void GVPop3::setReceived(const QList<QPair<QString, QString>>& received)
 
 QString GVPop3::uidOf(GVMail* mail) const
 {
-    return d->awaiting.value(mail).uid;
+    return d->receipts.value(mail).uid;
 }
 
 QString GVPop3::digestOf(GVMail* mail) const
 {
-    return d->awaiting.value(mail).digest;
+    return d->receipts.value(mail).digest;
 }
 
 QStringList GVPop3::settingsList() const

@@ -50,7 +50,8 @@ public:
         , m_find(db)
     {
         m_insert.prepare(QStringLiteral("INSERT INTO GV_MAIL_RECEIVED (ID_GV_MAIL_ACCOUNT, UIDL, DIGEST) VALUES (?, ?, ?)"));
-        m_find.prepare(QStringLiteral("SELECT 1 FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? AND UIDL = ?"));
+        m_find.prepare(QStringLiteral("SELECT 1 FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? "
+                                      "AND COALESCE(UIDL, 'msg:' || DIGEST) = ?"));
     }
 
     bool add(int accountId, const QString& uid, const QString& digest)
@@ -61,13 +62,12 @@ public:
         return m_insert.exec();
     }
 
-    // Noted already, by another program receiving from the same account at the same time.
-    bool has(int accountId, const QString& uid)
+    // Noted already: by another program receiving from the same account at the same time, or
+    // (without a name) the same text twice in one mailbox.
+    bool has(int accountId, const QString& uid, const QString& digest)
     {
-        if (uid.isEmpty())
-            return false;
         m_find.addBindValue(accountId);
-        m_find.addBindValue(uid);
+        m_find.addBindValue(uid.isEmpty() ? digestPrefix + digest : uid);
         const bool found = m_find.exec() && m_find.next();
         m_find.finish();
         return found;
@@ -90,7 +90,7 @@ bool storeOne(QSqlDatabase& db, ReceivedNote& note, const Job& j, bool* broken)
     if (note.add(j.accountId, j.uid, j.digest))
         return true;
     GV_TRACE(QStringLiteral("Mail module : received message not noted: ") + note.error());
-    const bool elsewhere = note.has(j.accountId, j.uid);
+    const bool elsewhere = note.has(j.accountId, j.uid, j.digest);
     QSqlQuery undo(db);
     undo.prepare(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ?"));
     undo.addBindValue(id);
@@ -134,7 +134,8 @@ bool readRecord(QSqlDatabase& db, int accountId, const QStringList& settingsList
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT UIDL, DIGEST FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ?"));
+        if (!q.prepare(QStringLiteral("SELECT UIDL, DIGEST FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ?")))
+            return false;
         q.addBindValue(accountId);
         if (!q.exec())
             return false;
