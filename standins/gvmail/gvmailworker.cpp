@@ -40,6 +40,8 @@ constexpr int smtpLingerMs = 1000;
 
 // The longest UIDL a receiver's record keeps.
 constexpr int maxUidLength = 200;
+// How often a round tells its progress.
+constexpr int progressMs = 200;
 // The most memory a server's stated message size reserves ahead.
 constexpr size_t maxReserve = 256u * 1024 * 1024;
 
@@ -570,6 +572,7 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
             // Sizes too (one LIST), so that a large message is read into a buffer of its size.
             folder->fetchMessages(messages, vmime::net::fetchAttributes::UID | vmime::net::fetchAttributes::SIZE);
             size_t done = 0;
+            QDeadlineTimer progress;
             for (const auto& message : messages) {
                 if (d->shared->abort)
                     break;
@@ -587,7 +590,13 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                     if (known.contains(uid))
                         continue;
                 }
-                emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
+                // Progress a few times a second: a line per small message would only keep the
+                // window busy repainting its status bar.
+                ++done;
+                if (done == 1 || progress.hasExpired()) {
+                    emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(done).arg(count));
+                    progress.setRemainingTime(progressMs);
+                }
                 vmime::string data;
                 // The size is the server's word: a hint, never more than a sane message.
                 data.reserve(std::min<size_t>(message->getSize(), maxReserve));

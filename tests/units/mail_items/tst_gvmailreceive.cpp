@@ -143,7 +143,14 @@ int receiveChild()
         return 3;
     }
     unit->updateServers();
-    QObject::connect(unit->mailer(), &GVMailer::updateGui, [] {
+    // What the account holds after the round, as "stored <messages> <different subjects>".
+    QObject::connect(unit->mailer(), &GVMailer::updateGui, [&host] {
+        QSqlQuery stored;
+        stored.prepare(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT M.SUBJECT) FROM GV_MAIL_ITEMS M JOIN "
+                                      "GV_MAIL_ACCOUNT A ON A.ID = M.ID_GV_MAIL_ACCOUNT WHERE A.HOST_NAME_RECEIVE = ?"));
+        stored.addBindValue(host);
+        if (stored.exec() && stored.next())
+            std::printf("stored %d %d\n", stored.value(0).toInt(), stored.value(1).toInt());
         std::puts("done");
         std::fflush(stdout);
         QCoreApplication::exit(0);
@@ -285,27 +292,10 @@ void tst_GVMailReceive::killedRoundStoresEachMessageOnce()
         killed.killHard();
     }
     peer.setStallInRetr(false);
-    {
-        ReceivingChild again(database, peer.port());
-        QVERIFY2(waitFor([&again] { return again.saw("done") || !again.running(); }), again.output().constData());
-        QVERIFY2(again.saw("done"), again.output().constData());
-        QVERIFY(again.finished());
-    }
-    const QString check = QStringLiteral("receive-check");
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), check);
-        db.setDatabaseName(database);
-        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-        QSqlQuery account(db);
-        QVERIFY(account.exec(QStringLiteral("SELECT ID FROM GV_MAIL_ACCOUNT WHERE HOST_NAME_RECEIVE = '127.0.0.1:%1'")
-                                 .arg(peer.port())));
-        QVERIFY(account.next());
-        const QStringList stored = subjects(account.value(0).toInt(), db);
-        account.finish();
-        db.close();
-        QCOMPARE(stored, expectedSubjects(1, 300));
-    }
-    QSqlDatabase::removeDatabase(check);
+    ReceivingChild again(database, peer.port());
+    QVERIFY2(waitFor([&again] { return again.saw("done") || !again.running(); }), again.output().constData());
+    QVERIFY2(again.saw("stored 300 300"), again.output().right(3000).constData());
+    QVERIFY(again.finished());
 }
 
 void tst_GVMailReceive::restoredBackupFetchesLaterMailAgain()
