@@ -45,6 +45,7 @@ private:
     GVMailItemsUnit* unit() const;
     int addAccount(int port);
     bool receive();
+    int receivedFrom(GVTestScriptedPop3Server& peer, int count);
 
     GVAppWindow* m_app = nullptr;
     int m_user = 0;
@@ -235,6 +236,18 @@ bool tst_GVMailReceive::receive()
     return waitFor([&gui] { return !gui.isEmpty(); }, 30000);
 }
 
+// The peer started with messages 1..count, and an account that received them: its id, or -1.
+int tst_GVMailReceive::receivedFrom(GVTestScriptedPop3Server& peer, int count)
+{
+    peer.setMessages(messages(1, count));
+    if (!peer.start(QStringLiteral("ewa"), QLatin1String(Password)))
+        return -1;
+    const int account = addAccount(peer.port());
+    if (!receive() || subjects(account) != expectedSubjects(1, count))
+        return -1;
+    return account;
+}
+
 void tst_GVMailReceive::initTestCase()
 {
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
@@ -303,11 +316,8 @@ void tst_GVMailReceive::restoredBackupFetchesLaterMailAgain()
     // M1-M3 received, backed up, M4 received, the backup restored: the next round fetches M4
     // again, and nothing is stored twice.
     GVTestScriptedPop3Server peer;
-    peer.setMessages(messages(1, 3));
-    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    const int account = addAccount(peer.port());
-    QVERIFY(receive());
-    QCOMPARE(subjects(account), expectedSubjects(1, 3));
+    const int account = receivedFrom(peer, 3);
+    QVERIFY(account > 0);
 
     WaitDialogAnswerer user;
     GVBackup backup;
@@ -338,11 +348,8 @@ void tst_GVMailReceive::secondSettingsFileStoresNothingTwice()
     // The same account from another settings file (another computer on the same database, a new
     // user profile) knows what the first received.
     GVTestScriptedPop3Server peer;
-    peer.setMessages(messages(1, 3));
-    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    const int account = addAccount(peer.port());
-    QVERIFY(receive());
-    QCOMPARE(subjects(account), expectedSubjects(1, 3));
+    const int account = receivedFrom(peer, 3);
+    QVERIFY(account > 0);
 
     const QString database = GVSettings::readEntry(QStringLiteral("SETTINGS:DATABASE_PATH"));
     const QString first = GVTestEnv::tempPath() + QStringLiteral("/settings");
@@ -363,12 +370,9 @@ void tst_GVMailReceive::nameAppearingLaterStoresNothingTwice()
     // A server without UIDL that starts offering it: its messages are the ones received before,
     // recognised once by their text and then by their names, without downloading them again.
     GVTestScriptedPop3Server peer;
-    peer.setMessages(messages(1, 3));
     peer.setUidl(false);
-    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    const int account = addAccount(peer.port());
-    QVERIFY(receive());
-    QCOMPARE(subjects(account), expectedSubjects(1, 3));
+    const int account = receivedFrom(peer, 3);
+    QVERIFY(account > 0);
 
     peer.setUidl(true);
     peer.setMessages(messages(1, 4));
@@ -432,10 +436,8 @@ void tst_GVMailReceive::recordForgetsWhatTheServerNoLongerHolds()
 {
     // The record holds what the server holds, not all that ever came; a failed round forgets nothing.
     GVTestScriptedPop3Server peer;
-    peer.setMessages(messages(1, 3));
-    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    const int account = addAccount(peer.port());
-    QVERIFY(receive());
+    const int account = receivedFrom(peer, 3);
+    QVERIFY(account > 0);
     const QString noted = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(account);
     QCOMPARE(scalar(noted), 3);
     peer.setMessages(messages(2, 3));
