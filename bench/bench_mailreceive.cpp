@@ -1,9 +1,12 @@
 // Receiving from a local dovecot: 1,000 small messages, then one message with a 50 MB
-// attachment. Times the mail unit's whole receive round (fetched, parsed, stored, lists told),
-// the gvmail POP3 client alone, and Python's poplib fetching the same mailbox in the same run;
-// a 10 ms timer on the GUI thread records the longest stall of the window during each round.
+// attachment. Times the whole round as the user waits for it in the mail window: "Wyślij /
+// Odbierz" (F9) pressed in the open window of the received folder, until the window has refreshed
+// its list after the round (fetched, parsed, stored, list re-read); then the window's refresh on
+// its own, the gvmail POP3 client alone, and Python's poplib fetching the same mailbox in the same
+// run. A 10 ms timer on the GUI thread records the longest stall of the window during each round.
 #include "benchcommon.h"
 #include "gvappwindow.h"
+#include "gvfindwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
@@ -14,11 +17,11 @@
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSettings>
 #include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
@@ -62,19 +65,6 @@ QByteArray largeMessage()
            "--GRANICA\nContent-Type: application/octet-stream; name=\"projekt.bin\"\n"
            "Content-Disposition: attachment; filename=\"projekt.bin\"\nContent-Transfer-Encoding: base64\n\n"
         + wrapped + "--GRANICA--\n";
-}
-
-// Forgets what earlier rounds received, so every round fetches the whole mailbox.
-void forgetReceived()
-{
-    QSettings s(QSettings::IniFormat, QSettings::UserScope,
-                QCoreApplication::organizationName().isEmpty() ? QStringLiteral("GV") : QCoreApplication::organizationName(),
-                QCoreApplication::applicationName().isEmpty() ? QStringLiteral("gvcrm") : QCoreApplication::applicationName());
-    for (const QString& k : s.allKeys()) {
-        if (k.contains(QLatin1String("MAIL:UIDL_")))
-            s.remove(k);
-    }
-    s.sync();
 }
 
 // The longest gap between ticks of a 10 ms timer on the GUI thread while it runs.
@@ -145,7 +135,7 @@ struct Round
 
 Round libraryAlone(int port)
 {
-    forgetReceived();
+    // A new client knows nothing received before: it fetches the whole mailbox.
     Round r;
     GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(port), QLatin1String(User), QLatin1String(Password));
     bool done = false;
@@ -163,11 +153,12 @@ Round libraryAlone(int port)
     return r;
 }
 
-Round mailUnit(GVMailItemsUnit* unit, int port)
+Round mailWindow(GVMailItemsUnit* unit, int port, double* refreshMs)
 {
-    forgetReceived();
+    // Nothing received before: every round fetches the whole mailbox.
     QSqlQuery q;
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED"));
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
                              "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) "
@@ -179,13 +170,22 @@ Round mailUnit(GVMailItemsUnit* unit, int port)
     q.exec();
     unit->updateServers();
     Round r;
+    // The mail window as the user has it open: the received folder, empty before the round.
+    unit->showFindWindow();
+    GVFindWindow* fw = unit->findWindow();
+    QAction* sendReceive = fw ? fw->getAction(QStringLiteral("SendReceive")) : nullptr;
+    if (!sendReceive)
+        return r;
+    fw->refresh();
+    Bench::waitFor([] { return false; }, 200);
     bool done = false;
+    // Connected after the window: the round is over once the window has refreshed its list.
     auto c = QObject::connect(unit->mailer(), &GVMailer::updateGui, [&done] { done = true; });
     Heartbeat beat;
     QElapsedTimer t;
     beat.start();
     t.start();
-    unit->onReceive();
+    sendReceive->trigger();
     const bool finished = Bench::waitFor([&done] { return done; }, WaitMs);
     QObject::disconnect(c);
     if (!finished)
@@ -194,6 +194,15 @@ Round mailUnit(GVMailItemsUnit* unit, int port)
     r.stall = beat.stop();
     QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1"));
     r.messages = count.next() ? count.value(0).toInt() : -1;
+    // The window's refresh alone, with the round's messages in the list.
+    QList<double> refreshes;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer rt;
+        rt.start();
+        fw->refresh();
+        refreshes << Bench::ms(rt);
+    }
+    *refreshMs = Bench::median(refreshes);
     return r;
 }
 
@@ -217,10 +226,13 @@ bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray
     std::printf("  %-28s %5d messages in %6.0f ms\n", "Python poplib", int(messages.size()), py * 1000);
     const Round lib = libraryAlone(server.port());
     report("gvmail POP3 client alone", lib);
-    const Round product = mailUnit(unit, server.port());
-    report("mail unit (stored in inbox)", product);
+    double refreshMs = -1;
+    const Round product = mailWindow(unit, server.port(), &refreshMs);
+    report("mail window, F9 to its list", product);
+    std::printf("  %-28s %20.0f ms (median of 5)\n", "mail window's refresh alone", refreshMs);
     if (py > 0 && product.ms > 0)
-        std::printf("  mail unit / poplib: %.2fx   (load average %s)\n", product.ms / (py * 1000), qPrintable(Bench::loadAverage()));
+        std::printf("  mail window / poplib: %.2fx, client alone / poplib: %.2fx   (load average %s)\n",
+                    product.ms / (py * 1000), lib.ms / (py * 1000), qPrintable(Bench::loadAverage()));
     return product.messages == messages.size() && lib.messages == messages.size();
 }
 

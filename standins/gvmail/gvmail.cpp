@@ -119,7 +119,11 @@ struct GVMail::Private
         date = QDateTime();
         try {
             auto msg = vmime::make_shared<vmime::message>();
-            msg->parse(toStd(data));
+            // Parsed where the bytes lie: a large attachment is neither copied nor decoded, the
+            // parts only point into raw, which outlives the parsed message.
+            msg->parse(vmime::make_shared<vmime::utility::inputStreamByteBufferAdapter>(
+                           reinterpret_cast<const vmime::byte_t*>(raw.constData()), size_t(raw.size())),
+                       size_t(raw.size()));
             const auto header = msg->getHeader();
             vmime::messageParser parser(msg);
             from = fromMailbox(parser.getExpeditor());

@@ -38,6 +38,13 @@ namespace {
 // message on hearing of the last one (the outbox, a mailing) goes on in the same session.
 constexpr int smtpLingerMs = 1000;
 
+// The longest UIDL a receiver's record keeps.
+constexpr int maxUidLength = 200;
+// How often a round tells its progress.
+constexpr int progressMs = 200;
+// The most memory a server's stated message size reserves ahead.
+constexpr size_t maxReserve = 256u * 1024 * 1024;
+
 // Stops a blocked vmime call when the server is silent too long or the client goes away.
 class TimeoutHandler : public vmime::net::timeoutHandler
 {
@@ -199,9 +206,28 @@ QString commandName(const std::string& command)
     return name.trimmed();
 }
 
+// What a server answered, as a short printable excerpt: a peer sending garbage gets no raw bytes
+// into a message box.
 QString responseText(const std::string& response)
 {
-    return QString::fromUtf8(fromStd(response)).simplified();
+    constexpr int maxLength = 120;
+    QString text;
+    bool skipped = false;
+    for (const QChar c : QString::fromUtf8(fromStd(response)).simplified()) {
+        if (c.isPrint() && c != QChar::ReplacementCharacter && c.category() != QChar::Other_PrivateUse) {
+            if (skipped && !text.endsWith(QLatin1Char('?')))
+                text += QLatin1Char('?');
+            skipped = false;
+            text += c;
+        } else {
+            skipped = true;
+        }
+    }
+    if (skipped && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('?');
+    if (text.size() > maxLength)
+        text = text.left(maxLength - 1).trimmed() + QChar(0x2026);
+    return text;
 }
 
 } // namespace
@@ -543,38 +569,52 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         std::vector<size_t> toDelete;
         if (count > 0) {
             auto messages = folder->getMessages(vmime::net::messageSet::byNumber(1, count));
-            folder->fetchMessages(messages, vmime::net::fetchAttributes::UID);
+            // Sizes too (one LIST), so that a large message is read into a buffer of its size.
+            folder->fetchMessages(messages, vmime::net::fetchAttributes::UID | vmime::net::fetchAttributes::SIZE);
             size_t done = 0;
+            QDeadlineTimer progress;
             for (const auto& message : messages) {
                 if (d->shared->abort)
                     break;
                 // Without UIDL a message is known by a digest of its text, so it is downloaded to
                 // be recognised (a refused TOP leaves vmime waiting, so headers alone are no way).
-                const bool byText = message->getUID().empty();
-                QString uid;
-                if (!byText) {
-                    uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                // The digest of every downloaded message goes with it: a message received while the
+                // server named none is recognised by it once the server starts naming it.
+                QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                // A name longer than the record keeps (never one the standard allows) by its digest.
+                if (uid.size() > maxUidLength)
+                    uid = QStringLiteral("uidl:") + QString::fromLatin1(QCryptographicHash::hash(
+                              uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+                if (!uid.isEmpty()) {
                     serverUids << uid;
                     if (known.contains(uid))
                         continue;
                 }
-                emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(++done).arg(count));
+                // Progress a few times a second: a line per small message would only keep the
+                // window busy repainting its status bar.
+                ++done;
+                if (done == 1 || progress.hasExpired()) {
+                    emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(done).arg(count));
+                    progress.setRemainingTime(progressMs);
+                }
                 vmime::string data;
+                // The size is the server's word: a hint, never more than a sane message.
+                data.reserve(std::min<size_t>(message->getSize(), maxReserve));
                 vmime::utility::outputStreamStringAdapter out(data);
                 message->extract(out);
-                QByteArray bytes = fromStd(data);
+                QByteArray bytes;
+                bytes.reserve(qsizetype(data.size()) + 2);
+                bytes.append(data.data(), qsizetype(data.size()));
                 vmime::string().swap(data);
-                if (byText) {
-                    uid = QStringLiteral("msg:")
-                          + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-                    serverUids << uid;
-                    if (known.contains(uid))
-                        continue;
-                }
+                const QString digest =
+                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                serverUids << QStringLiteral("msg:") + digest;
+                if (uid.isEmpty() && known.contains(QStringLiteral("msg:") + digest))
+                    continue;
                 // The line break before the closing dot ends the message's last line; keep it.
                 if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
                     bytes += "\r\n";
-                emit fetched(uid, bytes);
+                emit fetched(uid, digest, bytes);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }

@@ -56,6 +56,7 @@ struct GVSmtpJob
 struct GVMailDelivery
 {
     QString uid;
+    QString digest;
     GVMail* mail = nullptr;
     ~GVMailDelivery();
     GVMail* take();
@@ -72,13 +73,16 @@ public:
     // composes its text; send() with the same id sends the text, or tells why it cannot.
     void begin(quint64 id, const QString& label, const QString& sender, const QStringList& recipients);
     void send(const GVSmtpJob& job);
+    // Fetches the messages not known: known holds UIDLs and "msg:" + digest (SHA-1, hex) of
+    // messages received before. fetched() carries the UIDL (empty where the server names none) and
+    // the digest; fetchDone() lists the server's UIDLs and the "msg:" digests of what was downloaded.
     void fetch(const QSet<QString>& known, bool remove);
     static int configuredTimeoutMs();
 
 signals:
     void status(const QString& text);
     void sent(quint64 id, const QString& error);
-    void fetched(const QString& uid, const QByteArray& data);
+    void fetched(const QString& uid, const QString& digest, const QByteArray& data);
     void fetchDone(const QStringList& serverUids, const QString& error);
     void sessionClosed();
 

@@ -6,13 +6,12 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSettings>
 #include <QSet>
 #include <QThread>
 
-#include <algorithm>
 
 // Every status and error line of a round: switched on with QT_LOGGING_RULES="gv.mail.pop3.debug=true".
 Q_LOGGING_CATEGORY(lcGvPop3, "gv.mail.pop3", QtInfoMsg)
@@ -28,6 +27,15 @@ QSettings* openSettings()
                              ? QStringLiteral("gvcrm") : QCoreApplication::applicationName());
 }
 
+const QString digestPrefix = QStringLiteral("msg:");
+
+// What the client knows of a delivered message until it is answered.
+struct Receipt
+{
+    QString uid;
+    QString digest;
+};
+
 } // namespace
 
 struct GVPop3::Private
@@ -41,44 +49,48 @@ struct GVPop3::Private
     QObject* parser = nullptr;
     bool busy = false;
     bool confirm = false;
-    QStringList received;               // of this mailbox: known before the round, and stored in it
-    QSet<QString> receivedSet;          // the same, to look up
-    QHash<GVMail*, QString> awaiting;   // delivered, not answered yet
+    // Of this mailbox: UIDLs and "msg:" + digest of what was received, as handed over and as
+    // stored since.
+    QSet<QString> known;
+    // Digests of messages received while the server named none: read by the parsing thread
+    // during a round, written between rounds only.
+    QMutex digestsMutex;
+    QSet<QString> unnamedDigests;
+    QHash<GVMail*, Receipt> receipts;   // delivered and not freed yet
+    QSet<GVMail*> awaiting;             // delivered, not answered yet
+    QList<QPair<QString, QString>> given;   // the record handed over for the round
     bool fetchEnded = false;
-    QStringList serverUids;
+    QStringList onServer;   // the round's UIDLs and "msg:" digests
     QString failure;
 
     QString safe(const QString& text) const { return endpoint.mask(text); }
 
-    // Messages already received from this mailbox, kept between runs so that mail left on the
-    // server is not stored twice.
-    QString uidKey() const
+    // Where the settings file kept the list of received messages.
+    QString settingsKey() const
     {
         const QByteArray account = (endpoint.user + QLatin1Char('@') + endpoint.display()).toUtf8();
         return QStringLiteral("/GVCRM/SETTINGS/MAIL:UIDL_")
                + QString::fromLatin1(QCryptographicHash::hash(account, QCryptographicHash::Sha1).toHex());
     }
 
-    QStringList knownUids() const
+    void markReceived(const Receipt& r)
     {
-        const std::unique_ptr<QSettings> s(openSettings());
-        return s->value(uidKey()).toStringList();
+        if (!r.uid.isEmpty())
+            known.insert(r.uid);
+        if (r.digest.isEmpty())
+            return;
+        known.insert(digestPrefix + r.digest);
+        QMutexLocker lock(&digestsMutex);
+        if (r.uid.isEmpty())
+            unnamedDigests.insert(r.digest);
+        else
+            unnamedDigests.remove(r.digest);
     }
 
-    void storeUids(const QStringList& uids) const
+    bool isUnnamed(const QString& digest)
     {
-        const std::unique_ptr<QSettings> s(openSettings());
-        s->setValue(uidKey(), uids);
-        s->sync();
-        QFile(s->fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-
-    void markReceived(const QString& uid)
-    {
-        if (!receivedSet.contains(uid)) {
-            receivedSet.insert(uid);
-            received << uid;
-        }
+        QMutexLocker lock(&digestsMutex);
+        return unnamedDigests.contains(digest);
     }
 };
 
@@ -100,9 +112,19 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
     d->parser->moveToThread(&d->parseThread);
     QThread* home = thread();
     // On the parsing thread: a large message is parsed and compressed there, not on the client's.
-    connect(d->worker, &GVMailWorker::fetched, d->parser, [this, home](const QString& uid, const QByteArray& data) {
+    connect(d->worker, &GVMailWorker::fetched, d->parser,
+            [this, home](const QString& uid, const QString& digest, const QByteArray& data) {
+        // Received before the server named it: only its name is new.
+        if (!uid.isEmpty() && d->isUnnamed(digest)) {
+            QMetaObject::invokeMethod(this, [this, uid, digest] {
+                d->markReceived({uid, digest});
+                emit recognised(uid, digest);
+            }, Qt::QueuedConnection);
+            return;
+        }
         auto delivery = std::make_shared<GVMailDelivery>();
         delivery->uid = uid;
+        delivery->digest = digest;
         delivery->mail = new GVMail(nullptr);
         delivery->mail->setData(data);
         delivery->mail->compressedData();
@@ -110,10 +132,10 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         QMetaObject::invokeMethod(this, [this, delivery] { deliver(delivery); }, Qt::QueuedConnection);
     });
     // Through the parsing thread as well, so that the round ends after its last message.
-    connect(d->worker, &GVMailWorker::fetchDone, d->parser, [this](const QStringList& serverUids, const QString& failure) {
-        QMetaObject::invokeMethod(this, [this, serverUids, failure] {
+    connect(d->worker, &GVMailWorker::fetchDone, d->parser, [this](const QStringList& onServer, const QString& failure) {
+        QMetaObject::invokeMethod(this, [this, onServer, failure] {
             d->fetchEnded = true;
-            d->serverUids = serverUids;
+            d->onServer = onServer;
             d->failure = failure;
             finishRound();
         }, Qt::QueuedConnection);
@@ -126,9 +148,6 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
 
 GVPop3::~GVPop3()
 {
-    // A round cut short keeps what its receiver stored so far.
-    if (d->busy)
-        d->storeUids(d->received);
     d->shared->abort = true;
     d->thread.quit();
     d->thread.wait();
@@ -143,16 +162,18 @@ void GVPop3::deliver(const std::shared_ptr<GVMailDelivery>& delivery)
     GVMail* mail = delivery->take();
     if (!mail)
         return;
-    if (d->confirm) {
-        d->awaiting.insert(mail, delivery->uid);
-        // Deleted unanswered: not stored, so it stays new.
-        connect(mail, &QObject::destroyed, this, [this, mail] {
-            if (d->awaiting.remove(mail) > 0)
-                finishRound();
-        });
-    } else {
-        d->markReceived(delivery->uid);
-    }
+    const Receipt receipt{delivery->uid, delivery->digest};
+    d->receipts.insert(mail, receipt);
+    // Deleted unanswered: not stored, so it stays new.
+    connect(mail, &QObject::destroyed, this, [this, mail] {
+        d->receipts.remove(mail);
+        if (d->awaiting.remove(mail))
+            finishRound();
+    });
+    if (d->confirm)
+        d->awaiting.insert(mail);
+    else
+        d->markReceived(receipt);
     emit newMail(mail);
 }
 
@@ -163,29 +184,69 @@ void GVPop3::setConfirmStorage(bool confirm)
 
 void GVPop3::confirmStored(GVMail* mail, bool stored)
 {
-    const auto it = d->awaiting.find(mail);
-    if (it == d->awaiting.end())
+    if (!d->awaiting.remove(mail))
         return;
     if (stored)
-        d->markReceived(it.value());
-    d->awaiting.erase(it);
+        d->markReceived(d->receipts.value(mail));
     finishRound();
+}
+
+void GVPop3::setReceived(const QList<QPair<QString, QString>>& received)
+{
+    if (d->busy)
+        return;
+    d->known.clear();
+    d->given = received;
+    {
+        QMutexLocker lock(&d->digestsMutex);
+        d->unnamedDigests.clear();
+    }
+    for (const auto& r : received)
+        d->markReceived({r.first, r.second});
+}
+
+QString GVPop3::uidOf(GVMail* mail) const
+{
+    return d->receipts.value(mail).uid;
+}
+
+QString GVPop3::digestOf(GVMail* mail) const
+{
+    return d->receipts.value(mail).digest;
+}
+
+QStringList GVPop3::settingsList() const
+{
+    const std::unique_ptr<QSettings> s(openSettings());
+    return s->value(d->settingsKey()).toStringList();
+}
+
+void GVPop3::forgetSettingsList()
+{
+    const std::unique_ptr<QSettings> s(openSettings());
+    if (!s->contains(d->settingsKey()))
+        return;
+    s->remove(d->settingsKey());
+    s->sync();
 }
 
 void GVPop3::finishRound()
 {
     if (!d->busy || !d->fetchEnded || !d->awaiting.isEmpty())
         return;
-    if (d->failure.isEmpty()) {
-        // Forget what the server no longer holds.
-        const QSet<QString> onServer(d->serverUids.begin(), d->serverUids.end());
-        d->received.erase(std::remove_if(d->received.begin(), d->received.end(),
-                                         [&](const QString& u) { return !onServer.contains(u); }),
-                          d->received.end());
-    }
-    d->storeUids(d->received);
     d->busy = false;
-    if (!d->failure.isEmpty()) {
+    if (d->failure.isEmpty()) {
+        // The whole mailbox was listed: what it no longer holds need not be remembered.
+        const QSet<QString> onServer(d->onServer.cbegin(), d->onServer.cend());
+        QList<QPair<QString, QString>> gone;
+        for (const auto& r : std::as_const(d->given)) {
+            if (!onServer.contains(r.first) && !onServer.contains(digestPrefix + r.second))
+                gone << r;
+        }
+        d->given.clear();
+        if (!gone.isEmpty())
+            emit vanished(gone);
+    } else {
         const QString t = d->safe(d->failure);
         qCDebug(lcGvPop3) << t;
         emit error(t);
@@ -203,14 +264,11 @@ void GVPop3::getAllMails(bool deleteFromServer)
     d->busy = true;
     d->fetchEnded = false;
     d->failure.clear();
-    d->serverUids.clear();
     d->awaiting.clear();
     d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
-    d->received = d->knownUids();
-    d->receivedSet = QSet<QString>(d->received.begin(), d->received.end());
-    const QSet<QString> knownSet = d->receivedSet;
+    const QSet<QString> known = d->known;
     GVMailWorker* worker = d->worker;
-    QMetaObject::invokeMethod(worker, [worker, knownSet, deleteFromServer] {
-        worker->fetch(knownSet, deleteFromServer);
+    QMetaObject::invokeMethod(worker, [worker, known, deleteFromServer] {
+        worker->fetch(known, deleteFromServer);
     }, Qt::QueuedConnection);
 }

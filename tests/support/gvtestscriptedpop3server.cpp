@@ -137,7 +137,7 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
         }
     } else if (command == "RETR" && known) {
         const QByteArray body = dotStuffed(m_messages.at(n - 1));
-        if (m_stall) {
+        if (m_stall && n >= m_stallFrom) {
             socket->setProperty("stalled", true);
             socket->write("+OK " + QByteArray::number(m_messages.at(n - 1).size()) + " octets\r\n"
                           + body.left(body.size() / 2));

@@ -22,8 +22,12 @@ public:
     void setMessages(const QList<QByteArray>& messages);   // LF or CRLF lines
     void setUidl(bool offered) { m_uidl = offered; }
     void setTop(bool offered) { m_top = offered; }
-    // RETR answers "+OK" and half the message, then nothing more.
-    void setStallInRetr(bool stall) { m_stall = stall; }
+    // RETR answers "+OK" and half the message, then nothing more; from message fromMessage on.
+    void setStallInRetr(bool stall, int fromMessage = 1)
+    {
+        m_stall = stall;
+        m_stallFrom = fromMessage;
+    }
     // The whole line sent for a refused PASS (the password is refused when this is set).
     void setPassRefusal(const QByteArray& line) { m_passRefusal = line; }
     bool start(const QString& user, const QString& password);
@@ -42,6 +46,7 @@ private:
     bool m_uidl = true;
     bool m_top = true;
     bool m_stall = false;
+    int m_stallFrom = 1;
     QByteArray m_passRefusal;
     QString m_user;
     QString m_password;

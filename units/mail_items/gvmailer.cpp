@@ -113,6 +113,16 @@ struct GVMailer::Private
     std::unique_ptr<GVMailInboxWriter> writer;
     QStringList unstored;   // received messages that could not be stored, until reported
 
+    GVMailInboxWriter* inbox(GVMailer* q)
+    {
+        if (!writer) {
+            writer = std::make_unique<GVMailInboxWriter>();
+            QObject::connect(writer.get(), &GVMailInboxWriter::stored, q,
+                             [this](GVMail* stored, bool ok) { onStored(stored, ok); });
+        }
+        return writer.get();
+    }
+
     // A message counts as received by its client only once committed; one that could not be
     // stored stays on the server and comes again with the next round.
     void onStored(GVMail* mail, bool ok)
@@ -402,6 +412,12 @@ bool GVMailer::loadServers()
         connect(pair.pop3, &GVPop3::error, this, &GVMailer::onPop3Error);
         connect(pair.pop3, &GVPop3::newMail, this, &GVMailer::onNewMail);
         connect(pair.pop3, &GVPop3::disconnected, this, &GVMailer::onPop3Disconnected);
+        connect(pair.pop3, &GVPop3::recognised, this, [this, accId](const QString& uid, const QString& digest) {
+            d->inbox(this)->nameReceived(accId, uid, digest);
+        });
+        connect(pair.pop3, &GVPop3::vanished, this, [this, accId](const GVMailInboxWriter::Received& gone) {
+            d->inbox(this)->forgetReceived(accId, gone);
+        });
         const auto old = d->serverMap.constFind(accId);
         if (old != d->serverMap.cend()) {
             delete old->smtp;
@@ -558,8 +574,28 @@ void GVMailer::reportDistributionError(int transactionId, const QString& text)
 
 void GVMailer::performReceive()
 {
-    for (const ServerPair& p : std::as_const(d->serverMap))
-        p.pop3->getAllMails(false);
+    // Each client learns what its account received before from the record in the database (where
+    // a list its settings file kept is carried over once), then fetches what is new.
+    for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
+        const QPointer<GVPop3> pop3 = it->pop3;
+        const QStringList settingsList = pop3->settingsList();
+        d->inbox(this)->readReceived(
+            it.key(), settingsList, [this, pop3, settingsList](bool ok, const GVMailInboxWriter::Received& received) {
+                if (!pop3)
+                    return;
+                if (!ok) {
+                    const QString text = tr("Nie udało się odczytać z bazy danych, które wiadomości zostały już "
+                                            "odebrane; poczta nie została pobrana");
+                    GV_TRACE(QStringLiteral("Mail module : ") + text);
+                    emit mailRecvError(-1, text);
+                    return;
+                }
+                if (!settingsList.isEmpty())
+                    pop3->forgetSettingsList();
+                pop3->setReceived(received);
+                pop3->getAllMails(false);
+            });
+    }
 }
 
 void GVMailer::setCurrentMail(int mailId)
@@ -660,13 +696,9 @@ void GVMailer::onNewMail(GVMail* mail)
         if (it->pop3 == a.pop3)
             a.accId = it.key();
     }
-    if (!d->writer) {
-        d->writer = std::make_unique<GVMailInboxWriter>();
-        connect(d->writer.get(), &GVMailInboxWriter::stored, this,
-                [this](GVMail* stored, bool ok) { d->onStored(stored, ok); });
-    }
     d->arrivals.insert(mail, a);
-    d->writer->store(mail, GVMailItemsUnit::Inbox, a.accId, GVAppWindow::getLoggedUserId());
+    d->inbox(this)->store(mail, GVMailItemsUnit::Inbox, a.accId, GVAppWindow::getLoggedUserId(),
+                          a.pop3 ? a.pop3->uidOf(mail) : QString(), a.pop3 ? a.pop3->digestOf(mail) : QString());
 }
 
 void GVMailer::onPop3Status(const QString& text)

@@ -7,10 +7,13 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -19,14 +22,161 @@ namespace {
 const int sliceMs = 250;
 const int sliceMessages = 200;
 
+const QString digestPrefix = QStringLiteral("msg:");
 
 struct Job
 {
+    enum Kind { Store, Name, Forget };
+    Kind kind = Store;
     GVMail* mail = nullptr;
     int folderId = 0;
     int accountId = 0;
     int userId = 0;
+    QString uid;
+    QString digest;
 };
+
+QVariant orNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+// The account's note of one received message.
+class ReceivedNote
+{
+public:
+    explicit ReceivedNote(const QSqlDatabase& db)
+        : m_insert(db)
+        , m_find(db)
+    {
+        m_insert.prepare(QStringLiteral("INSERT INTO GV_MAIL_RECEIVED (ID_GV_MAIL_ACCOUNT, UIDL, DIGEST) VALUES (?, ?, ?)"));
+        m_find.prepare(QStringLiteral("SELECT 1 FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? "
+                                      "AND COALESCE(UIDL, 'msg:' || DIGEST) = ?"));
+    }
+
+    bool add(int accountId, const QString& uid, const QString& digest)
+    {
+        m_insert.addBindValue(accountId);
+        m_insert.addBindValue(orNull(uid));
+        m_insert.addBindValue(orNull(digest));
+        return m_insert.exec();
+    }
+
+    // Noted already: by another program receiving from the same account at the same time, or
+    // (without a name) the same text twice in one mailbox.
+    bool has(int accountId, const QString& uid, const QString& digest)
+    {
+        m_find.addBindValue(accountId);
+        m_find.addBindValue(uid.isEmpty() ? digestPrefix + digest : uid);
+        const bool found = m_find.exec() && m_find.next();
+        m_find.finish();
+        return found;
+    }
+
+    QString error() const { return m_insert.lastError().text(); }
+
+private:
+    QSqlQuery m_insert;
+    QSqlQuery m_find;
+};
+
+// Stores one message with its note; whether it counts as received, and false in broken when the
+// transaction holds a row without its note and must not be committed.
+bool storeOne(QSqlDatabase& db, ReceivedNote& note, const Job& j, bool* broken)
+{
+    const int id = GVMailRow::insertRaw(db, j.mail, j.folderId, j.accountId, j.userId);
+    if (id <= 0)
+        return false;
+    if (note.add(j.accountId, j.uid, j.digest))
+        return true;
+    GV_TRACE(QStringLiteral("Mail module : received message not noted: ") + note.error());
+    const bool elsewhere = note.has(j.accountId, j.uid, j.digest);
+    QSqlQuery undo(db);
+    undo.prepare(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ?"));
+    undo.addBindValue(id);
+    if (!undo.exec())
+        *broken = true;
+    return elsewhere;
+}
+
+// A message received without a name gets the one its server gives it now, or a message the
+// server no longer holds leaves the record.
+void changeNote(QSqlDatabase& db, const Job& j)
+{
+    QSqlQuery q(db);
+    if (j.kind == Job::Name) {
+        q.prepare(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET UIDL = ? WHERE ID_GV_MAIL_ACCOUNT = ? AND DIGEST = ? "
+                                 "AND UIDL IS NULL ROWS 1"));
+        q.addBindValue(j.uid);
+    } else if (!j.uid.isEmpty()) {
+        q.prepare(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? AND UIDL = ?"));
+        q.addBindValue(j.accountId);
+        q.addBindValue(j.uid);
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? AND UIDL IS NULL "
+                                 "AND DIGEST = ?"));
+    }
+    if (j.kind == Job::Name || j.uid.isEmpty()) {
+        q.addBindValue(j.accountId);
+        q.addBindValue(j.digest);
+    }
+    if (!q.exec())
+        GV_TRACE(QStringLiteral("Mail module : record of received messages not changed: ") + q.lastError().text());
+}
+
+// The record of one account, with the entries of a settings file's list it lacked added.
+bool readRecord(QSqlDatabase& db, int accountId, const QStringList& settingsList,
+                GVMailInboxWriter::Received* received)
+{
+    received->clear();
+    QSet<QString> uids;
+    QSet<QString> digests;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT UIDL, DIGEST FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ?")))
+            return false;
+        q.addBindValue(accountId);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            const QString uid = q.value(0).toString();
+            const QString digest = q.value(1).toString().trimmed();
+            uids.insert(uid);
+            digests.insert(digest);
+            received->append(qMakePair(uid, digest));
+        }
+    }
+    GVMailInboxWriter::Received missing;
+    for (const QString& entry : settingsList) {
+        const bool byDigest = entry.startsWith(digestPrefix);
+        const QString key = byDigest ? entry.mid(digestPrefix.size()) : entry;
+        if (key.isEmpty() || (byDigest ? digests : uids).contains(key))
+            continue;
+        (byDigest ? digests : uids).insert(key);
+        missing.append(byDigest ? qMakePair(QString(), key) : qMakePair(key, QString()));
+    }
+    if (missing.isEmpty())
+        return true;
+    if (!db.transaction())
+        return false;
+    {
+        ReceivedNote note(db);
+        for (const auto& m : std::as_const(missing)) {
+            if (!note.add(accountId, m.first, m.second)) {
+                GV_TRACE(QStringLiteral("Mail module : list of received messages not carried over: ") + note.error());
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return false;
+    }
+    received->append(missing);
+    return true;
+}
 
 } // namespace
 
@@ -37,6 +187,28 @@ struct GVMailInboxWriter::Private
     QList<Job> queue;               // guarded by mutex
     bool scheduled = false;         // guarded by mutex
     std::atomic<bool> stopping{false};
+
+    // The thread's connection with a transaction begun; a connection the engine ended (a restore
+    // ends the program's other attachments) is opened again once.
+    bool begin(QSqlDatabase& db)
+    {
+        db = thread.database();
+        if (db.isOpen() && db.transaction())
+            return true;
+        db.close();
+        db = thread.database();
+        return db.isOpen() && db.transaction();
+    }
+
+    void enqueue(const Job& job, GVMailInboxWriter* q)
+    {
+        QMutexLocker lock(&mutex);
+        queue << job;
+        if (scheduled)
+            return;
+        scheduled = true;
+        thread.post([this, q] { drain(q); });
+    }
 
     // On the thread: writes slices until the queue is empty.
     void drain(GVMailInboxWriter* q)
@@ -53,24 +225,34 @@ struct GVMailInboxWriter::Private
                 queue.remove(0, slice.size());
             }
             QList<QPair<GVMail*, bool>> outcome;
-            QSqlDatabase db = thread.database();
-            const bool open = db.isOpen() && db.transaction();
+            QSqlDatabase db;
+            const bool open = begin(db);
+            bool broken = false;
             QElapsedTimer clock;
             clock.start();
             int done = 0;
-            for (const Job& j : std::as_const(slice)) {
-                // What the time budget leaves goes back to the front of the queue.
-                if (done > 0 && clock.elapsed() > sliceMs)
-                    break;
-                outcome << qMakePair(j.mail, open && GVMailRow::insertRaw(db, j.mail, j.folderId, j.accountId,
-                                                                           j.userId) > 0);
-                ++done;
+            {
+                std::optional<ReceivedNote> note;
+                if (open)
+                    note.emplace(db);
+                for (const Job& j : std::as_const(slice)) {
+                    // What the time budget leaves goes back to the front of the queue.
+                    if (done > 0 && clock.elapsed() > sliceMs)
+                        break;
+                    ++done;
+                    if (j.kind != Job::Store) {
+                        if (open)
+                            changeNote(db, j);
+                        continue;
+                    }
+                    outcome << qMakePair(j.mail, open && storeOne(db, *note, j, &broken));
+                }
             }
             if (done < slice.size()) {
                 QMutexLocker lock(&mutex);
                 queue = slice.mid(done) + queue;
             }
-            if (open && !db.commit()) {
+            if (open && (broken || !db.commit())) {
                 GV_TRACE(QStringLiteral("Mail module : received messages not committed: ") + db.lastError().text());
                 db.rollback();
                 for (auto& o : outcome)
@@ -98,12 +280,40 @@ GVMailInboxWriter::~GVMailInboxWriter()
     d->thread.stop();
 }
 
-void GVMailInboxWriter::store(GVMail* mail, int folderId, int accountId, int userId)
+void GVMailInboxWriter::store(GVMail* mail, int folderId, int accountId, int userId, const QString& uid,
+                              const QString& digest)
 {
-    QMutexLocker lock(&d->mutex);
-    d->queue << Job{mail, folderId, accountId, userId};
-    if (d->scheduled)
-        return;
-    d->scheduled = true;
-    d->thread.post([this] { d->drain(this); });
+    d->enqueue(Job{Job::Store, mail, folderId, accountId, userId, uid, digest}, this);
+}
+
+void GVMailInboxWriter::nameReceived(int accountId, const QString& uid, const QString& digest)
+{
+    d->enqueue(Job{Job::Name, nullptr, 0, accountId, 0, uid, digest}, this);
+}
+
+void GVMailInboxWriter::forgetReceived(int accountId, const Received& gone)
+{
+    for (const auto& g : gone)
+        d->enqueue(Job{Job::Forget, nullptr, 0, accountId, 0, g.first, g.second}, this);
+}
+
+void GVMailInboxWriter::readReceived(int accountId, const QStringList& settingsList,
+                                     std::function<void(bool ok, const Received& received)> done)
+{
+    d->thread.post([this, accountId, settingsList, done] {
+        if (d->stopping)
+            return;
+        Received received;
+        QSqlDatabase db = d->thread.database();
+        bool ok = db.isOpen() && readRecord(db, accountId, settingsList, &received);
+        if (!ok) {
+            // A connection the engine ended is opened again once.
+            db.close();
+            db = d->thread.database();
+            ok = db.isOpen() && readRecord(db, accountId, settingsList, &received);
+        }
+        if (!ok)
+            GV_TRACE(QStringLiteral("Mail module : received messages not read: ") + db.lastError().text());
+        QMetaObject::invokeMethod(this, [done, ok, received] { done(ok, received); }, Qt::QueuedConnection);
+    });
 }

@@ -3,6 +3,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class GVMail;
@@ -11,16 +15,33 @@ class GVMail;
 // application's database, one transaction per slice of messages: writing and committing a large
 // message never holds the window. Each outcome comes back as stored() on the owner's thread,
 // in the order the messages were given. Internal to the mail unit.
+//
+// It also keeps the record of what each account received (GV_MAIL_RECEIVED): a message's row and
+// its note in the record are committed together, so whatever ends the program, or whichever copy
+// of the database or settings file the next run finds, a message is stored exactly once.
 class GVMailInboxWriter : public QObject
 {
     Q_OBJECT
 public:
+    // Per message received: its UIDL (empty where the server named none) and the digest of its text.
+    using Received = QList<QPair<QString, QString>>;
+
     GVMailInboxWriter();
     // Waits for the slice in work; messages not written yet are neither written nor reported.
     ~GVMailInboxWriter() override;
 
-    // The message is read, never changed or freed, until stored() names it.
-    void store(GVMail* mail, int folderId, int accountId, int userId);
+    // The message is read, never changed or freed, until stored() names it; uid and digest go to
+    // the account's record with it.
+    void store(GVMail* mail, int folderId, int accountId, int userId, const QString& uid, const QString& digest);
+    // What the account received before, read after what was given to store; first the list a
+    // settings file kept (UIDLs, "msg:" + digest) is added to the record. done runs on the owner's
+    // thread, with ok false when the record could not be read or the list not added.
+    void readReceived(int accountId, const QStringList& settingsList,
+                      std::function<void(bool ok, const Received& received)> done);
+    // A message the account received while its server named none is named uid now.
+    void nameReceived(int accountId, const QString& uid, const QString& digest);
+    // Messages the account's server no longer holds leave the record.
+    void forgetReceived(int accountId, const Received& gone);
 
 signals:
     void stored(GVMail* mail, bool ok);

@@ -5,6 +5,7 @@
 #include "gvtestpop3server.h"
 #include "gvtestscriptedpop3server.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSettings>
 
@@ -35,6 +36,8 @@ struct Round
     QList<QString> bodies;
     QStringList errors;
     QStringList statuses;
+    QList<QPair<QString, QString>> received;    // UIDL and digest of each delivered message
+    QList<QPair<QString, QString>> recognised;
 };
 
 Round receive(GVPop3& pop3)
@@ -44,7 +47,11 @@ Round receive(GVPop3& pop3)
     auto c1 = QObject::connect(&pop3, &GVPop3::newMail, [&](GVMail* m) {
         r.subjects << m->subject();
         r.bodies << m->body();
+        r.received << qMakePair(pop3.uidOf(m), pop3.digestOf(m));
         delete m;
+    });
+    auto c4 = QObject::connect(&pop3, &GVPop3::recognised, [&](const QString& uid, const QString& digest) {
+        r.recognised << qMakePair(uid, digest);
     });
     auto c2 = QObject::connect(&pop3, &GVPop3::error, [&](const QString& t) { r.errors << t; });
     auto c3 = QObject::connect(&pop3, &GVPop3::status, [&](const QString& t) { r.statuses << t; });
@@ -56,6 +63,7 @@ Round receive(GVPop3& pop3)
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
+    QObject::disconnect(c4);
     return r;
 }
 
@@ -69,12 +77,15 @@ private slots:
     void twoMessagesThenNothingNew();
     void wrongPasswordIsNeverShown();
     void silentServerTimesOut();
-    void receivedListWrittenWhenTheRoundEnds();
+    void roundLeavesTheSettingsFileAlone();
     void timeOutInsideRetrEndsTheRound();
     void serverWithoutUidlDeliversEachMessageOnce_data();
     void serverWithoutUidlDeliversEachMessageOnce();
     void echoedPasswordIsMasked_data();
     void echoedPasswordIsMasked();
+    void nameAppearingLaterIsRecognised();
+    void garbageQuotedAsShortPrintableExcerpt_data();
+    void garbageQuotedAsShortPrintableExcerpt();
 };
 
 void tst_GVPop3::initTestCase()
@@ -92,11 +103,12 @@ void tst_GVPop3::twoMessagesThenNothingNew()
     QVERIFY(server.addMessage(message(2, "..")));
     QVERIFY2(server.start(QStringLiteral("jan"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(server.errorText()));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    Round first;
     {
         GVPop3 pop3(host, QStringLiteral("jan"), QStringLiteral("Pocztowe#Haslo9"));
         // Asked twice before the round ends: still one round, each message once.
         pop3.getAllMails(false);
-        const Round first = receive(pop3);
+        first = receive(pop3);
         QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
         QCOMPARE(first.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
         QCOMPARE(first.bodies.value(0), QStringLiteral("Treść 1\n.\nkoniec\n"));
@@ -106,8 +118,10 @@ void tst_GVPop3::twoMessagesThenNothingNew()
         QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors.join(QLatin1Char('\n'))));
         QCOMPARE(second.subjects.size(), 0);
     }
-    // A new client for the same account (the next program run) remembers what was delivered.
+    // A new client for the same account (the next program run) given the receiver's record of
+    // what was delivered.
     GVPop3 later(host, QStringLiteral("jan"), QStringLiteral("Pocztowe#Haslo9"));
+    later.setReceived(first.received);
     const Round third = receive(later);
     QVERIFY2(third.errors.isEmpty(), qPrintable(third.errors.join(QLatin1Char('\n'))));
     QCOMPARE(third.subjects.size(), 0);
@@ -143,44 +157,48 @@ void tst_GVPop3::silentServerTimesOut()
     QVERIFY2(r.errors.first().contains(QStringLiteral("nie odpowiada")), qPrintable(r.errors.first()));
 }
 
-void tst_GVPop3::receivedListWrittenWhenTheRoundEnds()
+void tst_GVPop3::roundLeavesTheSettingsFileAlone()
 {
-    // The settings file is written once per round, after its messages were delivered, not once
-    // per message.
+    // The record of what was received is the receiver's: a round writes nothing to the settings
+    // file, and a list the file kept from earlier is only read until the receiver forgets it.
     if (GVTestPop3Server::binary().isEmpty())
         QSKIP("dovecot-pop3d is not installed");
     GVTestPop3Server server;
     for (int i = 1; i <= 3; ++i)
         QVERIFY(server.addMessage(message(i, "x")));
     QVERIFY2(server.start(QStringLiteral("ola"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(server.errorText()));
-    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                   QCoreApplication::organizationName().isEmpty()
-                                       ? QStringLiteral("GV") : QCoreApplication::organizationName(),
-                                   QCoreApplication::applicationName().isEmpty()
-                                       ? QStringLiteral("gvcrm") : QCoreApplication::applicationName())
-                             .fileName();
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       QCoreApplication::organizationName().isEmpty() ? QStringLiteral("GV")
+                                                                      : QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName().isEmpty() ? QStringLiteral("gvcrm")
+                                                                     : QCoreApplication::applicationName());
+    const QString key = QStringLiteral("/GVCRM/SETTINGS/MAIL:UIDL_")
+                        + QString::fromLatin1(QCryptographicHash::hash(
+                                                  QStringLiteral("ola@127.0.0.1:%1").arg(server.port()).toUtf8(),
+                                                  QCryptographicHash::Sha1)
+                                                  .toHex());
+    settings.setValue(key, QStringList{QStringLiteral("stary")});
+    settings.sync();
+    const QString file = settings.fileName();
     auto contents = [&file] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray before = contents();
     GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("ola"), QStringLiteral("Pocztowe#Haslo9"));
-    QList<QByteArray> seen;
-    connect(&pop3, &GVPop3::newMail, this, [&](GVMail* m) {
-        seen << contents();
-        delete m;
-    });
-    QSignalSpy closed(&pop3, &GVPop3::disconnected);
-    pop3.getAllMails(false);
-    QVERIFY(closed.wait(30000));
-    QCOMPARE(seen.size(), 3);
-    for (const QByteArray& s : std::as_const(seen))
-        QCOMPARE(s, before);
-    QVERIFY(contents() != before);
-    // What was written holds: the next round delivers nothing.
+    QCOMPARE(pop3.settingsList(), QStringList{QStringLiteral("stary")});
+    const Round first = receive(pop3);
+    QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(first.subjects.size(), 3);
+    QCOMPARE(contents(), before);
+    // What the client delivered itself holds: the next round delivers nothing.
     const Round again = receive(pop3);
     QVERIFY2(again.errors.isEmpty(), qPrintable(again.errors.join(QLatin1Char('\n'))));
     QCOMPARE(again.subjects.size(), 0);
+    pop3.forgetSettingsList();
+    QVERIFY(pop3.settingsList().isEmpty());
+    settings.sync();
+    QVERIFY(!settings.contains(key));
 }
 
 void tst_GVPop3::timeOutInsideRetrEndsTheRound()
@@ -229,9 +247,10 @@ void tst_GVPop3::serverWithoutUidlDeliversEachMessageOnce()
     peer.setTop(top);
     QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    Round first;
     {
         GVPop3 pop3(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
-        const Round first = receive(pop3);
+        first = receive(pop3);
         QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
         QCOMPARE(first.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
         QCOMPARE(peer.count(QStringLiteral("RETR")), 2);
@@ -243,6 +262,7 @@ void tst_GVPop3::serverWithoutUidlDeliversEachMessageOnce()
     // A message added later is the only one the next program run gets.
     peer.setMessages({message(1, "a"), message(2, "b"), message(3, "c")});
     GVPop3 later(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    later.setReceived(first.received);
     const Round third = receive(later);
     QVERIFY2(third.errors.isEmpty(), qPrintable(third.errors.join(QLatin1Char('\n'))));
     QCOMPARE(third.subjects, (QList<QString>{QStringLiteral("Wiadomość 3")}));
@@ -275,6 +295,74 @@ void tst_GVPop3::echoedPasswordIsMasked()
     QVERIFY2(r.errors.first().contains(QStringLiteral("nie przyjął logowania")), qPrintable(r.errors.first()));
     for (const QString& t : r.errors + r.statuses)
         QVERIFY2(!t.contains(QString::fromLatin1(echo), Qt::CaseInsensitive), qPrintable(t));
+}
+
+void tst_GVPop3::nameAppearingLaterIsRecognised()
+{
+    // Messages received while the server named none are the same messages once it names them:
+    // recognised by their text once (with their names told), then by their names alone.
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "a"), message(2, "b")});
+    peer.setUidl(false);
+    QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    GVPop3 unnamed(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    const Round first = receive(unnamed);
+    QCOMPARE(first.subjects.size(), 2);
+    for (const auto& r : first.received) {
+        QVERIFY(r.first.isEmpty());
+        QCOMPARE(r.second.size(), 40);
+    }
+
+    peer.setUidl(true);
+    peer.setMessages({message(1, "a"), message(2, "b"), message(3, "c")});
+    GVPop3 named(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    named.setReceived(first.received);
+    const Round second = receive(named);
+    QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(second.subjects, QList<QString>{QStringLiteral("Wiadomość 3")});
+    QCOMPARE(second.recognised.size(), 2);
+    QList<QPair<QString, QString>> record = second.received;
+    for (const auto& r : second.recognised) {
+        QVERIFY(!r.first.isEmpty());
+        QVERIFY(first.received.contains(qMakePair(QString(), r.second)));
+        record << r;
+    }
+
+    const int retr = peer.count(QStringLiteral("RETR"));
+    GVPop3 later(host, QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    later.setReceived(record);
+    const Round third = receive(later);
+    QCOMPARE(third.subjects.size(), 0);
+    QCOMPARE(peer.count(QStringLiteral("RETR")), retr);
+}
+
+void tst_GVPop3::garbageQuotedAsShortPrintableExcerpt_data()
+{
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::addColumn<QString>("excerpt");
+    QTest::newRow("control bytes") << QByteArray("-ERR \x01\x02zle\x1b[31m haslo\x7f") << QStringLiteral("zle?[31m haslo");
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("-ERR b\xff\xfe\xc3(d") << QStringLiteral("b?(d");
+    QTest::newRow("a very long line") << "-ERR " + QByteArray(5000, 'x') << QStringLiteral("xxxxxxxxxx");
+}
+
+void tst_GVPop3::garbageQuotedAsShortPrintableExcerpt()
+{
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, excerpt);
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "a")});
+    peer.setPassRefusal(refusal);
+    QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    const Round r = receive(pop3);
+    QCOMPARE(r.errors.size(), 1);
+    const QString text = r.errors.first();
+    QVERIFY2(text.contains(QStringLiteral("nie przyjął logowania")), qPrintable(text));
+    QVERIFY2(text.contains(excerpt), qPrintable(text));
+    QVERIFY2(text.size() < 250, qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c.isPrint() && c != QChar::ReplacementCharacter, qPrintable(text));
 }
 
 GV_TEST_MAIN(tst_GVPop3)

@@ -16,7 +16,9 @@ namespace GVUnitTestHost {
 
 GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo)
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    // A path the settings name already is kept: a test's second process works on its database.
+    if (GVSettings::readEntry(QStringLiteral("SETTINGS:DATABASE_PATH")).isEmpty())
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), login);
     // The login goes the host's way: read back from the settings.
     const QString name = LedgerHost::loginName();
