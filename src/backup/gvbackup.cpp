@@ -673,6 +673,7 @@ QString GVBackup::failureReason(const QString& engineText)
         {"cannot open database file", "nie można otworzyć pliku bazy danych"},
         {"expected backup description record", "plik nie jest kopią zapasową bazy danych"},
         {"not a valid database", "plik nie jest bazą danych programu Firebird"},
+        {"File size is less than expected", "plik nie jest bazą danych programu Firebird (jest za krótki)"},
         {"unsupported on-disk structure", "plik nie jest bazą danych obsługiwanej wersji programu Firebird"},
         {"unexpected end of file", "plik kopii zapasowej jest niekompletny"},
         // gbak's words for a backup that ends before its last record.
