@@ -1,6 +1,7 @@
 #include "ledgerhost.h"
 
 #include "gvappwindow.h"
+#include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmainwindow.h"
@@ -33,6 +34,8 @@
 
 namespace LedgerHost {
 
+const QString kBackupsButton = QStringLiteral("Kopie zapasowe...");
+
 bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
 {
     // A database the host has just created holds nothing worth a backup.
@@ -45,6 +48,29 @@ bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
     if (updater.hasFailed()) {
         *error = updater.failureText();
         return false;
+    }
+    return true;
+}
+
+bool bringUpToDate(const QString& updatesDir, QString* error)
+{
+    while (!applyUpdates(updatesDir, error)) {
+        qWarning("ledger: database update: %s", qPrintable(*error));
+        const int answer = GVMessageBox::show(
+            nullptr, GVMessageBox::Critical, QStringLiteral("Błąd bazy danych"),
+            QStringLiteral("Nie udało się zaktualizować bazy danych %1 do wersji, której wymaga program.\n"
+                           "Przyczyna: %2\n\nMożesz przywrócić bazę danych z kopii zapasowej i spróbować "
+                           "ponownie albo zakończyć program.")
+                .arg(GVAppWindow::getFullDBPath(), *error),
+            QStringList() << kBackupsButton << QStringLiteral("Zakończ"), 1, 1);
+        if (answer != 0)
+            return false;
+        // The list of this database's backups; whatever the user restores, the update runs again.
+        const QString open = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+        QString database;
+        const QString symbol = GVBackup::backupBase(open, QStringLiteral("data"), QStringLiteral("db/data.gdb"), &database);
+        GVBackup backups;
+        backups.selectBackup(symbol, open);
     }
     return true;
 }
@@ -280,8 +306,7 @@ GVAppWindow* startShell(int* exitCode)
     // The application window deletes itself when the user closes it, which ends the event loop.
     QPointer<GVAppWindow> app = new GVAppWindow(nullptr, "GVAppWindow");
     // Bring an existing database up to the schema of this version; the updater reports a failure itself.
-    if (!applyUpdates(QStringLiteral("updates"), &error)) {
-        qWarning("ledger: database update: %s", qPrintable(error));
+    if (!bringUpToDate(QStringLiteral("updates"), &error)) {
         delete app;
         return nullptr;
     }

@@ -17,6 +17,11 @@ bool openDatabase(const QString& login, const QStringList& units, QString* error
 // Applies the update files of a folder through the schema updater; backupFirst makes the automatic
 // backup before the first change.
 bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst = true);
+// applyUpdates at start: when the database cannot be brought up to date, a box gives the cause
+// and offers the list of the database's backups (kBackupsButton), after which the update runs
+// again, or the end of the program (false).
+bool bringUpToDate(const QString& updatesDir, QString* error);
+extern const QString kBackupsButton;
 
 // The login of the person at the keyboard: the setting SETTINGS:LOGIN, else the system account.
 QString loginName();

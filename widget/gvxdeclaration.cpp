@@ -117,6 +117,7 @@ struct GVXDeclaration::Private
     bool scriptEnabled = true;
     bool printOnly = false;
     QString scriptText;
+    QString scriptFile;   // where scriptText came from, for the trace of its errors
     bool running = false;
     QPointer<GVDbField> dbField;
     double reserved = 0;
@@ -225,6 +226,7 @@ void GVXDeclaration::parseDeclaration(bool paint)
         if (end >= 0)
             text.truncate(end);
         d->scriptText = QString::fromLatin1(text);
+        d->scriptFile = script.fileName();
         setObjectName(QStringLiteral("declaration"));
     }
 
@@ -438,7 +440,7 @@ void GVXDeclaration::executeScript()
         return;
     if (!d->script->isStarted() && !initializeJS())
         return;
-    d->script->run(d->scriptText);
+    d->script->run(d->scriptText, d->scriptFile);
 }
 
 void GVXDeclaration::fillPage(QDomElement page)

@@ -27,6 +27,7 @@
 #include "gvxdeclaration.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <atomic>
 #include <chrono>
@@ -546,7 +547,7 @@ void GVXDeclarationScript::stop()
     d->global = nullptr;
 }
 
-bool GVXDeclarationScript::run(const QString& text)
+bool GVXDeclarationScript::run(const QString& text, const QString& fileName)
 {
     if (!start())
         return false;
@@ -564,8 +565,10 @@ bool GVXDeclarationScript::run(const QString& text)
             JS_ClearPendingException(cx);
             return false;
         }
+        // The engine keeps the pointer only while it compiles.
+        const QByteArray file = fileName.isEmpty() ? QByteArray("script") : QFile::encodeName(fileName);
         JS::CompileOptions options(cx);
-        options.setFileAndLine("out.txt", 1);
+        options.setFileAndLine(file.constData(), 1);
         JS::RootedValue result(cx);
         engine.arm();
         ok = JS::Evaluate(cx, options, source, &result);

@@ -25,7 +25,8 @@ public:
 
     // Evaluates text in this declaration's global object, then the jobs it queued; false on an
     // error or a stopped run. A run stopped for memory also drops the global object's variables.
-    bool run(const QString& text);
+    // Errors name fileName, the script's file, and the line in it.
+    bool run(const QString& text, const QString& fileName = QString());
 
     // Longest run before the engine stops a script, in milliseconds.
     static int timeLimit();

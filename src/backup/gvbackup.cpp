@@ -8,8 +8,8 @@
 #include "gvmessagehandler.h"
 #include "gvresult.h"
 #include "gvsettings.h"
+#include "gvupdatemark.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +41,7 @@ public:
     QString backupPart;           // where gbak writes until the backup is complete
     QString restoreInto;          // where gbak writes: a scratch database or file beside the target
     QString restoreFile;          // the backup being restored
+    std::function<GVResult(QSqlDatabase&)> restoreCheck;
 };
 
 namespace {
@@ -62,54 +62,25 @@ QString openDatabaseName()
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
 }
 
-// The mark of an update under way on a database: a file in the backup folder naming the database
-// and the backup made just before the update's first change.
-QString updateMarkFile(const QString& database)
-{
-    const QByteArray key = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return GVBackup::backupFolder(false) + QStringLiteral(".update-running-") + QString::fromLatin1(key);
-}
-
-bool writeUpdateMark(const QString& database, const QString& backupFile)
-{
-    QSaveFile mark(updateMarkFile(database));
-    if (!mark.open(QIODevice::WriteOnly))
-        return false;
-    mark.write((database + QLatin1Char('\n') + QFileInfo(backupFile).absoluteFilePath() + QLatin1Char('\n')).toUtf8());
-    // Committed to the disk before the update's first change.
-    return mark.commit();
-}
-
-// The backup the mark of an interrupted update names; empty when there is no mark for the database.
-QString markedBackup(const QString& database, bool* marked)
-{
-    QFile mark(updateMarkFile(database));
-    *marked = mark.open(QIODevice::ReadOnly);
-    if (!*marked)
-        return QString();
-    const QStringList lines = QString::fromUtf8(mark.readAll()).split(QLatin1Char('\n'));
-    if (lines.size() < 2 || lines.at(0) != database) {
-        *marked = false;
-        return QString();
-    }
-    return lines.at(1);
-}
-
 // Schema updates back the database up with gbak before their first change, and mark the database
 // as being updated until the run is over.
 bool automaticBackup()
 {
-    GVBackup backup;
-    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
-    lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
-    if (!backup.succeeded())
-        return false;
-    const QString database = openDatabaseName();
-    if (!database.isEmpty() && !writeUpdateMark(database, backup.backupFile())) {
+    GVResult marked = GVUpdateMark::prepare();
+    if (marked) {
+        GVBackup backup;
+        backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+        lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
+        // The backup told the user why it failed.
+        if (!backup.succeeded())
+            return false;
+        marked = GVUpdateMark::begin(backup.backupFile());
+    }
+    if (!marked) {
         // Without the mark a killed update could not be undone: no change is made.
         GVMessageHandler::critical(QString::fromUtf8(kCaption),
-                                   QStringLiteral("Nie udało się zapisać pliku ") + updateMarkFile(database)
-                                       + QStringLiteral(". Aktualizacja bazy danych nie została wykonana."));
+                                   QStringLiteral("Nie udało się oznaczyć bazy danych jako aktualizowanej: ")
+                                       + marked.text() + QStringLiteral(". Aktualizacja bazy danych nie została wykonana."));
         return false;
     }
     return true;
@@ -127,44 +98,10 @@ bool restoreAutomaticBackup()
     return backup.succeeded();
 }
 
-// An update killed half-way left its mark: the database goes back to the backup made before it.
-GVResult recoverInterruptedUpdate()
-{
-    const QString database = openDatabaseName();
-    bool marked = false;
-    const QString file = database.isEmpty() ? QString() : markedBackup(database, &marked);
-    if (!marked)
-        return GVResult();
-    GV_TRACE(QStringLiteral("interrupted update of ") + database + QStringLiteral(", restoring ") + file);
-    GVBackup backup;
-    if (QFile::exists(file))
-        backup.restoreBackup(file, database);
-    if (!backup.succeeded())
-        return GVResult::failure(QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana, a przywrócenie "
-                                                "bazy danych z kopii zapasowej wykonanej przed nią (")
-                                 + file
-                                 + QStringLiteral(") nie powiodło się. Przywróć ją z listy kopii zapasowych."));
-    QFile::remove(updateMarkFile(database));
-    GVMessageHandler::warning(QString::fromUtf8(kCaption),
-                              QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana. Baza danych "
-                                             "została przywrócona z kopii zapasowej wykonanej przed nią; aktualizacja "
-                                             "zostanie wykonana ponownie."));
-    return GVResult();
-}
-
-// A run that ended with the database whole needs its mark no more; one that could not be put back
-// keeps it for the next start.
-void finishUpdate(bool whole)
-{
-    const QString database = openDatabaseName();
-    if (whole && !database.isEmpty())
-        QFile::remove(updateMarkFile(database));
-}
-
 [[maybe_unused]] const bool s_updaterBackup = (GVDatabaseUpdater::setDefaultBackupFunction(&automaticBackup),
                                                GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
-                                               GVDatabaseUpdater::setDefaultRecoverFunctions(&recoverInterruptedUpdate,
-                                                                                             &finishUpdate),
+                                               GVDatabaseUpdater::setDefaultRecoverFunctions(&GVUpdateMark::recover,
+                                                                                             &GVUpdateMark::finish),
                                                true);
 
 QSqlDatabase defaultDatabase()
@@ -247,8 +184,9 @@ QString gbakReason(QProcess* process)
     return QStringLiteral("program gbak zakończył się kodem %1").arg(process->exitCode());
 }
 
-// A restored file counts only when the engine can open it and read its catalogue.
-GVResult checkRestored(const QString& path)
+// A restored file counts only when the engine can open it and read its catalogue, and it passes
+// the caller's own check.
+GVResult checkRestored(const QString& path, const std::function<GVResult(QSqlDatabase&)>& check)
 {
     bool ok = false;
     QString error;
@@ -271,6 +209,11 @@ GVResult checkRestored(const QString& path)
                     error = q.lastError().isValid()
                                 ? GVBackup::failureReason(q.lastError().text())
                                 : QStringLiteral("kopia nie zawiera bazy danych tego programu");
+            }
+            if (ok && check) {
+                const GVResult checked = check(db);
+                ok = checked.ok();
+                error = checked.text();
             }
             db.close();
         } else {
@@ -360,6 +303,11 @@ GVBackup::~GVBackup()
 {
     releaseProcess();
     delete d->dialog;
+}
+
+void GVBackup::setRestoreCheck(std::function<GVResult(QSqlDatabase&)> check)
+{
+    d->restoreCheck = std::move(check);
 }
 
 bool GVBackup::succeeded() const
@@ -560,7 +508,7 @@ void GVBackup::restoringFinished()
     if (d->restoreInto != d->restoreTarget) {
         const bool local = isLocalDatabase(d->restoreTarget);
         if (ok) {
-            GVResult placed = checkRestored(d->restoreInto);
+            GVResult placed = checkRestored(d->restoreInto, d->restoreCheck);
             if (placed && local) {
                 closeDefault();
                 placed = releaseAttachments(d->restoreTarget);
@@ -725,8 +673,11 @@ QString GVBackup::failureReason(const QString& engineText)
         {"cannot open database file", "nie można otworzyć pliku bazy danych"},
         {"expected backup description record", "plik nie jest kopią zapasową bazy danych"},
         {"not a valid database", "plik nie jest bazą danych programu Firebird"},
+        {"File size is less than expected", "plik nie jest bazą danych programu Firebird (jest za krótki)"},
         {"unsupported on-disk structure", "plik nie jest bazą danych obsługiwanej wersji programu Firebird"},
         {"unexpected end of file", "plik kopii zapasowej jest niekompletny"},
+        // gbak's words for a backup that ends before its last record.
+        {"Backup incomplete", "plik kopii zapasowej jest niekompletny"},
         {"unexpected I/O error while reading from backup file", "plik kopii zapasowej jest niekompletny lub uszkodzony"},
         {"already exists", "plik bazy danych już istnieje"},
         {"free disk space exhausted", "brak miejsca na dysku"},

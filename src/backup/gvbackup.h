@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class GVBackupPrivate;
 class GVResult;
+class QSqlDatabase;
 class QWidget;
 
 // Backs up and restores the Firebird database. A file of this computer is backed up by the engine
@@ -28,6 +30,10 @@ public:
     // Restores into a temporary file and puts it in place of the database only when that worked.
     bool restoreBackup(const QString& file, const QString& database);
     void selectBackup(const QString& symbol, const QString& target);
+
+    // Later restores put a backup in place only when the restored database, open on the given
+    // connection, also passes check.
+    void setRestoreCheck(std::function<GVResult(QSqlDatabase&)> check);
 
     bool succeeded() const;
     // The file of the last backup started (complete only when succeeded()).

@@ -154,6 +154,22 @@ bool GVDatabaseUpdater::makeBackup()
     return defaultBackupMade;
 }
 
+// Nothing of an update runs before its backup exists: a run whose backup failed stops there.
+bool GVDatabaseUpdater::backupBeforeChange()
+{
+    if (backupDone)
+        return true;
+    backupDone = makeBackup();
+    if (backupDone)
+        return true;
+    failure = GVResult::failure(QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych przed jej "
+                                               "aktualizacją. Aktualizacja nie została wykonana; baza danych "
+                                               "pozostała bez zmian."));
+    GV_TRACE(QStringLiteral("update stopped: no backup"));
+    GVMessageHandler::critical(QStringLiteral("Błąd"), failure.text());
+    return false;
+}
+
 GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql, const QString& error)
 {
     return GVResult::failure(where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error, error);
@@ -215,17 +231,15 @@ void GVDatabaseUpdater::findUpdateFiles()
     if (hasFailed())
         return;
     if (!converted) {
-        if (!backupDone)
-            backupDone = makeBackup();
-        if (backupDone) {
-            alterToUnicode();
-            GVSqlQuery q;
-            q.prepare(QString::fromLatin1(kInsertControl));
-            q.addBindValue(marker);
-            q.addBindValue(QDate::currentDate());
-            if (!q.exec())
-                return fail(control, q.lastQuery(), q.lastError().text());
-        }
+        if (!backupBeforeChange())
+            return;
+        alterToUnicode();
+        GVSqlQuery q;
+        q.prepare(QString::fromLatin1(kInsertControl));
+        q.addBindValue(marker);
+        q.addBindValue(QDate::currentDate());
+        if (!q.exec())
+            return fail(control, q.lastQuery(), q.lastError().text());
     }
 
     const QString orderPath = folder + QStringLiteral("/order.update");
@@ -295,15 +309,15 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             if (!wellFormed)
                 return refuseMalformed();
             version = line;
-            if (!backupDone) {
-                if (!makeBackup())
-                    return;
-                backupDone = true;
-            }
+            if (!backupBeforeChange())
+                return;
             continue;
         }
         if (!wellFormed)
             return refuseMalformed();
+        // Also a statement above the version line, or in a file without one, waits for the backup.
+        if (!backupBeforeChange())
+            return;
         if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
             return;
     }
@@ -396,10 +410,8 @@ void GVDatabaseUpdater::alterVersions()
             tables << q.value(0).toString();
     }
     for (const QString& table : tables) {
-        if (!backupDone) {
-            makeBackup();
-            backupDone = true;
-        }
+        if (!backupBeforeChange())
+            return;
         if (!execute(QStringLiteral("alter table ") + table + QStringLiteral(" add VERSION NUMERIC(15,2) default 0"),
                      table.trimmed()))
             return;

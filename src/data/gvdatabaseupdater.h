@@ -9,10 +9,12 @@
 // Brings the database on the default connection to the schema the framework expects: the table
 // of applied updates, the one-time widening of text columns, the update files listed in
 // updates/order.update and the VERSION column of every GV_ table. The constructor does the job.
-// The first statement the server rejects, or a malformed control line, stops the run; it is
-// reported, nothing after it is recorded as applied, and the database is put back from the
-// automatic backup of the run, so that a corrected script applies at the next start. A run killed
-// half-way is put back from its backup by the next run, which then applies everything again.
+// Nothing changes before the run's automatic backup exists; a backup that fails stops the run
+// with the database as it was. The first statement the server rejects, or a malformed control
+// line, stops the run; it is reported, nothing after it is recorded as applied, and the database is
+// put back from the automatic backup of the run, so that a corrected script applies at the next
+// start. A run killed half-way is put back from its own backup by the next run, which then applies
+// everything again; a database whose interrupted run cannot be put back so is left as it is.
 class GVAPPF_EXPORT GVDatabaseUpdater
 {
 public:
@@ -27,7 +29,7 @@ public:
     void alterToUnicode();
     void alterVersions();
 
-    // A statement failed: the run stopped there.
+    // A statement or the backup before the first change failed: the run stopped there.
     bool hasFailed() const { return !failure.ok(); }
     QString failureText() const { return failure.text(); }
 
@@ -54,6 +56,8 @@ public:
 private:
     void run();
     bool makeBackup();
+    // Makes the run's backup when none exists yet; false (the run failed) when it could not.
+    bool backupBeforeChange();
     // True when the database is as a complete run or the backup before it left it.
     bool restoreAfterFailure();
     GVResult checkControlLines(const QString& path, const QStringList& lines) const;

@@ -4,6 +4,8 @@
 //   safety_child update <database> <update folder> <backup folder>
 //   safety_child backup <database> <backup name> <gbak program, or - for the default>
 //   safety_child work <database> save|list|backup <backup folder>
+//   safety_child deletes <database> <rows> -: stores received messages, deletes every second one,
+//     then reads the rest for ever
 #include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
@@ -59,6 +61,40 @@ bool workStep(const QString& kind, const QString& database, int step)
     QFile::remove(backup.backupFile());
     return ok;
 }
+bool failed(const QSqlQuery& q)
+{
+    std::fprintf(stderr, "safety_child: %s\n", qPrintable(q.lastError().text()));
+    return false;
+}
+
+// As the mail unit does with received messages: rows with their blobs, then deletes; the reads
+// that follow let the engine's garbage collector work on the deleted rows until the kill.
+bool receiveAndDelete(int rows)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery q(db);
+    if (!db.transaction() || !q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS, ID_GV_MAIL_DIR, SUBJECT, "
+                                                       "BODY) VALUES (?, ?, ?, ?)")))
+        return failed(q);
+    for (int i = 0; i < rows; ++i) {
+        q.addBindValue(i % 7);
+        q.addBindValue(i % 5);
+        q.addBindValue(QStringLiteral("Wiadomość %1").arg(i));
+        q.addBindValue(QStringLiteral("Treść wiadomości %1. ").arg(i).repeated(60).toUtf8());
+        if (!q.exec())
+            return failed(q);
+    }
+    if (!db.commit() || !db.transaction() || !q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE MOD(ID, 2) = 0"))
+        || !db.commit())
+        return failed(q);
+    say("deleted");
+    for (int step = 0;; ++step) {
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_USERS = %1").arg(step % 7)) || !q.next())
+            return failed(q);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")) || !q.next())
+            return failed(q);
+    }
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -102,6 +138,8 @@ int main(int argc, char* argv[])
         backup.doBackup(args.at(3), database);
         rc = backup.succeeded() ? 0 : 1;
         say(rc ? "failed" : "backed up");
+    } else if (mode == QLatin1String("deletes")) {
+        rc = receiveAndDelete(args.at(3).toInt()) ? 0 : 1;
     } else {
         const QString kind = args.at(3);
         if (kind == QLatin1String("save")) {

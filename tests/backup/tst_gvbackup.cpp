@@ -369,16 +369,18 @@ void tst_GVBackup::passwordOnlyInEnvironment()
 void tst_GVBackup::badRestoreKeepsLiveDatabase_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("truncated backup") << "truncated";
-    QTest::newRow("not a backup") << "text";
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("gbak fails") << "fake";
-    QTest::newRow("backup of an unrelated database") << "foreign";
+    QTest::addColumn<QString>("cause");   // the reason the box must give, where it is known
+    QTest::newRow("truncated backup") << "truncated" << "plik kopii zapasowej jest niekompletny";
+    QTest::newRow("not a backup") << "text" << "plik nie jest kopią zapasową bazy danych";
+    QTest::newRow("missing file") << "missing" << QString();
+    QTest::newRow("gbak fails") << "fake" << QString();
+    QTest::newRow("backup of an unrelated database") << "foreign" << QString();
 }
 
 void tst_GVBackup::badRestoreKeepsLiveDatabase()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, cause);
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
@@ -418,6 +420,7 @@ void tst_GVBackup::badRestoreKeepsLiveDatabase()
     // The reason is the user's own language, never the engine's English.
     QVERIFY2(!GVMessageBox::last().text.contains(QLatin1String("error"), Qt::CaseInsensitive),
              qPrintable(GVMessageBox::last().text));
+    QVERIFY2(GVMessageBox::last().text.contains(cause), qPrintable(GVMessageBox::last().text));
     QCOMPARE(user.texts.size(), 1);
     QCOMPARE(user.texts.last(), QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
     QCOMPARE(dump(), live);

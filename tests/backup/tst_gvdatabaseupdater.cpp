@@ -1,15 +1,20 @@
+#include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvupdatemark.h"
 #include "killedchild.h"
 #include "waitdialoganswerer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -86,6 +91,81 @@ QPair<int, int> column(const QString& table, const QString& name)
 
 const int kVarchar = 37;
 const int kNumeric64 = 16;
+
+QString markFile()
+{
+    QDir folder(GVBackup::backupFolder(false));
+    const QStringList marks = folder.entryList(QStringList() << QStringLiteral(".update-running-*"),
+                                               QDir::Files | QDir::Hidden);
+    return marks.size() == 1 ? folder.filePath(marks.first()) : QString();
+}
+
+// An automatic backup of the database as it is now.
+QString backupNow()
+{
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    return backup.succeeded() ? backup.backupFile() : QString();
+}
+
+bool restoreNow(const QString& file)
+{
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    backup.restoreBackup(file, QSqlDatabase::database().databaseName());
+    return backup.succeeded();
+}
+
+// What a program killed after the first change of x.update leaves: the run's rows in the control
+// table, its backup and mark in the backup folder, GV_X1 created. Returns the backup.
+QString interruptedRun(GVTestDatabase& db)
+{
+    if (!GVUpdateMark::prepare())
+        return QString();
+    const QString backup = backupNow();
+    if (backup.isEmpty() || !GVUpdateMark::begin(backup))
+        return QString();
+    if (!db.exec(QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")))
+        return QString();
+    return backup;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The mark pointing at another file, with that file's size and digest: a mark the checks of the
+// file alone cannot tell from a true one.
+void pointMarkAt(const QString& mark, const QString& file)
+{
+    QFile in(mark);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    in.close();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    for (QString& line : lines) {
+        if (line.startsWith(QStringLiteral("backup=")))
+            line = QStringLiteral("backup=") + QFileInfo(file).absoluteFilePath();
+        else if (line.startsWith(QStringLiteral("size=")))
+            line = QStringLiteral("size=") + QString::number(f.size());
+        else if (line.startsWith(QStringLiteral("sha256=")))
+            line = QStringLiteral("sha256=") + QString::fromLatin1(digest);
+    }
+    writeFile(mark, lines.join(QLatin1Char('\n')).toUtf8());
+}
+
+int runRows()
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION STARTING WITH '~'"));
+}
+
+const QString kContractors = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR");
 } // namespace
 
 class tst_GVDatabaseUpdater : public QObject
@@ -101,7 +181,11 @@ private slots:
     void missingFiles();
     void unusableOrderEntries_data();
     void unusableOrderEntries();
+    void failedBackupAppliesNothing_data();
     void failedBackupAppliesNothing();
+    void interruptedUpdateMarks_data();
+    void interruptedUpdateMarks();
+    void interruptedOnAnotherComputer();
     void widening_data();
     void widening();
     void realBackupBeforeFirstChange();
@@ -321,30 +405,237 @@ void tst_GVDatabaseUpdater::unusableOrderEntries()
     QVERIFY(!applied().contains(QStringLiteral("$out-1")));
 }
 
+void tst_GVDatabaseUpdater::failedBackupAppliesNothing_data()
+{
+    QTest::addColumn<QString>("firstChange");
+    QTest::newRow("widening of text columns") << "widening";
+    QTest::newRow("update file") << "file";
+    QTest::newRow("VERSION column") << "version";
+}
+
+// Nothing of an update runs without its backup: a failed backup stops the run, which fails and
+// says so, and the next start with a working backup applies everything.
 void tst_GVDatabaseUpdater::failedBackupAppliesNothing()
 {
+    QFETCH(QString, firstChange);
     GVTestDatabase db(false);
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     UpdateFolder u;
-    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
-    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
-    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    if (firstChange == QLatin1String("version")) {
+        u.write(QStringLiteral("order.update"), {});
+    } else {
+        u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+        u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+        u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    }
+    if (firstChange != QLatin1String("widening")) {
+        // The widening was done by an earlier start.
+        QVERIFY(db.exec(QStringList()
+                        << QStringLiteral("CREATE TABLE GV_UPDATE_CONTROL(ID INTEGER NOT NULL PRIMARY KEY,version "
+                                          "VARCHAR(180) default '', update_date date)")
+                        << QStringLiteral("CREATE GENERATOR GV_UPDATE_CONTROL_gen")
+                        << QStringLiteral("create trigger create_GV_UPDATE_CONTROL_id for GV_UPDATE_CONTROL BEFORE "
+                                          "INSERT POSITION 0 AS BEGIN NEW.id = GEN_ID(GV_UPDATE_CONTROL_gen,1);END")
+                        << QStringLiteral("INSERT INTO GV_UPDATE_CONTROL (VERSION) VALUES ('alterToUnicode')")));
+    }
+    if (firstChange == QLatin1String("version"))
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_LATE (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))")));
+    const QStringList before = applied();
     {
         BackupStub backup(false);
         GVDatabaseUpdater updater(u.path());
-        QCOMPARE(backup.calls, 3);   // each step that needs one tries again
+        QCOMPARE(backup.calls, 1);
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(QStringLiteral("Nie udało się wykonać kopii zapasowej")),
+                 qPrintable(updater.failureText()));
     }
-    QCOMPARE(applied(), QStringList());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Aktualizacja nie została wykonana")),
+             qPrintable(GVMessageBox::last().text));
+    QCOMPARE(applied(), before);
     QVERIFY(!tableExists(QStringLiteral("GV_A")));
     QVERIFY(!tableExists(QStringLiteral("GV_B")));
-    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first, 60);
+    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first,
+             firstChange == QLatin1String("widening") ? 60 : 180);
+    if (firstChange == QLatin1String("version")) {
+        QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("VERSION")).first, -1);
+        QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("T")).first, 10);
+    }
+
+    GVMessageBox::clearHistory();
     {
         BackupStub backup(true);
         GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
         QCOMPARE(backup.calls, 1);
     }
-    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
-    QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first, 180);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (firstChange == QLatin1String("version")) {
+        QCOMPARE(column(QStringLiteral("GV_LATE"), QStringLiteral("VERSION")).second, kNumeric64);
+    } else {
+        QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
+        QCOMPARE(column(QStringLiteral("GV_UPDATE_CONTROL"), QStringLiteral("VERSION")).first, 180);
+    }
+}
+
+void tst_GVDatabaseUpdater::interruptedUpdateMarks_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("intact") << "intact" << true << "została przywrócona z kopii zapasowej wykonanej przed nią";
+    QTest::newRow("empty") << "empty" << false << "jest pusty lub uszkodzony";
+    QTest::newRow("garbage") << "garbage" << false << "jest pusty lub uszkodzony";
+    QTest::newRow("another database's backup") << "other" << false << "nie jest kopią tej bazy danych";
+    QTest::newRow("missing file") << "missing" << false << "nie istnieje";
+    QTest::newRow("truncated file") << "truncated" << false << "jest niekompletna lub zmieniona";
+    QTest::newRow("non-backup file") << "text" << false << "plik nie jest kopią zapasową bazy danych";
+    QTest::newRow("database changed since") << "changed" << false << "nie dotyczy tej bazy danych w jej obecnym stanie";
+}
+
+// The next start puts back only the backup that the interrupted run made of this very database,
+// and only while the database is as the run left it; otherwise it restores nothing and says why.
+void tst_GVDatabaseUpdater::interruptedUpdateMarks()
+{
+    QFETCH(QString, mark);
+    QFETCH(bool, restored);
+    QFETCH(QString, told);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    const auto settings = qScopeGuard([] { GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH")); });
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString fill = QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 30) DO BEGIN "
+                                        "INSERT INTO GV_CONTRACTOR (NAME) VALUES ('k' || :I); I = I + 1; END END");
+    QVERIFY(db.exec(fill));
+    // Another database of the program: the same one without its contractors.
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR")));
+    const QString other = backupNow();
+    QVERIFY(!other.isEmpty());
+    QVERIFY(db.exec(fill));
+    const QStringList before = applied();
+    const QString backup = interruptedRun(db);
+    QVERIFY(!backup.isEmpty());
+    const QString file = markFile();
+    QVERIFY(!file.isEmpty());
+
+    if (mark == QLatin1String("empty")) {
+        writeFile(file, QByteArray());
+    } else if (mark == QLatin1String("garbage")) {
+        QByteArray bytes(300, '\0');
+        for (char& c : bytes)
+            c = char(QRandomGenerator::global()->bounded(256));
+        writeFile(file, bytes);
+    } else if (mark == QLatin1String("other")) {
+        pointMarkAt(file, other);
+    } else if (mark == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(backup));
+    } else if (mark == QLatin1String("truncated")) {
+        QFile f(backup);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (mark == QLatin1String("text")) {
+        const QString text = folder.path() + QStringLiteral("/notes.bak");
+        writeFile(text, QByteArray("To nie jest kopia zapasowa.\n").repeated(100));
+        pointMarkAt(file, text);
+    } else if (mark == QLatin1String("changed")) {
+        // Put back from the list meanwhile, and worked on.
+        QVERIFY(restoreNow(backup));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('nowy')")));
+    }
+    const int contractors = count(kContractors);
+
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"), {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+                                         QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER")});
+    GVMessageBox::clearHistory();
+    WaitDialogAnswerer user;
+    bool failed = false;
+    QString failure;
+    {
+        GVDatabaseUpdater updater(u.path());
+        failed = updater.hasFailed();
+        failure = updater.failureText();
+    }
+    QStringList texts;
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        texts << r.text;
+    QVERIFY2(texts.join(QLatin1Char('\n')).contains(told), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(count(kContractors), contractors);
+    if (restored || mark == QLatin1String("changed")) {
+        // Brought up to date once, with nothing of the run left behind.
+        QVERIFY2(!failed, qPrintable(failure));
+        QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+        QVERIFY(tableExists(QStringLiteral("GV_X1")));
+        QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).second, 8);
+        QCOMPARE(runRows(), 0);
+        QVERIFY(markFile().isEmpty());
+        return;
+    }
+    // The database stays as the run left it, and so does the mark, until the user restores a backup.
+    QVERIFY(failed);
+    QVERIFY2(failure.contains(told) || failure.contains(QStringLiteral("nie powiodło się")), qPrintable(failure));
+    QVERIFY2(failure.startsWith(QStringLiteral("Poprzednia aktualizacja bazy danych")), qPrintable(failure));
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).first, -1);
+    QCOMPARE(applied().filter(QStringLiteral("$x-1")), QStringList());
+    QCOMPARE(runRows(), 2);
+    QCOMPARE(markFile(), file);
+}
+
+// A server's database: the run killed on one computer keeps its mark there. Another computer is
+// told and restores nothing; once the database was put back and worked on there, the first
+// computer restores nothing either.
+void tst_GVDatabaseUpdater::interruptedOnAnotherComputer()
+{
+    QTemporaryDir first(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    QTemporaryDir second(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), second.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString secondsBackup = backupNow();
+    QVERIFY(!secondsBackup.isEmpty());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), first.path());
+    QVERIFY(!interruptedRun(db).isEmpty());
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"), {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")});
+    WaitDialogAnswerer user;
+
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), second.path());
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(QStringLiteral("na tym komputerze nie ma zapisu")),
+                 qPrintable(updater.failureText()));
+    }
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    // The way out there: a backup from the list, then work.
+    QVERIFY(restoreNow(secondsBackup));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('po przywróceniu')")));
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    const int contractors = count(kContractors);
+
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), first.path());
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("nie dotyczy tej bazy danych w jej obecnym stanie")),
+             qPrintable(GVMessageBox::last().text));
+    QCOMPARE(count(kContractors), contractors);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE NAME = 'po przywróceniu'")), 1);
+    QCOMPARE(runRows(), 0);
+    QVERIFY(QDir(first.path()).entryList(QStringList() << QStringLiteral(".update-running-*"),
+                                         QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void tst_GVDatabaseUpdater::widening_data()

@@ -555,15 +555,15 @@ void tst_GVXDeclaration::brokenScriptsAreReported_data()
     QTest::addColumn<QString>("trace");
     // The field B keeps working: each script first copies A into B.
     const QString copy = QStringLiteral("setValue('B', widgetValue('A'));\n");
-    QTest::newRow("exception") << copy + "throw new Error('boom');" << "Declaration script error: out.txt:2: Error: boom";
-    QTest::newRow("syntax error") << "setValue('B', ;" << "Declaration script error: out.txt:1: SyntaxError";
+    QTest::newRow("exception") << copy + "throw new Error('boom');" << "Declaration script error: \\S*/calc.js:2: Error: boom";
+    QTest::newRow("syntax error") << "setValue('B', ;" << "Declaration script error: \\S*/calc.js:1: SyntaxError";
     QTest::newRow("endless loop") << copy + "while (true) {}" << "Declaration script stopped after 2000 ms";
     QTest::newRow("deep recursion") << copy + "function f(n) { return f(n + 1) + 1; }\nf(0);"
                                     << "Declaration script error: .*too much recursion";
     QTest::newRow("unknown field") << copy + "setValue('C', widgetValue('nothing'));" << "Declaration has no field nothing";
     QTest::newRow("name not a string") << copy + "setValue(7, 1);" << "setValue: the field name is not a string";
     QTest::newRow("rejected promise") << copy + "Promise.resolve().then(function () { throw new Error('later'); });"
-                                      << "Declaration script error: out.txt:2: Error: later";
+                                      << "Declaration script error: \\S*/calc.js:2: Error: later";
     QTest::newRow("endless promise chain") << copy + "(function again() { Promise.resolve().then(again); })();"
                                            << "Declaration script stopped after 2000 ms";
     // Typed arrays filled at memory speed pass 64 MB long before the time limit on a busy machine.

@@ -208,10 +208,24 @@ std::unique_ptr<QSqlQuery> GVImportDocuments::documentSource(const Kind& kind)
 {
     const QString table = QLatin1String(kind.table);
     // Purchases keep no balance of their own: their balance is the gross sum.
-    return d->run->source(QStringLiteral("SELECT ")
-                              + selectList(table, kDocumentColumns, kDocumentColumns.size() - (kind.purchase ? 1 : 0))
-                              + QStringLiteral(" FROM ") + table,
-                          table);
+    return d->run->rows(QStringLiteral("SELECT ")
+                            + selectList(table, kDocumentColumns, kDocumentColumns.size() - (kind.purchase ? 1 : 0))
+                            + QStringLiteral(" FROM ") + table,
+                        table);
+}
+
+bool GVImportDocuments::othersHoldRows()
+{
+    return d->run->rows(QStringLiteral("SELECT FIRST 1 1 FROM GV_DOCUMENT_EXPENSE"), QStringLiteral("GV_DOCUMENT_EXPENSE"))
+           || amortisationSource();
+}
+
+std::unique_ptr<QSqlQuery> GVImportDocuments::amortisationSource()
+{
+    const QString lt = QStringLiteral("GV_LEDGER");
+    return d->run->rows(QStringLiteral("SELECT ") + selectList(lt, kLedgerColumns, kLedgerColumns.size())
+                            + QStringLiteral(" FROM GV_LEDGER WHERE GV_LEDGER.DESCRIPTION=?"),
+                        lt, {QStringLiteral("Amortyzacja")});
 }
 
 void GVImportDocuments::importDocuments(const Kind& kind, QSqlQuery& src)
@@ -474,10 +488,7 @@ void GVImportDocuments::ledgerRows(const Kind& kind, const QVariant& documentId,
 bool GVImportDocuments::importAmortisation()
 {
     GVImportRun* run = d->run;
-    const QString lt = QStringLiteral("GV_LEDGER");
-    auto src = run->source(QStringLiteral("SELECT ") + selectList(lt, kLedgerColumns, kLedgerColumns.size())
-                               + QStringLiteral(" FROM GV_LEDGER WHERE GV_LEDGER.DESCRIPTION=?"),
-                           lt, {QStringLiteral("Amortyzacja")});
+    auto src = amortisationSource();
     if (!src)
         return false;
     // The documents go into the archive made for them, numbered within it like the other imports.

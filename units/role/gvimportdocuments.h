@@ -57,15 +57,19 @@ public:
     QString symbolInArchive(const QString& archiveSymbol, const QVariant& archiveId, const Period& period);
     // Gives back the number of the last symbol when its document was not stored.
     void releaseNumber(const QVariant& archiveId, const Period& period);
-    // The source documents of a kind; null when they cannot be read.
+    // The source documents of a kind; null when they cannot be read or there are none.
     std::unique_ptr<QSqlQuery> documentSource(const Kind& kind);
+    // Whether the source holds purchase or amortisation documents.
+    bool othersHoldRows();
     // The sales or purchase documents read from src, with everything that hangs on them.
     void importDocuments(const Kind& kind, QSqlQuery& src);
     // Adds an amortisation document for each source ledger row of that kind; false, with
-    // nothing written, when the ledger cannot be read.
+    // nothing written, when the ledger cannot be read or holds no such row.
     bool importAmortisation();
 
 private:
+    // The source ledger rows of amortisation; null when they cannot be read or there are none.
+    std::unique_ptr<QSqlQuery> amortisationSource();
     void importDocument(const Kind& kind, const QVariant& kindId, const QVariant& archiveId, QSqlQuery& src);
     void salesVat(const QVariant& documentId, QSqlQuery& src);
     void purchaseVat(const QVariant& documentId, QSqlQuery& src);

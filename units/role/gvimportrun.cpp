@@ -30,6 +30,7 @@ public:
     int failed = 0;
     int skipped = 0;
     QStringList unreadable;
+    QStringList empty;
     QStringList notes;
     QHash<QString, int> noted;
     QHash<QString, QSqlQuery*> prepared;
@@ -135,6 +136,36 @@ std::unique_ptr<QSqlQuery> GVImportRun::source(const QString& sql, const QString
     return nullptr;
 }
 
+std::unique_ptr<QSqlQuery> GVImportRun::rows(const QString& sql, const QString& table, const QVariantList& values)
+{
+    auto q = source(sql, table, values);
+    if (!q)
+        return nullptr;
+    if (!q->next()) {
+        if (!d->empty.contains(table))
+            d->empty.append(table);
+        return nullptr;
+    }
+    // A forward-only result cannot step back to its first row: read it again.
+    q->finish();
+    if (q->exec())
+        return q;
+    GV_TRACE(QStringLiteral("import: cannot read ") + table + QStringLiteral(" : ") + q->lastError().text());
+    if (!d->unreadable.contains(table))
+        d->unreadable.append(table);
+    return nullptr;
+}
+
+bool GVImportRun::wasEmpty(const QString& table) const
+{
+    return d->empty.contains(table);
+}
+
+int GVImportRun::skippedStepCount() const
+{
+    return d->skippedSteps.size();
+}
+
 bool GVImportRun::exec(const QString& sql, const QVariantList& values)
 {
     return d->run(d->statement(sql), sql, values);
@@ -218,6 +249,8 @@ QString GVImportRun::summary(const QString& doneText) const
     if (!d->skippedSteps.isEmpty())
         s += QCoreApplication::translate("GVRolesUnit", "\nPominięte kroki (ich dane pozostały bez zmian): %1")
                  .arg(d->skippedSteps.join(QStringLiteral(", ")));
+    if (!d->empty.isEmpty())
+        s += QCoreApplication::translate("GVRolesUnit", "\nPuste tabele źródłowe: %1").arg(d->empty.join(QStringLiteral(", ")));
     if (!d->unreadable.isEmpty())
         s += QCoreApplication::translate("GVRolesUnit", "\nNie udało się odczytać tabel: %1")
                  .arg(d->unreadable.join(QStringLiteral(", ")));

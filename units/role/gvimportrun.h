@@ -33,6 +33,14 @@ public:
     // Runs a select on the source; null (and the table noted as unreadable) when it fails.
     std::unique_ptr<QSqlQuery> source(const QString& sql, const QString& table,
                                       const QVariantList& values = QVariantList());
+    // A step's own rows: as source(), but also null when the source holds no row, so that the
+    // step leaves its targets as they are (the closing text names the table as empty).
+    std::unique_ptr<QSqlQuery> rows(const QString& sql, const QString& table,
+                                    const QVariantList& values = QVariantList());
+    // Whether rows() found the table readable and empty.
+    bool wasEmpty(const QString& table) const;
+    // How many steps skipStep() named.
+    int skippedStepCount() const;
     // Runs a statement on the target; a failure is counted and traced.
     bool exec(const QString& sql, const QVariantList& values = QVariantList());
     // Runs an INSERT ... RETURNING ID; the new id, or an invalid variant when the insert failed.

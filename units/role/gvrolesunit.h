@@ -60,8 +60,10 @@ private:
     // Moves an item from one tree to the other, keeping the role content table in step.
     void moveItem(QTreeWidgetItem* item, bool grant);
     void closeSourceDatabase();
-    // Whether the open source holds one of the tables; otherwise the closing text refuses the file.
+    // Whether any of the tables holds a row in the source; otherwise the summary says why not.
     bool sourceHoldsAny(const QString& fileName, const QStringList& tables);
+    // The closing text of a run whose every step was skipped.
+    static QString nothingImported();
     // Tells open windows that the import changed these tables.
     static void announceWritten(const QStringList& tables);
     void importFixedAssetRows();

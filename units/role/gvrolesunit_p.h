@@ -18,6 +18,8 @@ public:
     // Name of the import's source connection while it is registered.
     QString sourceDb;
     QString lastSummary;
+    // The last run could not open its source file.
+    bool sourceNotOpened = false;
     // The run in progress, null between runs.
     GVImportRun* run = nullptr;
     // Whether this run's sales step has emptied the document tables the later document steps add to.

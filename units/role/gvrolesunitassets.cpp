@@ -39,7 +39,7 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
         GVTransactionGuard tx;
         if (run.startStep(tr("Import środków trwałych"))) {
             importFixedAssetRows();
-            if (!run.cancelled()) {
+            if (!run.cancelled() && run.skippedStepCount() == 0) {
                 run.startStep(tr("Zapisywanie danych"));
                 done = tx.commit();
             }
@@ -48,6 +48,8 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
         written = run.writtenTables();
         if (done)
             d->lastSummary = run.summary(tr("Dane zostały zaimportowane"));
+        else if (run.skippedStepCount() > 0)
+            d->lastSummary = run.summary(nothingImported());
         else if (run.cancelled())
             d->lastSummary = tr("Import został przerwany. Dane nie zostały zmienione.");
         else
@@ -72,7 +74,7 @@ void GVRolesUnit::importFixedAssetRows()
     GVImportRun* run = d->run;
     if (!run)
         return;
-    auto assets = run->source(QStringLiteral("select * from gv_srodek_trwaly"), QStringLiteral("gv_srodek_trwaly"));
+    auto assets = run->rows(QStringLiteral("select * from gv_srodek_trwaly"), QStringLiteral("gv_srodek_trwaly"));
     if (!assets) {
         run->skipStep();
         return;

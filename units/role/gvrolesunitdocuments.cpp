@@ -16,9 +16,9 @@ void GVRolesUnit::importSalesDocuments()
                                            "GV_DOCUMENT_SALE", "gv_payments", "SALE",
                                            QT_TRANSLATE_NOOP("GVRolesUnit", "Pozostae wydatki"), false};
     // Without the source documents the current ones stay, and so do the tables the purchase and
-    // amortisation steps would add to.
+    // amortisation steps would add to; without sales but with those, the tables are emptied for them.
     auto src = documents.documentSource(sales);
-    if (!src) {
+    if (!src && (!run->wasEmpty(QLatin1String(sales.table)) || !documents.othersHoldRows())) {
         run->skipStep();
         return;
     }
@@ -33,7 +33,8 @@ void GVRolesUnit::importSalesDocuments()
                             "delete from gv_kpir_operations where gv_kpir_operations.id>1",
                             "delete from gv_archives where gv_archives.id>1"})
         run->exec(QLatin1String(sql));
-    documents.importDocuments(sales, *src);
+    if (src)
+        documents.importDocuments(sales, *src);
 }
 
 void GVRolesUnit::importPurchaseDocuments()
@@ -92,7 +93,7 @@ void GVRolesUnit::importWarehouse()
     GVImportRun* run = d->run;
     if (!run)
         return;
-    auto src = run->source(QStringLiteral(
+    auto src = run->rows(QStringLiteral(
                                "SELECT GV_WAREHOUSE_CONTENT.CODE,GV_WAREHOUSE_CONTENT.NAME,GV_WAREHOUSE_CONTENT.UNIT,"
                                "GV_WAREHOUSE_CONTENT.VAT,GV_WAREHOUSE_CONTENT.BASE_PRICE,GV_WAREHOUSE_CONTENT.PRICE_A,"
                                "GV_WAREHOUSE_CONTENT.PRICE_B,GV_WAREHOUSE_CONTENT.PRICE_C,"
@@ -141,7 +142,7 @@ void GVRolesUnit::importInvoices()
     GVImportRun* run = d->run;
     if (!run)
         return;
-    auto lines = run->source(QStringLiteral("SELECT GV_INVOICE_LINE.ID,GV_INVOICE_LINE.NAME,GV_INVOICE_LINE.DESCRIPTION,"
+    auto lines = run->rows(QStringLiteral("SELECT GV_INVOICE_LINE.ID,GV_INVOICE_LINE.NAME,GV_INVOICE_LINE.DESCRIPTION,"
                                             "GV_INVOICE_LINE.ACTIVE_LINE,GV_INVOICE_LINE.DEFAULT_LINE FROM GV_INVOICE_LINE"),
                              QStringLiteral("GV_INVOICE_LINE"));
     if (!lines) {

@@ -1,5 +1,6 @@
 // The import of an earlier program version's database: the frame and the steps.
 #include "gvappwindow.h"
+#include "gvbackup.h"
 #include "gvdbconnection.h"
 #include "gvdblocation.h"
 #include "gvimportrun.h"
@@ -13,12 +14,15 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSql>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <iterator>
 
 namespace {
 const char* const kSource = "source";
 
-enum ImportOutcome { ImportDone, ImportNoSource, ImportCancelled, ImportNotSaved };
+enum ImportOutcome { ImportDone, ImportNothing, ImportCancelled, ImportNotSaved };
 
 // Finds a name in a dictionary table, adding it on first use; ids already seen in this step are
 // kept so that each name costs one statement.
@@ -58,7 +62,13 @@ bool GVRolesUnit::openSourceDatabase(const QString& fileName)
     db.setHostName(GVDbLocation::host());
     db.setPort(-1);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    return db.open();
+    d->sourceNotOpened = !db.open();
+    if (!d->sourceNotOpened)
+        return true;
+    GV_TRACE(QStringLiteral("import: cannot open ") + fileName + QStringLiteral(" : ") + db.lastError().text());
+    d->lastSummary = tr("Błąd połączenia z bazą danych.\nNie można otworzyć pliku %1: %2.\nDane nie zostały zmienione.")
+                         .arg(fileName, GVBackup::failureReason(db.lastError().text()));
+    return false;
 }
 
 void GVRolesUnit::closeSourceDatabase()
@@ -92,22 +102,40 @@ static int runImportSteps(GVRolesUnit* unit, GVImportRun* run)
     }
     if (run->cancelled())
         return ImportCancelled;
+    if (run->skippedStepCount() == int(std::size(steps)))
+        return ImportNothing;
     run->startStep(QCoreApplication::translate("GVRolesUnit", "Zapisywanie danych"));
     return tx.commit() ? ImportDone : ImportNotSaved;
 }
 
 bool GVRolesUnit::sourceHoldsAny(const QString& fileName, const QStringList& tables)
 {
-    QStringList present = QSqlDatabase::database(QLatin1String(kSource), false).tables(QSql::Tables);
+    const QSqlDatabase source = QSqlDatabase::database(QLatin1String(kSource), false);
+    QStringList present = source.tables(QSql::Tables);
     for (QString& t : present)
         t = t.trimmed().toUpper();
+    bool known = false;
     for (const QString& t : tables) {
-        if (present.contains(t.toUpper()))
+        if (!present.contains(t.toUpper()))
+            continue;
+        known = true;
+        // The names are the import's own.
+        QSqlQuery rows(source);
+        if (rows.exec(QStringLiteral("SELECT FIRST 1 1 FROM ") + t) && rows.next())
             return true;
     }
-    d->lastSummary = tr("Plik %1 nie zawiera danych wcześniejszej wersji programu.\nDane nie zostały zmienione.")
-                         .arg(fileName);
+    d->lastSummary = known ? tr("Plik %1 nie zawiera danych do zaimportowania: tabele wcześniejszej wersji programu "
+                                "są puste.\nDane nie zostały zmienione.")
+                                 .arg(fileName)
+                           : tr("Plik %1 nie zawiera danych wcześniejszej wersji programu.\nDane nie zostały zmienione.")
+                                 .arg(fileName);
     return false;
+}
+
+QString GVRolesUnit::nothingImported()
+{
+    return tr("Nie zaimportowano żadnych danych: w pliku nie ma danych dla żadnego kroku importu.\n"
+              "Dane nie zostały zmienione.");
 }
 
 void GVRolesUnit::announceWritten(const QStringList& tables)
@@ -143,6 +171,8 @@ bool GVRolesUnit::runImport(const QString& fileName)
         written = run.writtenTables();
         if (outcome == ImportDone)
             d->lastSummary = run.summary(tr("Dane zostały zaimportowane"));
+        else if (outcome == ImportNothing)
+            d->lastSummary = run.summary(nothingImported());
         else if (outcome == ImportCancelled)
             d->lastSummary = tr("Import został przerwany. Dane nie zostały zmienione.");
         else
@@ -182,7 +212,9 @@ void GVRolesUnit::askAndImport(const QString& caption, const QString& question,
         return;
     }
     if (d->lastSummary.isEmpty())
-        GVMessageBox::critical(nullptr, QString(), tr("Błąd połączenia z bazą danych"));
+        GVMessageBox::critical(nullptr, caption, tr("Błąd połączenia z bazą danych"));
+    else if (d->sourceNotOpened)
+        GVMessageBox::critical(nullptr, caption, d->lastSummary);
     else
         GVMessageBox::warning(nullptr, caption, d->lastSummary);
 }
@@ -198,9 +230,9 @@ void GVRolesUnit::importContractors()
     QStringList select;
     for (const char* c : columns)
         select << QStringLiteral("GV_CONTRACTOR.") + QLatin1String(c);
-    auto src = run->source(QStringLiteral("SELECT ") + select.join(QLatin1Char(','))
-                               + QStringLiteral(" from GV_CONTRACTOR"),
-                           QStringLiteral("GV_CONTRACTOR"));
+    auto src = run->rows(QStringLiteral("SELECT ") + select.join(QLatin1Char(','))
+                             + QStringLiteral(" from GV_CONTRACTOR"),
+                         QStringLiteral("GV_CONTRACTOR"));
     if (!src) {
         run->skipStep();
         return;
@@ -269,36 +301,41 @@ void GVRolesUnit::importDictionaries()
         "select gv_meta_dictionary_value.dictionary_value from gv_meta_dictionary,gv_meta_dictionary_value "
         "where gv_meta_dictionary.id=gv_meta_dictionary_value.id_meta_dictionary "
         "and gv_meta_dictionary.dictionary_name=?");
-    const QString dictionaries = QStringLiteral("gv_meta_dictionary");
-    auto list = [&](const char* name) { return run->source(select, dictionaries, {QLatin1String(name)}); };
-    // Every list comes from the same two tables: the first one tells whether they can be read.
-    auto first = list("saleRegister");
-    if (!first) {
+    // Each list replaces its own table, and only when it holds a word: an empty list leaves the
+    // table as it is.
+    auto list = [&](const char* name) {
+        return run->rows(select, QStringLiteral("gv_meta_dictionary_value (") + QLatin1String(name) + QLatin1Char(')'),
+                         {QLatin1String(name)});
+    };
+    std::unique_ptr<QSqlQuery> registers[] = {list("saleRegister"), list("expenseRegister")};
+    auto penalties = list("penaltyType");
+    auto units = list("units");
+    if (!registers[0] && !registers[1] && !penalties && !units) {
         run->skipStep();
         return;
     }
 
-    run->exec(QStringLiteral("DELETE from gv_vat_registers where gv_vat_registers.id>6"));
-    const QString registers = QStringLiteral(
+    if (registers[0] || registers[1])
+        run->exec(QStringLiteral("DELETE from gv_vat_registers where gv_vat_registers.id>6"));
+    const QString insertRegister = QStringLiteral(
         "insert into gv_vat_registers (gv_vat_registers.Symbol,gv_vat_registers.name,gv_vat_registers.label,"
         "gv_vat_registers.kind,gv_vat_registers.kind_label) values (?,?,?,?,?)");
     int n = 0;
-    const struct { const char* list; int kind; const char* label; } kinds[] = {
-        {"saleRegister", 0, "Rejestr sprzedaży"}, {"expenseRegister", 1, "Rejestr zakupu"}};
-    for (const auto& k : kinds) {
-        auto src = first ? std::move(first) : list(k.list);
+    const struct { int kind; const char* label; } kinds[] = {{0, "Rejestr sprzedaży"}, {1, "Rejestr zakupu"}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& src = registers[i];
         while (src && src->next()) {
             if (!run->tick())
                 return;
             const QString v = GVImportRun::oneLine(GVImportRun::text(src->value(0)));
             const QString symbol = QStringLiteral("RV") + QString::number(n++);
-            run->exec(registers, {symbol, v, QStringLiteral("- ") + symbol + QStringLiteral(" -") + v, k.kind,
-                                  tr(k.label)});
+            run->exec(insertRegister, {symbol, v, QStringLiteral("- ") + symbol + QStringLiteral(" -") + v,
+                                       kinds[i].kind, tr(kinds[i].label)});
         }
     }
 
-    run->exec(QStringLiteral("delete from gv_penalty"));
-    auto penalties = list("penaltyType");
+    if (penalties)
+        run->exec(QStringLiteral("delete from gv_penalty"));
     while (penalties && penalties->next()) {
         if (!run->tick())
             return;
@@ -306,8 +343,8 @@ void GVRolesUnit::importDictionaries()
                   {GVImportRun::oneLine(GVImportRun::text(penalties->value(0)))});
     }
 
-    run->exec(QStringLiteral("delete from gv_units"));
-    auto units = list("units");
+    if (units)
+        run->exec(QStringLiteral("delete from gv_units"));
     int k = 0;
     while (units && units->next()) {
         if (!run->tick())
@@ -332,16 +369,13 @@ void GVRolesUnit::importCompany()
         names << QStringLiteral("GV_COMPANY.") + QLatin1String(c);
         marks << QStringLiteral("?");
     }
-    auto src = run->source(QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM GV_COMPANY"),
-                           QStringLiteral("GV_COMPANY"));
-    if (!src) {
+    auto src = run->rows(QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM GV_COMPANY"),
+                         QStringLiteral("GV_COMPANY"));
+    if (!src || !src->next()) {
         run->skipStep();
         return;
     }
-    // A source without a company record leaves none here either.
     run->exec(QStringLiteral("delete from gv_company"));
-    if (!src->next())
-        return;
     QVariantList values;
     int i = 0;
     for (const char* c : columns)

@@ -31,7 +31,10 @@ private slots:
     void cleanup();
     void nothingChangesWithout_data();
     void nothingChangesWithout();
+    void notADatabase_data();
     void notADatabase();
+    void emptySourceTablesLeaveDataAsItIs_data();
+    void emptySourceTablesLeaveDataAsItIs();
     void fullImport();
     void stepRowCounts();
     void stepSales();
@@ -327,21 +330,130 @@ void tst_GVRolesImport::nothingChangesWithout()
     QCOMPARE(target(), before);
 }
 
+void tst_GVRolesImport::notADatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");   // null: no such file
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("text") << QByteArray("To nie jest baza danych.\n") << "plik nie jest bazą danych programu Firebird";
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QTest::newRow("random bytes") << noise << "plik nie jest bazą danych programu Firebird";
+    QTest::newRow("missing") << QByteArray() << "plik lub folder nie istnieje";
+}
+
+// A file the engine cannot open: the import's caption, why in Polish, and nothing changed.
 void tst_GVRolesImport::notADatabase()
 {
-    const QString junk = GVTestEnv::tempPath() + QStringLiteral("/notes.gdb");
-    QFile f(junk);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("To nie jest baza danych.\n");
-    f.close();
+    QFETCH(QByteArray, content);
+    QFETCH(QString, cause);
+    const QString junk = GVTestEnv::tempPath() + QStringLiteral("/notes %1.gdb").arg(QTest::currentDataTag());
+    QFile::remove(junk);
+    if (!content.isNull()) {
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
     const QStringList before = target();
     GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
     GVMessageBox::enqueueAnswer(junk);
     QVERIFY(runSlot());
     QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Critical);
-    QCOMPARE(GVMessageBox::last().caption, QString());
-    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Błąd połączenia z bazą danych"));
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Import danych"));
+    const QString text = GVMessageBox::last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Błąd połączenia z bazą danych.\nNie można otworzyć pliku ") + junk), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Dane nie zostały zmienione.")), qPrintable(text));
     QCOMPARE(target(), before);
+}
+
+void tst_GVRolesImport::emptySourceTablesLeaveDataAsItIs_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QStringList>("emptied");   // source tables whose rows are deleted
+    QTest::addColumn<QStringList>("kept");      // target tables that must not change
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    const QStringList every{"*"};   // every table of the source
+    QTest::newRow("contractors") << "importData" << QStringList{"GV_CONTRACTOR"}
+                                 << QStringList{"GV_CONTRACTOR", "GV_ADDRESS", "GV_COUNTRY", "GV_CITY"}
+                                 << int(GVMessageBox::Information)
+                                 << "Pominięte kroki (ich dane pozostały bez zmian): Import kontrahentów\n"
+                                    "Puste tabele źródłowe: GV_CONTRACTOR";
+    QTest::newRow("company") << "importData" << QStringList{"GV_COMPANY"} << QStringList{"GV_COMPANY"}
+                             << int(GVMessageBox::Information)
+                             << "Pominięte kroki (ich dane pozostały bez zmian): Import danych firmy";
+    QTest::newRow("one dictionary list") << "importData" << QStringList{"gv_meta_dictionary_value WHERE id_meta_dictionary = 3"}
+                                         << QStringList{"GV_PENALTY"} << int(GVMessageBox::Information)
+                                         << "Dane zostały zaimportowane";
+    QTest::newRow("every step source") << "importData" << QStringList{"GV_CONTRACTOR", "gv_meta_dictionary_value",
+                                                                        "GV_COMPANY", "GV_DOCUMENT_SALE",
+                                                                        "GV_DOCUMENT_EXPENSE", "GV_LEDGER",
+                                                                        "GV_WAREHOUSE_CONTENT", "GV_INVOICE_LINE"}
+                                         << QStringList{} << int(GVMessageBox::Warning)
+                                         << "Nie zaimportowano żadnych danych: w pliku nie ma danych dla żadnego kroku importu.";
+    QTest::newRow("every table") << "importData" << every << QStringList{} << int(GVMessageBox::Warning)
+                                 << "nie zawiera danych do zaimportowania: tabele wcześniejszej wersji programu są puste.";
+    QTest::newRow("fixed assets") << "importFixedAssets" << every
+                                  << QStringList{"GV_FIXED_ASSETS", "GV_ASSETS_CHANGES", "GV_AMORT_PLAN", "GV_ASSET_GROUP"}
+                                  << int(GVMessageBox::Warning)
+                                  << "nie zawiera danych do zaimportowania: tabele wcześniejszej wersji programu są puste.";
+}
+
+// A source table without rows is no order to empty the user's tables: its step leaves them as they
+// are and is named; a file with nothing to import is refused, and the headline never says the data
+// were imported when no step ran.
+void tst_GVRolesImport::emptySourceTablesLeaveDataAsItIs()
+{
+    QFETCH(QString, slot);
+    QFETCH(QStringList, emptied);
+    QFETCH(QStringList, kept);
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    const QString source = GVTestEnv::tempPath() + QStringLiteral("/puste %1.gdb").arg(QTest::currentDataTag());
+    const QString fixture = ImportFixture::create(source, ImportFixture::Everything);
+    QVERIFY2(fixture.isEmpty(), qPrintable(fixture));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("emptying"));
+        db.setDatabaseName(source);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(QString::fromLatin1(kPassword));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        {
+            QSqlQuery q(db);
+            QStringList tables = emptied;
+            if (emptied == QStringList{QStringLiteral("*")}) {
+                tables.clear();
+                QVERIFY(q.exec(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                                              "AND RDB$VIEW_BLR IS NULL")));
+                while (q.next())
+                    tables << q.value(0).toString().trimmed();
+                QVERIFY(tables.size() > 10);
+            }
+            for (const QString& t : std::as_const(tables))
+                QVERIFY2(q.exec(QStringLiteral("DELETE FROM ") + t), qPrintable(t + q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("emptying"));
+    auto snapshot = [&kept]() {
+        QStringList all;
+        for (const QString& t : kept)
+            all << t << rows(QStringLiteral("SELECT * FROM ") + t);
+        return all;
+    };
+    const QStringList before = snapshot();
+    const QStringList everything = kept.isEmpty() ? target() + assets() : QStringList();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    GVMessageBox::enqueueAnswer(source);
+    QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
+    const GVMessageBox::Record box = GVMessageBox::last();
+    QCOMPARE(int(box.icon), icon);
+    QVERIFY2(box.text.contains(text), qPrintable(box.text));
+    QCOMPARE(box.text.startsWith(QStringLiteral("Dane zostały zaimportowane")), icon == int(GVMessageBox::Information));
+    QCOMPARE(snapshot(), before);
+    if (kept.isEmpty())
+        QCOMPARE(target() + assets(), everything);
 }
 
 void tst_GVRolesImport::fullImport()
@@ -721,7 +833,7 @@ void tst_GVRolesImport::fixedAssetsNothingChangesWithout_data()
                              << "Czy na pewno chcesz zaimportować dane?\nWszystkie aktualne dane dotyczące środków "
                                 "trwałych zostaną usunięte!!! ";
     QTest::newRow("file dialog cancelled") << QStringList{"&Tak", ""} << ".";
-    QTest::newRow("not a database") << QStringList{"&Tak", "/dev/null"} << "Błąd połączenia z bazą danych";
+    QTest::newRow("not a database") << QStringList{"&Tak", "/dev/null"} << "Błąd połączenia z bazą danych.\n";
 }
 
 void tst_GVRolesImport::fixedAssetsNothingChangesWithout()
@@ -732,7 +844,7 @@ void tst_GVRolesImport::fixedAssetsNothingChangesWithout()
         GVMessageBox::enqueueAnswer(a);
     const QStringList before = assets();
     QVERIFY(QMetaObject::invokeMethod(m_role, "importFixedAssets"));
-    QCOMPARE(GVMessageBox::last().text, lastText);
+    QVERIFY2(GVMessageBox::last().text.startsWith(lastText), qPrintable(GVMessageBox::last().text));
     QCOMPARE(assets(), before);
 }
 
