@@ -163,9 +163,10 @@ int GVXDataTableModel::fetchRows(int max)
         return 0;
     const int fields = d->header.count();
     d->stride = fields;
-    QVector<QVariant> block;
-    if (max > 0)
-        block.reserve(max * fields);
+    // The first read of a result knows its size: one allocation, not a copy per doubling. Rows
+    // are stored in place behind the ones shown and count once inserted below.
+    if (max > 0 && d->values.isEmpty())
+        d->values.reserve(qsizetype(max) * fields);
     int n = 0;
     while (max < 0 || n < max) {
         if (!d->cursor->next()) {
@@ -173,7 +174,7 @@ int GVXDataTableModel::fetchRows(int max)
             break;
         }
         for (int i = 0; i < fields; ++i)
-            block.append(d->cursor->value(i));
+            d->values.append(d->cursor->value(i));
         ++n;
     }
     if (n == 0)
@@ -181,7 +182,6 @@ int GVXDataTableModel::fetchRows(int max)
     const int first = d->rowCount;
     d->changing = true;
     beginInsertRows(QModelIndex(), first, first + n - 1);
-    d->values += block;
     d->rowCount += n;
     endInsertRows();
     d->changing = false;
