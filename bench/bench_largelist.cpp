@@ -5,8 +5,7 @@
 // index, a "contains" filter); and the peak memory of scrolling the whole list (measured in child
 // processes, one figure each). Every figure is the median of several runs.
 //
-// The database is built once (schema from the update scripts, then the rows) and kept at
-// $GV_BENCH_DB (default /tmp/gv_bench_contractors.fdb) for later runs.
+// The database is built once and kept for later runs (Bench::openLargeDatabase).
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbconnection.h"
@@ -19,7 +18,6 @@
 #include "gvfindwindow.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
-#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
 #include "gvunit.h"
@@ -89,66 +87,10 @@ public:
     QList<GVDbField*> fields;
 };
 
-QString dbPath()
-{
-    const QByteArray env = qgetenv("GV_BENCH_DB");
-    return env.isEmpty() ? QStringLiteral("/tmp/gv_bench_contractors.fdb") : QString::fromLocal8Bit(env);
-}
-
-bool openOrBuild()
-{
-    const QString path = dbPath();
-    QString error;
-    if (QFile::exists(path)) {
-        // Scripts added since the database was built (indexes) are applied first.
-        if (!GVDbConnection::openDefault(path, &error)
-            || !GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &error)) {
-            fprintf(stderr, "%s\n", qPrintable(error));
-            return false;
-        }
-        return true;
-    }
-    QElapsedTimer t;
-    t.start();
-    if (!GVDbConnection::createDatabase(path, &error) || !GVDbConnection::openDefault(path, &error)
-        || !GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &error)) {
-        fprintf(stderr, "database: %s\n", qPrintable(error));
-        QFile::remove(path);
-        return false;
-    }
-    // The rows go in with the list indexes switched off, which are then built once.
-    QStringList indexes;
-    QSqlQuery q;
-    q.exec(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = "
-                          "'GV_CONTRACTOR' AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
-                          "RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"));
-    while (q.next())
-        indexes << q.value(0).toString();
-    for (const QString& i : std::as_const(indexes))
-        q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
-    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                               "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY, PHONE1) VALUES (:i, 'K' || :i, "
-                               "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997), "
-                               "'+48 ' || MOD(:i * 104729, 1000000007)); "
-                               "i = i + 1; END END")
-                    .arg(Rows))) {
-        fprintf(stderr, "fill: %s\n", qPrintable(q.lastError().text()));
-        QFile::remove(path);
-        return false;
-    }
-    for (const QString& i : std::as_const(indexes))
-        if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
-            fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
-    fprintf(stdout, "built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), Rows,
-            int(indexes.size()), t.elapsed() / 1000.0);
-    fflush(stdout);
-    return true;
-}
-
 void report(const char* what, double list, double sql, double goal)
 {
-    printf("%-44s list %8.2f ms   bare %8.2f ms   ratio %5.2f (goal <= %.1f)\n", what, list, sql, list / sql,
-           goal);
+    printf("%-44s list %8.2f ms   bare %8.2f ms   ratio %5.2f (goal <= %.1f)   load %s\n", what, list, sql,
+           list / sql, goal, qPrintable(loadAverage()));
     fflush(stdout);
 }
 
@@ -166,11 +108,15 @@ long statusKb(const char* key)
 // One memory figure per process, so that one measurement's peak does not hide the next.
 int memoryChild(const QString& mode)
 {
-    if (!openOrBuild())
+    if (!openLargeDatabase(Rows))
         return 1;
     long base = statusKb("VmRSS:");
-    const QString sql = QStringLiteral("SELECT GV_CONTRACTOR.ID,GV_CONTRACTOR.SYMBOL,GV_CONTRACTOR.NAME,"
-                                       "GV_CONTRACTOR.CITY FROM GV_CONTRACTOR");
+    // The statement the list runs: the same columns in every mode.
+    QString sql;
+    {
+        ContractorList shown;
+        sql = GVSqlSelectCursor(shown.dbTable()).buildStatement(QString());
+    }
     long after = -1;
     int rows = 0;
     if (mode == QLatin1String("list")) {
@@ -189,6 +135,8 @@ int memoryChild(const QString& mode)
         while (m->canFetchMore(QModelIndex()))
             m->fetchMore(QModelIndex());
         rows = m->rowCount();
+        fw->getSelector()->scrollToBottom();
+        QCoreApplication::processEvents();
         fw->getQtMainWindow()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         after = statusKb("VmRSS:");
@@ -205,6 +153,8 @@ int memoryChild(const QString& mode)
         while (m->canFetchMore())
             m->fetchMore();
         rows = m->rowCount();
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
         delete view;
         after = statusKb("VmRSS:");
     } else {
@@ -228,7 +178,7 @@ int main(int argc, char* argv[])
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     if (argc > 2 && qstrcmp(argv[1], "--memory") == 0)
         return memoryChild(QString::fromLatin1(argv[2]));
-    if (!openOrBuild())
+    if (!openLargeDatabase(Rows))
         return 1;
 
     GVTestHost host;
@@ -272,27 +222,38 @@ int main(int argc, char* argv[])
     // 2. A save in the edit window, timed from "Zapisz" until the window answers again: the
     // update, its checks, the commit, the list read again and the saved record selected, every
     // pending event handled and the list painted. The reference: the bare UPDATE and COMMIT of
-    // the same record, then the list's own statement reading the rows the list shows.
+    // the same record, then the list's own statement reading as many rows as the list holds.
+    // Far down: the last ids, with a new name that sorts after every other. Scrolled: the list
+    // read as far as row scrolledTo and shown from there, the record at that row saved with a
+    // new phone number (its place in every order kept).
     int run = 0;
     int listReads = 0;
     QObject::connect(list, &GVXDataTable::refreshed, list, [&] { ++listReads; });
-    auto saveCase = [&](const char* what, bool listOpen) {
+    auto saveCase = [&](const char* what, bool listOpen, int scrolledTo) {
         QList<double> saveW, bareS;
         QList<double> parts[3]; // saveObject() itself, the events after it, the painting
         listReads = 0;
+        int kept = 0; // saves after which the list stayed put with the record selected
         for (int i = 0; i <= Runs; ++i, ++run) {
-            // Far down the list: the last ids, and a new name that sorts after every other.
-            const int id = Rows - 1000 + run;
+            int id = Rows - 1000 + run;
+            const char* field = "GV_CONTRACTOR:NAME";
+            QString value = QStringLiteral("Zapis %1").arg(run);
+            int top = -1;
+            if (listOpen && scrolledTo > 0) {
+                top = scrollListTo(list, scrolledTo);
+                id = list->text(scrolledTo, 0).toInt();
+                field = "GV_CONTRACTOR:PHONE1";
+                value = QStringLiteral("+48 %1").arg(run);
+            }
             unit->showEditWindow(listOpen ? fw : nullptr, id);
             GVEditWindow* ew = unit->editWindow();
-            QWidget* name = ew ? ew->getForms().first()->dialog()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:NAME"))
+            QWidget* edit = ew ? ew->getForms().first()->dialog()->findChild<QWidget*>(QString::fromLatin1(field))
                                : nullptr;
-            if (!name) {
+            if (!edit) {
                 fprintf(stderr, "no edit window\n");
                 return;
             }
-            const QString newName = QStringLiteral("Zapis %1").arg(run);
-            GVFormManager::setWidgetValue(name, newName);
+            GVFormManager::setWidgetValue(edit, value);
             ew->formChanged();
             QCoreApplication::processEvents();
 
@@ -306,21 +267,14 @@ int main(int argc, char* argv[])
             if (listOpen)
                 list->viewport()->repaint();
             const double w = ms(t);
+            if (top >= 0 && list->rowAt(0) == top && fw->getSelectedId() == id
+                && list->currentRow() == scrolledTo)
+                ++kept;
 
-            QElapsedTimer b;
-            b.start();
-            QSqlDatabase db = QSqlDatabase::database();
-            db.transaction();
-            QSqlQuery bu(db);
-            bu.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET NAME = ?, VERSION = VERSION + 0.1 WHERE ID = ?"));
-            bu.addBindValue(newName + QStringLiteral("b"));
-            bu.addBindValue(id);
-            bu.exec();
-            bu.finish();
-            db.commit();
-            double s = ms(b);
+            double s = bareContractorUpdate(QString::fromLatin1(field).section(QLatin1Char(':'), 1),
+                                            value + QStringLiteral("b"), id);
             if (listOpen)
-                s += bare(fw->sqlCursor()->lastQuery(), GVXDataTableModel::FetchBlock);
+                s += bare(fw->sqlCursor()->lastQuery(), list->numRows(), fw->sqlCursor()->lastQueryValues());
             if (i > 0) {
                 saveW << w;
                 bareS << s;
@@ -332,21 +286,26 @@ int main(int argc, char* argv[])
         report(what, median(saveW), median(bareS), 3.0);
         printf("%-44s save %.2f ms, events %.2f ms, paint %.2f ms; list read %d times in %d saves\n", "",
                median(parts[0]), median(parts[1]), median(parts[2]), listReads, Runs + 1);
+        if (scrolledTo > 0)
+            printf("%-44s %d rows loaded; place and selection kept after %d of %d saves\n", "", list->numRows(),
+                   kept, Runs + 1);
         std::sort(saveW.begin(), saveW.end());
         printf("%-44s longest %8.2f ms (no event handled meanwhile)\n", "", saveW.last());
     };
-    saveCase("save, list sorted by NAME, record far down", true);
+    saveCase("save, list sorted by NAME, record far down", true, 0);
+    saveCase("save at row 1,885, list sorted by NAME", true, 1885);
     list->sortColumn(0, true); // the id: the order rows were written in
-    saveCase("save, list in id order, record far down", true);
+    saveCase("save, list in id order, record far down", true, 0);
+    saveCase("save at row 1,885, list in id order", true, 1885);
     fw->sqlCursor()->setSortOrder(QString());
     list->refresh();
-    saveCase("save, list in natural order, record far down", true);
+    saveCase("save, list in natural order, record far down", true, 0);
 
     // Only the saves, e.g. under a profiler.
     if (QCoreApplication::arguments().contains(QStringLiteral("--saves"))) {
         fw->getQtMainWindow()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        saveCase("save, no list open", false);
+        saveCase("save, no list open", false, 0);
         GVDbConnection::closeDefault();
         return 0;
     }
@@ -379,7 +338,7 @@ int main(int argc, char* argv[])
     report("\"contains\" filter, few hits", median(scanW), median(scanS), 1.1);
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    saveCase("save, no list open", false);
+    saveCase("save, no list open", false, 0);
 
     // 4. A paged list (SETTINGS:USE_SPLIT), first page after a header click, both directions.
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
@@ -435,7 +394,8 @@ int main(int argc, char* argv[])
         const long base = v.at(2).toLong();
         const long peak = v.at(3).toLong();
         const long after = v.at(4).toLong();
-        printf("  %-6s rows %7d   peak %8ld   growth by the rows %8ld", mode, v.at(1).toInt(), peak, peak - base);
+        printf("  %-6s rows %7d   peak %8ld   growth by the rows %8ld   load %s", mode, v.at(1).toInt(), peak,
+               peak - base, qPrintable(loadAverage()));
         if (after >= 0)
             printf("   after close %8ld", after - base);
         printf("\n");

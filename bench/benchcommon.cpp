@@ -1,12 +1,17 @@
 #include "benchcommon.h"
 
 #include "gvappwindow.h"
+#include "gvdbconnection.h"
+#include "gvtestdatabase.h"
+#include "gvtestenv.h"
 #include "gvunittesthost.h"
+#include "gvxdatatable.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -84,6 +89,88 @@ QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+double bareContractorUpdate(const QString& column, const QVariant& value, int id)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET %1 = ?, VERSION = VERSION + 0.1 WHERE ID = ?").arg(column));
+    q.addBindValue(value);
+    q.addBindValue(id);
+    q.exec();
+    q.finish();
+    db.commit();
+    return ms(t);
+}
+
+int scrollListTo(GVXDataTable* list, int row)
+{
+    while (list->numRows() < row + 150 && list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QCoreApplication::processEvents(); // the view lays the rows out
+    list->scrollTo(list->model()->index(row - 5, 0), QAbstractItemView::PositionAtTop);
+    list->selectRow(row);
+    QCoreApplication::processEvents();
+    return list->rowAt(0);
+}
+
+QString largeDatabasePath()
+{
+    const QByteArray env = qgetenv("GV_BENCH_DB");
+    return env.isEmpty() ? QStringLiteral("/tmp/gv_bench_contractors.fdb") : QString::fromLocal8Bit(env);
+}
+
+bool openLargeDatabase(int rows)
+{
+    const QString path = largeDatabasePath();
+    const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
+    QString error;
+    if (QFile::exists(path)) {
+        if (!GVDbConnection::openDefault(path, &error) || !GVTestDatabase::applyScripts(updates, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+    QElapsedTimer t;
+    t.start();
+    if (!GVDbConnection::createDatabase(path, &error) || !GVDbConnection::openDefault(path, &error)
+        || !GVTestDatabase::applyScripts(updates, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        QFile::remove(path);
+        return false;
+    }
+    // The rows go in with the list indexes switched off, which are then built once.
+    QStringList indexes;
+    QSqlQuery q;
+    q.exec(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = "
+                          "'GV_CONTRACTOR' AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
+                          "RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"));
+    while (q.next())
+        indexes << q.value(0).toString();
+    for (const QString& i : std::as_const(indexes))
+        q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
+    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
+                               "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY, PHONE1) VALUES (:i, 'K' || :i, "
+                               "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997), "
+                               "'+48 ' || MOD(:i * 104729, 1000000007)); "
+                               "i = i + 1; END END")
+                    .arg(rows))) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(q.lastError().text()));
+        QFile::remove(path);
+        return false;
+    }
+    for (const QString& i : std::as_const(indexes))
+        if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
+            std::fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
+    std::printf("built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), rows,
+                int(indexes.size()), t.elapsed() / 1000.0);
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace Bench

@@ -11,6 +11,7 @@
 // What the benchmark programs share: timing, the median of repeated runs, the bare statement
 // they are measured against and a cursor that pages.
 class GVAppWindow;
+class GVXDataTable;
 
 namespace Bench {
 
@@ -25,6 +26,17 @@ GVAppWindow* startShown(const QString& login);
 bool waitFor(const std::function<bool()>& finished, int waitMs);
 // The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
 QString loadAverage();
+// Opens, as the default connection, the database of `rows` contractors that the list benchmarks
+// share: built once (schema from the update scripts of the run tree, then the rows) and kept at
+// $GV_BENCH_DB (default /tmp/gv_bench_contractors.fdb); scripts added since are applied first.
+bool openLargeDatabase(int rows);
+QString largeDatabasePath();
+// The bare UPDATE of one contractor's column (its VERSION stepped as a save steps it) and the
+// COMMIT, as one transaction; the time taken in ms.
+double bareContractorUpdate(const QString& column, const QVariant& value, int id);
+// Scrolls the list as a user does, reading it block by block, until `row` shows a few rows below
+// the top, and selects that row; the top row shown.
+int scrollListTo(GVXDataTable* list, int row);
 
 class PagedCursor : public GVSqlSelectCursor
 {

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSqlField>
 #include <algorithm>
 #include <cmath>
@@ -171,8 +172,31 @@ void GVXDataTable::setFetchAll(bool all)
     d->model->setFetchAll(all);
 }
 
+QString GVXDataTable::idField() const
+{
+    GVSqlSelectCursor* cursor = sqlCursor();
+    GVDbTable* table = cursor ? cursor->dbTable() : nullptr;
+    return table ? table->tableName() + QStringLiteral(".ID") : QString();
+}
+
 void GVXDataTable::refresh()
 {
+    // Where the user is: a list read again after a change (a save, a delete, "Odśwież") stays
+    // there, its current record found again by id; another list starts at its top.
+    const int across = horizontalScrollBar()->value();
+    const int down = verticalScrollBar()->value();
+    const QModelIndex current = currentIndex();
+    const bool selected = current.isValid() && selectionModel() && selectionModel()->isRowSelected(current.row());
+    QString id = idField();
+    QVariant currentId;
+    if (current.isValid()) {
+        const QSqlRecord r = d->model->record(current.row());
+        if (r.contains(id))
+            currentId = r.value(id);
+        else
+            id.clear();
+    }
+
     // The database may sort or scan before the first row comes: show that the list is busy.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->model->reload(d->filter);
@@ -180,6 +204,24 @@ void GVXDataTable::refresh()
     // Rows are remembered by number; hide them again in the new result.
     for (int r : std::as_const(d->hiddenRows))
         QTableView::hideRow(r);
+
+    if (d->model->reloadedSameList()) {
+        int row = -1;
+        if (!id.isEmpty())
+            row = d->model->findLoadedRow(id, currentId);
+        else if (current.isValid() && current.row() < d->model->rowCount())
+            row = current.row(); // no id to go by: the same row
+        if (row >= 0 && selectionModel())
+            selectionModel()->setCurrentIndex(d->model->index(row, std::max(current.column(), 0)),
+                                              selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                       : QItemSelectionModel::NoUpdate);
+        // The scroll bars' ranges follow the rows read at once, not at the next layout.
+        updateGeometries();
+        verticalScrollBar()->setValue(down);
+        horizontalScrollBar()->setValue(across);
+    } else {
+        verticalScrollBar()->setValue(0);
+    }
     emit refreshed();
 }
 

@@ -98,6 +98,8 @@ protected:
 
 private:
     void onContextMenu(const QPoint& pos);
+    // "TABLE.ID" of the cursor's table; empty without a table.
+    QString idField() const;
 
     struct Private;
     std::unique_ptr<Private> const d;

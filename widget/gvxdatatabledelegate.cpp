@@ -1,16 +1,28 @@
 #include "gvxdatatabledelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyle>
 #include <QTextOption>
+#include <algorithm>
 
 namespace {
-// Enough for the cells of several screens; the texts of a long list scrolled through are dropped
-// all at once when it is full.
-const int MaxTexts = 4096;
+// Texts are kept for the cells of about two screens of the view (the one shown and the one before
+// it), never for every cell of a long list scrolled through: they are dropped all at once when
+// there are more.
+const int MinTexts = 256;
+
+int textsToKeep(const QWidget* widget, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+    if (!view || !index.model())
+        return MinTexts;
+    const int rows = view->viewport()->height() / std::max(1, option.rect.height()) + 1;
+    return std::max(MinTexts, 2 * rows * index.model()->columnCount());
+}
 
 // What the laid-out text depends on besides the font.
 struct TextKey {
@@ -72,7 +84,7 @@ void GVXDataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                           opt.direction == Qt::RightToLeft};
         auto it = d->texts.constFind(key);
         if (it == d->texts.constEnd()) {
-            if (d->texts.size() >= MaxTexts)
+            if (d->texts.size() >= textsToKeep(widget, option, index))
                 d->texts.clear();
             // Several lines are left to the style; a line too long for the cell is elided as the
             // style elides it.

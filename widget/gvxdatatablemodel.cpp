@@ -20,6 +20,10 @@ struct GVXDataTableModel::Private
     int rowCount = 0;
     bool atEnd = true;
     bool fetchAll = false;
+    // What the rows were read by, to tell a list read again from another one.
+    QString statement;
+    QVariantList statementValues;
+    bool sameList = false;
     // Set while rows are inserted or removed: listeners of the change must not start another.
     bool changing = false;
 };
@@ -67,6 +71,8 @@ void GVXDataTableModel::setCursor(GVSqlSelectCursor* cursor)
     clearRows();
     d->cursor = cursor;
     d->header = QSqlRecord();
+    d->statement.clear();
+    d->statementValues.clear();
     mapColumns();
 }
 
@@ -121,7 +127,9 @@ void GVXDataTableModel::clearRows()
 
 bool GVXDataTableModel::reload(const QString& filter)
 {
+    const int loaded = d->rowCount;
     clearRows();
+    d->sameList = false;
     if (!d->cursor)
         return false;
     // A scrollable result would keep a second copy of every row in the driver.
@@ -131,9 +139,22 @@ bool GVXDataTableModel::reload(const QString& filter)
     d->header.clearValues();
     mapColumns();
     d->atEnd = !ok;
-    if (ok)
-        fetchRows(d->fetchAll ? -1 : FetchBlock);
+    const QString statement = ok ? d->cursor->lastQuery() : QString();
+    const QVariantList values = ok ? d->cursor->lastQueryValues() : QVariantList();
+    d->sameList = ok && loaded > 0 && statement == d->statement && values == d->statementValues;
+    d->statement = statement;
+    d->statementValues = values;
+    if (ok) {
+        // Whole blocks, as scrolling would have read them.
+        const int blocks = d->sameList ? (loaded + FetchBlock - 1) / FetchBlock : 1;
+        fetchRows(d->fetchAll ? -1 : blocks * FetchBlock);
+    }
     return ok;
+}
+
+bool GVXDataTableModel::reloadedSameList() const
+{
+    return d->sameList;
 }
 
 int GVXDataTableModel::fetchRows(int max)
@@ -142,9 +163,10 @@ int GVXDataTableModel::fetchRows(int max)
         return 0;
     const int fields = d->header.count();
     d->stride = fields;
-    QVector<QVariant> block;
-    if (max > 0)
-        block.reserve(max * fields);
+    // The first read of a result knows its size: one allocation, not a copy per doubling. Rows
+    // are stored in place behind the ones shown and count once inserted below.
+    if (max > 0 && d->values.isEmpty())
+        d->values.reserve(qsizetype(max) * fields);
     int n = 0;
     while (max < 0 || n < max) {
         if (!d->cursor->next()) {
@@ -152,7 +174,7 @@ int GVXDataTableModel::fetchRows(int max)
             break;
         }
         for (int i = 0; i < fields; ++i)
-            block.append(d->cursor->value(i));
+            d->values.append(d->cursor->value(i));
         ++n;
     }
     if (n == 0)
@@ -160,7 +182,6 @@ int GVXDataTableModel::fetchRows(int max)
     const int first = d->rowCount;
     d->changing = true;
     beginInsertRows(QModelIndex(), first, first + n - 1);
-    d->values += block;
     d->rowCount += n;
     endInsertRows();
     d->changing = false;

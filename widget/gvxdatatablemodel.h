@@ -39,8 +39,13 @@ public:
     const Column& column(int c) const;
     int columnCountTotal() const;
 
-    // Runs the cursor's query again and loads the first block (or every row).
+    // Runs the cursor's query again and loads the first block (or every row). The statement it
+    // ran last, with the same values, reads as many rows as were loaded before: a list read again
+    // after a change keeps every row the user has scrolled through.
     bool reload(const QString& filter);
+    // Whether the last reload ran the statement of the reload before it, the rows loaded then
+    // read again.
+    bool reloadedSameList() const;
     void clearRows();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -9,7 +9,9 @@
 #include "gvsqlselectcursor.h"
 #include "gvunit.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
 
 GVToolBarFilter::GVToolBarFilter(QMainWindow* parent, const char* name)
     : QToolBar(parent)
@@ -146,6 +148,47 @@ void GVToolBarFilter::conditionBuilt(const QString& condition, const QVariantLis
 {
     m_condition = condition;
     m_values = values;
-    if (immediateRefresh())
+    if (!m_quiet && immediateRefresh())
         emit filterChanged();
+}
+
+void GVToolBarFilter::followTyping(QLineEdit* edit, const std::function<void()>& rebuild)
+{
+    if (!m_typingPause) {
+        m_typingPause = new QTimer(this);
+        m_typingPause->setSingleShot(true);
+        m_typingPause->setInterval(TypingPauseMs);
+        connect(m_typingPause, &QTimer::timeout, this, [this] { rebuildTyped(true); });
+    }
+    m_rebuildTyped = rebuild;
+    // A typed change is signalled as edited before it is signalled as changed.
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+        m_typed = true;
+        m_typingPause->start();
+    });
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+        if (m_typed)
+            m_typed = false;
+        else
+            rebuildTyped(true);
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_typingPause->isActive())
+            rebuildTyped(true);
+    });
+}
+
+void GVToolBarFilter::settleTyping()
+{
+    if (m_typingPause && m_typingPause->isActive())
+        rebuildTyped(false);
+}
+
+void GVToolBarFilter::rebuildTyped(bool handOn)
+{
+    m_typingPause->stop();
+    const bool quiet = m_quiet;
+    m_quiet = !handOn;
+    m_rebuildTyped();
+    m_quiet = quiet;
 }

@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <QToolBar>
 #include <QVariant>
+#include <functional>
 
 class GVFindWindow;
+class QLineEdit;
 class QMainWindow;
+class QTimer;
 
 // A toolbar of a find window that turns its input into one SQL condition of the list.
 // The base keeps the rules every kind shares: where its state is stored, when it is restored,
@@ -36,6 +39,8 @@ public:
     static bool restoreStates();
     // Whether each rebuilt condition applies at once ("SETTINGS:FILTERS_AUTOREFRESH" "0").
     static bool immediateRefresh();
+    // How long typing has to pause before the typed text is searched for.
+    static const int TypingPauseMs = 350;
 
 public slots:
     virtual QString filter();
@@ -63,12 +68,27 @@ protected:
     // False, after telling the user once why, when one of the typed texts cannot be searched;
     // the filter then keeps the condition it had (the neutral one before the first).
     bool acceptTyped(const QStringList& texts, GVFindWindow* fw);
+    // Text typed into edit is turned into the condition by rebuild once the user pauses typing or
+    // presses Enter, not at every letter: each new condition reads the list again, and a search
+    // in a long list takes seconds. A text the program sets is rebuilt at once.
+    void followTyping(QLineEdit* edit, const std::function<void()>& rebuild);
+    // Rebuilds, without handing it on, a condition still waiting for a pause in the typing: the
+    // caller is about to read it.
+    void settleTyping();
 
     QString m_name;
     QString m_column;
     QString m_condition;
     QVariantList m_values;
     QString m_refusal; // the reason last told, so that typing on does not repeat the box
+
+private:
+    void rebuildTyped(bool handOn);
+
+    QTimer* m_typingPause = nullptr;
+    std::function<void()> m_rebuildTyped;
+    bool m_typed = false; // the change being signalled was typed
+    bool m_quiet = false; // a rebuilt condition is kept, not handed on
 };
 
 #endif // GVTOOLBARFILTER_H

@@ -17,6 +17,7 @@ struct GVToolBarVarcharFilter::Private
     QPointer<GVFindWindow> fw;
     QComboBox* combo = nullptr;
     QLineEdit* text = nullptr;
+    QString searched; // the text the condition was last built from
     bool ready = false;
 };
 
@@ -35,7 +36,7 @@ GVToolBarVarcharFilter::GVToolBarVarcharFilter(const QString& name, GVFindWindow
     addWidget(d->text);
     loadState();
     connect(d->combo, qOverload<int>(&QComboBox::activated), this, &GVToolBarVarcharFilter::createFilter);
-    connect(d->text, &QLineEdit::textChanged, this, &GVToolBarVarcharFilter::createFilter);
+    followTyping(d->text, [this] { createFilter(); });
     createFilter();
     d->ready = true;
 }
@@ -47,6 +48,7 @@ QLineEdit* GVToolBarVarcharFilter::textEdit() const { return d->text; }
 
 QString GVToolBarVarcharFilter::filter()
 {
+    settleTyping();
     return m_condition;
 }
 
@@ -55,6 +57,7 @@ void GVToolBarVarcharFilter::createFilter()
     const QString text = d->text->text();
     if (!acceptTyped({text}, d->fw))
         return;
+    d->searched = text;
     // Both sides upper-cased by the database, which knows the Polish letters. The typed text is
     // bound and matched as typed: its "%" and "_" are no wildcards.
     conditionBuilt(QStringLiteral("(UPPER(") + columnReference(d->fw, d->combo->currentText())
@@ -74,7 +77,10 @@ void GVToolBarVarcharFilter::clearFilter()
 
 void GVToolBarVarcharFilter::saveState()
 {
-    writeState(d->fw, TextKey, d->text->text());
+    // A text that was refused would come back with the box, and with the list unfiltered: the
+    // one the list was searched for is kept instead.
+    const QString text = d->text->text();
+    writeState(d->fw, TextKey, unsearchableReason(text).isEmpty() ? text : d->searched);
     writeState(d->fw, ComboKey, d->combo->currentIndex());
 }
 
@@ -82,6 +88,8 @@ void GVToolBarVarcharFilter::loadState()
 {
     if (!restoreStates())
         return;
-    d->text->setText(readState(d->fw, TextKey, QString()).toString());
+    const QString text = readState(d->fw, TextKey, QString()).toString();
+    if (unsearchableReason(text).isEmpty())
+        d->text->setText(text);
     d->combo->setCurrentIndex(readState(d->fw, ComboKey, 0).toInt());
 }

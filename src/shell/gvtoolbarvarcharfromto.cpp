@@ -24,6 +24,8 @@ struct GVToolBarVarcharFromTo::Private
     QString where;
     QString lower;
     QString upper;
+    QString searchedFrom; // the texts the condition was last built from
+    QString searchedTo;
     bool ready = false;
 };
 
@@ -50,8 +52,8 @@ GVToolBarVarcharFromTo::GVToolBarVarcharFromTo(const QString& name, GVFindWindow
     addWidget(d->to);
     loadState();
     connect(d->combo, qOverload<int>(&QComboBox::activated), this, &GVToolBarVarcharFromTo::createFilter);
-    connect(d->from, &QLineEdit::textChanged, this, &GVToolBarVarcharFromTo::createFilter);
-    connect(d->to, &QLineEdit::textChanged, this, &GVToolBarVarcharFromTo::createFilter);
+    followTyping(d->from, [this] { createFilter(); });
+    followTyping(d->to, [this] { createFilter(); });
     createFilter();
     d->ready = true;
 }
@@ -64,6 +66,7 @@ QLineEdit* GVToolBarVarcharFromTo::toEdit() const { return d->to; }
 
 QString GVToolBarVarcharFromTo::filter()
 {
+    settleTyping();
     return m_condition;
 }
 
@@ -83,6 +86,8 @@ void GVToolBarVarcharFromTo::createFilter()
     const QString to = d->to->text();
     if (!acceptTyped({from, to}, d->fw))
         return;
+    d->searchedFrom = from;
+    d->searchedTo = to;
     // Compared as the lists sort text columns, so that a range holds what lies between its
     // bounds in the list: Polish letters in their alphabetical places.
     const QString column = QStringLiteral("UPPER(") + columnReference(d->fw, d->combo->currentText())
@@ -124,8 +129,12 @@ void GVToolBarVarcharFromTo::clearFilter()
 
 void GVToolBarVarcharFromTo::saveState()
 {
-    writeState(d->fw, FromKey, d->from->text());
-    writeState(d->fw, ToKey, d->to->text());
+    // Refused texts would come back with the box: the ones the list was searched for are kept.
+    const QString from = d->from->text();
+    const QString to = d->to->text();
+    const bool searchable = unsearchableReason(from).isEmpty() && unsearchableReason(to).isEmpty();
+    writeState(d->fw, FromKey, searchable ? from : d->searchedFrom);
+    writeState(d->fw, ToKey, searchable ? to : d->searchedTo);
     writeState(d->fw, ComboKey, d->combo->currentIndex());
 }
 
@@ -133,7 +142,11 @@ void GVToolBarVarcharFromTo::loadState()
 {
     if (!restoreStates())
         return;
-    d->from->setText(readState(d->fw, FromKey, QString()).toString());
-    d->to->setText(readState(d->fw, ToKey, QString()).toString());
+    const QString from = readState(d->fw, FromKey, QString()).toString();
+    const QString to = readState(d->fw, ToKey, QString()).toString();
+    if (unsearchableReason(from).isEmpty() && unsearchableReason(to).isEmpty()) {
+        d->from->setText(from);
+        d->to->setText(to);
+    }
     d->combo->setCurrentIndex(readState(d->fw, ComboKey, 0).toInt());
 }

@@ -3,7 +3,10 @@
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gveditwindow.h"
 #include "gvfindwindow.h"
+#include "gvform.h"
+#include "gvformmanager.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlcursor.h"
@@ -22,6 +25,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
@@ -69,8 +74,9 @@ public:
     }
     void showEditWindow(GVFindWindow* fw, int id) override
     {
-        Q_UNUSED(fw)
         editRequests << id;
+        if (realEditing)
+            GVUnit::showEditWindow(fw, id);
     }
     bool canDelete(GVFindWindow* fw) override
     {
@@ -87,6 +93,7 @@ public:
     }
 
     QList<int> editRequests;
+    bool realEditing = false; // opens the edit window on its form (setUiForm)
     bool allowDelete = true;
     bool withSums = false;
 
@@ -132,6 +139,9 @@ private slots:
     void changeBroadcastRefreshesListsOfThatTable();
     void textsShowAndSort();
     void savedRecordBeyondFirstBlockIsSelected();
+    void saveKeepsThePlace_data();
+    void saveKeepsThePlace();
+    void otherListStartsAtTop();
     void listKeepsLoadingAfterSave_data();
     void listKeepsLoadingAfterSave();
     void sumCoversWholeList_data();
@@ -766,6 +776,112 @@ void tst_GVFindWindow::savedRecordBeyondFirstBlockIsSelected()
     QCOMPARE(fw->getSelector()->text(600, 1), QStringLiteral("żuraw"));
     QVERIFY(!current.isEmpty());
     QCOMPARE(current.last().at(1).toInt(), id);
+}
+
+void tst_GVFindWindow::saveKeepsThePlace_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<int>("shownAt"); // the saved record's row after the save, -1 for none
+    // 3,000 rows r1000 ... r3999, scrolled through to r2885 (row 1,885).
+    QTest::newRow("id order") << false << "zmieniona" << 1885;
+    QTest::newRow("sorted, stays in its place") << true << "r2885 zmieniona" << 1885;
+    QTest::newRow("sorted, moves among the loaded rows") << true << "r1500 zmieniona" << 501;
+    QTest::newRow("sorted, moves beyond the loaded rows") << true << "zuraw" << -1;
+}
+
+// A record edited far down a long list and saved through its edit window: the list is read again
+// as far as the user had scrolled, stays where it was and shows the saved record selected with
+// its new values wherever it now lies among those rows.
+void tst_GVFindWindow::saveKeepsThePlace()
+{
+    QFETCH(bool, sorted);
+    QFETCH(QString, newName);
+    QFETCH(int, shownAt);
+    const QString form = GVTestEnv::tempPath() + QStringLiteral("/fwtest.ui");
+    {
+        QFile f(form);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>FwForm</class><widget class="QDialog" name="FwForm">
+<layout class="QVBoxLayout" name="lay"><item><widget class="GVXLineEdit" name="GV_FWTEST:NAME"/></item></layout>
+</widget></ui>)");
+    }
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUiForm(form);
+    unit->realEditing = true;
+    insertRows(3000);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVXDataTable* list = fw->getSelector();
+    fw->getQtMainWindow()->resize(800, 600);
+    fw->getQtMainWindow()->show();
+    if (sorted)
+        list->columnClicked(1);
+    // Scrolled down as the view reads: block by block.
+    while (list->numRows() < 1900 && list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    const int loaded = list->numRows();
+    QCOMPARE(loaded, 2048);
+    QCoreApplication::processEvents(); // the view lays the rows out
+    list->scrollTo(list->model()->index(1880, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const int top = list->rowAt(0);
+    QCOMPARE(top, 1880);
+    clickRow(fw, 1885, false);
+    const int id = fw->getSelectedId();
+    QCOMPARE(list->text(1885, 1), QStringLiteral("r2885"));
+
+    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew && ew->currentId() == id);
+    auto* name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+    QVERIFY(name);
+    name->selectAll();
+    QTest::keyClicks(name, newName);
+    ew->getAction(QStringLiteral("saveAct"))->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    QCOMPARE(list->numRows(), loaded);
+    if (shownAt < 0) {
+        QCOMPARE(list->rowAt(0), top);
+        QCOMPARE(fw->getSelectedId(), -1);
+        QCOMPARE(list->text(1885, 1), QStringLiteral("r2886"));
+        return;
+    }
+    QCOMPARE(fw->getSelectedId(), id);
+    QCOMPARE(list->currentRow(), shownAt);
+    QCOMPARE(list->text(shownAt, 1), newName);
+    QVERIFY(list->visualRect(list->model()->index(shownAt, 1)).intersects(list->viewport()->rect()));
+    if (shownAt == 1885)
+        QCOMPARE(list->rowAt(0), top);
+}
+
+// Another filter or sort order is another list: it starts at its top with its first block.
+void tst_GVFindWindow::otherListStartsAtTop()
+{
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    insertRows(1000);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVXDataTable* list = fw->getSelector();
+    fw->getQtMainWindow()->show();
+    const auto scrollDown = [&] {
+        while (list->numRows() < 700 && list->model()->canFetchMore(QModelIndex()))
+            list->model()->fetchMore(QModelIndex());
+        QCoreApplication::processEvents();
+        list->scrollTo(list->model()->index(600, 0), QAbstractItemView::PositionAtTop);
+        clickRow(fw, 605, false);
+        QVERIFY(fw->getSelectedId() > 0);
+    };
+    scrollDown();
+    list->columnClicked(1);
+    QCOMPARE(list->numRows(), GVXDataTableModel::FetchBlock);
+    QCOMPARE(list->rowAt(0), 0);
+    scrollDown();
+    fw->setFindStringInFieldFilter(QStringLiteral("GV_FWTEST.AMOUNT >= 1"));
+    QCOMPARE(list->numRows(), GVXDataTableModel::FetchBlock);
+    QCOMPARE(list->rowAt(0), 0);
+    QCOMPARE(fw->getSelectedId(), -1);
 }
 
 // Rows named r1000, r1001 ... with AMOUNT 0, 1, 2 ...

@@ -109,6 +109,10 @@ private slots:
     void typedTextIsSearchedAsTyped_data();
     void typedTextIsSearchedAsTyped();
     void sumsFollowTypedText();
+    void typingIsSearchedOncePaused_data();
+    void typingIsSearchedOncePaused();
+    void refusedTextIsNeverStored_data();
+    void refusedTextIsNeverStored();
 
 private:
     GVFindWindow* open(const std::function<GVToolBarFilter*(GVFindWindow*)>& make);
@@ -575,6 +579,125 @@ void tst_GVToolBarFilters::sumsFollowTypedText()
     t->textEdit()->setText(QStringLiteral("50%"));
     QCOMPARE(fw->getFindRowsCount(), 1);
     QCOMPARE(box->text(), QStringLiteral("100,00"));
+}
+
+void tst_GVToolBarFilters::typingIsSearchedOncePaused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("autoRefresh");
+    QTest::addColumn<QString>("ending"); // "pause", "enter" or "manual" (the refresh action)
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("text, pause") << "varchar" << "0" << "pause" << QStringList{"2"};
+    QTest::newRow("text, Enter") << "varchar" << "0" << "enter" << QStringList{"2"};
+    QTest::newRow("text, refresh action before the pause") << "varchar" << "1" << "manual" << QStringList{"2"};
+    QTest::newRow("range, pause") << "fromto" << "0" << "pause" << QStringList{"2"};
+    QTest::newRow("range, Enter") << "fromto" << "0" << "enter" << QStringList{"2"};
+}
+
+// Keys typed into a filter read the list once, when the typing pauses or Enter is pressed; never
+// once per letter. Typing in a test comes faster than any pause.
+void tst_GVToolBarFilters::typingIsSearchedOncePaused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, autoRefresh);
+    QFETCH(QString, ending);
+    QFETCH(QStringList, ids);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:FILTERS_AUTOREFRESH"), autoRefresh);
+    GVFindWindow* fw = open([&](GVFindWindow* w) -> GVToolBarFilter* {
+        if (kind == "varchar")
+            return new GVToolBarVarcharFilter(QStringLiteral("1"), w, {QStringLiteral("Nazwa")}, "f");
+        return new GVToolBarVarcharFromTo(QStringLiteral("1"), w, {QStringLiteral("Nazwa")});
+    });
+    QVERIFY(fw && m_unit->filter);
+    fw->getQtMainWindow()->show();
+    QLineEdit* edit = nullptr;
+    QString keys = QStringLiteral("bri");
+    if (auto* t = qobject_cast<GVToolBarVarcharFilter*>(m_unit->filter.data())) {
+        edit = t->textEdit();
+    } else if (auto* t = qobject_cast<GVToolBarVarcharFromTo*>(m_unit->filter.data())) {
+        // From "o'b" on: only O'Brien.
+        edit = t->fromEdit();
+        keys = QStringLiteral("o'b");
+    }
+    QVERIFY(edit);
+    QSignalSpy reads(fw->getSelector(), &GVXDataTable::refreshed);
+
+    QTest::keyClicks(edit, keys);
+    QCOMPARE(reads.count(), 0);
+    if (ending == "enter") {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(reads.count(), 1);
+    } else if (ending == "manual") {
+        QAction* manual = fw->getAction(QStringLiteral("refreshFiltersAct"));
+        QVERIFY(manual);
+        manual->trigger();
+        QCOMPARE(reads.count(), 1);
+    } else {
+        QTRY_COMPARE(reads.count(), 1);
+    }
+    QCOMPARE(listed(fw), ids);
+    // Nothing is left waiting to read the list once more.
+    QTest::qWait(2 * GVToolBarFilter::TypingPauseMs);
+    QCOMPARE(reads.count(), 1);
+    QCOMPARE(listed(fw), ids);
+}
+
+void tst_GVToolBarFilters::refusedTextIsNeverStored_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("storedBefore"); // the refused text is already in the settings
+    QTest::newRow("text") << "varchar" << false;
+    QTest::newRow("range") << "fromto" << false;
+    QTest::newRow("text stored by an earlier version") << "varchar" << true;
+}
+
+// A text the filter refused ("Uwaga") is not kept for the next opening of the list, which would
+// show every row and the box again; the text the list was searched for is kept instead.
+void tst_GVToolBarFilters::refusedTextIsNeverStored()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, storedBefore);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SAVE_FILTERS"), QStringLiteral("1"));
+    const QString refused = QStringLiteral("bri") + QChar(0);
+    const QString fromKey = kind == "varchar" ? QStringLiteral("FLT1:VARCHARFILTER") : QStringLiteral("FLT1:VARCHARFROM");
+    GVSettings::removeEntry(fromKey);
+    GVSettings::removeEntry(QStringLiteral("FLT1:VARCHARTO"));
+    if (storedBefore)
+        GVSettings::writeEntry(fromKey, refused);
+    auto make = [&](GVFindWindow* w) -> GVToolBarFilter* {
+        if (kind == "varchar")
+            return new GVToolBarVarcharFilter(QStringLiteral("1"), w, {QStringLiteral("Nazwa")}, "f");
+        return new GVToolBarVarcharFromTo(QStringLiteral("1"), w, {QStringLiteral("Nazwa")});
+    };
+    const auto edit = [&]() -> QLineEdit* {
+        if (auto* t = qobject_cast<GVToolBarVarcharFilter*>(m_unit->filter.data()))
+            return t->textEdit();
+        if (auto* t = qobject_cast<GVToolBarVarcharFromTo*>(m_unit->filter.data()))
+            return t->fromEdit();
+        return nullptr;
+    };
+    const QString searched = kind == "varchar" ? QStringLiteral("bri") : QStringLiteral("o'b");
+    GVFindWindow* fw = open(make);
+    QVERIFY(fw && edit());
+    QVERIFY(GVMessageBox::history().isEmpty());
+    if (!storedBefore) {
+        edit()->setText(searched);
+        QCOMPARE(listed(fw), QStringList{"2"});
+        edit()->setText(refused);
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    }
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!GVSettings::readEntry(fromKey).contains(QChar(0)));
+
+    GVMessageBox::clearHistory();
+    fw = open(make);
+    QVERIFY(fw && edit());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(edit()->text(), storedBefore ? QString() : searched);
+    const QStringList shown = storedBefore ? QStringList{"1", "2", "3", "4", "5"} : QStringList{"2"};
+    QCOMPARE(listed(fw), shown);
 }
 
 GV_TEST_MAIN(tst_GVToolBarFilters)
