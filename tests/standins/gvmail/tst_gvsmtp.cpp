@@ -82,8 +82,6 @@ private slots:
     void serverFaults_data();
     void serverFaults();
     void closingWhileServerIsSilentDoesNotWait();
-    void sessionFailureFailsTheQueuedMessagesAtOnce_data();
-    void sessionFailureFailsTheQueuedMessagesAtOnce();
     void addressesTheEnvelopeWouldMisreadAreRefused_data();
     void addressesTheEnvelopeWouldMisreadAreRefused();
     void abandoningDuringTheNameLookup_data();
@@ -347,66 +345,16 @@ void tst_GVSmtp::untrustedCertificateIsRefused()
 
 void tst_GVSmtp::serverFaults_data()
 {
-    QTest::addColumn<bool>("listening");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("silent server times out") << true << "nie odpowiada";
-    QTest::newRow("nobody listening") << false << "Brak połączenia";
-}
-
-void tst_GVSmtp::serverFaults()
-{
-    QFETCH(bool, listening);
-    QFETCH(QString, expected);
-    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 1);
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = silent.serverPort();
-    if (!listening)
-        silent.close();
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
-    QSignalSpy errors(&smtp, &GVSmtp::error);
-    QSignalSpy closed(&smtp, &GVSmtp::disconnected);
-    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
-    smtp.send(mail.get());
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
-    const QString text = errors.first().first().toString();
-    QVERIFY2(text.contains(expected), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Cisza")), qPrintable(text));
-    // The mail library's own English wording stays out of what the user reads.
-    QVERIFY2(!text.contains(QStringLiteral("socket"), Qt::CaseInsensitive), qPrintable(text));
-    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
-}
-
-void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
-{
-    // With the long default time-out, only the stop request can end the blocked session.
-    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 3600);
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-    auto* smtp = new GVSmtp(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
-    QSignalSpy status(smtp, &GVSmtp::status);
-    QSignalSpy sent(smtp, &GVSmtp::sentMail);
-    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
-    smtp->send(mail.get());
-    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
-    delete smtp;
-    QCoreApplication::processEvents();
-    QCOMPARE(sent.count(), 0);
-}
-
-void tst_GVSmtp::sessionFailureFailsTheQueuedMessagesAtOnce_data()
-{
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("silent server times out") << "silent" << "nie odpowiada";
     QTest::newRow("nobody listening") << "closed" << "Brak połączenia";
-    QTest::newRow("silent server") << "silent" << "nie odpowiada";
     QTest::newRow("greeting refused") << "refusing" << "nie przyjął połączenia";
 }
 
 // Three messages handed over together to a server that cannot take them: each is told, as a
 // failure of the session, after one try; the server is not tried once per message.
-void tst_GVSmtp::sessionFailureFailsTheQueuedMessagesAtOnce()
+void tst_GVSmtp::serverFaults()
 {
     QFETCH(QString, server);
     QFETCH(QString, expected);
@@ -426,10 +374,11 @@ void tst_GVSmtp::sessionFailureFailsTheQueuedMessagesAtOnce()
     });
     GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy closed(&smtp, &GVSmtp::disconnected);
     Failures failures(&smtp);
     std::vector<std::unique_ptr<GVMail>> mails;
     for (int i = 0; i < 3; ++i) {
-        mails.emplace_back(composed(QStringLiteral("Wiadomość %1").arg(i)));
+        mails.emplace_back(composed(QStringLiteral("Cisza %1").arg(i)));
         smtp.send(mails.back().get());
     }
     QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 3, 20000);
@@ -437,16 +386,37 @@ void tst_GVSmtp::sessionFailureFailsTheQueuedMessagesAtOnce()
     QCOMPARE(failures.session, (QList<bool>{true, true, true}));
     for (int i = 0; i < 3; ++i) {
         const QString& text = failures.texts.at(i);
-        QVERIFY2(text.contains(QStringLiteral("Wiadomość %1").arg(i)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Cisza %1").arg(i)), qPrintable(text));
         QVERIFY2(text.contains(expected), qPrintable(text));
+        // The mail library's own English wording stays out of what the user reads.
+        QVERIFY2(!text.contains(QStringLiteral("socket"), Qt::CaseInsensitive), qPrintable(text));
     }
     QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
 
     // A message handed over after the failure was told tries the server again.
     std::unique_ptr<GVMail> later(composed(QStringLiteral("Później")));
     smtp.send(later.get());
     QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 4, 20000);
     QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 2);
+}
+
+void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
+{
+    // With the long default time-out, only the stop request can end the blocked session.
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 3600);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    auto* smtp = new GVSmtp(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    QSignalSpy status(smtp, &GVSmtp::status);
+    QSignalSpy sent(smtp, &GVSmtp::sentMail);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
+    smtp->send(mail.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+    delete smtp;
+    QCoreApplication::processEvents();
+    QCOMPARE(sent.count(), 0);
 }
 
 void tst_GVSmtp::addressesTheEnvelopeWouldMisreadAreRefused_data()
