@@ -80,11 +80,6 @@ private:
     std::shared_ptr<GVMailShared> m_shared;
 };
 
-// A mail transaction on an open SMTP session is its envelope (MAIL, RCPT for each recipient,
-// DATA), then its dot-stuffed text. vmime's own send() starts every further message of a session
-// with a RSET, a round trip that a session ended by a completed transaction does not need; any
-// failure drops the session, so the next message always starts clean. The envelope goes first,
-// while the client still composes the text; size is 0 where the text is not known yet.
 // The server's refusal of one message (its envelope or its text) on a session that works.
 class MessageRefusal : public vmime::net::smtp::SMTPCommandError
 {
@@ -92,6 +87,11 @@ public:
     using SMTPCommandError::SMTPCommandError;
 };
 
+// A mail transaction on an open SMTP session is its envelope (MAIL, RCPT for each recipient,
+// DATA), then its dot-stuffed text. vmime's own send() starts every further message of a session
+// with a RSET, a round trip that a session ended by a completed transaction does not need; any
+// failure drops the session, so the next message always starts clean. The envelope goes first,
+// while the client still composes the text; size is 0 where the text is not known yet.
 [[noreturn]] void refuse(const vmime::shared_ptr<vmime::net::smtp::SMTPCommand>& command,
                          const vmime::shared_ptr<vmime::net::smtp::SMTPResponse>& resp)
 {
