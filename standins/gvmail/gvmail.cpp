@@ -54,10 +54,17 @@ struct GVMail::Private
 
     static vmime::shared_ptr<vmime::attachment> makeAttachment(const Attachment& a)
     {
+        vmime::word name(toStd(a.name.toUtf8()), vmime::charset(vmime::charsets::UTF_8));
+        // A plain ASCII name goes out as typed, and readers take "=?...?=" in it for an encoded
+        // word and decode it: "=?UTF-8?B?Li4vLi4veA==?=.txt" would arrive as "../../x.txt". Such a
+        // name goes RFC 2231 encoded, which no reader decodes a second time. vmime encodes a value
+        // that has a language; it writes the value without it.
+        if (a.name.contains(QLatin1String("=?")))
+            name.setLanguage("und");
         return vmime::make_shared<vmime::defaultAttachment>(
             vmime::make_shared<vmime::stringContentHandler>(toStd(a.data)),
             vmime::encoding(vmime::encodingTypes::BASE64), vmime::mediaType(a.type.toStdString()),
-            vmime::text(), vmime::word(toStd(a.name.toUtf8()), vmime::charset(vmime::charsets::UTF_8)));
+            vmime::text(), name);
     }
 
     QByteArray compose() const

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool validMailbox(const vmime::mailbox& box, const QString& typed)
@@ -27,6 +29,48 @@ bool validMailbox(const vmime::mailbox& box, const QString& typed)
             return false;
     }
     return true;
+}
+
+// The typed text of one entry without its quoted strings and comments, which may hold anything.
+QString skeleton(const QString& typed)
+{
+    QString out;
+    bool quoted = false;
+    int comment = 0;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed.at(i);
+        if ((quoted || comment > 0) && c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (comment == 0 && c == QLatin1Char('"')) {
+            quoted = !quoted;
+            out += QLatin1Char(' ');
+        } else if (!quoted && c == QLatin1Char('(')) {
+            ++comment;
+        } else if (!quoted && comment > 0 && c == QLatin1Char(')')) {
+            if (--comment == 0)
+                out += QLatin1Char(' ');
+        } else if (!quoted && comment == 0) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether the entry is one address: "local@domain" alone, or a name with the address in angle
+// brackets and nothing after them. The parser reads "jan@x.pl ewa@x.pl" as jan@x.pl alone, and
+// "jan@x.pl <ewa@x.pl>" as jan@x.pl too; the user meant something else, so both are faults.
+bool singleAddress(const QString& typed)
+{
+    const QString bare = skeleton(typed).trimmed();
+    const qsizetype open = bare.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return bare.count(QLatin1Char('@')) == 1
+               && std::none_of(bare.cbegin(), bare.cend(), [](QChar c) { return c.isSpace(); });
+    const qsizetype close = bare.indexOf(QLatin1Char('>'));
+    return close > open && bare.count(QLatin1Char('<')) == 1 && bare.count(QLatin1Char('>')) == 1
+           && !bare.left(open).contains(QLatin1Char('@')) && bare.mid(close + 1).trimmed().isEmpty();
 }
 
 } // namespace
@@ -54,7 +98,7 @@ int GVMailAddr::testMulti(QString& bad, const QString& list)
         const auto box = vmime::dynamicCast<const vmime::mailbox>(address);
         if (typed.isEmpty())
             continue;
-        if (address->isGroup() || !box || !validMailbox(*box, typed))
+        if (address->isGroup() || !box || !singleAddress(typed) || !validMailbox(*box, typed))
             faults << typed;
     }
     for (const QByteArray& piece : leftover.split(',')) {

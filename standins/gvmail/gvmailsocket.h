@@ -5,9 +5,9 @@
 
 #include <vmime/vmime.hpp>
 
-// Makes sockets that gather what a session writes and put it on the wire in one piece when the
-// session next waits for the peer. The SMTP data and its closing "." then leave together, so the
-// peer's delayed acknowledgement no longer holds the second small write back (Nagle).
+// Makes the TCP connections of the sessions: writes are gathered and leave in one piece when the
+// session next waits for the peer, and every wait, the server's name lookup included, ends on the
+// session's time-out or stop request without leaving anything behind that still writes to it.
 class GVMailSocket
 {
 public:

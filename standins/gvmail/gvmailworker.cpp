@@ -87,6 +87,13 @@ private:
     std::shared_ptr<GVMailShared> m_shared;
 };
 
+// The server's refusal of one message (its envelope or its text) on a session that works.
+class MessageRefusal : public vmime::net::smtp::SMTPCommandError
+{
+public:
+    using SMTPCommandError::SMTPCommandError;
+};
+
 // A mail transaction on an open SMTP session is its envelope (MAIL, RCPT for each recipient,
 // DATA), then its dot-stuffed text. vmime's own send() starts every further message of a session
 // with a RSET, a round trip that a session ended by a completed transaction does not need; any
@@ -95,8 +102,11 @@ private:
 [[noreturn]] void refuse(const vmime::shared_ptr<vmime::net::smtp::SMTPCommand>& command,
                          const vmime::shared_ptr<vmime::net::smtp::SMTPResponse>& resp)
 {
-    throw vmime::net::smtp::SMTPCommandError(command->getText(), resp->getText(), resp->getCode(),
-                                             resp->getEnhancedCode());
+    // 421: the server is closing the session, whatever the message.
+    if (resp->getCode() == 421)
+        throw vmime::net::smtp::SMTPCommandError(command->getText(), resp->getText(), resp->getCode(),
+                                                 resp->getEnhancedCode());
+    throw MessageRefusal(command->getText(), resp->getText(), resp->getCode(), resp->getEnhancedCode());
 }
 
 void startTransaction(vmime::net::smtp::SMTPConnection& conn, const QByteArray& sender,
@@ -305,6 +315,11 @@ struct GVMailWorker::Private
     quint64 begun = 0;
     bool begunOpen = false;
     QString beginFailure;
+    bool beginSessionFailed = false;
+    // A failed session fails the messages queued when it failed as well, at once: trying each
+    // again would make every one of them wait for a server that is not there.
+    quint64 failedThrough = 0;
+    QString sessionFailure;
 
     // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
     // process's clients: asking again at every connection would only cost two more exchanges.
@@ -425,6 +440,16 @@ struct GVMailWorker::Private
         transport.reset();
     }
 
+    // Notes a failure that ended the session, for the messages queued behind it.
+    bool noteFailure(const std::exception& e, const QString& text)
+    {
+        if (dynamic_cast<const MessageRefusal*>(&e) || shared->abort)
+            return false;
+        failedThrough = shared->lastQueued;
+        sessionFailure = text;
+        return true;
+    }
+
     QString describe(const std::exception& e) const
     {
         const QString server = endpoint.display();
@@ -486,7 +511,8 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
     d->begun = id;
     d->begunOpen = false;
     d->beginFailure.clear();
-    if (d->shared->abort)
+    d->beginSessionFailed = false;
+    if (d->shared->abort || id <= d->failedThrough)
         return;     // told by send()
     d->shared->timedOut = false;
     try {
@@ -494,6 +520,7 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
         d->begunOpen = true;
     } catch (const std::exception& e) {
         d->beginFailure = d->describe(e);
+        d->beginSessionFailed = d->noteFailure(e, d->beginFailure);
         d->dropTransport();
     }
 }
@@ -505,12 +532,20 @@ void GVMailWorker::send(const GVSmtpJob& job)
     const bool begun = d->begun == job.id;
     const bool open = begun && d->begunOpen;
     const QString beginFailure = begun ? d->beginFailure : QString();
+    bool sessionFailed = begun && d->beginSessionFailed;
     d->begun = 0;
     d->begunOpen = false;
     d->beginFailure.clear();
+    d->beginSessionFailed = false;
     QString failure = job.refusal;
     if (failure.isEmpty() && !beginFailure.isEmpty())
         failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, beginFailure);
+    else
+        sessionFailed = false;
+    if (failure.isEmpty() && job.id <= d->failedThrough) {
+        failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->sessionFailure);
+        sessionFailed = true;
+    }
     if (failure.isEmpty() && d->shared->abort)
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
     if (failure.isEmpty()) {
@@ -520,14 +555,16 @@ void GVMailWorker::send(const GVSmtpJob& job)
                 d->startMessage(this, job.label, job.sender, job.recipients, job.data.size());
             sendText(d->connection(), job.data);
         } catch (const std::exception& e) {
-            failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->describe(e));
+            const QString reason = d->describe(e);
+            failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, reason);
+            sessionFailed = d->noteFailure(e, reason);
             d->dropTransport();
         }
     } else if (open) {
         // The server waits for a text that is not coming.
         d->dropTransport();
     }
-    emit sent(job.id, failure);
+    emit sent(job.id, failure, sessionFailed);
     if (--d->shared->queued <= 0) {
         if (!d->idle) {
             d->idle = new QTimer(this);

@@ -39,6 +39,7 @@ struct GVMailShared
     std::atomic<bool> dropping{false};
     std::atomic<int> timeoutMs{60000};
     std::atomic<int> queued{0};
+    std::atomic<quint64> lastQueued{0};     // the id of the last message handed to the worker
 };
 
 struct GVSmtpJob
@@ -81,7 +82,9 @@ public:
 
 signals:
     void status(const QString& text);
-    void sent(quint64 id, const QString& error);
+    // sessionFailed: the failure was the session's (connection, greeting, TLS, login, time-out,
+    // a broken connection), not the server's refusal of this message.
+    void sent(quint64 id, const QString& error, bool sessionFailed);
     void fetched(const QString& uid, const QString& digest, const QByteArray& data);
     void fetchDone(const QStringList& serverUids, const QString& error);
     void sessionClosed();

@@ -1,6 +1,7 @@
 #include "gvsmtp.h"
 
 #include "gvmail.h"
+#include "gvmailaddr.h"
 #include "gvmailmime.h"
 #include "gvmailworker.h"
 
@@ -97,6 +98,7 @@ struct GVSmtp::Private
     GVMailWorker* worker = nullptr;
     QHash<quint64, QPointer<GVMail>> pending;
     quint64 nextId = 0;
+    bool sessionFailed = false;     // of the error() being told
 
     // Credentials never leave the client, whatever a server or library put into a text.
     QString safe(const QString& text) const { return endpoint.mask(text); }
@@ -115,12 +117,14 @@ GVSmtp::GVSmtp(const QString& host)
         qCDebug(lcGvSmtp) << t;
         emit status(t);
     });
-    connect(d->worker, &GVMailWorker::sent, this, [this](quint64 id, const QString& failure) {
+    connect(d->worker, &GVMailWorker::sent, this, [this](quint64 id, const QString& failure, bool sessionFailed) {
         const QPointer<GVMail> mail = d->pending.take(id);
         if (!failure.isEmpty()) {
             const QString t = d->safe(failure);
             qCDebug(lcGvSmtp) << t;
+            d->sessionFailed = sessionFailed;
             emit error(t);
+            d->sessionFailed = false;
         } else if (mail) {
             emit sentMail(mail);
         }
@@ -138,6 +142,11 @@ GVSmtp::~GVSmtp()
     SpareThreads::instance().give(d->thread);
 }
 
+bool GVSmtp::sessionFailed() const
+{
+    return d->sessionFailed;
+}
+
 void GVSmtp::send(GVMail* mail)
 {
     if (!mail)
@@ -152,9 +161,25 @@ void GVSmtp::send(GVMail* mail)
     job.sender = GVMailMime::addrSpecs(mail->from()).value(0);
     job.recipients = GVMailMime::addrSpecs(mail->to()) + GVMailMime::addrSpecs(mail->cc())
                      + GVMailMime::addrSpecs(mail->bcc());
+    // Every address as typed: a list the envelope would read otherwise (two addresses without a
+    // comma between them) must not reach only some of them.
+    QStringList faults;
+    for (const QString& list : {mail->from(), mail->to(), mail->cc(), mail->bcc()}) {
+        QString bad;
+        if (GVMailAddr::testMulti(bad, list) != 0)
+            faults << bad;
+    }
+    if (!faults.isEmpty())
+        job.refusal = QStringLiteral("Nie wysłano wiadomości %1. Błędny adres: %2")
+                          .arg(job.label, faults.join(QLatin1String(", ")));
+    else if (job.sender.isEmpty())
+        job.refusal = QStringLiteral("Nie wysłano wiadomości %1: brak nadawcy.").arg(job.label);
+    else if (job.recipients.isEmpty())
+        job.refusal = QStringLiteral("Nie wysłano wiadomości %1: brak odbiorców.").arg(job.label);
     ++d->shared->queued;
+    d->shared->lastQueued = job.id;
     // The envelope goes to the server while the text is composed here.
-    if (!job.sender.isEmpty() && !job.recipients.isEmpty()) {
+    if (job.refusal.isEmpty()) {
         QMetaObject::invokeMethod(
             worker, [worker, id = job.id, label = job.label, sender = job.sender, to = job.recipients] {
                 worker->begin(id, label, sender, to);
@@ -167,12 +192,8 @@ void GVSmtp::send(GVMail* mail)
     // The transport ends the DATA with its own line break before the final dot.
     if (job.data.endsWith("\r\n"))
         job.data.chop(2);
-    if (job.data.isEmpty())
+    if (job.refusal.isEmpty() && job.data.isEmpty())
         job.refusal = QStringLiteral("Nie wysłano wiadomości %1: nie udało się jej złożyć.").arg(job.label);
-    else if (job.sender.isEmpty())
-        job.refusal = QStringLiteral("Nie wysłano wiadomości %1: brak nadawcy.").arg(job.label);
-    else if (job.recipients.isEmpty())
-        job.refusal = QStringLiteral("Nie wysłano wiadomości %1: brak odbiorców.").arg(job.label);
     d->pending.insert(job.id, mail);
     QMetaObject::invokeMethod(worker, [worker, job] { worker->send(job); }, Qt::QueuedConnection);
 }

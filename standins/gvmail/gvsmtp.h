@@ -10,7 +10,8 @@
 class GVMail;
 
 // SMTP client of one account. The session runs on a worker thread; every send() ends in exactly
-// one sentMail() or error(), in the order of the calls. The host is "name[:port]" (STARTTLS when
+// one sentMail() or error(), in the order of the calls; a message with a faulty address (as
+// GVMailAddr::testMulti finds it) is refused without a word to the server. The host is "name[:port]" (STARTTLS when
 // the server offers it); "smtps://" asks for TLS from the start, "user:password@" before the name
 // for authentication. Certificates are checked against the system's authorities.
 class GVMAIL_EXPORT GVSmtp : public QObject
@@ -19,6 +20,12 @@ class GVMAIL_EXPORT GVSmtp : public QObject
 public:
     explicit GVSmtp(const QString& host);
     ~GVSmtp() override;
+
+    // While error() is told: whether that failure was the session's (the server not reached or
+    // silent, its greeting, TLS or the login refused, the connection broken) rather than the
+    // server's refusal of that one message. The messages handed to send() before such a failure
+    // was found fail with it at once, each with its own error(), instead of trying again.
+    bool sessionFailed() const;
 
 public slots:
     void send(GVMail* mail);

@@ -216,22 +216,6 @@ struct GVMailer::Private
             t.stale = true;
     }
 
-    // Whether a failure the SMTP client reported ends the pass: the connection, the greeting or
-    // the login failed, so every message behind it would fail the same way (and wait out the
-    // time-out each). The server refusing this message (its sender, a recipient or its text) or
-    // a message that cannot be sent at all ends only that message.
-    static bool endsPass(const QString& error)
-    {
-        static const char* const messageFaults[] = {
-            "odrzucił polecenie MAIL", "odrzucił polecenie RCPT", "odrzucił polecenie DATA",
-            "odrzucił polecenie BDAT", "nie udało się jej złożyć", "brak nadawcy", "brak odbiorców"};
-        for (const char* fault : messageFaults) {
-            if (error.contains(QString::fromUtf8(fault)))
-                return false;
-        }
-        return true;
-    }
-
     // The outbox claimed the next message of the pass (or has none left): it goes to its
     // account's SMTP client unless it cannot go at all, which is told and ends only it.
     void sendClaimed(GVMailer* q, const GVMailerOutbox::Message& next)
@@ -657,10 +641,12 @@ void GVMailer::onSmtpError(const QString& text)
     const int id = mail ? d->batchId(mail) : -1;
     if (id > 0) {
         // The message stays in the outbox for the next pass; this pass goes on with the rest,
-        // unless the server could not be reached or would not let us in: then one warning.
+        // unless the session failed (the server could not be reached or would not let us in):
+        // every message behind it would fail the same way, so one warning ends the pass.
         d->mailMap.remove(id);
         mail->deleteLater();
-        d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !Private::endsPass(text));
+        const bool sessionFailed = smtp && smtp->sessionFailed();
+        d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !sessionFailed);
         emit mailSentError(id, text);
         return;
     }

@@ -1,6 +1,8 @@
 #include "gvmail.h"
 #include "gvtestenv.h"
+#include "gvtestsmtpserver.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <vmime/vmime.hpp>
@@ -102,6 +104,8 @@ private slots:
     void headerInjection();
     void readingWithAnotherCharset();
     void unreadableAttachmentIsRefused();
+    void attachmentNamesArriveAsTheUserSawThem_data();
+    void attachmentNamesArriveAsTheUserSawThem();
 
 private:
     QTemporaryDir m_files;
@@ -334,6 +338,66 @@ void tst_GVMail::unreadableAttachmentIsRefused()
              QStringLiteral("B"), 1, QString(), QString());
     QVERIFY(!x.attach(m_files.filePath(QStringLiteral("brak.pdf")), true));
     QCOMPARE(attachmentsOf(x.sendData()).size(), 0);
+}
+
+void tst_GVMail::attachmentNamesArriveAsTheUserSawThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("parsed");   // attached to a stored message text rather than a composed one
+    const QStringList names{QStringLiteral("=?UTF-8?B?Li4vLi4veA==?=.txt"), QStringLiteral("a=?b \"q\" %20.txt"),
+                            QStringLiteral("faktura.pdf"), QStringLiteral("Oferta ąę.pdf")};
+    for (const QString& name : names) {
+        QTest::newRow(qPrintable(name + QStringLiteral(", composed"))) << name << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", stored text"))) << name << true;
+    }
+}
+
+// Readers decode encoded words even where the standard has none; a name that merely looks like
+// one must still arrive as it stood on the sender's disk, never as a path.
+void tst_GVMail::attachmentNamesArriveAsTheUserSawThem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, parsed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("zawartość");
+    f.close();
+    GVMail x(QStringLiteral("a@przyklad.pl"), QStringLiteral("b@przyklad.pl"), QStringLiteral("Plik"),
+             QStringLiteral("Treść"), 0, QString(), QString());
+    GVMail stored(nullptr);
+    stored.setData(x.sendData());
+    GVMail& mail = parsed ? stored : x;
+    QVERIFY(mail.attach(path, true));
+    const QByteArray raw = mail.sendData();
+
+    // This system's own reading.
+    const QList<Part> got = attachmentsOf(raw);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().name, name);
+
+    // Another mail reader: Python's, with its current and its older header parser.
+    const QString python = GVTestSmtpServer::python();
+    if (python.isEmpty())
+        return;
+    QProcess reader;
+    reader.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import sys, email, email.policy\n"
+                                         "raw = sys.stdin.buffer.read()\n"
+                                         "for policy in (email.policy.default, email.policy.compat32):\n"
+                                         "    m = email.message_from_bytes(raw, policy=policy)\n"
+                                         "    for p in m.walk():\n"
+                                         "        if p.get_filename():\n"
+                                         "            sys.stdout.buffer.write(p.get_filename().encode() + b'\\n')\n")});
+    QVERIFY(reader.waitForStarted());
+    reader.write(raw);
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(30000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QStringList read = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(read, (QStringList{name, name}));
 }
 
 GV_TEST_MAIN(tst_GVMail)

@@ -27,6 +27,17 @@ void tst_GVMailAddr::testMulti_data()
     QTest::newRow("empty local part") << "@b.pl" << 1 << "@b.pl";
     QTest::newRow("empty domain label") << "a@b..pl" << 1 << "a@b..pl";
     QTest::newRow("two bad") << "zly, a@b.pl, x@" << 2 << "zly, x@";
+    // Read as one address, the second would be dropped without a word.
+    QTest::newRow("two addresses without a comma") << "jan@x.pl zly4@x.pl" << 1 << "jan@x.pl zly4@x.pl";
+    QTest::newRow("two without a comma, then a good one")
+        << "jan@x.pl zly4@x.pl, ewa@x.pl" << 1 << "jan@x.pl zly4@x.pl";
+    QTest::newRow("an address after the brackets") << "Jan <jan@x.pl> ewa@x.pl" << 1 << "Jan <jan@x.pl> ewa@x.pl";
+    QTest::newRow("an address as the name") << "jan@x.pl <ewa@x.pl>" << 1 << "jan@x.pl <ewa@x.pl>";
+    QTest::newRow("a name without brackets") << "Jan jan@x.pl" << 1 << "Jan jan@x.pl";
+    QTest::newRow("quoted name with an at") << "\"jan@x.pl\" <jan@x.pl>" << 0 << "";
+    QTest::newRow("quoted name with brackets") << "\"Jan <szef>\" <jan@x.pl>, ewa@x.pl" << 0 << "";
+    QTest::newRow("comment after the address") << "jan@x.pl (Jan Kowalski)" << 0 << "";
+    QTest::newRow("brackets alone") << "<jan@x.pl>" << 0 << "";
 }
 
 void tst_GVMailAddr::testMulti()

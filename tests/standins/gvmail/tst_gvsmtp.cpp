@@ -41,6 +41,20 @@ const char* rawWithDots =
 
 const QString kSender = QStringLiteral("Nadawca <nadawca@przyklad.pl>");
 
+// Every error() of a client, with whether the client told it as a failure of the session.
+struct Failures
+{
+    explicit Failures(GVSmtp* smtp)
+    {
+        QObject::connect(smtp, &GVSmtp::error, smtp, [this, smtp](const QString& text) {
+            texts << text;
+            session << smtp->sessionFailed();
+        });
+    }
+    QStringList texts;
+    QList<bool> session;
+};
+
 GVMail* composed(const QString& subject, const QString& to = QStringLiteral("Jan <jan@przyklad.pl>"))
 {
     return new GVMail(kSender, to, subject, QStringLiteral("Treść\n.\n..\nkoniec"), 0,
@@ -68,6 +82,10 @@ private slots:
     void serverFaults_data();
     void serverFaults();
     void closingWhileServerIsSilentDoesNotWait();
+    void addressesTheEnvelopeWouldMisreadAreRefused_data();
+    void addressesTheEnvelopeWouldMisreadAreRefused();
+    void abandoningDuringTheNameLookup_data();
+    void abandoningDuringTheNameLookup();
 
 private:
     bool haveServer() const { return !GVTestSmtpServer::python().isEmpty(); }
@@ -217,6 +235,7 @@ void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows()
     GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
+    Failures failures(&smtp);
     std::vector<std::unique_ptr<GVMail>> mails;
     for (int i = 0; i < 3; ++i) {
         const bool bad = !refused.isEmpty() && i == 1;
@@ -233,6 +252,8 @@ void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows()
         QVERIFY2(text.contains(refused == QLatin1String("DATA") ? QStringLiteral("„Spam”") : QStringLiteral("Wiadomość 1")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("polecenie ") + refused), qPrintable(text));
+        // The server refused that message only: the session was fine.
+        QCOMPARE(failures.session, QList<bool>{false});
         QCOMPARE(sent.count(), 2);
         QCOMPARE(sent.last().first().value<GVMail*>(), mails.back().get());
     }
@@ -275,10 +296,13 @@ void tst_GVSmtp::authentication()
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
     QSignalSpy status(&smtp, &GVSmtp::status);
+    Failures failures(&smtp);
     std::unique_ptr<GVMail> mail(composed(QStringLiteral("Z logowaniem")));
     smtp.send(mail.get());
     QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
     QCOMPARE(sent.count(), accepted ? 1 : 0);
+    // A refused login fails the session, not just the message.
+    QCOMPARE(failures.session, accepted ? QList<bool>() : QList<bool>{true});
     QCOMPARE(server.received().size(), accepted ? 1 : 0);
     if (accepted)
         QVERIFY(server.received().first().authenticated);
@@ -321,34 +345,60 @@ void tst_GVSmtp::untrustedCertificateIsRefused()
 
 void tst_GVSmtp::serverFaults_data()
 {
-    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("silent server times out") << true << "nie odpowiada";
-    QTest::newRow("nobody listening") << false << "Brak połączenia";
+    QTest::newRow("silent server times out") << "silent" << "nie odpowiada";
+    QTest::newRow("nobody listening") << "closed" << "Brak połączenia";
+    QTest::newRow("greeting refused") << "refusing" << "nie przyjął połączenia";
 }
 
+// Three messages handed over together to a server that cannot take them: each is told, as a
+// failure of the session, after one try; the server is not tried once per message.
 void tst_GVSmtp::serverFaults()
 {
-    QFETCH(bool, listening);
+    QFETCH(QString, server);
     QFETCH(QString, expected);
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 1);
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = silent.serverPort();
-    if (!listening)
-        silent.close();
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = peer.serverPort();
+    if (server == QLatin1String("closed"))
+        peer.close();
+    int connections = 0;
+    connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        while (QTcpSocket* s = peer.nextPendingConnection()) {
+            ++connections;
+            if (server == QLatin1String("refusing"))
+                s->write("554 5.3.2 Serwer zajety\r\n");
+        }
+    });
     GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(port));
-    QSignalSpy errors(&smtp, &GVSmtp::error);
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy closed(&smtp, &GVSmtp::disconnected);
-    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Cisza")));
-    smtp.send(mail.get());
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
-    const QString text = errors.first().first().toString();
-    QVERIFY2(text.contains(expected), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Cisza")), qPrintable(text));
-    // The mail library's own English wording stays out of what the user reads.
-    QVERIFY2(!text.contains(QStringLiteral("socket"), Qt::CaseInsensitive), qPrintable(text));
+    Failures failures(&smtp);
+    std::vector<std::unique_ptr<GVMail>> mails;
+    for (int i = 0; i < 3; ++i) {
+        mails.emplace_back(composed(QStringLiteral("Cisza %1").arg(i)));
+        smtp.send(mails.back().get());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 3, 20000);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(failures.session, (QList<bool>{true, true, true}));
+    for (int i = 0; i < 3; ++i) {
+        const QString& text = failures.texts.at(i);
+        QVERIFY2(text.contains(QStringLiteral("Cisza %1").arg(i)), qPrintable(text));
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        // The mail library's own English wording stays out of what the user reads.
+        QVERIFY2(!text.contains(QStringLiteral("socket"), Qt::CaseInsensitive), qPrintable(text));
+    }
+    QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 1);
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+
+    // A message handed over after the failure was told tries the server again.
+    std::unique_ptr<GVMail> later(composed(QStringLiteral("Później")));
+    smtp.send(later.get());
+    QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 4, 20000);
+    QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 2);
 }
 
 void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
@@ -367,6 +417,85 @@ void tst_GVSmtp::closingWhileServerIsSilentDoesNotWait()
     delete smtp;
     QCoreApplication::processEvents();
     QCOMPARE(sent.count(), 0);
+}
+
+void tst_GVSmtp::addressesTheEnvelopeWouldMisreadAreRefused_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<QString>("bcc");
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("recipients without a comma") << "jan@x.pl zly4@x.pl" << "" << "" << "jan@x.pl zly4@x.pl";
+    QTest::newRow("copy without a comma") << "jan@x.pl" << "ewa@x.pl zly4@x.pl" << "" << "ewa@x.pl zly4@x.pl";
+    QTest::newRow("hidden copy after the brackets") << "jan@x.pl" << "" << "Ewa <ewa@x.pl> zly4@x.pl"
+                                                    << "Ewa <ewa@x.pl> zly4@x.pl";
+}
+
+// A list the envelope would read as fewer addresses than typed never reaches the server; the
+// message is refused naming the address, and the client goes on with the next one.
+void tst_GVSmtp::addressesTheEnvelopeWouldMisreadAreRefused()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, cc);
+    QFETCH(QString, bcc);
+    QFETCH(QString, bad);
+    GVTestScriptedSmtpServer server;
+    QVERIFY(server.start());
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    Failures failures(&smtp);
+    GVMail wrong(kSender, to, QStringLiteral("Zły adres"), QStringLiteral("Treść"), 0, cc, bcc);
+    std::unique_ptr<GVMail> good(composed(QStringLiteral("Dobry adres")));
+    smtp.send(&wrong);
+    smtp.send(good.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + failures.texts.size(), 2, 30000);
+    QCOMPARE(failures.texts.size(), 1);
+    QVERIFY2(failures.texts.first().contains(bad), qPrintable(failures.texts.first()));
+    QVERIFY2(failures.texts.first().contains(QStringLiteral("Zły adres")), qPrintable(failures.texts.first()));
+    QCOMPARE(failures.session, QList<bool>{false});
+    QCOMPARE(sent.first().first().value<GVMail*>(), good.get());
+    const auto got = server.received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().recipients, (QList<QByteArray>{"jan@przyklad.pl", "ewa@przyklad.pl", "ukryty@przyklad.pl"}));
+}
+
+void tst_GVSmtp::abandoningDuringTheNameLookup_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("numeric address") << "127.0.0.1:1";
+    QTest::newRow("local name") << "localhost:1";
+    QTest::newRow("name for the resolver") << "gvcrm-nieistniejacy-serwer.invalid:25";
+}
+
+// Clients deleted while their sessions look the server up, again and again, several at a time:
+// nothing of a lookup may outlive the session that asked for it (the sanitizer build tells), and
+// a name is still looked up right afterwards.
+void tst_GVSmtp::abandoningDuringTheNameLookup()
+{
+    QFETCH(QString, host);
+    GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 3600);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Porzucona")));
+    for (int round = 0; round < 25; ++round) {
+        std::vector<std::unique_ptr<GVSmtp>> clients;
+        for (int i = 0; i < 6; ++i) {
+            clients.emplace_back(std::make_unique<GVSmtp>(host));
+            clients.back()->send(mail.get());
+        }
+        // From at once to well into the lookup.
+        QTest::qWait(round % 6);
+        clients.clear();
+    }
+
+    GVTestScriptedSmtpServer server;
+    QVERIFY(server.start());
+    GVSmtp smtp(QStringLiteral("localhost:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    Failures failures(&smtp);
+    std::unique_ptr<GVMail> last(composed(QStringLiteral("Po porzuconych")));
+    smtp.send(last.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + failures.texts.size(), 1, 30000);
+    QVERIFY2(failures.texts.isEmpty(), qPrintable(failures.texts.value(0)));
+    QCOMPARE(server.received().size(), 1);
 }
 
 GV_TEST_MAIN(tst_GVSmtp)
