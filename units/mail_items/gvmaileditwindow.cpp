@@ -67,6 +67,9 @@ GVMailEditWindow::GVMailEditWindow(GVUnit* unit, GVFindWindow* findWindow, int i
     // Seen before the framework's own close handling, which asks the save question.
     if (QMainWindow* mw = getQtMainWindow())
         mw->installEventFilter(this);
+    // The date, time and encoding were filled in after the window took the form's size.
+    if (QTabWidget* tabs = tabDialog())
+        fitFormPage(tabs->widget(0));
 }
 
 GVMailEditWindow::~GVMailEditWindow() = default;
@@ -257,11 +260,14 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
     if (folder == 6 && !checkMailingTemplate())
         return false;
     d->mailDirWidget->setText(QString::number(folder));
+    // Other messages may have windows of their own: the unit's save acts on the window saving.
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    if (mailUnit)
+        mailUnit->setEditWindow(this);
     if (!GVEditWindow::saveObject())
         return false;
     // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
     // be filed.
-    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     if (folder == GVMailItemsUnit::Outbox && mailUnit)
         mailUnit->mailer()->release(currentId());
     return true;
