@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTime>
+#include <QTimer>
 
 struct GVMailEditWindow::Private
 {
@@ -67,9 +68,11 @@ GVMailEditWindow::GVMailEditWindow(GVUnit* unit, GVFindWindow* findWindow, int i
     // Seen before the framework's own close handling, which asks the save question.
     if (QMainWindow* mw = getQtMainWindow())
         mw->installEventFilter(this);
-    // The date, time and encoding were filled in after the window took the form's size.
-    if (QTabWidget* tabs = tabDialog())
-        fitFormPage(tabs->widget(0));
+    // The form's size is known once it has been shown with its labels and lists filled in.
+    QTimer::singleShot(0, this, [this] {
+        if (QTabWidget* tabs = tabDialog())
+            fitFormPage(tabs->widget(0));
+    });
 }
 
 GVMailEditWindow::~GVMailEditWindow() = default;
