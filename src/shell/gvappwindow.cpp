@@ -340,7 +340,7 @@ void GVAppWindow::init(const QString& uiFname, const QString& jFname)
         }
     }
 
-    d->mainToolBar = new QToolBar(QStringLiteral("Main toolbar"), mw);
+    d->mainToolBar = new QToolBar(tr("Główny pasek narzędzi"), mw);
     d->mainToolBar->setObjectName(QStringLiteral("Main toolbar"));
     mw->addToolBar(Qt::LeftToolBarArea, d->mainToolBar);
 

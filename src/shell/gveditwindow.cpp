@@ -178,12 +178,18 @@ int GVEditWindow::addDialog(QDialog* dialog, const QString& label)
     page->setWidget(dialog);
     d->tabs->addTab(page, label);
     d->tabs->setCurrentIndex(0);
-    if (me_qt && me_qt->isWindow() && me_qt->layout()) {
-        me_qt->layout()->activate();
-        const QSize shown = page->viewport()->size();
-        growBy(dialog->minimumSizeHint().expandedTo(dialog->sizeHint()) - shown);
-    }
+    fitFormPage(page);
     return 0;
+}
+
+void GVEditWindow::fitFormPage(QWidget* page)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(page);
+    QWidget* form = scroll ? scroll->widget() : nullptr;
+    if (!form || !me_qt || !me_qt->isWindow() || !me_qt->layout())
+        return;
+    me_qt->layout()->activate();
+    growBy(form->minimumSizeHint().expandedTo(form->sizeHint()) - scroll->viewport()->size());
 }
 
 int GVEditWindow::setCurrentId(int id)
@@ -341,6 +347,20 @@ bool GVEditWindow::saveObject()
     return true;
 }
 
+namespace {
+enum SaveAnswer { SaveChanges, DropChanges, KeepEditing };
+
+// Escape (and the box's close button) keeps the window open with the user's edits: only "&Nie"
+// drops them.
+int askSaveChanges(QWidget* parent, const QString& question)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("GVEditWindow", text); };
+    return GVMessageBox::question(parent, tr("Zapisywanie"), question,
+                                  QStringList() << tr("&Tak") << tr("&Nie") << tr("&Anuluj"), DropChanges,
+                                  KeepEditing);
+}
+} // namespace
+
 bool GVEditWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != me_qt || event->type() != QEvent::Close)
@@ -354,10 +374,13 @@ bool GVEditWindow::eventFilter(QObject* watched, QEvent* event)
     d->questionAnswered = false;
     if (!saveActionEnabled())
         return false;
-    const int answer = GVMessageBox::question(me_qt, tr("Zapisywanie"), d->saveChangesMonit,
-                                              QStringList() << tr("&Tak") << tr("&Nie"), 1, 1);
+    const int answer = askSaveChanges(me_qt, d->saveChangesMonit);
+    if (answer == KeepEditing) {
+        event->ignore();
+        return true;
+    }
     d->questionAnswered = true;
-    if (answer != 0) {
+    if (answer != SaveChanges) {
         emit closeWithoutSave();
         return false;
     }
@@ -382,10 +405,10 @@ void GVEditWindow::closeWindow()
     }
     if (!saveActionEnabled())
         return;
-    QWidget* parent = me_qt;
-    const int answer = GVMessageBox::question(parent, tr("Zapisywanie"), d->saveChangesMonit,
-                                              QStringList() << tr("&Tak") << tr("&Nie"), 1, 1);
-    if (answer != 0) {
+    const int answer = askSaveChanges(me_qt, d->saveChangesMonit);
+    if (answer == KeepEditing)
+        return;
+    if (answer != SaveChanges) {
         emit closeWithoutSave();
         return;
     }

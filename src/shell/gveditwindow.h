@@ -90,6 +90,9 @@ signals:
 
 protected:
     void closeCleanup() override;
+    // Grows the window so that the form on the page (a form page of the tab widget) shows whole,
+    // as far as the screen allows; also for windows that fill their forms after adding them.
+    void fitFormPage(QWidget* page);
 
 private:
     // The unit registered under the window's unit name, else the unit that built the window.

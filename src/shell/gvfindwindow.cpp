@@ -14,12 +14,14 @@
 #include "gvtoolbarpagesfilter.h"
 #include "gvunit.h"
 #include "gvxdatatable.h"
+#include "gvxdatatablemodel.h"
 #include "gvxscrollview.h"
 #include "gvxsplittersave.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
@@ -121,6 +123,14 @@ void GVFindWindow::init(const QString& uiFname, const QString& jFname, bool show
         connect(s, qOverload<QSqlRecord*>(&GVXDataTable::currentChanged), this,
                 &GVFindWindow::currentRecordChanged);
         connect(s, qOverload<>(&GVXDataTable::selectionChanged), this, &GVFindWindow::onSelectionChanged);
+        // In a list of one chosen row the current row is drawn as the chosen one, so it is: a row
+        // made current with nothing selected (the list taking the focus) is selected.
+        if (QItemSelectionModel* sm = s->selectionModel())
+            connect(sm, &QItemSelectionModel::currentRowChanged, this, [s, sm](const QModelIndex& current) {
+                if (current.isValid() && !sm->hasSelection()
+                    && s->selectionMode() == QAbstractItemView::SingleSelection)
+                    sm->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            });
     }
     if (d->unit && d->unit->usePageSplit()
         && GVSettings::readEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0")) != QLatin1String("0")) {
@@ -538,23 +548,26 @@ int GVFindWindow::getSelectedId(int* topRow)
     GVXDataTable* s = d->selector;
     if (!s || s->numRows() == 0 || s->numSelections() == 0)
         return -1;
+    // The row the list shows as chosen: the current one when it is selected, else the first
+    // selected one (the current row may have moved on without selecting).
+    const QList<int> rows = s->selectedRowList();
     const int current = s->currentRow();
+    const int row = rows.contains(current) ? current : rows.value(0, -1);
     int top = s->selection(0).top();
     for (int i = 0; i < s->numSelections(); ++i) {
         const QItemSelectionRange r = s->selection(i);
-        if (current >= r.top() && current <= r.bottom()) {
+        if (row >= r.top() && row <= r.bottom()) {
             top = r.top();
             break;
         }
     }
     if (topRow)
         *topRow = top;
-    QSqlRecord* rec = s->currentRecord();
     GVSqlSelectCursor* c = s->sqlCursor();
     GVDbTable* table = c ? c->dbTable() : nullptr;
-    if (!rec || !table)
+    if (row < 0 || row >= s->numRows() || !table)
         return -1;
-    const QVariant id = rec->value(table->tableName() + QStringLiteral(".ID"));
+    const QVariant id = s->dataModel()->record(row).value(table->tableName() + QStringLiteral(".ID"));
     return id.isValid() && !id.isNull() ? id.toInt() : -1;
 }
 

@@ -418,11 +418,29 @@ QToolBar* GVMainWindow::getToolBar(const QString& name) const
     return qobject_cast<QToolBar*>(me_qt->findChild<QObject*>(name));
 }
 
+namespace {
+// Tool bars are found by their names, some of them English; the window's tool bar menu shows
+// their titles, which are Polish.
+QString toolBarTitle(const QString& name)
+{
+    static const struct {
+        const char* name;
+        const char* title;
+    } titles[] = {{"Additional", QT_TRANSLATE_NOOP("GVMainWindow", "Dodatkowe")},
+                  {"SelectionToolbar", QT_TRANSLATE_NOOP("GVMainWindow", "Wybór")},
+                  {"SplitedOK", QT_TRANSLATE_NOOP("GVMainWindow", "Zatwierdzanie")}};
+    for (const auto& t : titles)
+        if (name == QLatin1String(t.name))
+            return QCoreApplication::translate("GVMainWindow", t.title);
+    return name;
+}
+} // namespace
+
 QToolBar* GVMainWindow::addToolBar(const QString& name)
 {
     if (!me_qt)
         return nullptr;
-    QToolBar* t = me_qt->addToolBar(name);
+    QToolBar* t = me_qt->addToolBar(toolBarTitle(name));
     t->setObjectName(name);
     return t;
 }

@@ -1,7 +1,9 @@
 #include "gvmessagebox.h"
 #include "gvmessagehandler.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +28,31 @@ QString takeAnswer(bool* had)
     *had = !s.answers.isEmpty();
     return *had ? s.answers.takeFirst() : QString();
 }
+
+// The scripted Escape key: a text no button label or file name holds.
+const QString& escapeAnswer()
+{
+    static const QString key(QChar(0x1B));
+    return key;
+}
+
+// What Escape answers in a box: its escape button, or the only button of a box with one.
+int escapeOf(const QStringList& buttons, int escapeButton)
+{
+    if (escapeButton >= 0 && escapeButton < buttons.size())
+        return escapeButton;
+    return buttons.size() == 1 ? 0 : -1;
+}
+
+QString startIn(const QString& dir)
+{
+    if (dir.isEmpty())
+        return QDir::homePath();
+    if (dir != QLatin1String(".") && dir != QLatin1String("..") && !dir.contains(QLatin1Char('/'))
+        && QFileInfo(dir).isRelative())
+        return QDir::home().filePath(dir);
+    return dir;
+}
 } // namespace
 
 int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
@@ -37,6 +64,8 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
         r.caption = caption;
         r.text = text;
         r.buttons = buttons;
+        r.defaultButton = defaultButton;
+        r.escapeButton = escapeOf(buttons, escapeButton);
         state().history.append(r);
         if (state().responder) {
             const int answer = state().responder(r);
@@ -45,7 +74,12 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
         }
         bool had = false;
         const QString answer = takeAnswer(&had);
-        if (had) {
+        if (had && answer == escapeAnswer()) {
+            if (r.escapeButton >= 0)
+                return r.escapeButton;
+            qWarning("GVMessageBox: Escape does nothing in \"%s\", which waits for a button",
+                     qPrintable(caption));
+        } else if (had) {
             const int idx = buttons.indexOf(answer);
             if (idx >= 0)
                 return idx;
@@ -74,7 +108,7 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
         box.setEscapeButton(pushed.at(escapeButton));
     box.exec();
     const int idx = pushed.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
-    return idx >= 0 ? idx : escapeButton;
+    return idx >= 0 ? idx : escapeOf(buttons, escapeButton);
 }
 
 void GVMessageBox::information(QWidget* parent, const QString& caption, const QString& text)
@@ -110,7 +144,12 @@ static QString scriptedText(GVMessageBox::Icon, const QString& caption, const QS
     r.text = text;
     state().history.append(r);
     bool had = false;
-    const QString answer = takeAnswer(&had);
+    QString answer = takeAnswer(&had);
+    // Escape cancels a file or text dialog.
+    if (had && answer == escapeAnswer()) {
+        had = false;
+        answer.clear();
+    }
     if (ok)
         *ok = had && !answer.isNull();
     return answer;
@@ -120,23 +159,23 @@ QString GVMessageBox::getOpenFileName(QWidget* parent, const QString& caption, c
                                       const QString& filter)
 {
     if (state().scripted)
-        return scriptedText(NoIcon, caption, dir, nullptr);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    return QFileDialog::getOpenFileName(parent, caption, startIn(dir), filter);
 }
 
 QString GVMessageBox::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
     if (state().scripted)
-        return scriptedText(NoIcon, caption, dir, nullptr);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    return QFileDialog::getSaveFileName(parent, caption, startIn(dir), filter);
 }
 
 QString GVMessageBox::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
     if (state().scripted)
-        return scriptedText(NoIcon, caption, dir, nullptr);
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    return QFileDialog::getExistingDirectory(parent, caption, startIn(dir));
 }
 
 QString GVMessageBox::getText(QWidget* parent, const QString& caption, const QString& label,
@@ -150,6 +189,7 @@ QString GVMessageBox::getText(QWidget* parent, const QString& caption, const QSt
 void GVMessageBox::setScripted(bool on) { state().scripted = on; }
 bool GVMessageBox::isScripted() { return state().scripted; }
 void GVMessageBox::enqueueAnswer(const QString& answer) { state().answers.append(answer); }
+void GVMessageBox::enqueueEscape() { state().answers.append(escapeAnswer()); }
 void GVMessageBox::clearAnswers() { state().answers.clear(); }
 QList<GVMessageBox::Record> GVMessageBox::history() { return state().history; }
 void GVMessageBox::clearHistory() { state().history.clear(); }

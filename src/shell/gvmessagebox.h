@@ -21,10 +21,14 @@ public:
         QString caption;
         QString text;
         QStringList buttons;
+        int defaultButton = -1;
+        // The button Escape (or closing the box) answers; -1 when Escape does nothing.
+        int escapeButton = -1;
     };
 
-    // Shows a box with the given button labels; returns the index of the chosen button,
-    // or escapeButton when the box is closed without choosing (-1 when there is none).
+    // Shows a box with the given button labels; returns the index of the chosen button. Escape and
+    // the box's close button answer escapeButton; without one, a box of a single button takes it
+    // for Escape and a box of several buttons waits for a choice.
     static int show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                     const QStringList& buttons = QStringList() << QStringLiteral("OK"),
                     int defaultButton = 0, int escapeButton = -1);
@@ -38,6 +42,8 @@ public:
                         int defaultButton = 0, int escapeButton = 1);
     static bool yesNo(QWidget* parent, const QString& caption, const QString& text);
 
+    // File dialogs given no folder start in the user's home folder, and so does a bare file name
+    // offered for saving.
     static QString getOpenFileName(QWidget* parent, const QString& caption,
                                    const QString& dir = QString(), const QString& filter = QString());
     static QString getSaveFileName(QWidget* parent, const QString& caption,
@@ -53,6 +59,8 @@ public:
     // Next answer: a button label (matched exactly) or, for file and text dialogs, the returned text.
     // An empty queue answers the default button and an empty text.
     static void enqueueAnswer(const QString& answer);
+    // Next answer: the Escape key, which answers the box's escape button as a user's key would.
+    static void enqueueEscape();
     static void clearAnswers();
     static QList<Record> history();
     static void clearHistory();

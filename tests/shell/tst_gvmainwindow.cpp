@@ -6,6 +6,7 @@
 #include "shelltree.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -89,6 +90,8 @@ private slots:
     void quitQuestion_data();
     void quitQuestion();
     void flagsToolbarsAndActions();
+    void toolBarTitlesArePolish_data();
+    void toolBarTitlesArePolish();
 };
 
 void tst_GVMainWindow::init()
@@ -332,6 +335,44 @@ void tst_GVMainWindow::flagsToolbarsAndActions()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(w->getToolBarNum(), 0);
     w->closeNow();
+}
+
+void tst_GVMainWindow::toolBarTitlesArePolish_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("main tool bar") << "Main toolbar" << "Główny pasek narzędzi";
+    QTest::newRow("additional") << "Additional" << "Dodatkowe";
+    QTest::newRow("selection") << "SelectionToolbar" << "Wybór";
+    QTest::newRow("split approval") << "SplitedOK" << "Zatwierdzanie";
+    QTest::newRow("Polish already") << "Edycja" << "Edycja";
+}
+
+// A tool bar keeps the name it is found by; the tool bar menu of its window shows its Polish title.
+void tst_GVMainWindow::toolBarTitlesArePolish()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    GVMainWindow* w = a.app;
+    if (name != QLatin1String("Main toolbar")) {
+        w = openWindow(new GVMainWindow, "U");
+        w->addToolBar(name);
+    }
+    QToolBar* bar = w->getToolBar(name);
+    QVERIFY(bar);
+    QCOMPARE(bar->objectName(), name);
+    QCOMPARE(bar->windowTitle(), title);
+    std::unique_ptr<QMenu> menu(w->getQtMainWindow()->createPopupMenu());
+    QVERIFY(menu);
+    QStringList shown;
+    for (QAction* action : menu->actions())
+        shown << action->text();
+    QVERIFY2(shown.contains(title), qPrintable(shown.join(", ")));
+    if (w != a.app)
+        w->closeNow();
 }
 
 GV_TEST_MAIN(tst_GVMainWindow)

@@ -36,6 +36,7 @@
 #include <QMetaMethod>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 
 struct GVMailItemsUnit::Private
 {
@@ -220,12 +221,88 @@ void GVMailItemsUnit::addStandardActions()
     menu->addAction(action);
 }
 
+namespace {
+// In the tabbed layout a window is a page of the main tab widget: it becomes the current page.
+void showTab(GVMainWindow* w)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    QTabWidget* tabs = app ? app->getTabs() : nullptr;
+    if (tabs && w && w->getQtMainWindow()
+        && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1"))
+        tabs->setCurrentWidget(w->getQtMainWindow());
+}
+} // namespace
+
+QList<GVMailEditWindowBase*> GVMailItemsUnit::openMailWindows() const
+{
+    QList<GVMailEditWindowBase*> open;
+    GVAppWindow* app = GVAppWindow::get();
+    const QList<GVMainWindow*>* windows = app ? app->getMainWindowCollection() : nullptr;
+    if (!windows)
+        return open;
+    for (GVMainWindow* w : *windows) {
+        auto* mailWindow = qobject_cast<GVMailEditWindowBase*>(w);
+        if (mailWindow && mailWindow->unitName() == unitName() && !mailWindow->mustDestroy()
+            && !mailWindow->getClosed() && mailWindow->getQtMainWindow())
+            open.append(mailWindow);
+    }
+    return open;
+}
+
 void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
+{
+    // Every message has a window of its own: one asked for while others are open opens beside
+    // them (an open draft keeps its text, the list opens what was chosen in it), and one already
+    // open comes to the front; a new message is the editor not yet saved.
+    const QList<GVMailEditWindowBase*> open = openMailWindows();
+    if (open.isEmpty()) {
+        d->isDraft = checkDraft(id);
+        setUiForm(d->isDraft ? QStringLiteral("units/mail_items/form.ui")
+                             : QStringLiteral("units/mail_items/form-ro.ui"));
+        GVUnit::showEditWindow(fw, id);
+    } else {
+        GVMailEditWindowBase* shown = nullptr;
+        for (GVMailEditWindowBase* w : open) {
+            const bool isNew = id <= 0 && w->currentId() <= 0 && qobject_cast<GVMailEditWindow*>(w);
+            if (isNew || (id > 0 && w->currentId() == id)) {
+                shown = w;
+                break;
+            }
+        }
+        if (shown) {
+            setEditWindow(shown);
+            bringWindowToFront(shown);
+            showTab(shown);
+        } else {
+            openWindow(fw, id);
+        }
+    }
+    checkAdditionalInfo();
+}
+
+GVEditWindow* GVMailItemsUnit::openWindow(GVFindWindow* fw, int id)
 {
     d->isDraft = checkDraft(id);
     setUiForm(d->isDraft ? QStringLiteral("units/mail_items/form.ui") : QStringLiteral("units/mail_items/form-ro.ui"));
-    GVUnit::showEditWindow(fw, id);
-    checkAdditionalInfo();
+    setFormChanged(false);
+    GVEditWindow* ew = editWindowConstructorCall(this, fw, id, nullptr, nullptr);
+    setEditWindow(ew);
+    if (!getSaveChangesMonit().isEmpty())
+        ew->setSaveChangesMonit(getSaveChangesMonit());
+    GVAppWindow::informCreateEditWindow(ew);
+    if (ew->mustClose()) {
+        ew->closeNow();
+        return nullptr;
+    }
+    if (GVDbTable* table = dbTable()) {
+        for (int i = 0; i < table->fieldCount(); ++i)
+            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
+                    Qt::UniqueConnection);
+    }
+    // Shown as the framework shows a new edit window, in front also in the tabbed layout.
+    showTab(ew);
+    connect(ew, &GVMainWindow::closed, this, &GVUnit::onEditWindowClosed, Qt::UniqueConnection);
+    return ew;
 }
 
 GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
@@ -236,25 +313,7 @@ GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
                               tr("Nie masz uprawnień do pisania wiadomości."));
         return nullptr;
     }
-    d->isDraft = true;
-    setUiForm(QStringLiteral("units/mail_items/form.ui"));
-    setFormChanged(false);
-    auto* ew = new GVMailEditWindow(this, fw, -1, nullptr, nullptr);
-    setEditWindow(ew);
-    if (!getSaveChangesMonit().isEmpty())
-        ew->setSaveChangesMonit(getSaveChangesMonit());
-    GVAppWindow::informCreateEditWindow(ew);
-    if (GVDbTable* table = dbTable()) {
-        for (int i = 0; i < table->fieldCount(); ++i)
-            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
-                    Qt::UniqueConnection);
-    }
-    // Shown as the framework shows a new edit window, in front also in the tabbed layout.
-    QTabWidget* tabs = app->getTabs();
-    if (tabs && ew->getQtMainWindow()
-        && GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1"))
-        tabs->setCurrentWidget(ew->getQtMainWindow());
-    return ew;
+    return qobject_cast<GVMailEditWindow*>(openWindow(fw, -1));
 }
 
 // The mail edit windows (editor for drafts, viewer for stored mail) take over here.
@@ -264,6 +323,16 @@ GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWin
     if (d->isDraft)
         return new GVMailEditWindow(unit, fw, id, parent, name);
     auto* viewer = new GVMailEditWindowRo(unit, fw, id, parent, name);
+    if (id > 0 && !getIsRead(id)) {
+        setIsRead(id, true);
+        // The list shows the mark once the window is up, with the message still chosen in it.
+        QTimer::singleShot(0, this, [this, id] {
+            QPointer<GVFindWindow> fw = findWindow();
+            updateGui();
+            if (fw && !fw->getClosed())
+                fw->selectSavedRecord(id);
+        });
+    }
     // The previewed message when it is this one, else the stored one.
     int currentId = -1;
     GVMail* current = d->mailer->currentMail(&currentId);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GVMailEditWindow;
+class GVMailEditWindowBase;
 class GVMailer;
 
 // E-mail of the logged user: messages stored in GV_MAIL_ITEMS, sorted into folders, and sent and
@@ -100,6 +101,10 @@ signals:
     void distributeUserMailError(int transactionId);
 
 private:
+    QList<GVMailEditWindowBase*> openMailWindows() const;
+    // The window of one message (id -1: a new one), opened beside the unit's other windows.
+    GVEditWindow* openWindow(GVFindWindow* fw, int id);
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTime>
+#include <QTimer>
 
 struct GVMailEditWindow::Private
 {
@@ -67,6 +68,11 @@ GVMailEditWindow::GVMailEditWindow(GVUnit* unit, GVFindWindow* findWindow, int i
     // Seen before the framework's own close handling, which asks the save question.
     if (QMainWindow* mw = getQtMainWindow())
         mw->installEventFilter(this);
+    // The form's size is known once it has been shown with its labels and lists filled in.
+    QTimer::singleShot(0, this, [this] {
+        if (QTabWidget* tabs = tabDialog())
+            fitFormPage(tabs->widget(0));
+    });
 }
 
 GVMailEditWindow::~GVMailEditWindow() = default;
@@ -264,7 +270,6 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
         return false;
     // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
     // be filed.
-    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     if (folder == GVMailItemsUnit::Outbox && mailUnit)
         mailUnit->mailer()->release(currentId());
     return true;

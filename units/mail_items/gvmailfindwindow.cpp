@@ -283,8 +283,15 @@ void GVMailFindWindow::onReplyPressed()
     GVMailEditWindow* ew = mailUnit->openNewEditor(this);
     if (!ew)
         return;
-    ew->setBody(tr("Dnia ") + writtenAt(mailId, m) + tr(" użytkownik <")
-                + m->from() + tr("> napisał:") + QLatin1Char('\n'));
+    // Sent from the account the message came to, which the sender line then shows.
+    const int account = mailUnit->getMailAccount(mailId);
+    if (account > 0)
+        ew->setAccount(account);
+    // A sender with a name already carries its address in angle brackets.
+    const QString from = m->from();
+    const QString sender = from.contains(QLatin1Char('<')) ? from : QLatin1Char('<') + from + QLatin1Char('>');
+    ew->setBody(tr("Dnia ") + writtenAt(mailId, m) + tr(" użytkownik ") + sender + tr(" napisał:")
+                + QLatin1Char('\n'));
     // A page is quoted as its text, read through the view that fetches nothing.
     QString text = m->body();
     if (m->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive)) {

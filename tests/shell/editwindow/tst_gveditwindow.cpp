@@ -439,7 +439,19 @@ void tst_GVEditWindow::closeQuestion_data()
     QTest::newRow("no discards") << true << "&Nie" << false << 1 << true << 1;
     QTest::newRow("yes saves") << true << "&Tak" << false << 1 << true << 1;
     QTest::newRow("yes with failing save stays") << true << "&Tak" << true << 2 << false << 1;
+    QTest::newRow("escape keeps editing") << true << "Escape" << false << 1 << false << 1;
 }
+
+namespace {
+// "Escape" stands for the key, anything else for the button of that label.
+void answerWith(const QString& answer)
+{
+    if (answer == QLatin1String("Escape"))
+        GVMessageBox::enqueueEscape();
+    else if (!answer.isEmpty())
+        GVMessageBox::enqueueAnswer(answer);
+}
+} // namespace
 
 void tst_GVEditWindow::closeQuestion()
 {
@@ -459,14 +471,18 @@ void tst_GVEditWindow::closeQuestion()
     }
     if (conflict)
         QVERIFY(db->exec(QString("UPDATE GV_EDT SET VERSION=1 WHERE ID=%1").arg(id)));
-    if (!answer.isEmpty())
-        GVMessageBox::enqueueAnswer(answer);
+    answerWith(answer);
     GVMessageBox::clearHistory();
     ew->closeNow();
     QCOMPARE(GVMessageBox::history().size(), questions);
     if (questions) {
-        QCOMPARE(GVMessageBox::history().first().caption, QString("Zapisywanie"));
-        QCOMPARE(GVMessageBox::history().first().text, QString("Dane zostały zmienione. Czy chcesz je zapisać?"));
+        const GVMessageBox::Record question = GVMessageBox::history().first();
+        QCOMPARE(question.caption, QString("Zapisywanie"));
+        QCOMPARE(question.text, QString("Dane zostały zmienione. Czy chcesz je zapisać?"));
+        // Escape and the box's close button keep the window; "&Nie" stays the default.
+        QCOMPARE(question.buttons, (QStringList{"&Tak", "&Nie", "&Anuluj"}));
+        QCOMPARE(question.escapeButton, 2);
+        QCOMPARE(question.defaultButton, 1);
     }
     QCOMPARE(ew->getClosed(), closed);
     QCOMPARE(without.count(), answer == "&Nie" ? 1 : 0);
@@ -490,6 +506,7 @@ void tst_GVEditWindow::quitAsksAboutUnsavedEdits_data()
     QTest::newRow("yes saves and quits") << "&Tak" << false << true << "Po";
     QTest::newRow("no drops and quits") << "&Nie" << false << true << "Przed";
     QTest::newRow("failing save stops the quit") << "&Tak" << true << false << "Przed";
+    QTest::newRow("escape stops the quit") << "Escape" << false << false << "Przed";
 }
 
 void tst_GVEditWindow::quitAsksAboutUnsavedEdits()
@@ -509,7 +526,7 @@ void tst_GVEditWindow::quitAsksAboutUnsavedEdits()
     if (conflict)
         QVERIFY(db->exec(QString("UPDATE GV_EDT SET VERSION=1 WHERE ID=%1").arg(id)));
     GVMessageBox::enqueueAnswer("Tak");
-    GVMessageBox::enqueueAnswer(answer);
+    answerWith(answer);
     GVMessageBox::clearHistory();
     app->getQtMainWindow()->close();
     // The application window would delete itself; the test host owns it here.

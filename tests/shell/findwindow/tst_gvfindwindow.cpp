@@ -28,6 +28,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QFocusEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
@@ -130,6 +132,8 @@ private slots:
     void deleteFlow();
     void editWithoutChosenRecordOpensNothing_data();
     void editWithoutChosenRecordOpensNothing();
+    void editActsOnRowShownSelected_data();
+    void editActsOnRowShownSelected();
     void deleteRefusedByDatabaseShowsOneBox();
     void sums();
     void firstOpeningShowsEveryColumn();
@@ -557,6 +561,43 @@ void tst_GVFindWindow::editWithoutChosenRecordOpensNothing()
     // "Nowy" still creates.
     fw->getAction(QStringLiteral("fwNewAct"))->trigger();
     QCOMPARE(unit->editRequests, QList<int>{-1});
+}
+
+void tst_GVFindWindow::editActsOnRowShownSelected_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("shown"); // the row the list shows as selected
+    QTest::newRow("list took the focus") << "focus" << 0;
+    QTest::newRow("current row moved on without selecting") << "moved" << 1;
+}
+
+// "Edytuj" opens the record of the row the list shows as selected, and a row shown as current
+// is a selected one.
+void tst_GVFindWindow::editActsOnRowShownSelected()
+{
+    QFETCH(QString, how);
+    QFETCH(int, shown);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    for (int i = 0; i < 3; ++i)
+        insert(QStringLiteral("GV_FWTEST"), QStringLiteral("r%1").arg(i));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVXDataTable* list = fw->getSelector();
+    QCOMPARE(list->model()->rowCount(), 3);
+    if (how == QLatin1String("focus")) {
+        // As the list gets the keyboard focus when the window opens.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(list, &focusIn);
+        QCOMPARE(list->currentIndex().row(), 0);
+    } else {
+        list->selectRow(1);
+        list->selectionModel()->setCurrentIndex(list->model()->index(2, 1), QItemSelectionModel::NoUpdate);
+    }
+    QVERIFY(list->selectionModel()->isRowSelected(shown, QModelIndex()));
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(fw->getSelectedId(), rowId(fw, shown));
+    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    QCOMPARE(unit->editRequests, QList<int>{rowId(fw, shown)});
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,8 +223,12 @@ void tst_GVMailEditWindow::cleanup()
     if (GVAppWindow::isTransactionActive())
         GVAppWindow::rollbackTransaction();
     GVMessageBox::clearAnswers();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
-    if (GVEditWindow* ew = unit()->editWindow()) {
+    // Every message window the test left open, not only the unit's latest.
+    const QList<GVMainWindow*> windows = *m_app->getMainWindowCollection();
+    for (GVMainWindow* w : windows) {
+        auto* ew = qobject_cast<GVEditWindow*>(w);
+        if (!ew || ew->getClosed() || !ew->getQtMainWindow())
+            continue;
         if (QAction* save = ew->getAction(QStringLiteral("saveAct")))
             save->setEnabled(false);
         ew->closeNow();
@@ -505,6 +510,9 @@ void tst_GVMailEditWindow::attachmentsStoredWithDraft()
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Nie można odczytać pliku")));
     GVMessageBox::enqueueAnswer(path);
     add->click();
+    // The file dialog starts in the user's home folder, not the program's.
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Dołącz plik"));
+    QCOMPARE(GVMessageBox::last().text, QDir::homePath());
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("cennik ąę.txt"));
     QVERIFY(ew->getAction(QStringLiteral("saveAct"))->isEnabled());

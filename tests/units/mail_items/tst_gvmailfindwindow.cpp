@@ -17,7 +17,10 @@
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
+#include "gvxfindcombobox.h"
 #include "gvxproptableex.h"
+#include "gvxtextedit.h"
+#include "gvxtexteditex.h"
 #include "ledgerhost.h"
 
 #include <QAction>
@@ -37,6 +40,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 // The mail list on its real forms and database: folders, preview, delete through the deleted
@@ -62,6 +66,9 @@ private slots:
     void replyOpensEditorOfItsOwn();
     void replyWithoutRightToWrite();
     void replyHeaderShowsListedDate();
+    void replyEscapeKeepsText();
+    void openFromListBesideDraft_data();
+    void openFromListBesideDraft();
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
@@ -81,6 +88,9 @@ private:
     int storeRaw(int folder, const QByteArray& raw);
     QList<int> listed() const;
     void select(const QList<int>& ids);
+    static void doubleClick(GVFindWindow* fw, int id);
+    static QString shownRead(GVFindWindow* fw, int id);
+    QList<GVEditWindow*> mailWindows() const;
     static int scalar(const QString& sql);
 
     GVAppWindow* m_app = nullptr;
@@ -159,6 +169,44 @@ void tst_GVMailFindWindow::select(const QList<int>& ids)
     }
 }
 
+// As a user opens a message: a double click on its row.
+void tst_GVMailFindWindow::doubleClick(GVFindWindow* fw, int id)
+{
+    GVXDataTable* list = fw->getSelector();
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        if (list->model()->index(r, 0).data().toInt() != id)
+            continue;
+        const QPoint pos = list->visualRect(list->model()->index(r, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    }
+}
+
+// The list's "Czyt." for the message.
+QString tst_GVMailFindWindow::shownRead(GVFindWindow* fw, int id)
+{
+    QAbstractItemModel* model = fw->getSelector()->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != QLatin1String("Czyt."))
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toInt() == id)
+                return model->index(r, c).data().toString();
+    }
+    return QString();
+}
+
+QList<GVEditWindow*> tst_GVMailFindWindow::mailWindows() const
+{
+    QList<GVEditWindow*> open;
+    for (GVMainWindow* w : *m_app->getMainWindowCollection()) {
+        auto* ew = qobject_cast<GVEditWindow*>(w);
+        if (ew && ew->unitName() == QLatin1String("MAIL_ITEMS") && !ew->getClosed() && ew->getQtMainWindow())
+            open << ew;
+    }
+    return open;
+}
+
 void tst_GVMailFindWindow::initTestCase()
 {
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
@@ -187,13 +235,14 @@ void tst_GVMailFindWindow::cleanup()
     if (GVAppWindow::isTransactionActive())
         GVAppWindow::rollbackTransaction();
     GVMessageBox::clearAnswers();
-    if (GVEditWindow* ew = unit()->editWindow()) {
+    for (GVEditWindow* ew : mailWindows()) {
         if (QAction* save = ew->getAction(QStringLiteral("saveAct")))
             save->setEnabled(false);
         ew->closeNow();
     }
     if (GVFindWindow* fw = unit()->findWindow())
         fw->close();
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:TABLAYOUT"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     GVMessageBox::clearHistory();
@@ -326,22 +375,31 @@ void tst_GVMailFindWindow::replyFillsEditor_data()
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("quoted");
+    QTest::addColumn<QString>("sender"); // as the header line names it
     QTest::newRow("plain") << message(QStringLiteral("Oferta"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n")
                            << QStringLiteral("Re: Oferta")
-                           << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.");
+                           << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.")
+                           << QStringLiteral("Jan Nowak <jan@przyklad.pl>");
     QTest::newRow("already a reply") << message(QStringLiteral("Re: Oferta"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n")
                                      << QStringLiteral("Re: Re: Oferta")
-                                     << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.");
+                                     << QStringLiteral("> Dzień dobry,\n> przesyłam ofertę.")
+                                     << QStringLiteral("Jan Nowak <jan@przyklad.pl>");
     QTest::newRow("markup stays text") << message(QStringLiteral("Kod"), "Cc: anna@przyklad.pl\r\nBcc: ukryty@przyklad.pl\r\n",
                                                   "<b>nie</b> & <script>x</script>")
                                        << QStringLiteral("Re: Kod")
-                                       << QStringLiteral("> <b>nie</b> & <script>x</script>");
+                                       << QStringLiteral("> <b>nie</b> & <script>x</script>")
+                                       << QStringLiteral("Jan Nowak <jan@przyklad.pl>");
     QTest::newRow("page quoted as its text")
         << QByteArray("From: Jan Nowak <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nCc: anna@przyklad.pl\r\n"
                       "Bcc: ukryty@przyklad.pl\r\nSubject: Strona\r\nDate: Mon, 1 Jun 2026 10:20:30 +0000\r\n"
                       "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
                       "<p>Cena <b>10</b></p><img src=\"/etc/hostname\"><script>x()</script>\r\n")
-        << QStringLiteral("Re: Strona") << QStringLiteral("> Cena 10");
+        << QStringLiteral("Re: Strona") << QStringLiteral("> Cena 10") << QStringLiteral("Jan Nowak <jan@przyklad.pl>");
+    QTest::newRow("address without a name")
+        << QByteArray("From: jan@przyklad.pl\r\nTo: ewa@przyklad.pl\r\nCc: anna@przyklad.pl\r\n"
+                      "Bcc: ukryty@przyklad.pl\r\nSubject: Krótko\r\nDate: Mon, 1 Jun 2026 10:20:30 +0000\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTak.\r\n")
+        << QStringLiteral("Re: Krótko") << QStringLiteral("> Tak.") << QStringLiteral("<jan@przyklad.pl>");
 }
 
 void tst_GVMailFindWindow::replyFillsEditor()
@@ -349,6 +407,7 @@ void tst_GVMailFindWindow::replyFillsEditor()
     QFETCH(QByteArray, raw);
     QFETCH(QString, subject);
     QFETCH(QString, quoted);
+    QFETCH(QString, sender);
     const int id = storeRaw(1, raw);
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
@@ -359,12 +418,15 @@ void tst_GVMailFindWindow::replyFillsEditor()
     reply->trigger();
     auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
     QVERIFY(ew);
-    QCOMPARE(ew->getRcpt(), QStringLiteral("Jan Nowak <jan@przyklad.pl>"));
+    QCOMPARE(ew->getRcpt(), sender.startsWith(QLatin1Char('<')) ? sender.mid(1).chopped(1) : sender);
+    // Answered from the account the message came to: "Od" names it.
+    QCOMPARE(ew->getAccountWidget()->getId(), m_account);
+    QCOMPARE(ew->senderLabel()->text(), QStringLiteral("ewa@przyklad.pl"));
     QCOMPARE(ew->getCc(), QStringLiteral("anna@przyklad.pl"));
     QCOMPARE(ew->getBcc(), QStringLiteral("ukryty@przyklad.pl"));
     QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(), subject);
     const QString body = ew->getBody();
-    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01 10:20:30 użytkownik <Jan Nowak <jan@przyklad.pl>> napisał:\n")),
+    QVERIFY2(body.startsWith(QStringLiteral("Dnia 2026-06-01 10:20:30 użytkownik ") + sender + QStringLiteral(" napisał:\n")),
              qPrintable(body));
     QVERIFY2(body.contains(quoted), qPrintable(body));
 }
@@ -474,8 +536,106 @@ void tst_GVMailFindWindow::replyHeaderShowsListedDate()
     fw->getAction(QStringLiteral("Reply"))->trigger();
     auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
     QVERIFY(ew);
-    QVERIFY2(ew->getBody().startsWith(QStringLiteral("Dnia 2025-12-15 09:00:00 użytkownik <Jan Kowalczyk <jan@elektroserw.pl>> napisał:\n")),
+    QVERIFY2(ew->getBody().startsWith(QStringLiteral("Dnia 2025-12-15 09:00:00 użytkownik Jan Kowalczyk <jan@elektroserw.pl> napisał:\n")),
              qPrintable(ew->getBody()));
+}
+
+// Escape on the question asked when a typed reply is closed keeps the reply open with its text.
+void tst_GVMailFindWindow::replyEscapeKeepsText()
+{
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    select({id});
+    fw->onCurrentChanged(fw, id);
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    QPointer<GVMailEditWindow> reply = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(reply);
+    QTextEdit* body = reply->bodyEditor()->getTextEdit();
+    body->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(body, QStringLiteral("Dziekuje, zamawiam."));
+    const QString typed = reply->getBody();
+    QVERIFY(reply->getAction(QStringLiteral("saveAct"))->isEnabled());
+    GVMessageBox::enqueueEscape();
+    reply->getAction(QStringLiteral("exitAct"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const GVMessageBox::Record question = GVMessageBox::last();
+    QCOMPARE(question.text, QStringLiteral("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    QCOMPARE(question.buttons.value(question.escapeButton), QStringLiteral("&Anuluj"));
+    QVERIFY(reply && !reply->getClosed());
+    QVERIFY(reply->getQtMainWindow()->isVisible());
+    QCOMPARE(reply->getBody(), typed);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
+    // Still the reply it was: closing it with "&Tak" files it, as typed, in the drafts.
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    reply->getAction(QStringLiteral("exitAct"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!reply || reply->getClosed());
+    QSqlQuery q(QStringLiteral("SELECT BODY FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5"));
+    QVERIFY(q.next());
+    QVERIFY(QString::fromUtf8(q.value(0).toByteArray()).contains(QStringLiteral("Dziekuje, zamawiam.")));
+}
+
+void tst_GVMailFindWindow::openFromListBesideDraft_data()
+{
+    QTest::addColumn<QString>("tabLayout");
+    QTest::newRow("windows") << QStringLiteral("0");
+    QTest::newRow("tabs") << QStringLiteral("1");
+}
+
+// With a new message being written, a message double-clicked in the list opens in a viewer of
+// its own, in front; it is marked read and stays chosen in the list. The draft keeps its text
+// and is still saved as itself.
+void tst_GVMailFindWindow::openFromListBesideDraft()
+{
+    QFETCH(QString, tabLayout);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:TABLAYOUT"), tabLayout);
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    storeRaw(1, message(QStringLiteral("Inna")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    QCOMPARE(shownRead(fw, id), QStringLiteral("nie"));
+    QPointer<GVMailEditWindow> draft = writeMessage(fw, QStringLiteral("Mój szkic"), QStringLiteral("Pisane od rana."));
+    QVERIFY(draft);
+    QTabWidget* tabs = m_app->getTabs();
+    if (tabLayout == QLatin1String("1")) {
+        QVERIFY(tabs);
+        QCOMPARE(tabs->currentWidget(), draft->getQtMainWindow());
+        tabs->setCurrentWidget(fw->getQtMainWindow());
+    }
+    doubleClick(fw, id);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    QCOMPARE(viewer->currentId(), id);
+    QCOMPARE(viewer->getMail()->subject(), QStringLiteral("Oferta"));
+    if (tabLayout == QLatin1String("1")) {
+        QCOMPARE(tabs->currentWidget(), viewer->getQtMainWindow());
+    } else {
+        // A message is read here, not edited.
+        QCOMPARE(viewer->getQtMainWindow()->windowTitle(), QStringLiteral("Poczta elektroniczna - podgląd"));
+    }
+    QVERIFY(unit()->getIsRead(id));
+    QTRY_COMPARE(shownRead(fw, id), QStringLiteral("tak"));
+    QCOMPARE(fw->getSelectedId(), id);
+    QVERIFY(draft && !draft->getClosed());
+    QCOMPARE(draft->getBody(), QStringLiteral("Pisane od rana."));
+    QCOMPARE(mailWindows().size(), 2);
+    // The same message again: its viewer comes to the front, no second one.
+    if (tabLayout == QLatin1String("1"))
+        tabs->setCurrentWidget(fw->getQtMainWindow());
+    doubleClick(fw, id);
+    QCOMPARE(mailWindows().size(), 2);
+    QCOMPARE(unit()->editWindow(), static_cast<GVEditWindow*>(viewer));
+    if (tabLayout == QLatin1String("1"))
+        QCOMPARE(tabs->currentWidget(), viewer->getQtMainWindow());
+    // The draft is saved as itself, and closes; the viewer stays.
+    QVERIFY(draft->saveMessageInDraft());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5 AND SUBJECT='Mój szkic'")), 1);
+    QVERIFY(!draft || draft->getClosed());
+    QVERIFY(!viewer->getClosed());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVMailFindWindow::contextMenuItems_data()
