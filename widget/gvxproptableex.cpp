@@ -22,11 +22,14 @@
 #include "gvxproptableexdelegate.h"
 #include "qcurrencytableitem.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <limits>
 
 GV_REGISTER_WIDGET(GVXPropTableEx)
 
@@ -69,6 +72,9 @@ struct GVXPropTableEx::Private
     QString hideFields;
     QString fieldsSpecialItems;
     QString fieldsIcons;
+    // The rows as last read or saved, by id, and the parent they belong to.
+    QHash<int, QStringList> stored;
+    int storedParent = std::numeric_limits<int>::min();
 };
 
 GVXPropTableEx::GVXPropTableEx(QWidget* parent, const char* name)
@@ -209,6 +215,20 @@ void GVXPropTableEx::clearRows()
 {
     dRows() = 0;
     setNumRows(0);
+}
+
+// The rows as read, by id: a save writes only those the user changed.
+void GVXPropTableEx::rememberStoredRows()
+{
+    d->stored.clear();
+    d->storedParent = dForeignId();
+    GVRefCounter<GVSqlCursor> cur = dCursor();
+    const int key = cur && cur->dbTable() ? keyColumn(cur->dbTable()->tableName() + QStringLiteral(".ID")) : -1;
+    for (int r = 0; key >= 0 && r < dRows(); ++r) {
+        const int id = text(r, key).trimmed().toInt();
+        if (id > 0)
+            d->stored.insert(id, storedTexts(r));
+    }
 }
 
 void GVXPropTableEx::createRowItems(int row, GVUnit* unit)
@@ -374,6 +394,7 @@ void GVXPropTableEx::refresh()
 
     for (int r = firstUnjoined; r < records.size(); ++r)
         refreshRow(r);
+    rememberStoredRows();
 
     performAdjustColumns(d->adjustColumns);
     if (d->adjustRows)
@@ -480,6 +501,85 @@ QString GVXPropTableEx::text(int row, int col) const
 
 // ---- saving ----
 
+// The value a cell gives its column, and the text that decides whether the row holds anything.
+QString GVXPropTableEx::storedValue(int row, int col, QVariant* value) const
+{
+    GVDbField* f = d->columns.at(col)->field();
+    const QString type = f->sqlType();
+    GVXTableItem* it = gvItem(row, col);
+    if (type == QLatin1String("DATE")) {
+        QDate day;
+        if (auto* di = dynamic_cast<GVDateTableItem*>(it))
+            day = di->getValue();
+        else
+            day = QDate::fromString(text(row, col).trimmed(), Qt::ISODate);
+        *value = day;
+        return day.isValid() ? day.toString(Qt::ISODate) : QString();
+    }
+    if (type == QLatin1String("DOUBLE")) {
+        // Amounts are written as numbers, never as their grouped display text.
+        const QString shown = text(row, col).trimmed();
+        if (auto* amount = dynamic_cast<QCurrencyTableItem*>(it))
+            *value = amount->getValue();
+        else
+            *value = QCurrencyTableItem::getCurrency(shown);
+        return shown;
+    }
+    const QString t = text(row, col);
+    *value = t;
+    return t;
+}
+
+// What the row holds in the columns of its own table, as the save compares it.
+QStringList GVXPropTableEx::storedTexts(int row) const
+{
+    QStringList out;
+    QVariant value;
+    for (int c = 0; c < d->columns.size(); ++c)
+        if (d->columns.at(c)->field()->foreign() == 0)
+            out << storedValue(row, c, &value);
+    return out;
+}
+
+// Puts row's values into the cursor's buffer; true when the row holds anything. Foreign keys
+// below 1 and empty texts are left out of a new row, so that it takes the database's defaults;
+// an updated row has them emptied.
+bool GVXPropTableEx::fillBuffer(QSqlRecord* buf, int row, const QString& idName, bool update) const
+{
+    bool written = false;
+    for (int c = 0; c < d->columns.size(); ++c) {
+        GVDbField* f = d->columns.at(c)->field();
+        if (f->foreign() != 0 || f->sqlFieldName() == idName)
+            continue;
+        QVariant value;
+        const QString valueText = storedValue(row, c, &value);
+        bool set = false;
+        bool counts = false;
+        if (f->sqlType() == QLatin1String("DOUBLE") && value.toDouble() == 0.0) {
+            // An empty amount cell shows 0,00: zero alone makes no row.
+            set = !valueText.isEmpty();
+        } else if (f->fieldName().left(6) == QLatin1String("ID_GV_")) {
+            set = counts = valueText.trimmed().toInt() >= 1;
+        } else {
+            set = counts = !valueText.isEmpty();
+        }
+        if (set)
+            buf->setValue(f->sqlFieldName(), value);
+        else if (update)
+            buf->setNull(f->sqlFieldName());
+        written = written || counts;
+    }
+    return written;
+}
+
+int GVXPropTableEx::keyColumn(const QString& idName) const
+{
+    for (int c = 0; c < d->columns.size(); ++c)
+        if (d->columns.at(c)->field()->sqlFieldName() == idName)
+            return c;
+    return -1;
+}
+
 bool GVXPropTableEx::saveData()
 {
     if (foreignFieldName().isEmpty())
@@ -496,74 +596,99 @@ bool GVXPropTableEx::saveData()
     const QString idName = (cur->dbTable() ? cur->dbTable()->tableName() : table) + QStringLiteral(".ID");
     const QString foreign = foreignFieldName();
     const int parentId = dForeignId();
+    const int rows = qMin(dRows(), numRows());
+    // Rows read from this parent keep their ids: the user's changes are written over them and the
+    // rest is left alone, so columns the grid does not show and records that refer to a row stay.
+    // Rows of another parent (a copied record) are new rows of this one.
+    const int idCol = keyColumn(idName);
+    const int key = d->storedParent == parentId ? idCol : -1;
 
     GVTransactionGuard tx;
     QString error;
-    // Old rows go only together with the new ones: a refused delete inserts nothing.
-    GVSqlQuery del(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + foreign + QStringLiteral("=?"),
-                   QVariantList() << parentId);
-    if (!del.isActive())
-        error = del.lastError().text();
+    QString deleteError;
+    // Old rows go only together with the new ones: a refused delete writes nothing.
+    QVariantList gone;
+    QString goneSql =
+        QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + foreign + QStringLiteral("=?");
+    if (key >= 0) {
+        QSet<int> kept;
+        for (int r = 0; r < rows; ++r)
+            kept.insert(text(r, key).trimmed().toInt());
+        QStringList marks;
+        for (auto it = d->stored.cbegin(); it != d->stored.cend(); ++it) {
+            if (!kept.contains(it.key())) {
+                gone << it.key();
+                marks << QStringLiteral("?");
+            }
+        }
+        goneSql += QStringLiteral(" AND ") + idName + QStringLiteral(" IN (") + marks.join(QLatin1Char(','))
+                   + QLatin1Char(')');
+    }
+    if (key < 0 || !gone.isEmpty()) {
+        GVSqlQuery del(goneSql, QVariantList() << parentId << gone);
+        if (!del.isActive())
+            error = deleteError = del.lastError().text();
+    }
 
-    for (int r = 0; error.isEmpty() && r < dRows() && r < numRows(); ++r) {
-        QSqlRecord* buf = cur->primeInsert();
-        // A form may name the key with or without its table.
-        const QString keyName = buf->contains(foreign) ? foreign : table + QLatin1Char('.') + foreign;
-        buf->setValue(keyName, parentId);
-        bool written = false;
-        for (int c = 0; c < d->columns.size(); ++c) {
-            GVDbField* f = d->columns.at(c)->field();
-            if (f->foreign() != 0)
+    QHash<int, QStringList> written;
+    const auto rowError = [&]() {
+        return cur->lastError().isValid() && !cur->lastError().text().trimmed().isEmpty()
+                   ? cur->lastError().text()
+                   : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
+    };
+    for (int r = 0; error.isEmpty() && r < rows; ++r) {
+        const int id = key >= 0 ? text(r, key).trimmed().toInt() : 0;
+        const QStringList texts = storedTexts(r);
+        if (id > 0 && d->stored.contains(id)) {
+            if (d->stored.value(id) == texts) {
+                written.insert(id, texts);
                 continue;
-            const QString type = f->sqlType();
-            QVariant value;
-            QString valueText;
-            GVXTableItem* it = gvItem(r, c);
-            if (type == QLatin1String("DATE")) {
-                QDate day;
-                if (auto* di = dynamic_cast<GVDateTableItem*>(it))
-                    day = di->getValue();
-                else
-                    day = QDate::fromString(text(r, c).trimmed(), Qt::ISODate);
-                valueText = day.isValid() ? day.toString(Qt::ISODate) : QString();
-                value = day;
-            } else if (type == QLatin1String("DOUBLE")) {
-                // Amounts are written as numbers, never as their grouped display text. An empty
-                // amount cell shows 0,00: zero alone makes no row.
-                valueText = text(r, c).trimmed();
-                if (auto* amount = dynamic_cast<QCurrencyTableItem*>(it))
-                    value = amount->getValue();
-                else
-                    value = QCurrencyTableItem::getCurrency(valueText);
-                if (value.toDouble() == 0.0) {
-                    if (!valueText.isEmpty() && f->sqlFieldName() != idName)
-                        buf->setValue(f->sqlFieldName(), value);
+            }
+            const QString own = idName + QLatin1Char('=') + QString::number(id) + QStringLiteral(" AND ") + foreign
+                                + QLatin1Char('=') + QString::number(parentId);
+            if (cur->select(own, QSqlIndex()) && cur->next()) {
+                QSqlRecord* buf = cur->primeUpdate();
+                if (!fillBuffer(buf, r, idName, true)) {
+                    // A row the user emptied is gone, as a new empty row is never written.
+                    GVSqlQuery del(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + idName
+                                       + QStringLiteral("=?"),
+                                   QVariantList() << id);
+                    if (!del.isActive())
+                        error = deleteError = del.lastError().text();
                     continue;
                 }
-            } else {
-                valueText = text(r, c);
-                value = valueText;
+                const int updated = cur->update(true);
+                if (updated > 0) {
+                    written.insert(id, texts);
+                    continue;
+                }
+                error = rowError();
+                // A refused buffer has been reported by the cursor; a refused statement has not.
+                if (updated == 0)
+                    cur->informError(error);
+                continue;
             }
-            if (f->sqlFieldName() == idName)
-                continue;
-            const bool write = f->fieldName().left(6) == QLatin1String("ID_GV_") ? valueText.trimmed().toInt() >= 1
-                                                                                  : !valueText.isEmpty();
-            if (!write)
-                continue;
-            buf->setValue(f->sqlFieldName(), value);
-            written = true;
+            // Gone meanwhile: written again as a new row.
         }
-        if (written && cur->insert(true) <= 0) {
-            error = cur->lastError().isValid() && !cur->lastError().text().trimmed().isEmpty()
-                        ? cur->lastError().text()
-                        : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
+        QSqlRecord* buf = cur->primeInsert();
+        // A form may name the key with or without its table.
+        buf->setValue(buf->contains(foreign) ? foreign : table + QLatin1Char('.') + foreign, parentId);
+        if (!fillBuffer(buf, r, idName, false))
+            continue;
+        const int newId = cur->insert(true);
+        if (newId <= 0) {
+            error = rowError();
+        } else if (idCol >= 0) {
+            // The row is the stored one from now on: a second save updates it.
+            GVXTableBase::setText(r, idCol, QString::number(newId));
+            written.insert(newId, texts);
         }
     }
 
     if (!error.isEmpty()) {
         tx.fail(error);
-        // A refused insert has been reported by the cursor; the delete is reported here.
-        if (!del.isActive())
+        // A refused insert or update has been reported; a delete is reported here.
+        if (!deleteError.isEmpty())
             GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
         return false;
     }
@@ -572,6 +697,24 @@ bool GVXPropTableEx::saveData()
             GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption),
                                    tr("Nie zapisano pozycji w tabeli %1.").arg(table));
         return false;
+    }
+    // What the database holds once the record's save is committed; a rolled-back save leaves the
+    // next one to write every change again.
+    const auto adopt = [this, parentId, written]() {
+        d->stored = written;
+        d->storedParent = parentId;
+    };
+    GVAppWindow* app = GVAppWindow::get();
+    if (tx.joined() && app && GVAppWindow::isTransactionActive()) {
+        connect(
+            app, &GVAppWindow::transactionFinished, this,
+            [adopt](bool committed) {
+                if (committed)
+                    adopt();
+            },
+            Qt::SingleShotConnection);
+    } else {
+        adopt();
     }
     return true;
 }

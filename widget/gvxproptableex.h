@@ -13,10 +13,11 @@
 class GVDbField;
 class GVPropColumnList;
 class GVSqlSelectCursor;
+class QSqlRecord;
 
 // The extended property table: the child rows of a record read through the unit's list query, so
-// that fields of referenced records show beside the keys, written back by replacing every child
-// row of the parent. Without a foreign field name it lists every row of the unit's table.
+// that fields of referenced records show beside the keys, written back row by row: changed rows
+// in place, new ones inserted, removed ones deleted. Without a foreign field name it lists every row of the unit's table.
 class GVAPPF_EXPORT GVXPropTableEx : public GVXPropTable
 {
     Q_OBJECT
@@ -125,8 +126,9 @@ public slots:
     void addColumn(const QString& fieldName, const QString& label, int width, const QIcon& iconset) override;
     void addColumn(GVDbField* field);
     void autoColumns() override;
-    // Replaces every child row of the parent by the rows of the table; false when a statement
-    // failed (nothing is then left half written: the transaction rolls back).
+    // Writes the rows of the table as the parent's child rows: changed rows in place, new rows
+    // inserted, removed rows deleted; false when a statement failed (nothing is then left half
+    // written: the transaction rolls back).
     bool saveData() override;
     void addNewRow() override;
     void setText(int row, int col, const QString& text) override;
@@ -161,6 +163,11 @@ private:
     void setIconCell(int row, int col, const QString& value);
     void setLoadedCell(int row, int col, GVDbField* field, const QVariant& value);
     void appendUnjoinedRows(const QStringList& names, QList<QVector<QVariant>>* records);
+    QString storedValue(int row, int col, QVariant* value) const;
+    QStringList storedTexts(int row) const;
+    bool fillBuffer(QSqlRecord* buf, int row, const QString& idName, bool update) const;
+    int keyColumn(const QString& idName) const;
+    void rememberStoredRows();
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -52,7 +52,21 @@ bool CloseEventListener::closeOtherWindows(GVMainWindow* appWindow)
 
 bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Close || !d->window || watched != d->window->getQtMainWindow())
+    if (!d->window || watched != d->window->getQtMainWindow())
+        return false;
+    // The window manager's frame arrives some time after show(), before the window is first
+    // painted or activated, or with a move or resize.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+        d->window->frameChanged();
+        break;
+    default:
+        break;
+    }
+    if (event->type() != QEvent::Close)
         return false;
 
     GVMainWindow* w = d->window;

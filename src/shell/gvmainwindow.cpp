@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QIcon>
+#include <QMargins>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -33,9 +34,27 @@ public:
     bool close = false;
     bool destroy = false;
     bool closed = false;
+    // Shown before the window manager framed it: placed once more when the frame is known.
+    bool awaitFrame = false;
 };
 
 namespace {
+// The frame a window has on screen; none before the window manager has framed it.
+QMargins frameOf(const QWidget* w)
+{
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// The last frame seen: the window manager frames the program's windows alike.
+QMargins& lastFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
 bool tabLayout()
 {
     return GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1");
@@ -228,13 +247,18 @@ void GVMainWindow::show(bool maximized)
     bool firstTime = false;
     if (me_qt->isWindow()) {
         const QStringList parts = GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(','));
+        // Made before it is placed, so that a position means the same before and after showing:
+        // that of the window's inside until the window manager has framed it.
+        const QPoint at = me_qt->pos();
+        me_qt->winId();
         if (parts.size() >= 4) {
             me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
-            me_qt->move(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
+            moveFrameTo(QPoint(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt()));
         } else if (windowType() != QLatin1String("GVAppWindow")) {
             firstTime = true;
+            centreOverMainWindow();
         } else {
-            me_qt->move(me_qt->pos());
+            moveFrameTo(at);
         }
         fitToScreen();
     }
@@ -247,6 +271,7 @@ void GVMainWindow::show(bool maximized)
         if (firstTime)
             placeFirstTime();
         fitToScreen();
+        d->awaitFrame = frameOf(me_qt).isNull();
     }
     wrapToolBars();
     me_qt->raise();
@@ -288,22 +313,76 @@ int neededTableWidth(const QTableView* table)
 }
 } // namespace
 
-// A window saved on a larger screen must still open with its title bar and buttons in reach.
-// The frame is known once the window is shown, so this runs before and after showing.
+// The window's frame: its own once the window manager has framed it (some time after show()),
+// until then the main window's or the last one seen.
+QMargins GVMainWindow::frameMargins() const
+{
+    QMargins m = frameOf(me_qt);
+    if (m.isNull()) {
+        GVAppWindow* app = GVAppWindow::exists() ? GVAppWindow::get() : nullptr;
+        const QMainWindow* main = app && app != this ? app->getQtMainWindow() : nullptr;
+        if (main && main->isWindow() && main->isVisible())
+            m = frameOf(main);
+    }
+    if (m.isNull())
+        m = lastFrame();
+    else
+        lastFrame() = m;
+    return m;
+}
+
+QSize GVMainWindow::frameSize() const
+{
+    const QMargins m = frameMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+// Until the window manager has framed the window, Qt places the window's inside where the frame
+// is asked for: the frame then sits above and left of it.
+QPoint GVMainWindow::framePos() const
+{
+    if (!frameOf(me_qt).isNull())
+        return me_qt->pos();
+    const QMargins m = frameMargins();
+    return me_qt->pos() - QPoint(m.left(), m.top());
+}
+
+void GVMainWindow::moveFrameTo(const QPoint& at)
+{
+    if (!frameOf(me_qt).isNull()) {
+        me_qt->move(at);
+        return;
+    }
+    const QMargins m = frameMargins();
+    me_qt->move(at + QPoint(m.left(), m.top()));
+}
+
+// A window saved on a larger screen must still open with its title bar and buttons in reach:
+// the window, frame included, lies within the available screen.
 void GVMainWindow::fitToScreen()
 {
     const QRect area = availableArea(me_qt);
     if (area.isEmpty())
         return;
-    const QSize frame = me_qt->frameGeometry().size() - me_qt->size();
+    const QSize frame = frameSize();
     const QSize size = me_qt->size().boundedTo(area.size() - frame);
     if (size != me_qt->size())
         me_qt->resize(size);
     const QSize outer = size + frame;
-    const int x = qBound(area.left(), me_qt->x(), area.right() + 1 - outer.width());
-    const int y = qBound(area.top(), me_qt->y(), area.bottom() + 1 - outer.height());
-    if (QPoint(x, y) != me_qt->pos())
-        me_qt->move(x, y);
+    const QPoint at = framePos();
+    const int x = qBound(area.left(), at.x(), area.right() + 1 - outer.width());
+    const int y = qBound(area.top(), at.y(), area.bottom() + 1 - outer.height());
+    if (QPoint(x, y) != at)
+        moveFrameTo(QPoint(x, y));
+}
+
+void GVMainWindow::frameChanged()
+{
+    if (!d->awaitFrame || !me_qt || frameOf(me_qt).isNull())
+        return;
+    d->awaitFrame = false;
+    if (!me_qt->isMaximized())
+        fitToScreen();
 }
 
 bool GVMainWindow::hasStoredGeometry() const
@@ -318,7 +397,7 @@ void GVMainWindow::growBy(const QSize& extra)
     const QRect area = availableArea(me_qt);
     if (area.isEmpty())
         return;
-    const QSize frame = me_qt->frameGeometry().size() - me_qt->size();
+    const QSize frame = frameSize();
     const QSize wanted = (me_qt->size() + extra.expandedTo(QSize(0, 0))).boundedTo(area.size() - frame);
     if (wanted.width() > me_qt->width() || wanted.height() > me_qt->height())
         me_qt->resize(wanted.expandedTo(me_qt->size()));
@@ -375,9 +454,9 @@ void GVMainWindow::centreOverMainWindow()
     const QRect over = main ? main->frameGeometry() : availableArea(me_qt);
     if (over.isEmpty())
         return;
-    QRect g(QPoint(0, 0), me_qt->frameGeometry().size());
+    QRect g(QPoint(0, 0), me_qt->size() + frameSize());
     g.moveCenter(over.center());
-    me_qt->move(g.topLeft());
+    moveFrameTo(g.topLeft());
 }
 
 void GVMainWindow::setCaption(const QString& caption)

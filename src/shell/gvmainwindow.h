@@ -78,7 +78,13 @@ protected:
 
 private:
     friend class CloseEventListener;
+    QMargins frameMargins() const;
+    QSize frameSize() const;
+    QPoint framePos() const;
+    void moveFrameTo(const QPoint& at);
     void fitToScreen();
+    // Called by the listener when the window moved or resized: the frame may have become known.
+    void frameChanged();
     void placeFirstTime();
     bool hasStoredGeometry() const;
     void centreOverMainWindow();

@@ -31,6 +31,14 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
         f->setShowFind(1);
         table->addField(f);
     }
+    // The city is picked from the city register by name; the database copies its name into CITY,
+    // which the register's list shows. The contractor's address grid edits this key and keeps
+    // CITY as stored, so an address whose city is in no register keeps its text.
+    auto* city = new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QString::fromUtf8("Miejscowość"));
+    city->setColWidth(120);
+    city->setShowFind(1);
+    city->setHidden(true);
+    table->addField(city);
     // The contractor's address grid shows the country by name in this column (a find combo over
     // the countries); the register's list shows the name column below instead of the number.
     auto* country = new GVDbFieldForeignId(QStringLiteral("COUNTRY"), QStringLiteral("CNT"), QStringLiteral("Kraj"));

@@ -15,7 +15,7 @@ int GVCityUnit::initUnit(GVAppWindow* app)
 
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 60, 200);
+    standinAddNameField(table, 60, 200)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;
@@ -24,6 +24,13 @@ int GVCityUnit::initUnit(GVAppWindow* app)
 void GVCityUnit::addStandardActions()
 {
     standinAddFindAction(this, QStringLiteral("REGISTERS"));
+}
+
+bool GVCityUnit::canDelete(GVFindWindow* fw)
+{
+    return standinCanDelete(this, fw, {"GV_CONTRACTOR.ID_GV_CITY", "GV_ADDRESS.ID_GV_CITY"},
+                            QString::fromUtf8("Ta miejscowość jest przypisana do kontrahenta albo jego adresu. Proszę "
+                                              "skorzystać z wyszukiwania."));
 }
 
 GV_UNIT_ENTRY(GVCityUnit)

@@ -5,6 +5,8 @@
 #include "gvdbfieldid.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvfindwindow.h"
+#include "gvtool.h"
 #include "gvunit.h"
 
 #include <QAction>
@@ -30,13 +32,37 @@ inline void standinAddFindAction(GVUnit* unit, const QString& popupName)
 }
 
 // A dictionary's NAME column of the given length: listed colWidth pixels wide and searchable.
-inline void standinAddNameField(GVDbTable* table, int length, int colWidth)
+inline GVDbFieldVarchar* standinAddNameField(GVDbTable* table, int length, int colWidth)
 {
     auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), length);
     name->setColWidth(colWidth);
     name->setShowFind(1);
     name->setShowSearch(true);
     table->addField(name);
+    return name;
+}
+
+// The delete check of a dictionary: the record selected in the list stays while a row of another
+// table refers to it ("TABLE.COLUMN" in referrers), or while inUse (a condition on the
+// dictionary's own row) holds; the user is told why. One query, whatever the number of referrers.
+inline bool standinCanDelete(GVUnit* unit, GVFindWindow* fw, std::initializer_list<const char*> referrers,
+                             const QString& message, const QString& inUse = QString())
+{
+    const int id = fw ? fw->getSelectedId() : -1;
+    if (id < 0)
+        return true;
+    const QString table = unit->tableName();
+    QStringList conditions;
+    if (!inUse.isEmpty())
+        conditions << inUse;
+    for (const char* referrer : referrers) {
+        const QString column = QString::fromLatin1(referrer);
+        conditions << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = %3.ID)")
+                          .arg(column.section(QLatin1Char('.'), 0, 0), column, table);
+    }
+    const QString tail = QStringLiteral("FROM %1 WHERE (%2) AND %1.ID=")
+                             .arg(table, conditions.join(QStringLiteral(" OR ")));
+    return GVTool::checkRelation(id, tail, QStringLiteral("Uwaga"), message);
 }
 
 #endif // STANDINMENU_H

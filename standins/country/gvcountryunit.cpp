@@ -19,6 +19,7 @@ int GVCountryUnit::initUnit(GVAppWindow* app)
     country->setColWidth(200);
     country->setShowFind(1);
     country->setShowSearch(true);
+    country->setUnique(2);
     table->addField(country);
     setDbTable(table);
     addStandardActions();
@@ -28,6 +29,13 @@ int GVCountryUnit::initUnit(GVAppWindow* app)
 void GVCountryUnit::addStandardActions()
 {
     standinAddFindAction(this, QStringLiteral("DEFINITIONS"));
+}
+
+bool GVCountryUnit::canDelete(GVFindWindow* fw)
+{
+    return standinCanDelete(this, fw, {"GV_ADDRESS.ID_GV_COUNTRY"},
+                            QString::fromUtf8("Ten kraj jest przypisany do adresu kontrahenta. Proszę skorzystać z "
+                                              "wyszukiwania."));
 }
 
 GV_UNIT_ENTRY(GVCountryUnit)

@@ -47,4 +47,10 @@ void GVMailAccountUnit::addStandardActions()
     standinAddFindAction(this, QStringLiteral("MAIL"));
 }
 
+bool GVMailAccountUnit::canDelete(GVFindWindow* fw)
+{
+    return standinCanDelete(this, fw, {"GV_MAIL_ITEMS.ID_GV_MAIL_ACCOUNT"},
+                            QString::fromUtf8("Do tego konta pocztowego należą wiadomości e-mail."));
+}
+
 GV_UNIT_ENTRY(GVMailAccountUnit)

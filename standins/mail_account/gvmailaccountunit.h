@@ -14,6 +14,7 @@ public:
 public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;
+    bool canDelete(GVFindWindow* fw) override;
 };
 
 #endif // GVMAILACCOUNTUNIT_H

@@ -14,7 +14,7 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/mail_dir/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 100, 150);
+    standinAddNameField(table, 100, 150)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;
@@ -23,6 +23,15 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
 // Reached through the mail list only.
 void GVMailDirUnit::addStandardActions()
 {
+}
+
+bool GVMailDirUnit::canDelete(GVFindWindow* fw)
+{
+    // Folders 1 to 6 are the program's own, empty or not.
+    return standinCanDelete(this, fw, {"GV_MAIL_ITEMS.ID_GV_MAIL_DIR"},
+                            QString::fromUtf8("Tego folderu nie można usunąć: jest folderem poczty programu albo "
+                                              "zawiera wiadomości e-mail."),
+                            QStringLiteral("GV_MAIL_DIR.ID <= 6"));
 }
 
 GV_UNIT_ENTRY(GVMailDirUnit)

@@ -13,6 +13,7 @@ public:
 public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;
+    bool canDelete(GVFindWindow* fw) override;
 };
 
 #endif // GVMAILDIRUNIT_H

@@ -14,7 +14,7 @@ int GVStatusUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/status/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 20, 150);
+    standinAddNameField(table, 20, 150)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;
@@ -23,6 +23,15 @@ int GVStatusUnit::initUnit(GVAppWindow* app)
 // Reached through the mail list only.
 void GVStatusUnit::addStandardActions()
 {
+}
+
+bool GVStatusUnit::canDelete(GVFindWindow* fw)
+{
+    // Statuses 0 and 1 are the read marks the mail list shows, used or not.
+    return standinCanDelete(this, fw, {"GV_MAIL_ITEMS.ID_GV_STATUS"},
+                            QString::fromUtf8("Tego stanu nie można usunąć: jest znacznikiem przeczytania "
+                                              "wiadomości albo mają go wiadomości e-mail."),
+                            QStringLiteral("GV_STATUS.ID <= 1"));
 }
 
 GV_UNIT_ENTRY(GVStatusUnit)

@@ -8,13 +8,15 @@
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
 
 // The contractor's record form on the demo data, as the host loads it: the address grid names
-// each address's country, picked from the countries by name.
+// each address's city and country, picked from the registers by name, and a save keeps what the
+// user did not change.
 class tst_ContractorForm : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ private slots:
     void cleanupTestCase();
     void demoCountriesMatchDictionary();
     void addressCountryPickedByName();
+    void saveKeepsAddressCities();
 
 private:
     static QStringList column(const QString& sql);
@@ -78,8 +81,10 @@ void tst_ContractorForm::addressCountryPickedByName()
 {
     const int contractor = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'PIEKARNIA'"));
     const int lithuania = scalar(QStringLiteral("SELECT ID FROM GV_COUNTRY WHERE COUNTRY = 'Litwa'"));
+    const int cracow = scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków'"));
     QVERIFY(contractor > 0);
     QVERIFY(lithuania > 0);
+    QVERIFY(cracow > 0);
     GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
     unit->showEditWindow(nullptr, contractor);
     GVEditWindow* ew = unit->editWindow();
@@ -91,6 +96,7 @@ void tst_ContractorForm::addressCountryPickedByName()
     QStringList shown;
     int countryCol = -1;
     int addressCol = -1;
+    int cityCol = -1;
     for (int c = 0; c < t->numCols(); ++c) {
         if (t->isColumnHidden(c))
             continue;
@@ -100,17 +106,25 @@ void tst_ContractorForm::addressCountryPickedByName()
             countryCol = c;
         if (label == QLatin1String("Adres"))
             addressCol = c;
+        if (label == QString::fromUtf8("Miejscowość"))
+            cityCol = c;
     }
     QCOMPARE(shown, (QStringList{"Adres", "Kod pocztowy", "Miejscowość", "Kraj", "Główny"}));
-    QVERIFY(countryCol >= 0 && addressCol >= 0);
+    QVERIFY(countryCol >= 0 && addressCol >= 0 && cityCol >= 0);
     QStringList countries;
+    QStringList cities;
     for (int r = 0; r < t->numRows() - 1; ++r) {
         auto* cell = dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(r, countryCol));
         QVERIFY(cell);
         countries << cell->displayText();
+        auto* city = dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(r, cityCol));
+        QVERIFY(city);
+        cities << city->displayText();
     }
     countries.sort();
     QCOMPARE(countries, (QStringList{"Niemcy", "Polska", "Polska"}));
+    cities.sort();
+    QCOMPARE(cities, (QStringList{"Dresden", "Kraków", "Kraków"}));
 
     // A new address: its country is chosen from the list by name, never typed as a number.
     const int row = t->numRows() - 1;
@@ -120,14 +134,60 @@ void tst_ContractorForm::addressCountryPickedByName()
     QVERIFY(combo);
     QVERIFY(!combo->getEditable());
     combo->setId(lithuania);
+    t->setCurrentCell(row, cityCol);
+    auto* cityCombo = qobject_cast<GVXFindComboBox*>(t->cellWidget(row, cityCol));
+    QVERIFY(cityCombo);
+    QVERIFY(!cityCombo->getEditable());
+    cityCombo->setId(cracow);
     t->setCurrentCell(row, addressCol);
     QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, countryCol))->displayText(), QStringLiteral("Litwa"));
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, cityCol))->displayText(), QStringLiteral("Kraków"));
     QCOMPARE(t->numRows(), row + 2);
     QVERIFY(ew->saveObject());
     QCOMPARE(GVMessageBox::history().size(), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_COUNTRY FROM GV_ADDRESS WHERE ADDRESS = 'Gedimino pr. 1' "
                                    "AND ID_GV_CONTRACTOR = %1").arg(contractor)),
              lithuania);
+    // The city's name is the register's, as the lists show it.
+    QCOMPARE(column(QStringLiteral("SELECT ID_GV_CITY || ':' || CITY FROM GV_ADDRESS WHERE ADDRESS = 'Gedimino pr. 1'")),
+             QStringList{QStringLiteral("%1:Kraków").arg(cracow)});
+}
+
+// Changing only a telephone number and saving leaves the addresses as they were: their ids and
+// their cities, so a search by an address's city still finds the contractor.
+void tst_ContractorForm::saveKeepsAddressCities()
+{
+    const int contractor = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'BUDMAX'"));
+    QVERIFY(contractor > 0);
+    const QString addresses = QStringLiteral("SELECT ID || ':' || COALESCE(ID_GV_CITY, 0) || ':' || COALESCE(CITY, '') "
+                                             "FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %1")
+                                  .arg(contractor);
+    const QStringList before = column(addresses);
+    QVERIFY(!before.isEmpty());
+    for (const QString& a : before)
+        QVERIFY2(a.section(QLatin1Char(':'), 1, 1).toInt() > 0, qPrintable(a));
+    const QString foundByCity = QStringLiteral(
+        "SELECT COUNT(*) FROM GV_CONTRACTOR C WHERE C.ID = %1 AND EXISTS (SELECT 1 FROM GV_ADDRESS A JOIN GV_CITY T "
+        "ON T.ID = A.ID_GV_CITY WHERE A.ID_GV_CONTRACTOR = C.ID AND UPPER(T.NAME) = 'WARSZAWA')").arg(contractor);
+    QCOMPARE(scalar(foundByCity), 1);
+
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    unit->showEditWindow(nullptr, contractor);
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew);
+    auto* phone = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE2"));
+    QVERIFY(phone);
+    phone->setFocus();
+    phone->selectAll();
+    phone->insert(QStringLiteral("22 555 01 02"));
+    GVMessageBox::clearHistory();
+    QVERIFY(ew->saveObject());
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1 AND PHONE2 = '22 555 01 02'")
+                        .arg(contractor)),
+             1);
+    QCOMPARE(column(addresses), before);
+    QCOMPARE(scalar(foundByCity), 1);
 }
 
 GV_TEST_MAIN(tst_ContractorForm)

@@ -11,10 +11,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
-// The contractors and users units as the host loads them from the run tree: what they accept
-// and refuse when a user saves or deletes.
+// The contractors, users and dictionary units as the host loads them from the run tree: what they
+// accept and refuse when a user saves or deletes.
 class tst_StandinUnits : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ private slots:
     void loginsAreUnique();
     void ownAccountCannotBeDeleted();
     void lastUserWithEveryRightStays();
+    void dictionaryRecordInUseStays_data();
+    void dictionaryRecordInUseStays();
+    void dictionaryNameIsUnique_data();
+    void dictionaryNameIsUnique();
 
 private:
     static QVariant scalar(const QString& sql);
@@ -219,6 +224,128 @@ void tst_StandinUnits::lastUserWithEveryRightStays()
                        .arg(ola).arg(m_userId)));
     fw->setSelection(m_userId);
     QVERIFY(unit->canDelete(fw));
+}
+
+void tst_StandinUnits::dictionaryRecordInUseStays_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("record");   // the dictionary's record (%1 the logged user)
+    QTest::addColumn<QString>("referrer"); // a row that refers to it (%1 its id); empty: none
+    QTest::addColumn<QString>("release");  // what takes the reference away again
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("kept");        // the record stays even without a referrer
+    const QString city = QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Kraków')");
+    const QString cityRefusal = QStringLiteral("Ta miejscowość jest przypisana do kontrahenta albo jego adresu.");
+    const QString noMessages = QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE SUBJECT = 'Temat'");
+    QTest::newRow("city of a contractor")
+        << "CITY" << city << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY) VALUES ('KRAK', 'Firma', %1)"
+        << "DELETE FROM GV_CONTRACTOR WHERE SYMBOL = 'KRAK'" << cityRefusal << false;
+    QTest::newRow("city of an address")
+        << "CITY" << city << "INSERT INTO GV_ADDRESS (ADDRESS, ID_GV_CITY) VALUES ('Rynek 1', %1)"
+        << "DELETE FROM GV_ADDRESS WHERE ADDRESS = 'Rynek 1'" << cityRefusal << false;
+    QTest::newRow("country of an address")
+        << "COUNTRY" << "INSERT INTO GV_COUNTRY (COUNTRY) VALUES ('Litwa')"
+        << "INSERT INTO GV_ADDRESS (ADDRESS, ID_GV_COUNTRY) VALUES ('Gedimino 1', %1)"
+        << "DELETE FROM GV_ADDRESS WHERE ADDRESS = 'Gedimino 1'" << "Ten kraj jest przypisany do adresu kontrahenta."
+        << false;
+    QTest::newRow("status of a message")
+        << "STATUS" << "INSERT INTO GV_STATUS (ID, NAME) VALUES (7, 'ważna')"
+        << "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_STATUS) VALUES ('Temat', %1)" << noMessages
+        << "Tego stanu nie można usunąć" << false;
+    QTest::newRow("folder of a message")
+        << "MAIL_DIR" << "INSERT INTO GV_MAIL_DIR (NAME) VALUES ('Projekty')"
+        << "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_MAIL_DIR) VALUES ('Temat', %1)" << noMessages
+        << "Tego folderu nie można usunąć" << false;
+    QTest::newRow("account of a message")
+        << "MAIL_ACCOUNT" << "INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (%1, 'anna@example.pl')"
+        << "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES ('Temat', %1)" << noMessages
+        << "Do tego konta pocztowego należą wiadomości e-mail." << false;
+    QTest::newRow("the program's own empty folder")
+        << "MAIL_DIR" << "UPDATE OR INSERT INTO GV_MAIL_DIR (ID, NAME) VALUES (6, 'Szablony') MATCHING (ID)" << ""
+        << "" << "Tego folderu nie można usunąć" << true;
+}
+
+// "Usuń" on a record that others refer to is refused with the reason, before the question; the
+// same record goes once nothing refers to it.
+void tst_StandinUnits::dictionaryRecordInUseStays()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, record);
+    QFETCH(QString, referrer);
+    QFETCH(QString, release);
+    QFETCH(QString, refusal);
+    QFETCH(bool, kept);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    const QString table = u->tableName();
+    QSqlQuery q;
+    QVERIFY2(q.exec(record.contains(QLatin1String("%1")) ? record.arg(m_userId) : record),
+             qPrintable(q.lastError().text()));
+    const int id = kept ? 6 : scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table)).toInt();
+    const QString exists = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id);
+    if (!referrer.isEmpty())
+        QVERIFY2(q.exec(referrer.arg(id)), qPrintable(q.lastError().text()));
+    GVFindWindow* fw = list(unit, id);
+    QVERIFY(fw);
+    QCOMPARE(fw->getSelectedId(), id);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    GVMessageBox::clearAnswers();
+    QCOMPARE(scalar(exists).toInt(), 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QVERIFY2(GVMessageBox::last().text.startsWith(refusal), qPrintable(GVMessageBox::last().text));
+    if (kept)
+        return;
+    // Once nothing refers to it, the record can go.
+    QVERIFY(q.exec(release));
+    GVMessageBox::clearHistory();
+    fw->refresh();
+    fw->setSelection(id);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    QCOMPARE(scalar(exists).toInt(), 0);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+}
+
+void tst_StandinUnits::dictionaryNameIsUnique_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("city") << "CITY" << "GV_CITY:NAME" << "Nazwa";
+    QTest::newRow("country") << "COUNTRY" << "GV_COUNTRY:COUNTRY" << "Kraj";
+    QTest::newRow("mail folder") << "MAIL_DIR" << "GV_MAIL_DIR:NAME" << "Nazwa";
+}
+
+// A second record under a name the dictionary holds already is refused as a duplicate; the window
+// stays open with the text, and another name is saved.
+void tst_StandinUnits::dictionaryNameIsUnique()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    const QString column = field.section(QLatin1Char(':'), 1);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('Gdańsk')").arg(u->tableName(), column)));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'").arg(u->tableName(), column);
+    GVFindWindow* fw = list(unit, -1);
+    QVERIFY(fw);
+    fw->newObject();
+    GVEditWindow* ew = u->editWindow();
+    QVERIFY(ew);
+    fill(ew, field, QStringLiteral("Gdańsk"));
+    QVERIFY(!ew->saveObject());
+    QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Jest już wpis z tą samą wartością w polu ") + label),
+             qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(count.arg(QStringLiteral("Gdańsk"))).toInt(), 1);
+    QCOMPARE(u->editWindow(), ew);
+    fill(ew, field, QStringLiteral("Gdynia"));
+    QVERIFY(ew->saveObject());
+    QCOMPARE(scalar(count.arg(QStringLiteral("Gdynia"))).toInt(), 1);
+    closeWithoutSaving(u);
 }
 
 GV_TEST_MAIN(tst_StandinUnits)

@@ -90,6 +90,7 @@ private slots:
     void saveSkipsRowsWithoutValues_data();
     void saveSkipsRowsWithoutValues();
     void failedDeleteInsertsNothing();
+    void saveChangesRowsInPlace();
     void failedInsertKeepsOldRows();
     void withoutForeignFieldListsAllAndSavesNothing();
     void canSave_data();
@@ -389,6 +390,8 @@ void tst_GVXPropTableEx::failedDeleteInsertsNothing()
     auto* t = makeTable<GVXPropTableEx>(doc);
     t->addNewRow();
     t->setText(1, NameCol, QStringLiteral("nowa"));
+    // The removed row is the one the database refuses to delete.
+    t->delRow(0);
     GVAppWindow::startTransaction();
     QVERIFY(!t->saveData());
     QVERIFY(!m_host->app()->stopTransaction());
@@ -396,7 +399,56 @@ void tst_GVXPropTableEx::failedDeleteInsertsNothing()
     QVERIFY(!GVMessageBox::history().isEmpty());
     QVERIFY2(GVMessageBox::history().first().text.contains(QStringLiteral("GV_EXLINE_LOCKED")),
              qPrintable(GVMessageBox::history().first().text));
-    QCOMPARE(t->numRows(), 2);
+    QCOMPARE(t->numRows(), 1);
+}
+
+// A save writes what the user changed and leaves the rest of each row as stored: rows keep their
+// ids (other records refer to them) and the columns the grid does not show.
+void tst_GVXPropTableEx::saveChangesRowsInPlace()
+{
+    const int doc = fillDoc();
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("UPDATE GV_EXLINE SET VERSION = 7 WHERE ID_GV_PTDOC = %1").arg(doc)));
+    const auto ids = [doc]() {
+        QStringList out;
+        QSqlQuery r(QStringLiteral("SELECT ID, VERSION FROM GV_EXLINE WHERE ID_GV_PTDOC = %1 ORDER BY ID").arg(doc));
+        while (r.next())
+            out << r.value(0).toString() + QLatin1Char('/') + QString::number(r.value(1).toDouble(), 'f', 0);
+        return out;
+    };
+    const QStringList before = ids();
+    QCOMPARE(before.size(), 3);
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setText(1, NameCol, QStringLiteral("zmieniona"));
+    t->delRow(2);
+    t->addNewRow();
+    t->setText(2, NameCol, QStringLiteral("nowa"));
+
+    // A save rolled back with the record leaves the next save everything to write again.
+    GVAppWindow::startTransaction();
+    QVERIFY(t->saveData());
+    GVAppWindow::rollbackTransaction();
+    QCOMPARE(ids(), before);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        GVAppWindow::startTransaction();
+        QVERIFY(t->saveData());
+        QVERIFY(m_host->app()->stopTransaction());
+    }
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    const QStringList after = ids();
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(0), before.at(0));
+    QCOMPARE(after.at(1).section(QLatin1Char('/'), 0, 0), before.at(1).section(QLatin1Char('/'), 0, 0));
+    QVERIFY(after.at(2).section(QLatin1Char('/'), 0, 0).toInt() > before.at(2).section(QLatin1Char('/'), 0, 0).toInt());
+    const QStringList lines = storedLines(doc);
+    QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("1|1|1|pierwsza|1234567.50|2026-01-02"),
+                                           QStringLiteral("2|-|0|zmieniona|-0.50|2026-02-03")}));
+    QCOMPARE(lines.at(2).section(QLatin1Char('|'), 3, 3), QStringLiteral("nowa"));
+    // The new row is a stored one now: changed again, it is updated, not added a second time.
+    t->setText(2, NameCol, QStringLiteral("nowa 2"));
+    QVERIFY(t->saveData());
+    QCOMPARE(ids().size(), 3);
+    QCOMPARE(storedLines(doc).at(2).section(QLatin1Char('|'), 3, 3), QStringLiteral("nowa 2"));
 }
 
 void tst_GVXPropTableEx::failedInsertKeepsOldRows()
