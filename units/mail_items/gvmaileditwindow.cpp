@@ -270,6 +270,7 @@ bool GVMailEditWindow::saveMessageInMailDir(int folder)
         return false;
     // Saved into the outbox by the user: to be sent, also when an earlier send of it could not
     // be filed.
+    auto* mailUnit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     if (folder == GVMailItemsUnit::Outbox && mailUnit)
         mailUnit->mailer()->release(currentId());
     return true;
