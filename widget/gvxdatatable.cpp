@@ -211,10 +211,11 @@ void GVXDataTable::refresh()
             row = d->model->findLoadedRow(id, currentId);
         else if (current.isValid() && current.row() < d->model->rowCount())
             row = current.row(); // no id to go by: the same row
-        if (row >= 0 && selectionModel())
+        // Only a chosen row is chosen again: a list of one chosen row draws its current row as
+        // chosen, so a current row the user left unselected is not made current again.
+        if (row >= 0 && selected && selectionModel())
             selectionModel()->setCurrentIndex(d->model->index(row, std::max(current.column(), 0)),
-                                              selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                                       : QItemSelectionModel::NoUpdate);
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         // The scroll bars' ranges follow the rows read at once, not at the next layout.
         updateGeometries();
         verticalScrollBar()->setValue(down);
