@@ -52,22 +52,26 @@ bool CloseEventListener::closeOtherWindows(GVMainWindow* appWindow)
 
 bool CloseEventListener::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!d->window || watched != d->window->getQtMainWindow())
-        return false;
-    // The window manager's frame arrives some time after show(), before the window is first
-    // painted or activated, or with a move or resize.
+    // Events are told apart first: a window being destroyed still sends some (child removals),
+    // and it is no longer a QMainWindow to compare with then.
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Paint:
     case QEvent::WindowActivate:
-        d->window->frameChanged();
+    case QEvent::Close:
         break;
     default:
-        break;
-    }
-    if (event->type() != QEvent::Close)
         return false;
+    }
+    if (!d->window || watched != d->window->getQtMainWindow())
+        return false;
+    // The window manager's frame arrives some time after show(), before the window is first
+    // painted or activated, or with a move or resize.
+    if (event->type() != QEvent::Close) {
+        d->window->frameChanged();
+        return false;
+    }
 
     GVMainWindow* w = d->window;
     QMainWindow* qt = w->getQtMainWindow();
