@@ -3,8 +3,8 @@
 set -euo pipefail
 GV_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$GV_ROOT/tools.sh"
+gv_install_missing
 BUILD="${GV_BUILD_DIR:-$GV_ROOT/build}"
-gv_install_missing "$BUILD/.packages-installed"
 # Only what the application needs; the tests and benchmarks are for ./test.sh.
 GV_BUILD_TARGET=gv_app gv_build "$BUILD"
 RUN="$BUILD/run"

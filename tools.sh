@@ -10,22 +10,7 @@ gv_setup_fail() {
     exit 1
 }
 
-# gv_install_missing [STAMP]: STAMP, when given, is a file that records the package list once every
-# package was found installed; while Debian's package status has not changed since, the query is
-# skipped (it costs around a second on a busy machine, on every start).
 gv_install_missing() {
-    local stamp="${1:-}" status="${GV_DPKG_STATUS:-/var/lib/dpkg/status}"
-    if [ -n "$stamp" ] && [ -f "$stamp" ] && [ "$stamp" -nt "$status" ] &&
-       [ "$(cat "$stamp")" = "$GV_PACKAGES" ]; then
-        return 0
-    fi
-    gv_query_and_install
-    if [ -n "$stamp" ]; then
-        mkdir -p "$(dirname "$stamp")" && printf '%s' "$GV_PACKAGES" >"$stamp" || true
-    fi
-}
-
-gv_query_and_install() {
     local missing
     # One query for all of them, read by one awk: a process per package costs seconds on a busy
     # machine. dpkg-query exits 1 when any package is unknown to it (never installed); its answer
@@ -40,14 +25,12 @@ gv_query_and_install() {
     if [ "$(id -u)" -ne 0 ]; then
         command -v sudo >/dev/null ||
             gv_setup_fail "installing packages needs root, and sudo is not installed; run the script as root"
-        sudo -n true 2>/dev/null || [ -t 0 ] ||
-            gv_setup_fail "installing packages needs root, and sudo asks for a password with no terminal to type it in"
         sudo=(sudo)
     fi
     # env keeps the setting when sudo would drop it from the environment.
     # shellcheck disable=SC2086
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
-        gv_setup_fail "apt-get update could not read the package lists (is a package registry reachable?)"
+        gv_setup_fail "apt-get update could not read the package lists (is a package registry reachable, and did sudo let it run?)"
     # shellcheck disable=SC2086
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing ||
         gv_setup_fail "apt-get install could not install:$missing"

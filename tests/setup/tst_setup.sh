@@ -36,7 +36,6 @@ make_machine() {
     : >"$M/log"
     : >"$M/installed"
     : >"$M/removed"
-    echo "status" >"$M/dpkg-status"
     # Builtins only: a process per package costs seconds on a busy machine.
     stub dpkg-query "
 echo \"dpkg-query \$*\" >>$M/log
@@ -55,12 +54,11 @@ echo \"apt-get \$*\" >>$M/log
 [ \"\$1\" = \"$apt_fails\" ] && { echo 'E: Unable to fetch some archives' >&2; exit 100; }
 if [ \"\$1\" = install ]; then
     for p in \"\$@\"; do case \"\$p\" in -*|install) ;; *) echo \"\$p\" >>$M/installed ;; esac; done
-    echo changed >$M/dpkg-status
 fi
 exit 0"
     stub id "[ \"\$1\" = -u ] && echo $uid"
     if [ "$with_sudo" = yes ]; then
-        stub sudo "echo \"sudo \$*\" >>$M/log; [ \"\$1\" = -n ] && exit 0; exec \"\$@\""
+        stub sudo "echo \"sudo \$*\" >>$M/log; exec \"\$@\""
     fi
     # cmake configures (a cache) and builds (the programs of the run tree).
     stub cmake "
@@ -79,7 +77,7 @@ fi"
 
 # Runs SCRIPT of the sources on the machine; OUT holds what it printed, RC its status.
 run_script() {
-    OUT="$(cd "$WORK" && env -i HOME="$M" PATH="$STUBS:$SYS" GV_BUILD_DIR="$M/build" GV_DPKG_STATUS="$M/dpkg-status" \
+    OUT="$(cd "$WORK" && env -i HOME="$M" PATH="$STUBS:$SYS" GV_BUILD_DIR="$M/build" \
            QT_QPA_PLATFORM=offscreen "$SYS/bash" "$ROOT/$1" 2>&1 </dev/null)"
     RC=$?
 }
@@ -109,8 +107,8 @@ is() { [ "$1" = "$2" ]; }
 one_line_naming() { [ "$(grep -c . <<<"$OUT")" -ge 1 ] && grep -q "^set-up failed: .*$1" <<<"$OUT"; }
 
 # Cases: name | script | uid | sudo | apt-get step that fails | installed | removed | expected
-#   expected: "build" (asks for the rest, then builds), "build again" (then starts twice more: with
-#   nothing changed, and after a package was removed) or "fail:<words of the one-line cause>"
+#   expected: "build" (asks for the rest, then builds), "build again" (then starts twice more on the
+#   built tree: with nothing missing, and with eatmydata missing) or "fail:<words of the one-line cause>"
 cases=(
     "some missing, test.sh|test.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
     "some missing, start.sh|start.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
@@ -119,7 +117,7 @@ cases=(
     "fresh machine, start.sh|start.sh|0|no|-|||build"
     "everything installed|test.sh|0|no|-|${ALL[*]}||build"
     "everything installed, start.sh|start.sh|0|no|-|${ALL[*]}||build again"
-    "not root, sudo|test.sh|1000|yes|-|${ALL[*]:1}||build"
+    "not root, sudo|test.sh|1000|yes|-|${ALL[*]:1}||build again"
     "not root, no sudo|test.sh|1000|no|-|${ALL[*]:1}||fail:needs root"
     "no package registry|test.sh|0|no|update|${ALL[*]:1}||fail:apt-get update"
     "package cannot be installed|start.sh|0|no|install|${ALL[*]:1}||fail:apt-get install could not install: ${ALL[0]}"
@@ -162,19 +160,17 @@ for c in "${cases[@]}"; do
         fi
     fi
     if [ "$expected" = "build again" ]; then
-        # A second start on the same machine does not query again while nothing changed, and
-        # queries again once a package was removed.
+        # Starts on the built tree: with nothing missing nothing is installed; once the package
+        # tools report a package missing (eatmydata, say), it is asked for before the build.
         : >"$M/log"
         run_script "$script"
-        check "$name" "second start: no query" not_logged '^dpkg-query'
+        check "$name" "second start: nothing installed" not_logged '^apt-get'
         check "$name" "second start: built" logged '^cmake --build'
-        gone="$(head -1 "$M/installed")"
-        sed -i '1d' "$M/installed"
-        echo changed-again >"$M/dpkg-status"
+        sed -i '/^eatmydata$/d' "$M/installed"
         : >"$M/log"
         run_script "$script"
-        check "$name" "after a removal: the removed package asked for" is "$(asked_for)" "$gone"
-        check "$name" "after a removal: built" logged '^cmake --build'
+        check "$name" "eatmydata missing on a built tree: asked for" is "$(asked_for)" eatmydata
+        check "$name" "eatmydata missing on a built tree: built" logged '^cmake --build'
     fi
     if [ "$CASE_FAILED" -eq 0 ]; then
         echo "ok   $name"
