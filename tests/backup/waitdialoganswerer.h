@@ -4,6 +4,7 @@
 #include "gvbackupwaitdialog.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,11 +13,14 @@
 
 // Plays the user in front of the backup wait dialog: clicks "OK" once it is enabled and keeps the
 // outcome texts shown. Also notes whether the default connection was open while the work ran.
-class WaitDialogAnswerer
+class WaitDialogAnswerer : public QObject
 {
 public:
     WaitDialogAnswerer()
     {
+        // The connection is looked at when the busy dialog appears: a short piece of work on a busy
+        // machine may end before the first tick of the timer below.
+        qApp->installEventFilter(this);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -42,6 +46,17 @@ public:
     QStringList texts;
     bool openWhileBusy = false;
     bool closedWhileBusy = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* dialog = qobject_cast<GVBackupWaitDialog*>(watched);
+            if (dialog && dialog->isBusy() && QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen())
+                openWhileBusy = true;
+        }
+        return false;
+    }
 
 private:
     QTimer m_timer;
