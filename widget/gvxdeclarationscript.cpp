@@ -48,6 +48,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 constexpr int kTimeLimitMs = 2000;
+// The limit in force; the watchdog takes it when a run starts.
+std::atomic<int> timeLimitMs{kTimeLimitMs};
 // Memory a run may take: the engine's own heap is capped at this size, and a run whose data
 // (array elements, string characters) grow the process by more is stopped.
 constexpr uint32_t kMemoryLimitBytes = 64 * 1024 * 1024;
@@ -147,7 +149,7 @@ public:
             m_overMemory = false;
             m_baseline = processMemory();
             m_armed = true;
-            m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeLimitMs);
+            m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs.load());
         }
         m_cv.notify_all();
     }
@@ -498,7 +500,12 @@ GVXDeclarationScript::~GVXDeclarationScript()
 
 int GVXDeclarationScript::timeLimit()
 {
-    return kTimeLimitMs;
+    return timeLimitMs.load();
+}
+
+void GVXDeclarationScript::setTimeLimit(int ms)
+{
+    timeLimitMs.store(ms > 0 ? ms : kTimeLimitMs);
 }
 
 bool GVXDeclarationScript::isStarted() const
@@ -595,7 +602,7 @@ bool GVXDeclarationScript::run(const QString& text, const QString& fileName)
             engine.collect();
         }
     } else if (stopped == Engine::StoppedForTime) {
-        GV_TRACE(QStringLiteral("Declaration script stopped after %1 ms").arg(kTimeLimitMs));
+        GV_TRACE(QStringLiteral("Declaration script stopped after %1 ms").arg(timeLimitMs.load()));
     } else if (!ok) {
         GV_TRACE(QStringLiteral("Declaration script error: %1").arg(error.isEmpty() ? QStringLiteral("run ended") : error));
     }

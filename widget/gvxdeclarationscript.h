@@ -1,6 +1,8 @@
 #ifndef GVXDECLARATIONSCRIPT_H
 #define GVXDECLARATIONSCRIPT_H
 
+#include "gvglobal.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,7 +13,7 @@ class GVXDeclaration;
 // with the natives widgetValue(name) and setValue(name, number) acting on that declaration.
 // Promise reactions a run queues are run before it returns. Errors, and runs stopped for taking
 // too long or too much memory, are traced and cleared; the engine stays usable.
-class GVXDeclarationScript
+class GVAPPF_EXPORT GVXDeclarationScript
 {
 public:
     explicit GVXDeclarationScript(GVXDeclaration* owner);
@@ -28,8 +30,10 @@ public:
     // Errors name fileName, the script's file, and the line in it.
     bool run(const QString& text, const QString& fileName = QString());
 
-    // Longest run before the engine stops a script, in milliseconds.
+    // Longest run before the engine stops a script, in milliseconds; 0 or less restores the
+    // usual limit. Runs already going keep the limit they started with.
     static int timeLimit();
+    static void setTimeLimit(int ms);
 
 private:
     struct Private;

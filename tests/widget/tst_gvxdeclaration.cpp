@@ -4,6 +4,7 @@
 #include "gvxcheckbox.h"
 #include "gvxcurrencyedit.h"
 #include "gvxdeclaration.h"
+#include "gvxdeclarationscript.h"
 #include "gvxlineedit.h"
 #include "gvxspinbox.h"
 
@@ -156,6 +157,16 @@ QString run(const QString& program, const QStringList& args)
 
 const char* const kSum = "setValue('C', widgetValue('A') + widgetValue('B'));";
 
+// Keeps the time limit out of the way of a memory stop: on a busy machine a script may fill its
+// 64 MB slower than the usual limit allows, and the stop under test would then never come.
+class TimeLimitRaised
+{
+public:
+    TimeLimitRaised() { GVXDeclarationScript::setTimeLimit(120000); }
+    ~TimeLimitRaised() { GVXDeclarationScript::setTimeLimit(0); }
+    TimeLimitRaised(const TimeLimitRaised&) = delete;
+    TimeLimitRaised& operator=(const TimeLimitRaised&) = delete;
+};
 } // namespace
 
 class tst_GVXDeclaration : public QObject
@@ -566,7 +577,6 @@ void tst_GVXDeclaration::brokenScriptsAreReported_data()
                                       << "Declaration script error: \\S*/calc.js:2: Error: later";
     QTest::newRow("endless promise chain") << copy + "(function again() { Promise.resolve().then(again); })();"
                                            << "Declaration script stopped after 2000 ms";
-    // Typed arrays filled at memory speed pass 64 MB long before the time limit on a busy machine.
     QTest::newRow("growing array")
         << copy + "var keep = [];\nfor (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i + 1));"
         << "Declaration script stopped: it needed more than 64 MB of memory";
@@ -583,6 +593,9 @@ void tst_GVXDeclaration::brokenScriptsAreReported()
     GVXDeclaration decl;
     decl.setDeclaration(broken.file);
     const QRegularExpression expected(QRegularExpression::escape(QStringLiteral(" : ")) + trace);
+    std::unique_ptr<TimeLimitRaised> memoryOnly;
+    if (trace.contains(QLatin1String("MB of memory")))
+        memoryOnly = std::make_unique<TimeLimitRaised>();
     for (int edit = 1; edit <= 2; ++edit) {
         QTest::ignoreMessage(QtDebugMsg, expected);
         QTest::keyClick(fieldOf<GVXLineEdit>(decl, "A"), Qt::Key_0 + edit);
@@ -682,8 +695,8 @@ static qint64 allocatedBytes()
 
 void tst_GVXDeclaration::memoryOfAStoppedRunIsFreed()
 {
-    // Each run would take 512 MB and keep it in a global variable. Large typed arrays filled at
-    // memory speed pass 64 MB within milliseconds, long before the time limit even on a busy machine.
+    // Each run would take 512 MB and keep it in a global variable.
+    const TimeLimitRaised memoryOnly;
     const QString script = QStringLiteral("setValue('B', widgetValue('A'));\n"
                                           "var keep = [];\n"
                                           "for (var i = 0; i < 128; i++) keep.push(new Uint8Array(4 << 20).fill(i + 1));\n"
