@@ -11,8 +11,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-// The safety_child program, started on a database this process has let go of and killed with
-// SIGKILL at the moment the test chooses; then Firebird's own check of the database file.
+// The safety_child program (or another the test names), started on a database this process has
+// let go of and killed with SIGKILL at the moment the test chooses; then Firebird's own check of
+// the database file.
 class KilledChild
 {
 public:
@@ -24,9 +25,13 @@ public:
         }
     }
 
-    bool start(const QStringList& arguments)
+#ifdef GV_SAFETY_CHILD
+    bool start(const QStringList& arguments) { return start(QStringLiteral(GV_SAFETY_CHILD), arguments); }
+#endif
+
+    bool start(const QString& program, const QStringList& arguments)
     {
-        m_process.setProgram(QStringLiteral(GV_SAFETY_CHILD));
+        m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.start();
         return m_process.waitForStarted();
@@ -55,9 +60,18 @@ public:
         while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
             if (check())
                 return true;
-            QThread::msleep(5);
+            // Read while waiting: a child that writes much must not block on a full pipe.
+            m_process.waitForReadyRead(5);
+            m_output += m_process.readAllStandardOutput();
         }
         return false;
+    }
+
+    // Waits for the child to end by itself: true when it exited with code 0.
+    bool waitForExit(int ms = 60000)
+    {
+        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
@@ -67,6 +81,13 @@ public:
     {
         ::kill(pid_t(m_process.processId()), SIGKILL);
         m_process.waitForFinished(10000);
+    }
+
+    // Its standard output alone, as far as it was written.
+    QByteArray standardOutput()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
     }
 
     QByteArray output() { return m_output + m_process.readAllStandardOutput() + m_process.readAllStandardError(); }

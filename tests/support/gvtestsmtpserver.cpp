@@ -107,3 +107,11 @@ QList<GVTestSmtpServer::Received> GVTestSmtpServer::received() const
     }
     return out;
 }
+
+int GVTestSmtpServer::acceptedCount() const
+{
+    // The envelope file is written after the text: its presence means the message is whole.
+    while (QFile::exists(m_dir.filePath(QString::number(m_accepted + 1) + QStringLiteral(".json"))))
+        ++m_accepted;
+    return m_accepted;
+}

@@ -33,6 +33,8 @@ public:
     bool startUntrusted(bool implicitTls);
     int port() const { return m_port; }
     QList<Received> received() const;
+    // How many messages were accepted so far, without reading them (cheap enough to poll).
+    int acceptedCount() const;
     QString errorText() const { return m_error; }
 
 private:
@@ -41,6 +43,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
+    mutable int m_accepted = 0;   // files are never removed: counting goes on from here
     QString m_error;
 };
 

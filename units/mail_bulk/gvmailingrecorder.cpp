@@ -5,6 +5,7 @@
 #include "gvlog.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -13,6 +14,13 @@
 #include <QVariant>
 
 namespace {
+
+// Each outcome and each commit, with the mail unit's per-message progress: off unless asked for
+// ("gv.mail.status.debug=true" in QT_LOGGING_RULES).
+Q_LOGGING_CATEGORY(lcGvMailingStatus, "gv.mail.status", QtInfoMsg)
+
+#define GV_MAILING_STATUS_TRACE(text)                                                               \
+    qCDebug(lcGvMailingStatus, "*** %s,%d : %s", __FILE__, __LINE__, qPrintable(QString(text)))
 
 // Recipients updated by one statement.
 const int blockSize = 100;
@@ -36,20 +44,23 @@ struct GVMailingRecorder::Private
     // On the thread: one transaction for everything queued, until nothing is. An outcome waits
     // for no other: it goes into the commit after the one being written when it came, so a crash
     // loses at most the outcomes of that commit, and outcomes that come while the disk writes
-    // share the next one (the disk does not set the pace of a mailing).
+    // share the next one (the disk does not set the pace of a mailing). A commit begins when an
+    // outcome finds the recorder idle, or at once when the one before ends with outcomes waiting;
+    // the trace is written under the mutex, so its order is the order in which they met.
     void drain(GVMailingRecorder* q)
     {
-        for (;;) {
-            QList<Outcome> batch;
-            {
-                QMutexLocker lock(&mutex);
-                if (queue.isEmpty()) {
-                    scheduled = false;
-                    return;
-                }
-                batch.swap(queue);
+        QList<Outcome> batch;
+        {
+            QMutexLocker lock(&mutex);
+            if (queue.isEmpty()) {
+                scheduled = false;
+                return;
             }
-            const QList<Result> results = write(batch);
+            batch.swap(queue);
+        }
+        for (;;) {
+            bool committed = false;
+            const QList<Result> results = write(batch, &committed);
             if (q) {
                 QMetaObject::invokeMethod(
                     q,
@@ -59,10 +70,29 @@ struct GVMailingRecorder::Private
                     },
                     Qt::QueuedConnection);
             }
+            QMutexLocker lock(&mutex);
+            GV_MAILING_STATUS_TRACE(QStringLiteral("Mailing outcomes %1: recipients %2%3")
+                                        .arg(committed ? QStringLiteral("committed") : QStringLiteral("not committed"),
+                                             ids(batch),
+                                             queue.isEmpty() ? QString() : QStringLiteral("; next commit begins")));
+            if (queue.isEmpty()) {
+                scheduled = false;
+                return;
+            }
+            batch.clear();
+            batch.swap(queue);
         }
     }
 
-    QList<Result> write(const QList<Outcome>& batch)
+    static QString ids(const QList<Outcome>& batch)
+    {
+        QStringList out;
+        for (const Outcome& o : batch)
+            out << QString::number(o.itemId);
+        return out.join(QLatin1Char(','));
+    }
+
+    QList<Result> write(const QList<Outcome>& batch, bool* committed)
     {
         QList<Result> results(batch.size());
         QSqlDatabase db = thread.database();
@@ -125,7 +155,9 @@ struct GVMailingRecorder::Private
             db.rollback();
             for (Result& r : results)
                 r.stored = r.contactStored = false;
+            return results;
         }
+        *committed = open;
         return results;
     }
 };
@@ -145,6 +177,10 @@ GVMailingRecorder::~GVMailingRecorder()
 void GVMailingRecorder::record(const Outcome& outcome)
 {
     QMutexLocker lock(&d->mutex);
+    GV_MAILING_STATUS_TRACE(QStringLiteral("Mailing outcome queued: recipient %1 %2%3")
+                                .arg(QString::number(outcome.itemId),
+                                     outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"),
+                                     d->scheduled ? QString() : QStringLiteral("; commit begins")));
     d->queue << outcome;
     if (d->scheduled)
         return;
