@@ -80,11 +80,12 @@ private:
     QSqlQuery m_find;
 };
 
-// Stores one message with its note; whether it counts as received, and false in broken when the
-// transaction holds a row without its note and must not be committed.
-bool storeOne(QSqlDatabase& db, ReceivedNote& note, const Job& j, bool* broken)
+// Stores one message with its note through the slice's prepared row statement (none when the
+// database refused it); whether it counts as received, and false in broken when the transaction
+// holds a row without its note and must not be committed.
+bool storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job& j, bool* broken)
 {
-    const int id = GVMailRow::insertRaw(db, j.mail, j.folderId, j.accountId, j.userId);
+    const int id = row ? GVMailRow::insertRaw(*row, j.mail, j.folderId, j.accountId, j.userId) : -1;
     if (id <= 0)
         return false;
     if (note.add(j.accountId, j.uid, j.digest))
@@ -232,9 +233,14 @@ struct GVMailInboxWriter::Private
             clock.start();
             int done = 0;
             {
+                // Prepared once per slice: preparing costs the engine more than a small row.
                 std::optional<ReceivedNote> note;
-                if (open)
+                QSqlQuery row;
+                bool rowPrepared = false;
+                if (open) {
                     note.emplace(db);
+                    rowPrepared = GVMailRow::prepare(db, &row, false);
+                }
                 for (const Job& j : std::as_const(slice)) {
                     // What the time budget leaves goes back to the front of the queue.
                     if (done > 0 && clock.elapsed() > sliceMs)
@@ -245,7 +251,8 @@ struct GVMailInboxWriter::Private
                             changeNote(db, j);
                         continue;
                     }
-                    outcome << qMakePair(j.mail, open && storeOne(db, *note, j, &broken));
+                    outcome << qMakePair(j.mail,
+                                         open && storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken));
                 }
             }
             if (done < slice.size()) {
