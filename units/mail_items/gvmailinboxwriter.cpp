@@ -3,6 +3,7 @@
 #include "gvdbthread.h"
 #include "gvglobal.h"
 #include "gvlog.h"
+#include "gvmail.h"
 #include "gvmailrow.h"
 
 #include <QElapsedTimer>
@@ -302,6 +303,12 @@ void GVMailInboxWriter::forgetReceived(int accountId, const Received& gone)
 {
     for (const auto& g : gone)
         d->enqueue(Job{Job::Forget, nullptr, 0, accountId, 0, g.first, g.second}, this);
+}
+
+void GVMailInboxWriter::dispose(GVMail* mail)
+{
+    mail->moveToThread(d->thread.context()->thread());
+    d->thread.post([mail] { delete mail; });
 }
 
 void GVMailInboxWriter::readReceived(int accountId, const QStringList& settingsList,
