@@ -186,8 +186,12 @@ void GVPop3::confirmStored(GVMail* mail, bool stored)
 {
     if (!d->awaiting.remove(mail))
         return;
+    // Answered: the receiver may free the message on another thread, and a later message at the
+    // same address must not lose its receipt to that.
+    disconnect(mail, &QObject::destroyed, this, nullptr);
+    const Receipt receipt = d->receipts.take(mail);
     if (stored)
-        d->markReceived(d->receipts.value(mail));
+        d->markReceived(receipt);
     finishRound();
 }
 

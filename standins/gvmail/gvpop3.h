@@ -41,7 +41,8 @@ public:
     // named none) and the digest of its text (empty where not known). Taken for the next round;
     // ignored while a round runs.
     void setReceived(const QList<QPair<QString, QString>>& received);
-    // A delivered message's UIDL (empty where the server names none) and digest, while it lives.
+    // A delivered message's UIDL (empty where the server names none) and digest, while it lives
+    // and is not answered.
     QString uidOf(GVMail* mail) const;
     QString digestOf(GVMail* mail) const;
     // The list of received messages that the settings file held for this mailbox (UIDLs, and

@@ -86,6 +86,9 @@ int addressCount(const QString& list)
     return count;
 }
 
+// From this size on a received message is freed on the inbox writer's thread.
+const int largeMessage = 1024 * 1024;
+
 const char* const accountWarning = "Wystąpił błąd. Skonfiguruj konto pocztowe.";
 
 } // namespace
@@ -135,7 +138,12 @@ struct GVMailer::Private
         }
         if (a.pop3)
             a.pop3->confirmStored(mail, ok);
-        delete mail;
+        // A large message is freed off this thread: unmapping its pages could hold the window
+        // for long on a busy machine.
+        if (mail->getMemSize() >= largeMessage)
+            writer->dispose(mail);
+        else
+            delete mail;
     }
 
     // One warning for what a round could not store, when its client is done.

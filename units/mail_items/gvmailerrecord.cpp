@@ -39,6 +39,24 @@ QVariant nullable(const QTime& time)
 
 } // namespace
 
+bool GVMailRow::prepare(QSqlDatabase& db, QSqlQuery* query, bool textForm)
+{
+    // The id comes from the generator inside the statement: one statement per row, not a
+    // second one asking for the id first.
+    *query = QSqlQuery(db);
+    const QString sql =
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,RCPT,SUBJECT,CC,BCC,MAIL_DATE,MAIL_TIME,"
+                       "CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,"
+                       "ID_GV_STATUS,")
+        + (textForm ? QStringLiteral("BODY,") : QStringLiteral("MAIL_DATA,"))
+        + QStringLiteral("DRAFT,ID) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? , ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                         "GEN_ID(GV_MAIL_ITEMS_gen, 1)) RETURNING ID");
+    if (query->prepare(sql))
+        return true;
+    GV_TRACE(QStringLiteral("storing a message failed: ") + query->lastError().text());
+    return false;
+}
+
 // A database that cannot give an id or take the row is a failure of this message (-1), never of
 // the program.
 int GVMailRow::insert(QSqlDatabase& db, int accountId, const QString& sender, const QString& rcpt,
@@ -46,55 +64,59 @@ int GVMailRow::insert(QSqlDatabase& db, int accountId, const QString& sender, co
                       const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
                       const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
 {
-    GVSqlQuery gen(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE"), &db);
-    if (!gen.next()) {
-        GV_TRACE(QStringLiteral("storing a message failed, no new id: ") + gen.lastError().text());
+    QSqlQuery query;
+    if (!prepare(db, &query, textForm))
         return -1;
-    }
-    const int id = gen.value(0).toInt();
+    return insert(query, accountId, sender, rcpt, subject, stored, textForm, cc, bcc, date, time, contentType,
+                  encoding, folderId, userId, priority, attachment, read);
+}
 
-    GVSqlQuery query(QString(), &db);
-    const QString sql =
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS,SENDER,RCPT,SUBJECT,CC,BCC,MAIL_DATE,MAIL_TIME,"
-                       "CONTENT_TYPE,ENCODING,ID_GV_MAIL_DIR,ID_GV_MAIL_ACCOUNT,ID_GV_PRIORITY,ID_GV_ATTACHEMENT,"
-                       "ID_GV_STATUS,")
-        + (textForm ? QStringLiteral("BODY,") : QStringLiteral("MAIL_DATA,"))
-        + QStringLiteral("DRAFT,ID) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? , ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!query.prepare(sql)) {
-        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
+int GVMailRow::insert(QSqlQuery& prepared, int accountId, const QString& sender, const QString& rcpt,
+                      const QString& subject, const QByteArray& stored, bool textForm, const QString& cc,
+                      const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
+                      const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
+{
+    prepared.addBindValue(userId);
+    prepared.addBindValue(sender);
+    prepared.addBindValue(rcpt);
+    prepared.addBindValue(subject);
+    prepared.addBindValue(cc);
+    prepared.addBindValue(bcc);
+    prepared.addBindValue(nullable(date));
+    prepared.addBindValue(nullable(time));
+    prepared.addBindValue(contentType);
+    prepared.addBindValue(encoding);
+    prepared.addBindValue(folderId);
+    prepared.addBindValue(accountId);
+    prepared.addBindValue(priority);
+    prepared.addBindValue(attachment);
+    prepared.addBindValue(read);
+    prepared.addBindValue(stored);
+    prepared.addBindValue(textForm ? 1 : 0);
+    if (!prepared.exec() || !prepared.next()) {
+        GV_TRACE(QStringLiteral("storing a message failed: ") + prepared.lastError().text());
+        prepared.finish();
         return -1;
     }
-    query.addBindValue(userId);
-    query.addBindValue(sender);
-    query.addBindValue(rcpt);
-    query.addBindValue(subject);
-    query.addBindValue(cc);
-    query.addBindValue(bcc);
-    query.addBindValue(nullable(date));
-    query.addBindValue(nullable(time));
-    query.addBindValue(contentType);
-    query.addBindValue(encoding);
-    query.addBindValue(folderId);
-    query.addBindValue(accountId);
-    query.addBindValue(priority);
-    query.addBindValue(attachment);
-    query.addBindValue(read);
-    query.addBindValue(stored);
-    query.addBindValue(textForm ? 1 : 0);
-    query.addBindValue(id);
-    if (!query.exec()) {
-        GV_TRACE(QStringLiteral("storing a message failed: ") + query.lastError().text());
-        return -1;
-    }
-    return id;
+    const int id = prepared.value(0).toInt();
+    prepared.finish();
+    return id > 0 ? id : -1;
 }
 
 int GVMailRow::insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accountId, int userId)
 {
+    QSqlQuery query;
+    if (!prepare(db, &query, false))
+        return -1;
+    return insertRaw(query, mail, folderId, accountId, userId);
+}
+
+int GVMailRow::insertRaw(QSqlQuery& prepared, GVMail* mail, int folderId, int accountId, int userId)
+{
     const QDateTime when = mail->date();
     // Compressed once by the message itself; a received one was compressed on the POP3 client's
     // parsing thread.
-    return insert(db, accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
+    return insert(prepared, accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
                   mail->compressedData(), false, fit(mail->cc(), 2048), fit(mail->bcc(), 2048), when.date(),
                   when.time(), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024), folderId, userId, 0, 0, 0);
 }

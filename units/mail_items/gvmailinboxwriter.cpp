@@ -3,6 +3,7 @@
 #include "gvdbthread.h"
 #include "gvglobal.h"
 #include "gvlog.h"
+#include "gvmail.h"
 #include "gvmailrow.h"
 
 #include <QElapsedTimer>
@@ -80,11 +81,12 @@ private:
     QSqlQuery m_find;
 };
 
-// Stores one message with its note; whether it counts as received, and false in broken when the
-// transaction holds a row without its note and must not be committed.
-bool storeOne(QSqlDatabase& db, ReceivedNote& note, const Job& j, bool* broken)
+// Stores one message with its note through the slice's prepared row statement (none when the
+// database refused it); whether it counts as received, and false in broken when the transaction
+// holds a row without its note and must not be committed.
+bool storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job& j, bool* broken)
 {
-    const int id = GVMailRow::insertRaw(db, j.mail, j.folderId, j.accountId, j.userId);
+    const int id = row ? GVMailRow::insertRaw(*row, j.mail, j.folderId, j.accountId, j.userId) : -1;
     if (id <= 0)
         return false;
     if (note.add(j.accountId, j.uid, j.digest))
@@ -232,9 +234,14 @@ struct GVMailInboxWriter::Private
             clock.start();
             int done = 0;
             {
+                // Prepared once per slice: preparing costs the engine more than a small row.
                 std::optional<ReceivedNote> note;
-                if (open)
+                QSqlQuery row;
+                bool rowPrepared = false;
+                if (open) {
                     note.emplace(db);
+                    rowPrepared = GVMailRow::prepare(db, &row, false);
+                }
                 for (const Job& j : std::as_const(slice)) {
                     // What the time budget leaves goes back to the front of the queue.
                     if (done > 0 && clock.elapsed() > sliceMs)
@@ -245,7 +252,8 @@ struct GVMailInboxWriter::Private
                             changeNote(db, j);
                         continue;
                     }
-                    outcome << qMakePair(j.mail, open && storeOne(db, *note, j, &broken));
+                    outcome << qMakePair(j.mail,
+                                         open && storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken));
                 }
             }
             if (done < slice.size()) {
@@ -295,6 +303,12 @@ void GVMailInboxWriter::forgetReceived(int accountId, const Received& gone)
 {
     for (const auto& g : gone)
         d->enqueue(Job{Job::Forget, nullptr, 0, accountId, 0, g.first, g.second}, this);
+}
+
+void GVMailInboxWriter::dispose(GVMail* mail)
+{
+    mail->moveToThread(d->thread.context()->thread());
+    d->thread.post([mail] { delete mail; });
 }
 
 void GVMailInboxWriter::readReceived(int accountId, const QStringList& settingsList,

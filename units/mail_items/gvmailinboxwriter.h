@@ -42,6 +42,9 @@ public:
     void nameReceived(int accountId, const QString& uid, const QString& digest);
     // Messages the account's server no longer holds leave the record.
     void forgetReceived(int accountId, const Received& gone);
+    // Frees a message that has no parent on the writer's thread, after what was given before it:
+    // unmapping a large message's pages could hold the window.
+    void dispose(GVMail* mail);
 
 signals:
     void stored(GVMail* mail, bool ok);

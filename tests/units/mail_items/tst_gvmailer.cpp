@@ -51,6 +51,7 @@ private slots:
     void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
     void hostileMessagesStoredWhole();
+    void largeMessagesAmongSmallStoredOnce();
     void failedStoreKeepsMessageOnServer_data();
     void failedStoreKeepsMessageOnServer();
     void receivedMailOutlivesRolledBackSave();
@@ -836,6 +837,39 @@ void tst_GVMailer::hostileMessagesStoredWhole()
         QVERIFY(m);
     }
     QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::largeMessagesAmongSmallStoredOnce()
+{
+    // Large messages are freed on the writer's thread once stored, small ones here: each is
+    // noted under its own UIDL, and the next round fetches none of them again.
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    const int count = 6;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QVERIFY(pop3.addMessage(i % 2 ? withAttachment("plik" + n + ".bin", QByteArray(2 * 1024 * 1024, char('a' + i)))
+                                      : message("jan@elektroserw.pl", "Numer " + n, "Mon, 1 Jun 2026 09:15:00 +0200",
+                                                "Tre\xc5\x9b\xc4\x87 " + n + "\n")));
+    }
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    const int account = addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    unit()->onReceive();
+    QVERIFY(gui.wait(60000));
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), count);
+    const QString noted = QStringLiteral("SELECT COUNT(DISTINCT UIDL) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1")
+                              .arg(account);
+    QCOMPARE(scalar(noted), count);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(account)),
+             count);
+    gui.clear();
+    unit()->onReceive();
+    QVERIFY(gui.wait(60000));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), count);
+    QCOMPARE(scalar(noted), count);
 }
 
 namespace {
