@@ -1,6 +1,7 @@
 #include "backups.h"
 
 #include "gvbackup.h"
+#include "gvdbconnection.h"
 #include "gvmessagehandler.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ void backups::restoreBackup()
         return;
     const QString file = GVBackup::backupFolder(false) + list->currentItem()->text();
     // The copy replaces the database the program works on, whatever file the caller names.
-    const QString open = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    const QString open = GVDbConnection::defaultDatabaseName();
     const QString target = open.isEmpty() ? d->target : open;
     GVBackup backup;
     backup.createBackup(true, d->symbol, d->target);

@@ -57,11 +57,6 @@ QString& lastAutomaticBackup()
     return file;
 }
 
-QString openDatabaseName()
-{
-    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
-}
-
 // Schema updates back the database up with gbak before their first change, and mark the database
 // as being updated until the run is over.
 bool automaticBackup()
@@ -90,7 +85,7 @@ bool automaticBackup()
 bool restoreAutomaticBackup()
 {
     const QString file = lastAutomaticBackup();
-    const QString database = openDatabaseName();
+    const QString database = GVDbConnection::defaultDatabaseName();
     if (file.isEmpty() || database.isEmpty())
         return false;
     GVBackup backup;

@@ -1,6 +1,7 @@
 #include "gvupdatemark.h"
 
 #include "gvbackup.h"
+#include "gvdbconnection.h"
 #include "gvmessagehandler.h"
 
 #include <QCryptographicHash>
@@ -42,11 +43,6 @@ CurrentRun& currentRun()
 {
     static CurrentRun current;
     return current;
-}
-
-QString openDatabaseName()
-{
-    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
 }
 
 // The engine's own record of when this database file was made: a restore makes a new one.
@@ -241,7 +237,7 @@ GVResult GVUpdateMark::prepare()
 GVResult GVUpdateMark::begin(const QString& backupFile)
 {
     CurrentRun& current = currentRun();
-    const QString database = openDatabaseName();
+    const QString database = GVDbConnection::defaultDatabaseName();
     if (current.run.isEmpty() || database.isEmpty())
         return GVResult::failure(QStringLiteral("baza danych nie została przygotowana do aktualizacji"));
     const QString created = creationTime();
@@ -297,7 +293,7 @@ void GVUpdateMark::finish(bool whole)
 
 GVResult GVUpdateMark::recover()
 {
-    const QString database = openDatabaseName();
+    const QString database = GVDbConnection::defaultDatabaseName();
     if (database.isEmpty())
         return GVResult();
     QSqlDatabase db = QSqlDatabase::database();

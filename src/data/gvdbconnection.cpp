@@ -106,6 +106,11 @@ QString GVDbConnection::openFailureText(const QString& databaseName, const QStri
     return serverText;
 }
 
+QString GVDbConnection::defaultDatabaseName()
+{
+    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+}
+
 void GVDbConnection::closeDefault()
 {
     {

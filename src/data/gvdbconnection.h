@@ -20,6 +20,8 @@ public:
     static QString openFailureText(const QString& databaseName, const QString& serverText);
     // Closes and removes Qt's default connection.
     static void closeDefault();
+    // The database the default connection names; empty without one.
+    static QString defaultDatabaseName();
     // Database administrator account from the settings (defaults SYSDBA / masterkey).
     static QString adminUser();
     static QString adminPassword();

@@ -3,9 +3,9 @@
 #include "gvdbthread.h"
 #include "gvglobal.h"
 #include "gvlog.h"
+#include "gvmailtrace.h"
 
 #include <QList>
-#include <QLoggingCategory>
 #include <QStringList>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -14,13 +14,6 @@
 #include <QVariant>
 
 namespace {
-
-// Each outcome and each commit, with the mail unit's per-message progress: off unless asked for
-// ("gv.mail.status.debug=true" in QT_LOGGING_RULES).
-Q_LOGGING_CATEGORY(lcGvMailingStatus, "gv.mail.status", QtInfoMsg)
-
-#define GV_MAILING_STATUS_TRACE(text)                                                               \
-    qCDebug(lcGvMailingStatus, "*** %s,%d : %s", __FILE__, __LINE__, qPrintable(QString(text)))
 
 // Recipients updated by one statement.
 const int blockSize = 100;
@@ -71,7 +64,7 @@ struct GVMailingRecorder::Private
                     Qt::QueuedConnection);
             }
             QMutexLocker lock(&mutex);
-            GV_MAILING_STATUS_TRACE(QStringLiteral("Mailing outcomes %1: recipients %2%3")
+            GV_MAIL_STATUS_TRACE(QStringLiteral("Mailing outcomes %1: recipients %2%3")
                                         .arg(committed ? QStringLiteral("committed") : QStringLiteral("not committed"),
                                              ids(batch),
                                              queue.isEmpty() ? QString() : QStringLiteral("; next commit begins")));
@@ -177,7 +170,7 @@ GVMailingRecorder::~GVMailingRecorder()
 void GVMailingRecorder::record(const Outcome& outcome)
 {
     QMutexLocker lock(&d->mutex);
-    GV_MAILING_STATUS_TRACE(QStringLiteral("Mailing outcome queued: recipient %1 %2%3")
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mailing outcome queued: recipient %1 %2%3")
                                 .arg(QString::number(outcome.itemId),
                                      outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"),
                                      d->scheduled ? QString() : QStringLiteral("; commit begins")));
