@@ -348,6 +348,9 @@ struct GVMailWorker::Private
         else
             withoutStartTls().remove(endpoint.display());
     }
+    // An SMTP server that offered no STARTTLS within the last minute is not asked again, unless a
+    // password is to be sent: a login never goes out in the clear on the strength of the memory.
+    bool skipsStartTls(bool needAuth) const { return !endpoint.implicitTls() && !needAuth && noStartTls(); }
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
@@ -357,9 +360,8 @@ struct GVMailWorker::Private
         const bool pop3 = endpoint.protocol.startsWith(QLatin1String("pop3"));
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
-        // STARTTLS whenever the server offers it (an SMTP server that offered none within the
-        // last minute is not asked again); smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls() && (pop3 || !noStartTls()));
+        // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
+        service->setProperty("connection.tls", !endpoint.implicitTls() && (pop3 || !skipsStartTls(needAuth)));
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -388,13 +390,21 @@ struct GVMailWorker::Private
         emit q->status(QStringLiteral("Łączenie z serwerem %1").arg(endpoint.display()));
         if (!session)
             session = vmime::net::session::create();
+        const bool needAuth = !endpoint.user.isEmpty();
+        const bool skipped = skipsStartTls(needAuth);
         transport = session->getTransport(url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
-        prepare(transport, !endpoint.user.isEmpty());
+        prepare(transport, needAuth);
         transport->connect();
-        if (!endpoint.implicitTls() && !transport->isSecuredConnection()) {
-            const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(transport);
-            if (smtp && smtp->getConnection())
-                setNoStartTls(!smtp->getConnection()->hasExtension("STARTTLS"));
+        if (endpoint.implicitTls() || transport->isSecuredConnection())
+            return;
+        const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(transport);
+        const bool offered = smtp && smtp->getConnection() && smtp->getConnection()->hasExtension("STARTTLS");
+        setNoStartTls(!offered);
+        // Another server on the same address since it was remembered (or the same one changed):
+        // nothing has been sent yet, so connect again and secure the session.
+        if (offered && skipped) {
+            closeTransport();
+            openSmtp(q);
         }
     }
 

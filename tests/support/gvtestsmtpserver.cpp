@@ -69,7 +69,7 @@ bool GVTestSmtpServer::launch(const QStringList& extra)
         m_error = QStringLiteral("python3 with aiosmtpd not installed");
         return false;
     }
-    m_port = GVTestPop3Server::freePort();
+    m_port = m_wantedPort ? m_wantedPort : GVTestPop3Server::freePort();
     const QStringList args = QStringList{QStringLiteral(GV_MAILTEST_SOURCE_DIR "/smtpcapture.py"),
                                          QString::number(m_port), m_dir.path()} + extra;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

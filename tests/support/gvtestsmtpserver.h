@@ -31,6 +31,8 @@ public:
     bool startDiscarding();
     // TLS with a self-signed certificate no authority vouches for: from the start, or by STARTTLS.
     bool startUntrusted(bool implicitTls);
+    // The next start listens on this port instead of a free one (0: a free one again).
+    void setPort(int port) { m_wantedPort = port; }
     int port() const { return m_port; }
     QList<Received> received() const;
     // How many messages were accepted so far, without reading them (cheap enough to poll).
@@ -43,6 +45,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
+    int m_wantedPort = 0;
     mutable int m_accepted = 0;   // files are never removed: counting goes on from here
     QString m_error;
 };

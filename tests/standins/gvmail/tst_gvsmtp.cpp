@@ -79,6 +79,8 @@ private slots:
     void authentication();
     void untrustedCertificateIsRefused_data();
     void untrustedCertificateIsRefused();
+    void serverOfferingTlsLaterIsAskedForIt_data();
+    void serverOfferingTlsLaterIsAskedForIt();
     void serverFaults_data();
     void serverFaults();
     void closingWhileServerIsSilentDoesNotWait();
@@ -341,6 +343,54 @@ void tst_GVSmtp::untrustedCertificateIsRefused()
     const QString text = errors.first().first().toString();
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
     QCOMPARE(server.received().size(), 0);
+}
+
+void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt_data()
+{
+    QTest::addColumn<QString>("credentials");
+    QTest::newRow("without login") << QString();
+    QTest::newRow("with login") << QStringLiteral("jan:Tajne#Haslo1");
+}
+
+// The address of a server that offered no STARTTLS is remembered for a while; a server found
+// there since then that offers it (and here requires it) is still secured before anything is
+// sent, the password above all.
+void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt()
+{
+    QFETCH(QString, credentials);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    const int colon = credentials.indexOf(QLatin1Char(':'));
+    const QString login = credentials.isEmpty()
+        ? QString()
+        : credentials.left(colon) + QLatin1Char(':')
+            + QString::fromLatin1(QUrl::toPercentEncoding(credentials.mid(colon + 1))) + QLatin1Char('@');
+    int port = 0;
+    {
+        GVTestSmtpServer plain;
+        QVERIFY2(plain.start(QString(), credentials), qPrintable(plain.errorText()));
+        port = plain.port();
+        GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
+        QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+        QSignalSpy errors(&smtp, &GVSmtp::error);
+        std::unique_ptr<GVMail> mail(composed(QStringLiteral("Bez szyfrowania")));
+        smtp.send(mail.get());
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+        QVERIFY2(sent.count() == 1, qPrintable(errors.value(0).value(0).toString()));
+    }
+    GVTestSmtpServer secured;
+    secured.setPort(port);
+    QVERIFY2(secured.startUntrusted(false), qPrintable(secured.errorText()));
+    GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Tylko bezpiecznie")));
+    smtp.send(mail.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
+    QCOMPARE(sent.count(), 0);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
+    QCOMPARE(secured.received().size(), 0);
 }
 
 void tst_GVSmtp::serverFaults_data()
