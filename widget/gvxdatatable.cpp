@@ -94,21 +94,24 @@ GVXDataTableModel* GVXDataTable::dataModel() const
 
 bool GVXDataTable::selectRecord(const QString& fieldName, const QVariant& value)
 {
-    const int row = d->model->findRow(fieldName, value);
-    if (row < 0)
-        return false;
-    selectRow(row);
-    scrollTo(d->model->index(row, 0));
-    return true;
+    return chooseRow(d->model->findRow(fieldName, value));
 }
 
 bool GVXDataTable::selectLoadedRecord(const QString& fieldName, const QVariant& value)
 {
-    const int row = d->model->findLoadedRow(fieldName, value);
-    if (row < 0)
+    return chooseRow(d->model->findLoadedRow(fieldName, value));
+}
+
+// Not selectRow(): that reads the keys held at the moment, and a save by Ctrl+S still holds
+// Ctrl, which in a multiple-choice list takes the saved row out of the selection.
+bool GVXDataTable::chooseRow(int row)
+{
+    if (row < 0 || !selectionModel())
         return false;
-    selectRow(row);
-    scrollTo(d->model->index(row, 0));
+    const int column = currentIndex().isValid() ? currentIndex().column() : std::max(columnAt(0), 0);
+    const QModelIndex index = d->model->index(row, column);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
     return true;
 }
 

@@ -97,6 +97,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    bool chooseRow(int row);
     void onContextMenu(const QPoint& pos);
     // "TABLE.ID" of the cursor's table; empty without a table.
     QString idField() const;

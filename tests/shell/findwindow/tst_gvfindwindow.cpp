@@ -824,11 +824,14 @@ void tst_GVFindWindow::saveKeepsThePlace_data()
     QTest::addColumn<bool>("sorted");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<int>("shownAt"); // the saved record's row after the save, -1 for none
+    QTest::addColumn<bool>("multiple");   // a list where several rows can be chosen
+    QTest::addColumn<bool>("byShortcut"); // saved with Ctrl+S, the key still held as the list is read
     // 3,000 rows r1000 ... r3999, scrolled through to r2885 (row 1,885).
-    QTest::newRow("id order") << false << "zmieniona" << 1885;
-    QTest::newRow("sorted, stays in its place") << true << "r2885 zmieniona" << 1885;
-    QTest::newRow("sorted, moves among the loaded rows") << true << "r1500 zmieniona" << 501;
-    QTest::newRow("sorted, moves beyond the loaded rows") << true << "zuraw" << -1;
+    QTest::newRow("id order") << false << "zmieniona" << 1885 << false << false;
+    QTest::newRow("sorted, stays in its place") << true << "r2885 zmieniona" << 1885 << false << false;
+    QTest::newRow("sorted, moves among the loaded rows") << true << "r1500 zmieniona" << 501 << false << false;
+    QTest::newRow("sorted, moves beyond the loaded rows") << true << "zuraw" << -1 << false << false;
+    QTest::newRow("multiple choice, sorted, Ctrl+S") << true << "r1500 zmieniona" << 501 << true << true;
 }
 
 // A record edited far down a long list and saved through its edit window: the list is read again
@@ -839,6 +842,8 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QFETCH(bool, sorted);
     QFETCH(QString, newName);
     QFETCH(int, shownAt);
+    QFETCH(bool, multiple);
+    QFETCH(bool, byShortcut);
     const QString form = GVTestEnv::tempPath() + QStringLiteral("/fwtest.ui");
     {
         QFile f(form);
@@ -854,6 +859,8 @@ void tst_GVFindWindow::saveKeepsThePlace()
     insertRows(3000);
     GVFindWindow* fw = watched(unit->showFindWindow());
     GVXDataTable* list = fw->getSelector();
+    if (multiple)
+        fw->setSelectionMulti();
     fw->getQtMainWindow()->resize(800, 600);
     fw->getQtMainWindow()->show();
     if (sorted)
@@ -879,7 +886,12 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QVERIFY(name);
     name->selectAll();
     QTest::keyClicks(name, newName);
-    ew->getAction(QStringLiteral("saveAct"))->trigger();
+    if (byShortcut) {
+        QVERIFY(QTest::qWaitForWindowActive(ew->getQtMainWindow()));
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    } else {
+        ew->getAction(QStringLiteral("saveAct"))->trigger();
+    }
     QCoreApplication::processEvents();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 
@@ -891,6 +903,7 @@ void tst_GVFindWindow::saveKeepsThePlace()
         return;
     }
     QCOMPARE(fw->getSelectedId(), id);
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(list->currentRow(), shownAt);
     QCOMPARE(list->text(shownAt, 1), newName);
     QVERIFY(list->visualRect(list->model()->index(shownAt, 1)).intersects(list->viewport()->rect()));
