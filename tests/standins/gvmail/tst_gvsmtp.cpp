@@ -61,6 +61,17 @@ GVMail* composed(const QString& subject, const QString& to = QStringLiteral("Jan
                       QStringLiteral("Ewa <ewa@przyklad.pl>"), QStringLiteral("ukryty@przyklad.pl"));
 }
 
+// Sends one composed message and waits for its outcome: the error text, empty when it was sent.
+QString outcomeOfOne(GVSmtp& smtp, const QString& subject)
+{
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    QSignalSpy errors(&smtp, &GVSmtp::error);
+    std::unique_ptr<GVMail> mail(composed(subject));
+    smtp.send(mail.get());
+    if (!QTest::qWaitFor([&] { return sent.count() + errors.count() > 0; }, 30000))
+        return QStringLiteral("(no outcome within 30 s)");
+    return errors.isEmpty() ? QString() : errors.first().first().toString();
+}
 } // namespace
 
 class tst_GVSmtp : public QObject
@@ -334,13 +345,7 @@ void tst_GVSmtp::untrustedCertificateIsRefused()
     QVERIFY2(server.startUntrusted(implicitTls), qPrintable(server.errorText()));
     GVSmtp smtp((implicitTls ? QStringLiteral("smtps://") : QString())
                 + QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
-    QSignalSpy errors(&smtp, &GVSmtp::error);
-    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Tylko bezpiecznie")));
-    smtp.send(mail.get());
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
-    QCOMPARE(sent.count(), 0);
-    const QString text = errors.first().first().toString();
+    const QString text = outcomeOfOne(smtp, QStringLiteral("Tylko bezpiecznie"));
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
     QCOMPARE(server.received().size(), 0);
 }
@@ -371,24 +376,14 @@ void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt()
         QVERIFY2(plain.start(QString(), credentials), qPrintable(plain.errorText()));
         port = plain.port();
         GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
-        QSignalSpy sent(&smtp, &GVSmtp::sentMail);
-        QSignalSpy errors(&smtp, &GVSmtp::error);
-        std::unique_ptr<GVMail> mail(composed(QStringLiteral("Bez szyfrowania")));
-        smtp.send(mail.get());
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
-        QVERIFY2(sent.count() == 1, qPrintable(errors.value(0).value(0).toString()));
+        const QString text = outcomeOfOne(smtp, QStringLiteral("Bez szyfrowania"));
+        QVERIFY2(text.isEmpty(), qPrintable(text));
     }
     GVTestSmtpServer secured;
     secured.setPort(port);
     QVERIFY2(secured.startUntrusted(false), qPrintable(secured.errorText()));
     GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
-    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
-    QSignalSpy errors(&smtp, &GVSmtp::error);
-    std::unique_ptr<GVMail> mail(composed(QStringLiteral("Tylko bezpiecznie")));
-    smtp.send(mail.get());
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + errors.count(), 1, 30000);
-    QCOMPARE(sent.count(), 0);
-    const QString text = errors.first().first().toString();
+    const QString text = outcomeOfOne(smtp, QStringLiteral("Tylko bezpiecznie"));
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
     QCOMPARE(secured.received().size(), 0);
 }
