@@ -348,20 +348,16 @@ struct GVMailWorker::Private
         else
             withoutStartTls().remove(endpoint.display());
     }
-    // An SMTP server that offered no STARTTLS within the last minute is not asked again, unless a
-    // password is to be sent: a login never goes out in the clear on the strength of the memory.
-    bool skipsStartTls(bool needAuth) const { return !endpoint.implicitTls() && !needAuth && noStartTls(); }
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::transport> transport;
 
+    // STARTTLS whenever the server offers it unless skipStartTls; smtps/pop3s are secured from the start.
     template <class Service>
-    void prepare(const vmime::shared_ptr<Service>& service, bool needAuth)
+    void prepare(const vmime::shared_ptr<Service>& service, bool needAuth, bool skipStartTls = false)
     {
-        const bool pop3 = endpoint.protocol.startsWith(QLatin1String("pop3"));
         service->setProperty("server.address", endpoint.host.toStdString());
         service->setProperty("server.port", endpoint.port);
-        // STARTTLS whenever the server offers it; smtps/pop3s are secured from the start.
-        service->setProperty("connection.tls", !endpoint.implicitTls() && (pop3 || !skipsStartTls(needAuth)));
+        service->setProperty("connection.tls", !endpoint.implicitTls() && !skipStartTls);
         service->setProperty("connection.tls.required", false);
         service->setProperty("options.need-authentication", needAuth);
         service->setProperty("options.sasl", true);
@@ -391,9 +387,11 @@ struct GVMailWorker::Private
         if (!session)
             session = vmime::net::session::create();
         const bool needAuth = !endpoint.user.isEmpty();
-        const bool skipped = skipsStartTls(needAuth);
+        // A server that offered no STARTTLS within the last minute is not asked again, unless a
+        // password is to be sent: a login never goes out in the clear on the strength of the memory.
+        const bool skipped = !endpoint.implicitTls() && !needAuth && noStartTls();
         transport = session->getTransport(url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
-        prepare(transport, needAuth);
+        prepare(transport, needAuth, skipped);
         transport->connect();
         if (endpoint.implicitTls() || transport->isSecuredConnection())
             return;

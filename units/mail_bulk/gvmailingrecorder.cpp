@@ -42,16 +42,11 @@ struct GVMailingRecorder::Private
     // the trace is written under the mutex, so its order is the order in which they met.
     void drain(GVMailingRecorder* q)
     {
-        QList<Outcome> batch;
-        {
-            QMutexLocker lock(&mutex);
-            if (queue.isEmpty()) {
-                scheduled = false;
-                return;
-            }
+        QMutexLocker lock(&mutex);
+        while (!queue.isEmpty()) {
+            QList<Outcome> batch;
             batch.swap(queue);
-        }
-        for (;;) {
+            lock.unlock();
             bool committed = false;
             const QList<Result> results = write(batch, &committed);
             if (q) {
@@ -63,18 +58,13 @@ struct GVMailingRecorder::Private
                     },
                     Qt::QueuedConnection);
             }
-            QMutexLocker lock(&mutex);
+            lock.relock();
             GV_MAIL_STATUS_TRACE(QStringLiteral("Mailing outcomes %1: recipients %2%3")
                                         .arg(committed ? QStringLiteral("committed") : QStringLiteral("not committed"),
                                              ids(batch),
                                              queue.isEmpty() ? QString() : QStringLiteral("; next commit begins")));
-            if (queue.isEmpty()) {
-                scheduled = false;
-                return;
-            }
-            batch.clear();
-            batch.swap(queue);
         }
+        scheduled = false;
     }
 
     static QString ids(const QList<Outcome>& batch)
