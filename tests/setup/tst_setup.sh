@@ -104,7 +104,7 @@ sorted() { printf '%s\n' "$@" | sort; }
 logged() { grep -q -- "$1" "$M/log"; }
 not_logged() { ! grep -q -- "$1" "$M/log"; }
 is() { [ "$1" = "$2" ]; }
-one_line_naming() { [ "$(grep -c . <<<"$OUT")" -ge 1 ] && grep -q "^set-up failed: .*$1" <<<"$OUT"; }
+one_line_naming() { [ "$(grep -c '^set-up failed: ' <<<"$OUT")" -eq 1 ] && grep -q "^set-up failed: .*$1" <<<"$OUT"; }
 
 # Cases: name | script | uid | sudo | apt-get step that fails | installed | removed | expected
 #   expected: "build" (asks for the rest, then builds), "build again" (then starts twice more on the
@@ -164,11 +164,13 @@ for c in "${cases[@]}"; do
         # tools report a package missing (eatmydata, say), it is asked for before the build.
         : >"$M/log"
         run_script "$script"
+        check "$name" "second start: one package query" is "$(grep -c '^dpkg-query' "$M/log")" 1
         check "$name" "second start: nothing installed" not_logged '^apt-get'
         check "$name" "second start: built" logged '^cmake --build'
         sed -i '/^eatmydata$/d' "$M/installed"
         : >"$M/log"
         run_script "$script"
+        check "$name" "eatmydata missing on a built tree: one package query" is "$(grep -c '^dpkg-query' "$M/log")" 1
         check "$name" "eatmydata missing on a built tree: asked for" is "$(asked_for)" eatmydata
         check "$name" "eatmydata missing on a built tree: built" logged '^cmake --build'
     fi
