@@ -52,7 +52,15 @@ commit;
 exit;
 SQL
     ( umask 077; printf 'GV_TEST_FB_PORT=%s\nGV_TEST_FB_PASSWORD=%s\n' "$port" "$password" > "$state/server.env" )
-    FIREBIRD="$state" setsid "$server" </dev/null >"$state/server.log" 2>&1 &
+    # ICU's collation library stays loaded for the server's life. The engine loads it when a
+    # database first uses an ICU collation (PL_UNICODE) and unloads it with the engine after about
+    # a minute without connections, while ICU's cache, in a library that stays, keeps entries
+    # that point into it: the next use of the collation crashes the server (SIGSEGV in
+    # libicui18n). Preloaded, the library is never unloaded. It is named as the engine loads it
+    # (libicui18n.so.NN): under the file's full name the engine finds no ICU and no collation.
+    local icu
+    icu="$(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -regex '.*/libicui18n\.so\.[0-9]+' | sort -V | tail -n 1)"
+    FIREBIRD="$state" LD_PRELOAD="${icu}${LD_PRELOAD:+ $LD_PRELOAD}" setsid "$server" </dev/null >"$state/server.log" 2>&1 &
     echo $! > "$state/server.pid"
     # Ready once the port answers.
     for _ in $(seq 100); do
