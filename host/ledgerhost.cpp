@@ -6,6 +6,7 @@
 #include "gvdbconnection.h"
 #include "gvmainwindow.h"
 #include "gvmessagebox.h"
+#include "gvmessagehandler.h"
 #include "gvsettings.h"
 #include "gvtransactionguard.h"
 #include "ledgersignals.h"
@@ -36,43 +37,113 @@ namespace LedgerHost {
 
 const QString kBackupsButton = QStringLiteral("Kopie zapasowe...");
 
-bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
+namespace {
+// What lower layers tell the user while the start brings the database up to date, gathered for
+// the one box that says how the update ended; questions still reach the user.
+class GatheringHandler : public GVMessageHandler
+{
+public:
+    GatheringHandler() : m_previous(GVMessageHandler::handler()) { GVMessageHandler::setHandler(this); }
+    ~GatheringHandler() override { GVMessageHandler::setHandler(m_previous); }
+
+    int show(Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+             int defaultButton, int escapeButton) override
+    {
+        if (buttons.size() > 1)
+            return m_previous->show(icon, caption, text, buttons, defaultButton, escapeButton);
+        told << text;
+        return defaultButton;
+    }
+
+    QStringList told;
+
+private:
+    GVMessageHandler* const m_previous;
+};
+
+struct UpdateRun {
+    bool ok = true;
+    GVResult failure;
+    bool restoreTried = false;
+    bool restored = false;
+};
+
+UpdateRun runUpdater(const QString& updatesDir, bool backupFirst)
 {
     // A database the host has just created holds nothing worth a backup.
     GVDatabaseUpdater::BackupFunction previous;
     if (!backupFirst)
         previous = GVDatabaseUpdater::setBackupFunction([] { return true; });
-    const GVDatabaseUpdater updater(updatesDir);
+    UpdateRun run;
+    {
+        const GVDatabaseUpdater updater(updatesDir);
+        run.ok = !updater.hasFailed();
+        run.failure = updater.failureResult();
+        run.restoreTried = updater.restoreTried();
+        run.restored = updater.databaseRestored();
+    }
     if (!backupFirst)
         GVDatabaseUpdater::setBackupFunction(previous);
-    if (updater.hasFailed()) {
-        *error = updater.failureText();
-        return false;
-    }
-    return true;
+    return run;
+}
+} // namespace
+
+bool applyUpdates(const QString& updatesDir, QString* error, bool backupFirst)
+{
+    const UpdateRun run = runUpdater(updatesDir, backupFirst);
+    if (!run.ok)
+        *error = run.failure.fullText();
+    return run.ok;
 }
 
 bool bringUpToDate(const QString& updatesDir, QString* error)
 {
-    while (!applyUpdates(updatesDir, error)) {
+    for (;;) {
+        UpdateRun run;
+        QStringList told;
+        {
+            // One box says what happened: the updater and the backups it makes tell it here.
+            GatheringHandler gathering;
+            GVDatabaseUpdater::setReportsFailures(false);
+            run = runUpdater(updatesDir, true);
+            GVDatabaseUpdater::setReportsFailures(true);
+            told = gathering.told;
+        }
+        if (run.ok) {
+            // An interrupted earlier update put right on the way, for instance.
+            if (!told.isEmpty())
+                GVMessageBox::show(nullptr, GVMessageBox::Warning, QStringLiteral("Aktualizacja bazy danych"),
+                                   told.join(QStringLiteral("\n\n")));
+            return true;
+        }
+        *error = run.failure.fullText();
         qWarning("ledger: database update: %s", qPrintable(*error));
-        const int answer = GVMessageBox::show(
-            nullptr, GVMessageBox::Critical, QStringLiteral("Błąd bazy danych"),
-            QStringLiteral("Nie udało się zaktualizować bazy danych %1 do wersji, której wymaga program.\n"
-                           "Przyczyna: %2\n\nMożesz przywrócić bazę danych z kopii zapasowej i spróbować "
-                           "ponownie albo zakończyć program.")
-                .arg(GVAppWindow::getFullDBPath(), *error),
-            QStringList() << kBackupsButton << QStringLiteral("Zakończ"), 1, 1);
+        QString text = QStringLiteral("Nie udało się zaktualizować bazy danych %1 do wersji, której wymaga program.\n"
+                                      "Przyczyna: %2")
+                           .arg(GVAppWindow::getFullDBPath(), run.failure.text());
+        for (const QString& t : std::as_const(told))
+            text += QLatin1Char('\n') + t;
+        if (run.restoreTried)
+            text += QLatin1Char('\n')
+                    + (run.restored ? QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
+                                                     "aktualizacją.")
+                                    : QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
+                                                     "przed aktualizacją."));
+        text += QStringLiteral("\n\nMożesz przywrócić bazę danych z kopii zapasowej i spróbować ponownie albo "
+                               "zakończyć program.");
+        const int answer = GVMessageBox::show(nullptr, GVMessageBox::Critical, QStringLiteral("Błąd bazy danych"), text,
+                                              QStringList() << kBackupsButton << QStringLiteral("Zakończ"), 1, 1,
+                                              run.failure.dbError());
         if (answer != 0)
             return false;
-        // The list of this database's backups; whatever the user restores, the update runs again.
+        // The list of this database's backups; it closes once one is restored, and whatever the
+        // user did, the update runs again.
         const QString open = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
         QString database;
         const QString symbol = GVBackup::backupBase(open, QStringLiteral("data"), QStringLiteral("db/data.gdb"), &database);
         GVBackup backups;
-        backups.selectBackup(symbol, open);
+        backups.restoreFromList(symbol, open);
     }
-    return true;
 }
 
 // Builds a new database under a temporary name and moves it in place only once complete: a

@@ -19,6 +19,7 @@ struct backups::Private
 {
     QString symbol;
     QString target;
+    bool closeAfterRestore = false;
 };
 
 backups::backups(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
@@ -150,6 +151,13 @@ void backups::restoreBackup()
     }
     backup.restoreBackup(file, target);
     refreshView(d->symbol);
+    if (d->closeAfterRestore && backup.succeeded())
+        accept();
+}
+
+void backups::setCloseAfterRestore(bool on)
+{
+    d->closeAfterRestore = on;
 }
 
 QString backups::symbol() const { return d->symbol; }

@@ -25,6 +25,8 @@ public:
 
     QString symbol() const;
     QString target() const;
+    // The list is accepted and closes once a chosen backup has been restored.
+    void setCloseAfterRestore(bool on);
 
 public slots:
     void refreshView(const QString& symbol);

@@ -36,6 +36,7 @@ public:
     GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
     QPointer<GVBackupWaitDialog> dialog;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
+    bool closeWhenDone = false;   // the caller tells the outcome: no "OK" to wait for
     QString restoreTarget;        // the database a restore replaces
     QString backupFile;           // the backup's name once complete
     QString backupPart;           // where gbak writes until the backup is complete
@@ -58,27 +59,34 @@ QString& lastAutomaticBackup()
 }
 
 // Schema updates back the database up with gbak before their first change, and mark the database
-// as being updated until the run is over.
-bool automaticBackup()
+// as being updated until the run is over. A failure says which of the two failed.
+GVResult automaticBackup()
 {
     GVResult marked = GVUpdateMark::prepare();
     if (marked) {
         GVBackup backup;
+        backup.setCloseWhenDone(true);
         backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
         lastAutomaticBackup() = backup.succeeded() ? backup.backupFile() : QString();
         // The backup told the user why it failed.
         if (!backup.succeeded())
-            return false;
+            return GVResult::failure(QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych przed jej "
+                                                    "aktualizacją. Aktualizacja nie została wykonana; baza danych "
+                                                    "pozostała bez zmian."));
         marked = GVUpdateMark::begin(backup.backupFile());
-    }
-    if (!marked) {
         // Without the mark a killed update could not be undone: no change is made.
-        GVMessageHandler::critical(QString::fromUtf8(kCaption),
-                                   QStringLiteral("Nie udało się oznaczyć bazy danych jako aktualizowanej: ")
-                                       + marked.text() + QStringLiteral(". Aktualizacja bazy danych nie została wykonana."));
-        return false;
+        if (!marked)
+            return GVResult::failure(QStringLiteral("Kopia zapasowa bazy danych została wykonana (plik ")
+                                         + backup.backupFile() + QStringLiteral("), ale ") + marked.text()
+                                         + QStringLiteral(". Aktualizacja nie została wykonana; baza danych "
+                                                          "pozostała bez zmian."),
+                                     marked.dbError());
+        return GVResult();
     }
-    return true;
+    return GVResult::failure(QStringLiteral("Nie udało się oznaczyć bazy danych jako aktualizowanej: ") + marked.text()
+                                 + QStringLiteral(". Kopia zapasowa nie została wykonana, aktualizacja również; "
+                                                  "baza danych pozostała bez zmian."),
+                             marked.dbError());
 }
 
 // A failed update puts back the database its automatic backup saved.
@@ -89,6 +97,7 @@ bool restoreAutomaticBackup()
     if (file.isEmpty() || database.isEmpty())
         return false;
     GVBackup backup;
+    backup.setCloseWhenDone(true);
     backup.restoreBackup(file, database);
     return backup.succeeded();
 }
@@ -459,6 +468,12 @@ void GVBackup::creatingFinished()
     if (!ok)
         tellFailure(kCreateFailed, GVResult::failure(errors));
     d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
+    if (d->closeWhenDone) {
+        if (d->dialog->isVisible())
+            d->dialog->accept();
+        else
+            d->closedEarly = true;
+    }
 }
 
 bool GVBackup::restoreBackup(const QString& file, const QString& database)
@@ -536,7 +551,12 @@ void GVBackup::restoringFinished()
     const bool reopened = reopenDefault();
     if (ok) {
         d->succeeded = reopened;
+        // The database in place now is not the one an interrupted update was changing: a mark of
+        // that update says nothing about it.
+        QFile::remove(GVUpdateMark::markFile(d->restoreTarget));
         d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
+        if (d->closeWhenDone)
+            d->dialog->accept();
         return;
     }
     if (errors.startsWith(QStringLiteral("baza danych jest używana przez innego użytkownika")))
@@ -544,6 +564,8 @@ void GVBackup::restoringFinished()
                                 "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     tellFailure(kRestoreFailed, GVResult::failure(errors));
     d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
+    if (d->closeWhenDone)
+        d->dialog->accept();
 }
 
 void GVBackup::selectBackup(const QString& symbol, const QString& target)
@@ -551,6 +573,19 @@ void GVBackup::selectBackup(const QString& symbol, const QString& target)
     backups dialog(parentWidget(), nullptr, true);
     dialog.setFilter(symbol, target);
     dialog.exec();
+}
+
+bool GVBackup::restoreFromList(const QString& symbol, const QString& target)
+{
+    backups dialog(parentWidget(), nullptr, true);
+    dialog.setFilter(symbol, target);
+    dialog.setCloseAfterRestore(true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void GVBackup::setCloseWhenDone(bool on)
+{
+    d->closeWhenDone = on;
 }
 
 // The administrator account reaches gbak through its environment, never its command line.

@@ -30,6 +30,12 @@ public:
     // Restores into a temporary file and puts it in place of the database only when that worked.
     bool restoreBackup(const QString& file, const QString& database);
     void selectBackup(const QString& symbol, const QString& target);
+    // The backup list for a program that cannot go on with its database: it closes once a chosen
+    // backup has been restored. Whether one was.
+    bool restoreFromList(const QString& symbol, const QString& target);
+    // For work the caller reports itself: the wait dialog closes when the work is over instead of
+    // waiting for "OK" with its outcome.
+    void setCloseWhenDone(bool on);
 
     // Later restores put a backup in place only when the restored database, open on the given
     // connection, also passes check.

@@ -15,6 +15,7 @@ struct GVBackupWaitDialog::Private
 GVBackupWaitDialog::GVBackupWaitDialog(QWidget* parent) : QDialog(parent), d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("GVBackupWaitDialog"));
+    setWindowTitle(QStringLiteral("Kopie zapasowe"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     d->label = new QLabel(QStringLiteral("Proszę czekać"), this);

@@ -347,6 +347,8 @@ GVResult GVUpdateMark::recover()
         return GVResult::failure(QStringLiteral("kopia nie jest kopią tej bazy danych wykonaną przed przerwaną "
                                                 "aktualizacją"));
     });
+    // What happened is told below, in one box.
+    backup.setCloseWhenDone(true);
     backup.restoreBackup(mark.backup, database);
     if (!backup.succeeded())
         return cannotRecover(started, QStringLiteral("przywrócenie kopii zapasowej ") + mark.backup

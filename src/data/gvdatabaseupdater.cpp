@@ -18,10 +18,22 @@ GVDatabaseUpdater::BackupFunction& backupFunction()
     return f;
 }
 
-GVDatabaseUpdater::BackupFunction& defaultBackupFunction()
+GVDatabaseUpdater::DefaultBackupFunction& defaultBackupFunction()
 {
-    static GVDatabaseUpdater::BackupFunction f;
+    static GVDatabaseUpdater::DefaultBackupFunction f;
     return f;
+}
+
+bool& reportsFailures()
+{
+    static bool on = true;
+    return on;
+}
+
+void tellFailure(const QString& text)
+{
+    if (reportsFailures())
+        GVMessageHandler::critical(QStringLiteral("Błąd"), text);
 }
 
 GVDatabaseUpdater::RestoreFunction& restoreFunction()
@@ -75,8 +87,8 @@ void GVDatabaseUpdater::run()
         const GVResult recovered = recoverFunction()();
         if (!recovered) {
             failure = recovered;
-            GV_TRACE(QStringLiteral("interrupted update not undone: ") + failure.text());
-            GVMessageHandler::critical(QStringLiteral("Błąd"), failure.text());
+            GV_TRACE(QStringLiteral("interrupted update not undone: ") + failure.fullText());
+            tellFailure(failure.text());
             return;
         }
     }
@@ -85,6 +97,11 @@ void GVDatabaseUpdater::run()
     const bool whole = !hasFailed() || restoreAfterFailure();
     if (finishFunction())
         finishFunction()(whole);
+}
+
+void GVDatabaseUpdater::setReportsFailures(bool on)
+{
+    reportsFailures() = on;
 }
 
 void GVDatabaseUpdater::setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish)
@@ -117,17 +134,17 @@ bool GVDatabaseUpdater::restoreAfterFailure()
     // Nothing was changed before the backup.
     if (!defaultBackupMade && !customBackupMade)
         return true;
-    if (restore && restore()) {
-        GVMessageHandler::critical(QStringLiteral("Błąd"),
-                                   QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
-                                                  "aktualizacją. Po poprawieniu skryptu aktualizacja zostanie "
-                                                  "wykonana przy następnym uruchomieniu programu."));
+    restoreAttempted = restore || defaultBackupMade;
+    restored = restore && restore();
+    if (restored) {
+        tellFailure(QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
+                                   "aktualizacją. Po poprawieniu skryptu aktualizacja zostanie "
+                                   "wykonana przy następnym uruchomieniu programu."));
         return true;
     }
-    if (restore || defaultBackupMade)
-        GVMessageHandler::critical(QStringLiteral("Błąd"),
-                                   QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
-                                                  "przed aktualizacją. Przywróć ją z listy kopii zapasowych."));
+    if (restoreAttempted)
+        tellFailure(QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
+                                   "przed aktualizacją. Przywróć ją z listy kopii zapasowych."));
     return false;
 }
 
@@ -138,7 +155,7 @@ GVDatabaseUpdater::BackupFunction GVDatabaseUpdater::setBackupFunction(BackupFun
     return previous;
 }
 
-void GVDatabaseUpdater::setDefaultBackupFunction(BackupFunction function)
+void GVDatabaseUpdater::setDefaultBackupFunction(DefaultBackupFunction function)
 {
     defaultBackupFunction() = std::move(function);
 }
@@ -150,7 +167,8 @@ bool GVDatabaseUpdater::makeBackup()
         return customBackupMade;
     }
     // Without a backup layer there is no copy, and nothing is changed without one.
-    defaultBackupMade = defaultBackupFunction() && defaultBackupFunction()();
+    backupFailure = defaultBackupFunction() ? defaultBackupFunction()() : GVResult::failure(QString());
+    defaultBackupMade = backupFailure.ok();
     return defaultBackupMade;
 }
 
@@ -162,34 +180,38 @@ bool GVDatabaseUpdater::backupBeforeChange()
     backupDone = makeBackup();
     if (backupDone)
         return true;
-    failure = GVResult::failure(QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych przed jej "
-                                               "aktualizacją. Aktualizacja nie została wykonana; baza danych "
-                                               "pozostała bez zmian."));
-    GV_TRACE(QStringLiteral("update stopped: no backup"));
-    GVMessageHandler::critical(QStringLiteral("Błąd"), failure.text());
+    // The backup layer says what failed: the backup, or marking the database once it was made.
+    failure = !backupFailure.text().isEmpty()
+                  ? backupFailure
+                  : GVResult::failure(QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych przed jej "
+                                                     "aktualizacją. Aktualizacja nie została wykonana; baza danych "
+                                                     "pozostała bez zmian."));
+    GV_TRACE(QStringLiteral("update stopped: ") + failure.fullText());
+    tellFailure(failure.text());
     return false;
 }
 
+// The user reads why in Polish; the statement and the database's own words are the detail.
 GVResult GVDatabaseUpdater::stepFailure(const QString& where, const QString& sql, const QString& error)
 {
-    return GVResult::failure(where + QStringLiteral(": ") + sql + QStringLiteral(": ") + error, error);
+    return GVResult::failure(QStringLiteral("baza danych odrzuciła polecenie aktualizacji (") + where
+                                 + QLatin1Char(')'),
+                             QStringLiteral("Polecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
 }
 
 void GVDatabaseUpdater::refuse(const QString& where, const QString& reason)
 {
     failure = GVResult::failure(QStringLiteral("Plik: ") + where + QStringLiteral("\nBłąd: ") + reason);
     GV_TRACE(QStringLiteral("update refused: ") + failure.text());
-    GVMessageHandler::critical(QStringLiteral("Błąd"),
-                               QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
+    tellFailure(QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
 }
 
 void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QString& error)
 {
     failure = stepFailure(where, sql, error);
-    GV_TRACE(QStringLiteral("update stopped: ") + failure.text());
-    GVMessageHandler::critical(QStringLiteral("Błąd"),
-                               QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + where
-                                   + QStringLiteral("\nPolecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
+    GV_TRACE(QStringLiteral("update stopped: ") + failure.fullText());
+    tellFailure(QStringLiteral("Aktualizacja bazy danych została przerwana.\nPlik: ") + where
+                + QStringLiteral("\nPolecenie: ") + sql + QStringLiteral("\nBłąd: ") + error);
 }
 
 GVResult GVDatabaseUpdater::execute(const QString& sql, const QString& where)
@@ -294,8 +316,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     auto refuseMalformed = [this, &wellFormed]() {
         failure = wellFormed;
         GV_TRACE(QStringLiteral("update refused: ") + failure.text());
-        GVMessageHandler::critical(QStringLiteral("Błąd"),
-                                   QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
+        tellFailure(QStringLiteral("Aktualizacja bazy danych została przerwana.\n") + failure.text());
     };
     QString version;
     int lineNo = 0;

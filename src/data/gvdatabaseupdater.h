@@ -31,14 +31,25 @@ public:
 
     // A statement or the backup before the first change failed: the run stopped there.
     bool hasFailed() const { return !failure.ok(); }
-    QString failureText() const { return failure.text(); }
+    // Why, in Polish, followed by what the database said where it refused a statement.
+    QString failureText() const { return failure.fullText(); }
+    // Why (text), and what the database said (dbError).
+    GVResult failureResult() const { return failure; }
+    // The failed run had changed the database and its backup was to put it back: whether it did.
+    bool restoreTried() const { return restoreAttempted; }
+    bool databaseRestored() const { return restored; }
+    // Whether a run tells the user itself why it failed and what became of the database (the
+    // default); a caller that reports the failure in its own words turns this off.
+    static void setReportsFailures(bool on);
 
     // Replaces the automatic backup made before the first change (returns its success);
     // an empty function restores the gbak backup. Returns the previous function.
     using BackupFunction = std::function<bool()>;
     static BackupFunction setBackupFunction(BackupFunction function);
-    // The backup made when no function was set; the backup layer installs the gbak backup.
-    static void setDefaultBackupFunction(BackupFunction function);
+    // The backup made when no function was set; the backup layer installs the gbak backup. Its
+    // failure says what went wrong (the backup itself, or marking the database as being updated).
+    using DefaultBackupFunction = std::function<GVResult()>;
+    static void setDefaultBackupFunction(DefaultBackupFunction function);
     // Puts back the database the backup function saved, after a failed run (returns its success).
     // It is paired with the backup function in use: the default restore only follows the
     // default backup. Returns the previous function.
@@ -71,8 +82,11 @@ private:
     // Which backup this run made, so that a failure restores with the matching function.
     bool customBackupMade = false;
     bool defaultBackupMade = false;
+    bool restoreAttempted = false;
+    bool restored = false;
     QString folder;
     GVResult failure;
+    GVResult backupFailure;
 };
 
 #endif // GVDATABASEUPDATER_H

@@ -666,10 +666,20 @@ void GVSqlCursor::setMode(int m) { d->mode = m; }
 int GVSqlCursor::mode() const { return d->mode; }
 QString GVSqlCursor::tableName() { return d->table; }
 
+namespace {
+// Names that differ only in letter case (Polish letters too: the database upper-cases them in
+// UTF8) or in blanks around them are one name to a user; compared in the database on both sides.
+QString sameTextCondition(const QString& column)
+{
+    return QStringLiteral("UPPER(TRIM(") + column
+           + QStringLiteral(")) = UPPER(TRIM(CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)))");
+}
+} // namespace
+
 int GVSqlCursor::isUnique(const QString& fname)
 {
     const QString t = d->editBuf.value(fname).toString();
-    if (t.isEmpty())
+    if (t.trimmed().isEmpty())
         return -1;
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
@@ -686,8 +696,7 @@ int GVSqlCursor::isUnique(const QString& fname)
     // statement (as soon as an index is read for it) instead of matching nothing: typed wide, it
     // is simply held by no record, and the length check tells the user what is wrong.
     const bool text = d->templ.field(fname).metaType().id() == QMetaType::QString;
-    const bool selected =
-        select(fname + (text ? QStringLiteral(" = CAST(? AS VARCHAR(8191))") : QStringLiteral(" = ?")), QSqlIndex());
+    const bool selected = select(text ? sameTextCondition(fname) : fname + QStringLiteral(" = ?"), QSqlIndex());
     d->selectBinds.clear();
     if (!selected) {
         // The user reads the reason in a message box: in Polish, never the driver's English text

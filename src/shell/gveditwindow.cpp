@@ -8,6 +8,7 @@
 #include "gvunit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,11 +18,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include "gvxdateedit.h"
@@ -53,6 +56,42 @@ struct GVEditWindow::Private
     bool closingAfterQuestion = false;
     bool questionAnswered = false;
 };
+
+namespace {
+bool isEditableField(const QWidget* w, const QWidget* page)
+{
+    if (!w->isEnabled() || !w->isVisibleTo(page) || !(w->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QAbstractSpinBox*>(w))
+        return !e->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w)
+           || qobject_cast<const QRadioButton*>(w);
+}
+
+// A new edit window takes typing at once: the first editable field of its first page, in the
+// form's tab order, has the keyboard focus unless a field already took it.
+void focusFirstField(QMainWindow* window, QTabWidget* tabs)
+{
+    QWidget* page = tabs && tabs->count() > 0 ? tabs->widget(0) : nullptr;
+    if (!window || !page)
+        return;
+    if (QWidget* focused = window->focusWidget(); focused && isEditableField(focused, window))
+        return;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && isEditableField(w, page)) {
+            tabs->setCurrentIndex(0);
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+} // namespace
 
 GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent, const char* name)
     : GVMainWindow(parent, name)
@@ -112,6 +151,8 @@ void GVEditWindow::init(const QString& uiFname, const QString& jFname)
     d->tabs = me_qt->findChild<QTabWidget*>(QStringLiteral("Tabs"));
     // Installed after the window's close listener, so it sees a close first.
     me_qt->installEventFilter(this);
+    // Once the unit and the creation handlers have built the pages and made fields read-only.
+    QTimer::singleShot(0, this, [this] { focusFirstField(me_qt, d->tabs); });
 }
 
 QTabWidget* GVEditWindow::tabDialog() const { return d->tabs; }

@@ -56,7 +56,7 @@ QString startIn(const QString& dir)
 } // namespace
 
 int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
-                       const QStringList& buttons, int defaultButton, int escapeButton)
+                       const QStringList& buttons, int defaultButton, int escapeButton, const QString& detail)
 {
     if (state().scripted) {
         Record r;
@@ -66,6 +66,7 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
         r.buttons = buttons;
         r.defaultButton = defaultButton;
         r.escapeButton = escapeOf(buttons, escapeButton);
+        r.detail = detail;
         state().history.append(r);
         if (state().responder) {
             const int answer = state().responder(r);
@@ -92,6 +93,8 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     switch (icon) {
     case Information: box.setIcon(QMessageBox::Information); break;
     case Warning: box.setIcon(QMessageBox::Warning); break;

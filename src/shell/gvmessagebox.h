@@ -24,6 +24,8 @@ public:
         int defaultButton = -1;
         // The button Escape (or closing the box) answers; -1 when Escape does nothing.
         int escapeButton = -1;
+        // Shown on request under the text ("Pokaż szczegóły..."): what a program said in its words.
+        QString detail;
     };
 
     // Shows a box with the given button labels; returns the index of the chosen button. Escape and
@@ -31,7 +33,7 @@ public:
     // for Escape and a box of several buttons waits for a choice.
     static int show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                     const QStringList& buttons = QStringList() << QStringLiteral("OK"),
-                    int defaultButton = 0, int escapeButton = -1);
+                    int defaultButton = 0, int escapeButton = -1, const QString& detail = QString());
 
     static void information(QWidget* parent, const QString& caption, const QString& text);
     static void warning(QWidget* parent, const QString& caption, const QString& text);

@@ -18,6 +18,8 @@ GVToolBarFilter::GVToolBarFilter(QMainWindow* parent, const char* name)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
+    // The window's tool bar menu lists the filter by this title.
+    setWindowTitle(tr("Filtr"));
     if (parent)
         parent->addToolBar(Qt::TopToolBarArea, this);
 }

@@ -35,6 +35,7 @@ GVToolBarPagesFilter::GVToolBarPagesFilter(const QString& name, GVFindWindow* fw
 {
     d->fw = fw;
     m_name = name;
+    setWindowTitle(tr("Strony"));
     d->back = pageButton(this, QStringLiteral("icons/back2.png"), false);
     addWidget(d->back);
     addWidget(new GVXLabel(tr("Str.:"), this));

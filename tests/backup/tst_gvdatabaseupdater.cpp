@@ -491,7 +491,8 @@ void tst_GVDatabaseUpdater::interruptedUpdateMarks_data()
     QTest::newRow("missing file") << "missing" << false << "nie istnieje";
     QTest::newRow("truncated file") << "truncated" << false << "jest niekompletna lub zmieniona";
     QTest::newRow("non-backup file") << "text" << false << "plik nie jest kopią zapasową bazy danych";
-    QTest::newRow("database changed since") << "changed" << false << "nie dotyczy tej bazy danych w jej obecnym stanie";
+    // A restore replaces the database the mark was about: nothing is left to tell.
+    QTest::newRow("database restored and changed since") << "changed" << false << "";
 }
 
 // The next start puts back only the backup that the interrupted run made of this very database,
@@ -562,6 +563,8 @@ void tst_GVDatabaseUpdater::interruptedUpdateMarks()
     for (const GVMessageBox::Record& r : GVMessageBox::history())
         texts << r.text;
     QVERIFY2(texts.join(QLatin1Char('\n')).contains(told), qPrintable(texts.join(QLatin1Char('\n'))));
+    if (told.isEmpty())
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
     QCOMPARE(count(kContractors), contractors);
     if (restored || mark == QLatin1String("changed")) {
         // Brought up to date once, with nothing of the run left behind.

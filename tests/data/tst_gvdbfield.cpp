@@ -244,6 +244,13 @@ void tst_GVDbField::uniqueHostileValues_data()
     QTest::newRow("line feed is not a blank") << QStringLiteral("a b") << QStringLiteral("a\nb") << 0;
     QTest::newRow("nul character, duplicate") << QStringLiteral("x%1y").arg(QChar(0)) << QStringLiteral("x%1y").arg(QChar(0)) << 2;
     QTest::newRow("apostrophes and backslash") << QStringLiteral("'\\'--") << QStringLiteral("'\\'--") << 2;
+    // One name to a user: letter case, Polish letters included, and blanks around it do not count.
+    QTest::newRow("letter case") << QStringLiteral("Kraków") << QStringLiteral("kRAKÓW") << 2;
+    QTest::newRow("Polish capitals") << QStringLiteral("łódź żółć") << QStringLiteral("ŁÓDŹ ŻÓŁĆ") << 2;
+    QTest::newRow("blanks around the typed name") << QStringLiteral("Kraków") << QStringLiteral("  kraków ") << 2;
+    QTest::newRow("blanks around the stored name") << QStringLiteral(" Branża  ") << QStringLiteral("Branża") << 2;
+    QTest::newRow("a blank inside counts") << QStringLiteral("Nowa Sól") << QStringLiteral("NowaSól") << 0;
+    QTest::newRow("blanks alone are no name") << QStringLiteral(" ") << QStringLiteral("   ") << 0;
 }
 
 void tst_GVDbField::uniqueHostileValues()

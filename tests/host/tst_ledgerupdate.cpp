@@ -1,9 +1,11 @@
 #include "backups.h"
 #include "gvbackup.h"
+#include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvupdatemark.h"
 #include "ledgerhost.h"
 #include "../backup/waitdialoganswerer.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,9 +28,19 @@ private slots:
     void init();
     void cleanup();
     void wayOutOfAFailedUpdate();
+    void oneBoxSaysWhatHappened_data();
+    void oneBoxSaysWhatHappened();
 
 private:
     int count(const QString& sql) { return GVTestDatabase::scalar(sql).toInt(); }
+    static QStringList versions()
+    {
+        QStringList out;
+        QSqlQuery q(QStringLiteral("SELECT VERSION FROM GV_UPDATE_CONTROL ORDER BY ID"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
 };
 
 void tst_LedgerUpdate::init()
@@ -88,6 +101,7 @@ void tst_LedgerUpdate::wayOutOfAFailedUpdate()
     // The user opens the list, restores the backup made before the update, and the start goes on.
     answer = LedgerHost::kBackupsButton;
     bool restoreClicked = false;
+    bool cancelClicked = false;
     QTimer picker;
     picker.setInterval(10);
     connect(&picker, &QTimer::timeout, this, [&] {
@@ -105,16 +119,94 @@ void tst_LedgerUpdate::wayOutOfAFailedUpdate()
                 items->setCurrentItem(found.first());
                 list->findChild<QPushButton*>(QStringLiteral("restore"))->click();
             } else {
+                cancelClicked = true;
                 list->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
             }
         }
     });
     picker.start();
+    GVMessageBox::clearHistory();
     QVERIFY2(LedgerHost::bringUpToDate(updates.path(), &error), qPrintable(error));
     picker.stop();
     QVERIFY(restoreClicked);
+    // The list closed once the backup was restored, and nothing claimed otherwise afterwards.
+    QVERIFY(!cancelClicked);
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        QVERIFY2(!r.text.contains(QStringLiteral("nie została przywrócona")), qPrintable(r.text));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$x-1'")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION STARTING WITH '~'")), 0);
+}
+
+void tst_LedgerUpdate::oneBoxSaysWhatHappened_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("notSaid");
+    QTest::newRow("statement refused, database restored")
+        << "statement"
+        << QStringList{"Przyczyna: baza danych odrzuciła polecenie aktualizacji",
+                       "Baza danych została przywrócona z kopii zapasowej wykonanej przed aktualizacją."}
+        << QStringList{"GV_NOWHERE", "Table unknown", "Nie udało się przywrócić"};
+    QTest::newRow("update mark not written")
+        << "mark"
+        << QStringList{"Kopia zapasowa bazy danych została wykonana", "nie można oznaczyć bazy danych",
+                       "pozostała bez zmian"}
+        << QStringList{"Nie udało się wykonać kopii zapasowej", "przywrócona"};
+}
+
+// A start whose update fails shows one box: the cause in Polish, what became of the database, and
+// the database's own words only as the detail.
+void tst_LedgerUpdate::oneBoxSaysWhatHappened()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, notSaid);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    WaitDialogAnswerer user;
+    const QStringList before = versions();
+    QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    auto write = [&updates](const QString& name, const QByteArray& text) {
+        QFile f(updates.path() + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("order.update"), "x.update\n");
+    if (fault == QLatin1String("statement")) {
+        write(QStringLiteral("x.update"), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"
+                                          "INSERT INTO GV_NOWHERE (ID) VALUES (1)\n");
+    } else {
+        write(QStringLiteral("x.update"), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n");
+        // The database takes the row of the backup, made first, but refuses the mark of a run
+        // that is changing it.
+        QVERIFY(db.exec(QStringList()
+                        << QStringLiteral("CREATE EXCEPTION TST_NO_MARK 'no mark'")
+                        << QStringLiteral("CREATE TRIGGER TST_NO_MARK FOR GV_UPDATE_CONTROL BEFORE INSERT AS BEGIN "
+                                          "IF (NEW.VERSION STARTING WITH '~update') THEN EXCEPTION TST_NO_MARK; END")));
+    }
+    GVMessageBox::setResponder([](const GVMessageBox::Record& r) {
+        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
+    });
+    QString error;
+    QVERIFY(!LedgerHost::bringUpToDate(updates.path(), &error));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const GVMessageBox::Record box = GVMessageBox::last();
+    QCOMPARE(box.icon, GVMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Błąd bazy danych"));
+    for (const QString& text : said)
+        QVERIFY2(box.text.contains(text), qPrintable(box.text));
+    for (const QString& text : notSaid)
+        QVERIFY2(!box.text.contains(text), qPrintable(box.text));
+    if (fault == QLatin1String("statement"))
+        QVERIFY2(box.detail.contains(QStringLiteral("GV_NOWHERE")), qPrintable(box.detail));
+    // No wait dialog was left to be closed by hand.
+    QCOMPARE(user.texts, QStringList());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X1'")), 0);
+    QCOMPARE(versions(), before);
+    // Nothing of the run is left for the next start to find.
+    QVERIFY(!QFileInfo::exists(GVUpdateMark::markFile(GVDbConnection::defaultDatabaseName())));
 }
 
 GV_TEST_MAIN(tst_LedgerUpdate)

@@ -313,38 +313,59 @@ void tst_StandinUnits::dictionaryNameIsUnique_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
-    QTest::newRow("city") << "CITY" << "GV_CITY:NAME" << "Nazwa";
-    QTest::newRow("country") << "COUNTRY" << "GV_COUNTRY:COUNTRY" << "Kraj";
-    QTest::newRow("mail folder") << "MAIL_DIR" << "GV_MAIL_DIR:NAME" << "Nazwa";
+    QTest::addColumn<QString>("typed");
+    const struct {
+        const char* row;
+        const char* unit;
+        const char* field;
+        const char* label;
+    } dictionaries[] = {
+        {"city", "CITY", "GV_CITY:NAME", "Nazwa"},
+        {"country", "COUNTRY", "GV_COUNTRY:COUNTRY", "Kraj"},
+        {"mail folder", "MAIL_DIR", "GV_MAIL_DIR:NAME", "Nazwa"},
+        {"contractor attribute kind", "FEATURE_KIND", "GV_FEATURE_KIND:NAME", "Nazwa rodzaju cechy"},
+        {"representative attribute kind", "FEATURE2_KIND", "GV_FEATURE2_KIND:NAME", "Nazwa rodzaju cechy"},
+        {"employee attribute kind", "FEATURE3_KIND", "GV_FEATURE3_KIND:NAME", "Nazwa rodzaju cechy"},
+    };
+    // The same name to a user, however typed.
+    const char* const spellings[] = {"Gdańsk", "gdańsk ", " GDAŃSK"};
+    for (const auto& dict : dictionaries)
+        for (const char* typed : spellings)
+            QTest::addRow("%s: '%s'", dict.row, typed)
+                << dict.unit << dict.field << QString::fromUtf8(dict.label) << QString::fromUtf8(typed);
 }
 
-// A second record under a name the dictionary holds already is refused as a duplicate; the window
-// stays open with the text, and another name is saved.
+// A second record under a name the dictionary holds already is refused as a duplicate, also in
+// another letter case or with blanks around it; the window stays open with the text, and another
+// name is saved.
 void tst_StandinUnits::dictionaryNameIsUnique()
 {
     QFETCH(QString, unit);
     QFETCH(QString, field);
     QFETCH(QString, label);
+    QFETCH(QString, typed);
     GVUnit* u = GVAppWindow::getUnit(unit);
     QVERIFY(u);
     const QString column = field.section(QLatin1Char(':'), 1);
     QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE UPPER(TRIM(%2)) IN ('GDAŃSK', 'GDYNIA')").arg(u->tableName(), column)));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('Gdańsk')").arg(u->tableName(), column)));
-    const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'").arg(u->tableName(), column);
+    const QString count =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(%2)) = '%3'").arg(u->tableName(), column);
     GVFindWindow* fw = list(unit, -1);
     QVERIFY(fw);
     fw->newObject();
     GVEditWindow* ew = u->editWindow();
     QVERIFY(ew);
-    fill(ew, field, QStringLiteral("Gdańsk"));
+    fill(ew, field, typed);
     QVERIFY(!ew->saveObject());
     QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Jest już wpis z tą samą wartością w polu ") + label),
              qPrintable(GVMessageBox::last().text));
-    QCOMPARE(scalar(count.arg(QStringLiteral("Gdańsk"))).toInt(), 1);
+    QCOMPARE(scalar(count.arg(QStringLiteral("GDAŃSK"))).toInt(), 1);
     QCOMPARE(u->editWindow(), ew);
     fill(ew, field, QStringLiteral("Gdynia"));
     QVERIFY(ew->saveObject());
-    QCOMPARE(scalar(count.arg(QStringLiteral("Gdynia"))).toInt(), 1);
+    QCOMPARE(scalar(count.arg(QStringLiteral("GDYNIA"))).toInt(), 1);
     closeWithoutSaving(u);
 }
 

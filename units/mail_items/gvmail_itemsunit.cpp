@@ -47,6 +47,8 @@ struct GVMailItemsUnit::Private
     // Distributions whose failures their caller reports, and the reasons of failed ones.
     QHash<int, QPointer<QObject>> reporters;
     QHash<int, QString> distributionErrors;
+    // Something of the user's send and receive round failed since it was started.
+    bool roundFailed = false;
 };
 
 namespace {
@@ -89,6 +91,13 @@ GVMailItemsUnit::GVMailItemsUnit()
     connect(d->mailer.get(), &GVMailer::distributeMailError, this, &GVMailItemsUnit::onDistributeMailSentError);
     connect(d->mailer.get(), &GVMailer::mailRecv, this, &GVMailItemsUnit::onMailRecv);
     connect(d->mailer.get(), &GVMailer::mailRecvError, this, &GVMailItemsUnit::onMailRecvError);
+    // A session of the round has ended: the list says how the round went, not its last step.
+    connect(d->mailer.get(), &GVMailer::updateGui, this, [this] {
+        if (auto* fw = qobject_cast<GVMailFindWindow*>(findWindow()))
+            fw->onStatus(d->roundFailed ? tr("Wysyłanie i odbieranie zakończone z błędami")
+                                        : tr("Wysyłanie i odbieranie zakończone"),
+                         false);
+    });
 }
 
 GVMailItemsUnit::~GVMailItemsUnit()
@@ -270,8 +279,11 @@ void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
             }
         }
         if (shown) {
+            // Raised like the framework's single edit window, with the same signals around it.
+            emit beforeShowEditWindow(id);
             setEditWindow(shown);
             bringWindowToFront(shown);
+            emit afterShowEditWindow(id);
             showTab(shown);
         } else {
             openWindow(fw, id);
@@ -282,6 +294,9 @@ void GVMailItemsUnit::showEditWindow(GVFindWindow* fw, int id)
 
 GVEditWindow* GVMailItemsUnit::openWindow(GVFindWindow* fw, int id)
 {
+    // A window of its own opens as the framework opens its edit window: the same signals, and
+    // none after a window vetoed by a creation handler.
+    emit beforeShowEditWindow(id);
     d->isDraft = checkDraft(id);
     setUiForm(d->isDraft ? QStringLiteral("units/mail_items/form.ui") : QStringLiteral("units/mail_items/form-ro.ui"));
     setFormChanged(false);
@@ -299,6 +314,7 @@ GVEditWindow* GVMailItemsUnit::openWindow(GVFindWindow* fw, int id)
             connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
                     Qt::UniqueConnection);
     }
+    emit afterShowEditWindow(id);
     // Shown as the framework shows a new edit window, in front also in the tabbed layout.
     showTab(ew);
     connect(ew, &GVMainWindow::closed, this, &GVUnit::onEditWindowClosed, Qt::UniqueConnection);
@@ -598,11 +614,13 @@ void GVMailItemsUnit::deleteSearch()
 
 void GVMailItemsUnit::onReceive()
 {
+    d->roundFailed = false;
     d->mailer->performReceive();
 }
 
 void GVMailItemsUnit::onSend()
 {
+    d->roundFailed = false;
     d->mailer->sendAll();
 }
 
@@ -616,6 +634,7 @@ void GVMailItemsUnit::onMailSent(int mailId)
 
 void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
 {
+    d->roundFailed = true;
     if (d->sentMailIds.contains(mailId))
         emit userMailError(mailId);
     warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
@@ -642,6 +661,7 @@ void GVMailItemsUnit::onMailRecv(int)
 
 void GVMailItemsUnit::onMailRecvError(int, const QString& error)
 {
+    d->roundFailed = true;
     warn(tr("Wystąpił błąd podczas odbierania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
 }
 

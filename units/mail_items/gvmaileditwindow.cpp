@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -83,8 +84,10 @@ QLabel* GVMailEditWindow::senderLabel() const { return d->senderLabel; }
 
 bool GVMailEditWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && watched == getQtMainWindow())
-        d->closing = true;
+    if (event->type() != QEvent::Close || watched != getQtMainWindow())
+        return GVMailEditWindowBase::eventFilter(watched, event);
+    // Only for the save the close question asks for: a kept window saves through the chooser.
+    const QScopedValueRollback<bool> closing(d->closing, true);
     return GVMailEditWindowBase::eventFilter(watched, event);
 }
 
@@ -305,7 +308,7 @@ bool GVMailEditWindow::saveObject()
 
 void GVMailEditWindow::closeWindow()
 {
-    d->closing = true;
+    const QScopedValueRollback<bool> closing(d->closing, true);
     GVMailEditWindowBase::closeWindow();
 }
 

@@ -6,7 +6,6 @@
 #include "gvfilemenureceiver.h"
 #include "gvmailbrowser.h"
 #include "gvmessagebox.h"
-#include "gvsettings.h"
 #include "gvunit.h"
 #include "gvxfindcombobox.h"
 
@@ -26,11 +25,6 @@ GVMailEditWindowRo::GVMailEditWindowRo(GVUnit* unit, GVFindWindow* findWindow, i
     , d(std::make_unique<Private>())
 {
     GVMailEditWindowRo::addStandardActions();
-    // A message is read here, not edited.
-    const bool tabLayout = GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0"))
-                           == QLatin1String("1");
-    if (unit && !tabLayout)
-        setCaption(unit->label() + tr(" - podgląd"));
 }
 
 GVMailEditWindowRo::~GVMailEditWindowRo() = default;

@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolBar>
 #include <QtTest>
 
 #include <functional>
@@ -327,6 +328,10 @@ void tst_GVToolBarFilters::conditions()
     });
     QVERIFY(fw && m_unit->filter);
     GVToolBarFilter* f = m_unit->filter;
+    // Each tool bar has its entry, by name, in the window's tool bar menu.
+    QCOMPARE(f->toggleViewAction()->text(), QStringLiteral("Filtr"));
+    for (QToolBar* bar : fw->getQtMainWindow()->findChildren<QToolBar*>())
+        QVERIFY2(!bar->toggleViewAction()->text().isEmpty(), qPrintable(bar->objectName()));
 
     if (auto* t = qobject_cast<GVToolBarVarcharFilter*>(f)) {
         t->textEdit()->setText(QStringLiteral("x"));

@@ -550,11 +550,12 @@ void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wybierz konto pocztowe."));
     QVERIFY(!ew->getClosed());
     QCOMPARE(ew->getBody(), QStringLiteral("Długi tekst, którego nie wolno zgubić"));
-    // The window stays in closing mode: "Zapisz" now stores a draft, no chooser.
+    // The close did not happen: the editor is as before it, and "Zapisz" asks for the folder.
     ew->setAccount(m_account);
     GVMessageBox::clearHistory();
     QVERIFY(ew->saveObject());
-    QVERIFY(visibleChooser() == nullptr);
+    QVERIFY(visibleChooser() != nullptr);
+    runSteps({QStringLiteral("ok:5")});
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
 }
 

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -69,10 +70,14 @@ private slots:
     void replyEscapeKeepsText();
     void openFromListBesideDraft_data();
     void openFromListBesideDraft();
+    void everyOpeningSignalsEditWindow_data();
+    void everyOpeningSignalsEditWindow();
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
     void statusShownInStatusBar();
+    void roundEndShownInStatusBar_data();
+    void roundEndShownInStatusBar();
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
@@ -540,7 +545,8 @@ void tst_GVMailFindWindow::replyHeaderShowsListedDate()
              qPrintable(ew->getBody()));
 }
 
-// Escape on the question asked when a typed reply is closed keeps the reply open with its text.
+// Escape on the question asked when a typed reply is closed keeps the reply open with its text,
+// as it was before the close: "Zapisz" still asks for the folder.
 void tst_GVMailFindWindow::replyEscapeKeepsText()
 {
     const int id = storeRaw(1, message(QStringLiteral("Oferta")));
@@ -567,6 +573,19 @@ void tst_GVMailFindWindow::replyEscapeKeepsText()
     QVERIFY(reply->getQtMainWindow()->isVisible());
     QCOMPARE(reply->getBody(), typed);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
+    // "Zapisz" asks for the folder as before the close was tried; "Anuluj" there stores nothing.
+    reply->getAction(QStringLiteral("saveAct"))->trigger();
+    QDialog* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<QDialog*>(w);
+        if (dlg && dlg->isVisible() && dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")))
+            chooser = dlg;
+    }
+    QVERIFY2(chooser, "no folder chooser after the close was called off");
+    chooser->findChild<QPushButton*>(QStringLiteral("pushButton2"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
+    QVERIFY(reply && !reply->getClosed());
     // Still the reply it was: closing it with "&Tak" files it, as typed, in the drafts.
     GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
     reply->getAction(QStringLiteral("exitAct"))->trigger();
@@ -575,6 +594,48 @@ void tst_GVMailFindWindow::replyEscapeKeepsText()
     QSqlQuery q(QStringLiteral("SELECT BODY FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5"));
     QVERIFY(q.next());
     QVERIFY(QString::fromUtf8(q.value(0).toByteArray()).contains(QStringLiteral("Dziekuje, zamawiam.")));
+}
+
+void tst_GVMailFindWindow::everyOpeningSignalsEditWindow_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("first window") << QStringLiteral("first");
+    QTest::newRow("beside a draft") << QStringLiteral("beside");
+    QTest::newRow("open one raised") << QStringLiteral("raise");
+    QTest::newRow("reply") << QStringLiteral("reply");
+}
+
+// However a message window comes up, the unit tells its listeners before and after, with the id
+// asked for, as for any edit window.
+void tst_GVMailFindWindow::everyOpeningSignalsEditWindow()
+{
+    QFETCH(QString, road);
+    const int id = storeRaw(1, message(QStringLiteral("Oferta")));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    if (road == QLatin1String("beside"))
+        QVERIFY(writeMessage(fw, QStringLiteral("Szkic"), QStringLiteral("Tekst")));
+    if (road == QLatin1String("raise"))
+        unit()->showEditWindow(fw, id);
+    if (road == QLatin1String("reply")) {
+        select({id});
+        fw->onCurrentChanged(fw, id);
+    }
+    const int windowsBefore = mailWindows().size();
+    QSignalSpy before(unit(), &GVUnit::beforeShowEditWindow);
+    QSignalSpy after(unit(), &GVUnit::afterShowEditWindow);
+    int asked = id;
+    if (road == QLatin1String("reply")) {
+        fw->getAction(QStringLiteral("Reply"))->trigger();
+        asked = -1;
+    } else {
+        unit()->showEditWindow(fw, id);
+    }
+    QCOMPARE(mailWindows().size(), windowsBefore + (road == QLatin1String("raise") ? 0 : 1));
+    QCOMPARE(before.count(), 1);
+    QCOMPARE(after.count(), 1);
+    QCOMPARE(before.first().first().toInt(), asked);
+    QCOMPARE(after.first().first().toInt(), asked);
 }
 
 void tst_GVMailFindWindow::openFromListBesideDraft_data()
@@ -612,8 +673,8 @@ void tst_GVMailFindWindow::openFromListBesideDraft()
     if (tabLayout == QLatin1String("1")) {
         QCOMPARE(tabs->currentWidget(), viewer->getQtMainWindow());
     } else {
-        // A message is read here, not edited.
-        QCOMPARE(viewer->getQtMainWindow()->windowTitle(), QStringLiteral("Poczta elektroniczna - podgląd"));
+        // Captioned as every edit window of the framework.
+        QCOMPARE(viewer->getQtMainWindow()->windowTitle(), QStringLiteral("Poczta elektroniczna - edycja"));
     }
     QVERIFY(unit()->getIsRead(id));
     QTRY_COMPARE(shownRead(fw, id), QStringLiteral("tak"));
@@ -720,6 +781,54 @@ void tst_GVMailFindWindow::statusShownInStatusBar()
     QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
     QVERIFY(bar);
     QCOMPARE(bar->currentMessage(), QStringLiteral("Aktywnych kont uzytkownika : 1"));
+}
+
+void tst_GVMailFindWindow::roundEndShownInStatusBar_data()
+{
+    QTest::addColumn<bool>("smtpUp");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("sent and fetched") << true << QStringLiteral("Wysyłanie i odbieranie zakończone");
+    QTest::newRow("sending server not reached")
+        << false << QStringLiteral("Wysyłanie i odbieranie zakończone z błędami");
+}
+
+// After "Wyślij / Odbierz" the status bar says how the round ended, not its last step.
+void tst_GVMailFindWindow::roundEndShownInStatusBar()
+{
+    QFETCH(bool, smtpUp);
+    QFETCH(QString, shown);
+    if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
+        QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
+    GVTestSmtpServer smtp;
+    int smtpPort = GVTestPop3Server::freePort();
+    if (smtpUp) {
+        QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+        smtpPort = smtp.port();
+    }
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1', "
+                                            "HOST_NAME_RECEIVE='127.0.0.1:%2', USER_NAME_RECEIVE='ewa', "
+                                            "PASSWORD_RECEIVE='Haslo#1'")
+                                 .arg(smtpPort)
+                                 .arg(pop3.port())));
+    unit()->updateServers();
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Spotkanie"), QStringLiteral("O 10."));
+    QVERIFY(ew);
+    QVERIFY(ew->saveMessageInOut());
+    ew->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), 1, 30000);
+    if (smtpUp)
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1, 30000);
+    QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
+    QVERIFY(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), shown, 30000);
 }
 
 void tst_GVMailFindWindow::selectionModeShowsTemplates()
