@@ -1,11 +1,15 @@
-// Sending 1,000 messages to a local aiosmtpd: the gvmail SMTP client with a connection per
-// message and in one session (all handed over at once, or each after the previous one was
-// confirmed, as the outbox does), the mail unit draining an outbox of 1,000 messages, and
-// Python's smtplib sending the same message text with both connection patterns, in the same run.
-// The outbox's reference does the outbox's work as plainly as it can be done: smtplib sends each
-// message over one session, and each is filed with one durable commit before the next goes.
+// Sending messages (1,000 unless told) to a local aiosmtpd that counts them and keeps nothing:
+// the gvmail SMTP client with a connection per message and in one session (all handed over at
+// once, or each after the previous one was confirmed, as the outbox does), the mail unit draining
+// an outbox, and Python's smtplib sending the same message text with both connection patterns, in
+// the same run. The outbox is timed as the user waits for it: from "Wyślij / Odbierz" (F9) in the
+// open "Wiadomości e-mail" list until the last message is filed and the outbox is empty. Its
+// reference does the outbox's work as plainly as it can be done: smtplib sends each message over
+// one session, and each is filed with one durable commit before the next goes.
+//   bench_mailsend [count] [client|each|outbox]   (outbox: only the outbox and its reference)
 #include "benchcommon.h"
 #include "gvappwindow.h"
+#include "gvfindwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
@@ -18,6 +22,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -223,11 +228,39 @@ double referenceRate(int port, const QString& messageFile, int count)
     return count * 1000.0 / qMax<qint64>(1, elapsed);
 }
 
+// The action of the list's F9, as the user's key reaches it.
+QAction* sendReceiveKey(GVMailItemsUnit* unit)
+{
+    GVFindWindow* fw = unit->findWindow();
+    if (!fw) {
+        unit->showFindWindow();
+        fw = unit->findWindow();
+    }
+    if (!fw)
+        return nullptr;
+    for (QAction* a : fw->getQtMainWindow()->findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(Qt::Key_F9))
+            return a;
+    }
+    return nullptr;
+}
+
+int outboxSize()
+{
+    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
 double outboxRate(GVMailItemsUnit* unit, int port, int count)
 {
     if (fillOutbox(port, count) <= 0)
         return -1;
     unit->updateServers();
+    QAction* f9 = sendReceiveKey(unit);
+    if (!f9) {
+        std::fprintf(stderr, "no F9 in the mail list\n");
+        return -1;
+    }
     int sent = 0;
     int failed = 0;
     auto c1 = QObject::connect(unit->mailer(), &GVMailer::mailSent, [&sent](int) { ++sent; });
@@ -237,12 +270,16 @@ double outboxRate(GVMailItemsUnit* unit, int port, int count)
     });
     QElapsedTimer t;
     t.start();
-    unit->onSend();
+    f9->trigger();
+    // The pass is over once the last message is filed: the outbox is empty then.
     const bool ok = Bench::waitFor([&] { return (sent >= count && !unit->mailer()->isSending()) || failed > 0; }, WaitMs);
     const qint64 elapsed = t.elapsed();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
-    return ok && failed == 0 ? sent * 1000.0 / qMax<qint64>(1, elapsed) : -1;
+    const int left = outboxSize();
+    if (left != 0)
+        std::fprintf(stderr, "%d messages left in the outbox\n", left);
+    return ok && failed == 0 && left == 0 ? sent * 1000.0 / qMax<qint64>(1, elapsed) : -1;
 }
 
 } // namespace
@@ -265,7 +302,7 @@ int main(int argc, char* argv[])
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     GVTestSmtpServer server;
-    if (!server.start()) {
+    if (!server.startDiscarding()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return 1;
     }
@@ -289,8 +326,9 @@ int main(int argc, char* argv[])
     // The measures take turns, three rounds, and each reports its median: a change of load
     // during the run touches the product and its reference alike.
     const int Rounds = 3;
+    const bool outboxOnly = only == "outbox";
     QList<double> r[6];
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < Rounds && !outboxOnly; ++round) {
         r[0] << smtplibRate(server.port(), messageFile, count, false);
         r[1] << clientRate(server.port(), count, Pattern::ClientEach);
         r[2] << smtplibRate(server.port(), messageFile, count, true);
@@ -298,15 +336,16 @@ int main(int argc, char* argv[])
         r[4] << clientRate(server.port(), count, Pattern::OneAtATime);
         r[5] << clientRate(server.port(), count, Pattern::Prepared);
     }
-    const double pyEach = Bench::median(r[0]);
-    const double libEach = Bench::median(r[1]);
-    const double pyOne = Bench::median(r[2]);
-    const double libQueued = Bench::median(r[3]);
-    const double libOneAtATime = Bench::median(r[4]);
-    const double libPrepared = Bench::median(r[5]);
+    const auto median = [](const QList<double>& v) { return v.isEmpty() ? 0.0 : Bench::median(v); };
+    const double pyEach = median(r[0]);
+    const double libEach = median(r[1]);
+    const double pyOne = median(r[2]);
+    const double libQueued = median(r[3]);
+    const double libOneAtATime = median(r[4]);
+    const double libPrepared = median(r[5]);
     bool failed = false;
     for (const QList<double>& v : r)
-        failed = failed || *std::min_element(v.begin(), v.end()) <= 0;
+        failed = failed || (!v.isEmpty() && *std::min_element(v.begin(), v.end()) <= 0);
     // The outbox and its reference take turns too.
     QList<double> outbox;
     QList<double> reference;
@@ -319,18 +358,20 @@ int main(int argc, char* argv[])
     failed = failed || *std::min_element(outbox.begin(), outbox.end()) <= 0
              || *std::min_element(reference.begin(), reference.end()) <= 0;
     std::printf("medians of %d rounds:\n", Rounds);
-    std::printf("  one connection per message:\n");
-    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
-    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, a new client per message", libEach,
-                libEach / pyEach);
-    std::printf("  one connection for all messages:\n");
-    std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyOne);
-    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, all handed over at once", libQueued,
-                libQueued / pyOne);
-    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, each after the previous was sent",
-                libOneAtATime, libOneAtATime / pyOne);
-    std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "  the same, each text composed beforehand",
-                libPrepared, libPrepared / pyOne);
+    if (!outboxOnly) {
+        std::printf("  one connection per message:\n");
+        std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyEach);
+        std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, a new client per message", libEach,
+                    libEach / pyEach);
+        std::printf("  one connection for all messages:\n");
+        std::printf("    %-46s %7.1f messages/s\n", "Python smtplib", pyOne);
+        std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, all handed over at once", libQueued,
+                    libQueued / pyOne);
+        std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "gvmail, each after the previous was sent",
+                    libOneAtATime, libOneAtATime / pyOne);
+        std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib)\n", "  the same, each text composed beforehand",
+                    libPrepared, libPrepared / pyOne);
+    }
     std::printf("  an outbox, one durable commit per message:\n");
     std::printf("    %-46s %7.1f messages/s\n", "smtplib, each filed with a commit", plainOutbox);
     std::printf("    %-46s %7.1f messages/s  (%.2fx smtplib with commits)\n", "mail unit draining an outbox",

@@ -7,11 +7,14 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 QtMessageHandler g_previous = nullptr;
 int g_connectWarnings = 0;
+std::atomic<bool> g_failOnForeign{false};
+std::atomic<int> g_foreignWarnings{0};
 // Removed with the other statics after main() returns, when the test object is gone.
 std::unique_ptr<QTemporaryDir> g_temp;
 
@@ -19,6 +22,13 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     if (type == QtWarningMsg && msg.contains(QLatin1String("QObject::connect")))
         ++g_connectWarnings;
+    // Told on the thread that used the connection, where a test cannot fail: counted here.
+    if (g_failOnForeign && msg.contains(QLatin1String("requested database does not belong to the calling thread"))) {
+        ++g_foreignWarnings;
+        const char* function = QTest::currentTestFunction();
+        fprintf(stderr, "FAIL: a connection of another thread used%s%s\n", function ? " in " : "",
+                function ? function : "");
+    }
     if (g_previous)
         g_previous(type, ctx, msg);
 }
@@ -59,11 +69,25 @@ int GVTestEnv::connectWarnings()
     return g_connectWarnings;
 }
 
+void GVTestEnv::failOnForeignConnections()
+{
+    g_failOnForeign = true;
+}
+
+int GVTestEnv::foreignConnectionWarnings()
+{
+    return g_foreignWarnings;
+}
+
 int GVTestEnv::exec(QObject* test, int argc, char* argv[])
 {
     int rc = QTest::qExec(test, argc, argv);
     if (g_connectWarnings > 0) {
         fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", g_connectWarnings);
+        rc = rc ? rc : 1;
+    }
+    if (g_foreignWarnings > 0) {
+        fprintf(stderr, "FAIL: %d warning(s) of a connection used by another thread\n", int(g_foreignWarnings));
         rc = rc ? rc : 1;
     }
     return rc;

@@ -14,6 +14,11 @@ QString runDir();
 QString sourceDir();
 QString tempPath();          // the per-process temporary folder
 int connectWarnings();       // "QObject::connect" warnings seen so far
+// From here on the run fails, like on a connection warning, when Qt warns that a thread used a
+// database connection of another thread (a query built on the default connection off the
+// window's thread); the test function running then is named.
+void failOnForeignConnections();
+int foreignConnectionWarnings();
 // Runs the test object: its exit code, a failing one also when Qt warned about a connection.
 int exec(QObject* test, int argc, char* argv[]);
 // Whether process pid has a handler of its own for signal (read from /proc/<pid>/status).

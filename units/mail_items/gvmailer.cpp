@@ -288,8 +288,8 @@ struct GVMailer::Private
             GVMessageBox::warning(
                 nullptr, QStringLiteral("Uwaga"),
                 GVMailer::tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''.") + QLatin1Char('\n')
-                    + GVMailer::tr("Wiadomość została wysłana i pozostaje w folderze ,,Do wysłania'', ale nie "
-                                   "zostanie wysłana ponownie, dopóki nie zapiszesz jej tam jeszcze raz."));
+                    + GVMailer::tr("Wiadomość została wysłana i nie zostanie wysłana ponownie; do folderu "
+                                   ",,Wysłane'' trafi przy następnym wysyłaniu poczty."));
     }
 
     int batchId(GVMail* mail) const

@@ -1,6 +1,7 @@
 #include "gvmaileroutbox.h"
 
 #include "gvdbthread.h"
+#include "gvmailerpresence.h"
 #include "gvlog.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailrow.h"
@@ -13,19 +14,21 @@
 
 namespace {
 
-// An outbox message this program may claim: free, its own, or claimed by a connection that is
-// gone (a program killed while sending). -1 (sent, copy not filed) is nobody's to take.
-QString claimable(const QString& table)
-{
-    return QStringLiteral("(%1.SEND_CLAIM IS NULL OR %1.SEND_CLAIM = CURRENT_CONNECTION OR (%1.SEND_CLAIM > 0 AND "
-                          "NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = %1.SEND_CLAIM)))")
-        .arg(table);
-}
+// An outbox message this pass may claim: free, or claimed by this pass already. A claim of a
+// program that is gone is freed when a pass starts (settle()); -1 (sent, copy not filed) is
+// nobody's to send.
+const QString claimable = QStringLiteral("(SEND_CLAIM IS NULL OR SEND_CLAIM = ?)");
 
-bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+// Outbox ids are read ahead this many at a time, not all of them for every message.
+const int candidateBlock = 64;
+
+// Whether the statement changed exactly one row; a refusal is traced unless expected.
+bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values, bool quiet = false)
 {
     GVSqlQuery q(sql, values, &db);
     if (q.lastError().isValid()) {
+        if (quiet)
+            return false;
         GV_TRACE(QStringLiteral("Mail module : ") + q.lastError().text());
         return false;
     }
@@ -38,53 +41,141 @@ struct GVMailerOutbox::Private
 {
     GVDbThread thread{QStringLiteral("gvmail-outbox")};
     // The pass, on the thread only.
+    GVMailerPresence presence;  // its claims are live while this holds its token
     int userId = 0;
-    int walked = 0;         // the highest outbox id the pass has come to
-    QSet<int> tried;        // claimed or passed over by this pass
-    QSet<int> held;         // sent, copy not filed, and the mark could not be written either
+    int walked = 0;             // the highest outbox id the walk has read
+    bool sweeping = false;      // walking the outbox a second time
+    QList<int> candidates;      // outbox ids read ahead, not yet tried
+    QSet<int> tried;            // claimed or passed over by this pass
+    QSet<int> held;             // sent, copy not filed, and the mark could not be written either
 
-    // The next message of the pass, claimed in the open transaction: in id order, then a last
-    // look over the whole outbox for one put there meanwhile under a lower id. A message
-    // another program holds is passed over without a word. Claiming comes first in its
-    // transaction: waiting for another program's claim, it holds no row that program could wait
-    // for in turn.
+    // The next message of the pass, claimed in the open transaction: in id order, then one more
+    // walk over the whole outbox for one put there meanwhile under a lower id (or given up by
+    // another program). A message another program holds is passed over without a word.
+    // Claiming comes first in its transaction: waiting for another program's claim, it holds no
+    // row that program could wait for in turn.
     Message claim(QSqlDatabase& db)
     {
-        for (const bool sweep : {false, true}) {
-            GVSqlQuery ids(QStringLiteral("SELECT M.ID FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR = 2 "
-                                          "AND M.ID_GV_USERS = ? AND M.ID > ? AND ")
-                               + claimable(QStringLiteral("M")) + QStringLiteral(" ORDER BY M.ID"),
-                           {userId, sweep ? 0 : walked}, &db);
-            QList<int> candidates;
+        const qint64 token = presence.token();
+        if (token <= 0)
+            return Message();
+        for (;;) {
+            if (candidates.isEmpty() && !readAhead(db, token))
+                return Message();
+            const int id = candidates.takeFirst();
+            if (tried.contains(id) || held.contains(id))
+                continue;
+            tried.insert(id);
+            // Refused (0 rows or a conflict): another program is sending it.
+            if (!execAffectingOne(db,
+                                  QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = ? WHERE ID = ? "
+                                                 "AND ID_GV_MAIL_DIR = 2 AND ")
+                                      + claimable,
+                                  {token, id, token}, true))
+                continue;
+            Message m = GVMailerOutbox::read(db, id);
+            if (m.id > 0)
+                return m;
+        }
+    }
+
+    // The next block of the walk; false when both walks are over.
+    bool readAhead(QSqlDatabase& db, qint64 token)
+    {
+        while (candidates.isEmpty()) {
+            GVSqlQuery ids(QStringLiteral("SELECT FIRST %1 M.ID FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR = 2 "
+                                          "AND M.ID_GV_USERS = ? AND M.ID > ? AND (M.SEND_CLAIM IS NULL OR "
+                                          "M.SEND_CLAIM = ?) ORDER BY M.ID")
+                               .arg(candidateBlock),
+                           {userId, walked, token}, &db);
             while (ids.next())
                 candidates << ids.value(0).toInt();
-            for (const int id : std::as_const(candidates)) {
-                if (tried.contains(id) || held.contains(id))
-                    continue;
-                walked = qMax(walked, id);
-                tried.insert(id);
-                // Refused (0 rows or a conflict): another program is sending it.
-                if (!execAffectingOne(db,
-                                      QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = CURRENT_CONNECTION "
-                                                     "WHERE ID = ? AND ID_GV_MAIL_DIR = 2 AND ")
-                                          + claimable(QStringLiteral("GV_MAIL_ITEMS")),
-                                      {id}))
-                    continue;
-                Message m = GVMailerOutbox::read(db, id);
-                if (m.id > 0)
-                    return m;
+            if (!candidates.isEmpty()) {
+                walked = candidates.last();
+                return true;
             }
+            if (sweeping || ids.lastError().isValid())
+                return false;
+            sweeping = true;
+            walked = 0;
         }
-        return Message();
+        return true;
+    }
+
+    // A claim rolled back is made again in its turn.
+    void unclaim(Message& next)
+    {
+        if (next.id > 0) {
+            tried.remove(next.id);
+            candidates.prepend(next.id);
+        }
+        next = Message();
+    }
+
+    // As a pass starts, in a transaction of its own: marks that could not be written are written;
+    // a message sent before whose copy could not be filed reaches the sent folder now (the
+    // message as stored stands for the copy); a claim of a program that is gone is freed.
+    void settle(QSqlDatabase& db)
+    {
+        if (!db.isOpen() || !db.transaction())
+            return;
+        for (const int id : QSet<int>(held)) {
+            if (execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = ?"), {id}))
+                held.remove(id);
+        }
+        GVSqlQuery filed(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 3, SEND_CLAIM = NULL "
+                                        "WHERE ID_GV_MAIL_DIR = 2 AND ID_GV_USERS = ? AND SEND_CLAIM = -1"),
+                         {userId}, &db);
+        if (filed.lastError().isValid())
+            GV_TRACE(QStringLiteral("Mail module : sent messages not filed: ") + filed.lastError().text());
+        GVSqlQuery claimants(QStringLiteral("SELECT DISTINCT SEND_CLAIM FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 "
+                                            "AND ID_GV_USERS = ? AND SEND_CLAIM > 0 AND SEND_CLAIM <> ?"),
+                             {userId, presence.token()}, &db);
+        QList<qint64> gone;
+        while (claimants.next()) {
+            const qint64 token = claimants.value(0).toLongLong();
+            if (!GVMailerPresence::isLive(db, token))
+                gone << token;
+        }
+        for (const qint64 token : std::as_const(gone)) {
+            // Refused when another program frees it first: one of us does.
+            GVSqlQuery freed(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID_GV_MAIL_DIR = 2 "
+                                            "AND SEND_CLAIM = ?"),
+                             {token}, &db);
+        }
+        if (!db.commit()) {
+            GV_TRACE(QStringLiteral("Mail module : outbox not settled: ") + db.lastError().text());
+            db.rollback();
+        }
+    }
+
+    void startPass(int user)
+    {
+        userId = user;
+        walked = 0;
+        sweeping = false;
+        candidates.clear();
+        tried.clear();
+        QSqlDatabase db = thread.database();
+        if (!presence.token() && !presence.begin(db))
+            return;
+        settle(db);
+    }
+
+    // The pass is over: its token is let go, unless a message it sent is still claimed under it
+    // (its mark could not be written), which keeps other programs from sending it again.
+    void endPass()
+    {
+        if (held.isEmpty())
+            presence.end();
     }
 
     // The copy filed and the outbox row erased, together or not at all.
     bool file(QSqlDatabase& db, GVMail* mail, int outboxId, int accountId)
     {
         return GVMailRow::insertRaw(db, mail, GVMailItemsUnit::Sent, accountId, userId) > 0
-            && execAffectingOne(db,
-                                QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ? AND SEND_CLAIM = CURRENT_CONNECTION"),
-                                {outboxId});
+            && execAffectingOne(db, QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ? AND SEND_CLAIM = ?"),
+                                {outboxId, presence.token()});
     }
 
     void run(GVMailerOutbox* q, Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext)
@@ -93,14 +184,6 @@ struct GVMailerOutbox::Private
         bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mail module : no connection for the outbox: ") + db.lastError().text());
-        // A claim rolled back is made again in its turn: the pass steps back to where it stood.
-        const int walkedBefore = walked;
-        const auto unclaim = [this, walkedBefore](Message& next) {
-            if (next.id > 0)
-                tried.remove(next.id);
-            walked = walkedBefore;
-            next = Message();
-        };
         Message next;
         if (open && claimNext)
             next = claim(db);
@@ -117,16 +200,15 @@ struct GVMailerOutbox::Private
             }
         }
         if (outcome == Outcome::Sent && !filed) {
-            // Sent, not filed: marked so that no pass, here or after a restart, sends it again.
+            // Sent, not filed: marked so that no pass, here or after a restart, sends it again;
+            // the next pass files it.
             if (!open || !execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = ?"),
                                            {outboxId}))
                 held.insert(outboxId);
         }
         if (open && outcome == Outcome::Returned)
-            execAffectingOne(db,
-                             QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? "
-                                            "AND SEND_CLAIM = CURRENT_CONNECTION"),
-                             {outboxId});
+            execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
+                             {outboxId, presence.token()});
         if (open && !db.commit()) {
             GV_TRACE(QStringLiteral("Mail module : outbox step not committed: ") + db.lastError().text());
             db.rollback();
@@ -136,6 +218,8 @@ struct GVMailerOutbox::Private
             }
             unclaim(next);
         }
+        if (next.id <= 0)
+            endPass();
         QMetaObject::invokeMethod(
             q, [q, outboxId, mail, filed, next] { emit q->stepped(outboxId, mail, filed, next); }, Qt::QueuedConnection);
     }
@@ -182,16 +266,15 @@ GVMailerOutbox::Message GVMailerOutbox::read(QSqlDatabase& db, int id)
 
 GVMailerOutbox::~GVMailerOutbox()
 {
+    // The token is let go before the connection closes; a claim left under it is taken again by
+    // the next pass.
+    d->thread.post([this] { d->presence.end(); });
     d->thread.stop();
 }
 
 void GVMailerOutbox::startPass(int userId)
 {
-    d->thread.post([this, userId] {
-        d->userId = userId;
-        d->walked = 0;
-        d->tried.clear();
-    });
+    d->thread.post([this, userId] { d->startPass(userId); });
 }
 
 void GVMailerOutbox::step(Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext)

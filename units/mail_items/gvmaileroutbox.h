@@ -11,13 +11,15 @@
 class GVMail;
 
 // The outbox side of a send pass, on a thread of its own with its own connection, never in a
-// user's transaction. A message is claimed (GV_MAIL_ITEMS.SEND_CLAIM = the connection's
-// attachment) and committed before it is sent, so that another program draining the same outbox
-// passes over it; a claim whose attachment is gone (a program killed while sending) may be taken
-// again, so a killed send costs at most one duplicate and loses nothing. A sent message's copy is
-// filed, its outbox row erased and the next message claimed in one transaction: one durable
-// commit per message. A copy that cannot be filed leaves its message marked (SEND_CLAIM = -1):
-// not sent again until it is saved into the outbox once more. Internal to the mail unit.
+// user's transaction. A message is claimed (GV_MAIL_ITEMS.SEND_CLAIM = the pass's token) and
+// committed before it is sent, so that another program draining the same outbox passes over it.
+// The token lives while the pass's connection holds it (GVMailerPresence); a claim whose token
+// is no longer held (a program killed while sending) is freed as the next pass starts, so a
+// killed send costs at most one duplicate and loses nothing, whatever database logins the
+// programs use. A sent message's copy is filed, its outbox row erased and the next message
+// claimed in one transaction: one durable commit per message. A copy that cannot be filed
+// leaves its message marked (SEND_CLAIM = -1): never sent again, and moved to the sent folder
+// (standing for its copy) as the next pass starts. Internal to the mail unit.
 class GVMailerOutbox : public QObject
 {
     Q_OBJECT

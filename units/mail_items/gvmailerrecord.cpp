@@ -64,7 +64,7 @@ int GVMailRow::insert(QSqlDatabase& db, int accountId, const QString& sender, co
                       const QString& bcc, const QDate& date, const QTime& time, const QString& contentType,
                       const QString& encoding, int folderId, int userId, int priority, int attachment, int read)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!prepare(db, &query, textForm))
         return -1;
     return insert(query, accountId, sender, rcpt, subject, stored, textForm, cc, bcc, date, time, contentType,
@@ -105,7 +105,7 @@ int GVMailRow::insert(QSqlQuery& prepared, int accountId, const QString& sender,
 
 int GVMailRow::insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accountId, int userId)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!prepare(db, &query, false))
         return -1;
     return insertRaw(query, mail, folderId, accountId, userId);

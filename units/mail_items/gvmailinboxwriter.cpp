@@ -236,7 +236,7 @@ struct GVMailInboxWriter::Private
             {
                 // Prepared once per slice: preparing costs the engine more than a small row.
                 std::optional<ReceivedNote> note;
-                QSqlQuery row;
+                QSqlQuery row(db);
                 bool rowPrepared = false;
                 if (open) {
                     note.emplace(db);

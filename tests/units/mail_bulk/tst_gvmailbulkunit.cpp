@@ -62,6 +62,8 @@ void tst_GVMailBulkUnit::recipient(int mailingId, const QString& address, int se
 
 void tst_GVMailBulkUnit::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     QString error;
     QVERIFY2(startApplication(&m_app, &error), qPrintable(error));
     QVERIFY(unit());

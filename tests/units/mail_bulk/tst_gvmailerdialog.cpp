@@ -126,6 +126,8 @@ QPushButton* tst_GVMailerDialog::button(GVMailerDialog* dialog, const char* name
 
 void tst_GVMailerDialog::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     if (GVTestSmtpServer::python().isEmpty())
         QSKIP("python3-aiosmtpd is not installed");
     QString error;

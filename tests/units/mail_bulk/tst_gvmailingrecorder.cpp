@@ -287,6 +287,8 @@ QString listed(const QSet<QString>& set)
 
 void tst_GVMailingRecorder::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     if (GVTestSmtpServer::python().isEmpty())
         QSKIP("python3-aiosmtpd is not installed");
     m_prepared = GVTestEnv::tempPath() + QStringLiteral("/prepared/gv.fdb");

@@ -1,13 +1,15 @@
 // A second program sending the outbox, which the outbox tests start beside themselves and kill -9
 // at the moment they choose: it opens the database named on its command line as the user given
 // and drains that user's outbox through the mail unit's mailer, printing "sent <id>" for each
-// message filed and "done" when its pass is over.
+// message filed and "done" when its pass is over. GV_MAILSEND_LOGIN and GV_MAILSEND_PASSWORD in
+// its environment name the database login it uses instead of the administrator's.
 //   mailsend_child <database> <user id>
 #include "gvdbconnection.h"
 #include "gvmail.h"
 #include "gvmailer.h"
 #include "gvmessagebox.h"
 #include "gvsession.h"
+#include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
@@ -20,6 +22,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     GVTestEnv::setUp();
+    GVTestEnv::failOnForeignConnections();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: mailsend_child <database> <user id>\n");
@@ -27,6 +30,12 @@ int main(int argc, char* argv[])
     }
     // The test server's account, when the test runs on it.
     GVTestDatabase::useServer();
+    const QByteArray login = qgetenv("GV_MAILSEND_LOGIN");
+    if (!login.isEmpty()) {
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), QString::fromUtf8(login));
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"),
+                               QString::fromUtf8(qgetenv("GV_MAILSEND_PASSWORD")));
+    }
     QString error;
     if (!GVDbConnection::openDefault(args.at(1), &error)) {
         std::fprintf(stderr, "mailsend_child: %s\n", qPrintable(error));
@@ -56,5 +65,5 @@ int main(int argc, char* argv[])
     std::printf("done\n");
     std::fflush(stdout);
     GVDbConnection::closeDefault();
-    return GVMessageBox::history().isEmpty() ? rc : 1;
+    return GVMessageBox::history().isEmpty() && GVTestEnv::foreignConnectionWarnings() == 0 ? rc : 1;
 }

@@ -129,6 +129,8 @@ int tst_GVMailer::outboxMessage(int account, const QString& rcpt, const QString&
 
 void tst_GVMailer::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
     QString error;
     m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
@@ -401,8 +403,6 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
     QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
     unit()->onSend();
     QVERIFY(waitFor([&] { return sent.size() >= 4 && !unit()->mailer()->isSending(); }));
-    unit()->onSend();
-    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(server.received().size(), 4);
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
              QStringList{QStringLiteral("Druga")});
@@ -410,7 +410,8 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
              (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"), QStringLiteral("Czwarta")}));
     QCOMPARE(GVMessageBox::history().size(), 1);
     // Held in the database, not in this mailer's memory: a program started afresh does not send
-    // it again either, until it is saved into the outbox once more.
+    // it again; its pass moves the message as stored to the sent folder, where it stands for the
+    // copy that could not be filed.
     drop.dismiss();
     dropTrigger();
     {
@@ -419,11 +420,14 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
         QVERIFY(waitFor([&] { return !fresh.isSending(); }));
     }
     QCOMPARE(server.received().size(), 4);
-    const int held = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2"));
-    unit()->mailer()->release(held);
-    unit()->onSend();
-    QVERIFY(waitFor([&] { return server.received().size() == 5 && !unit()->mailer()->isSending(); }));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 ORDER BY ID")),
+             (QStringList{QStringLiteral("Druga"), QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"),
+                          QStringLiteral("Czwarta")}));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 4);
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 // The sent copy is filed in a transaction of the mailer's own: a user's save open meanwhile
@@ -481,8 +485,9 @@ void tst_GVMailer::twoProgramsSendEachMessageOnce()
     QVERIFY(GVMessageBox::history().isEmpty());
 }
 
-// A message claimed by a program is passed over while that program is connected, and taken
-// again once its connection is gone (a program that died while sending loses nothing).
+// A message claimed by a program is passed over while that program's pass holds its row of
+// GV_MAIL_SENDER, and taken again once the row is let go, as the server lets it go when the
+// program's connection ends (a program that died while sending loses nothing).
 void tst_GVMailer::claimOfProgramGoneIsTakenAgain()
 {
     GVTestSmtpServer server;
@@ -494,9 +499,13 @@ void tst_GVMailer::claimOfProgramGoneIsTakenAgain()
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::defaultConnection, name);
         QVERIFY(db.open());
-        QSqlQuery claim(db);
-        QVERIFY(claim.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = CURRENT_CONNECTION WHERE ID = %1")
-                               .arg(claimed)));
+        const qint64 token = scalar(QStringLiteral("SELECT GEN_ID(GV_MAIL_SENDER_gen, 1) FROM RDB$DATABASE"));
+        QVERIFY(db.transaction());
+        QSqlQuery hold(db);
+        QVERIFY2(hold.exec(QStringLiteral("INSERT INTO GV_MAIL_SENDER (ID) VALUES (%1)").arg(token)),
+                 qPrintable(hold.lastError().text()));
+        QSqlQuery claim;
+        QVERIFY(claim.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = %1 WHERE ID = %2").arg(token).arg(claimed)));
         QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
         unit()->onSend();
         QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
@@ -504,6 +513,8 @@ void tst_GVMailer::claimOfProgramGoneIsTakenAgain()
         QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
                  QStringList{QStringLiteral("Zajęta")});
         QVERIFY(GVMessageBox::history().isEmpty());
+        hold.finish();
+        db.rollback();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

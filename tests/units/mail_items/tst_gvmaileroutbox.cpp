@@ -5,19 +5,22 @@
 #include "gvmessagebox.h"
 #include "gvsession.h"
 #include "gvsettings.h"
+#include "gvsqlquery.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <csignal>
 
 // One outbox drained by two programs on one server database, each its own process (the second is
-// mailsend_child), and one of them killed with SIGKILL while it sends: every message reaches the
-// server, none twice while both run, at most one twice after the kill, and none is lost.
+// mailsend_child, logged in to the database as another login with only the rights the program
+// needs), and one of them killed with SIGKILL while it sends: every message reaches the server,
+// none twice while both run, at most one twice after the kill, and none is lost.
 class tst_GVMailerOutbox : public QObject
 {
     Q_OBJECT
@@ -33,13 +36,18 @@ private:
     // Messages of GV_MAIL_ITEMS in a folder.
     static int inFolder(int folder);
     void fillOutbox(int count);
-    bool startChild(QProcess& child);
+    bool startChild(QProcess& child, QByteArray* output);
     QStringList receivedSubjects() const;
+    // The outbox ids a child reported sent.
+    static QList<int> sentIds(const QByteArray& output);
 
     QString m_database;
     const int m_user = 7;
     GVTestSmtpServer* m_server = nullptr;
     int m_account = -1;
+    // The second login, made for this run on the test server.
+    const QString m_login = QStringLiteral("GV_MAILSEND2");
+    QString m_password;
 };
 
 int tst_GVMailerOutbox::inFolder(int folder)
@@ -50,6 +58,8 @@ int tst_GVMailerOutbox::inFolder(int folder)
 
 void tst_GVMailerOutbox::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     QString host;
     if (!GVTestDatabase::useServer(&host))
         QSKIP("two programs share an outbox only on a server (the \"server\" label)");
@@ -63,6 +73,23 @@ void tst_GVMailerOutbox::initTestCase()
     QVERIFY2(GVDbConnection::openDefault(m_database, &error), qPrintable(error));
     QVERIFY2(GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &error), qPrintable(error));
     GVSession::setLoggedUserId(m_user);
+    // A login that is not the administrator, with the rights on every table, generator and
+    // procedure of the schema that the program needs, as an administrator would grant them.
+    m_password = QString::number(QRandomGenerator::system()->generate64(), 16);
+    QSqlQuery q;
+    QVERIFY2(q.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp")
+                        .arg(m_login, GVSqlQuery::quote(m_password))),
+             qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral(
+                 "EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
+                 "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO "
+                 "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER %1'; "
+                 "FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO "
+                 "EXECUTE STATEMENT 'GRANT USAGE ON GENERATOR \"' || N || '\" TO USER %1'; "
+                 "FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO "
+                 "EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE \"' || N || '\" TO USER %1'; END")
+                        .arg(m_login)),
+             qPrintable(q.lastError().text()));
 }
 
 void tst_GVMailerOutbox::cleanupTestCase()
@@ -103,13 +130,32 @@ void tst_GVMailerOutbox::fillOutbox(int count)
                 > 0);
 }
 
-bool tst_GVMailerOutbox::startChild(QProcess& child)
+bool tst_GVMailerOutbox::startChild(QProcess& child, QByteArray* output)
 {
     child.setProgram(QStringLiteral(GV_MAILSEND_CHILD));
     child.setArguments({m_database, QString::number(m_user)});
     child.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GV_MAILSEND_LOGIN"), m_login);
+    env.insert(QStringLiteral("GV_MAILSEND_PASSWORD"), m_password);
+    child.setProcessEnvironment(env);
+    // Read as it comes, so that the child never waits for its output to be taken.
+    connect(&child, &QProcess::readyReadStandardOutput, &child,
+            [&child, output] { output->append(child.readAllStandardOutput()); });
+    connect(&child, &QProcess::readyReadStandardError, &child,
+            [&child, output] { output->append(child.readAllStandardError()); });
     child.start();
     return child.waitForStarted();
+}
+
+QList<int> tst_GVMailerOutbox::sentIds(const QByteArray& output)
+{
+    QList<int> ids;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("sent "))
+            ids << line.mid(5).trimmed().toInt();
+    }
+    return ids;
 }
 
 QStringList tst_GVMailerOutbox::receivedSubjects() const
@@ -123,27 +169,42 @@ QStringList tst_GVMailerOutbox::receivedSubjects() const
     return subjects;
 }
 
-// The case: both programs press "Wyślij / Odbierz" on one outbox.
+// Both programs press "Wyślij / Odbierz" on one outbox, each with its own database login (which
+// sees only its own connections in the engine's monitoring tables): together they send every
+// message once, and each of them sends some.
 void tst_GVMailerOutbox::twoProgramsSendEachMessageOnce()
 {
-    const int count = 60;
+    const int count = 400;
     fillOutbox(count);
     QProcess child;
-    QVERIFY(startChild(child));
+    QByteArray output;
+    QVERIFY(startChild(child, &output));
+    // The child is sending: from here on both drain the outbox at once.
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("sent ") || child.state() == QProcess::NotRunning, 60000);
     GVMailer mailer;
+    QList<int> parentIds;
+    connect(&mailer, &GVMailer::mailSent, &mailer, [&parentIds](int id) { parentIds << id; });
     QSignalSpy failed(&mailer, &GVMailer::mailSentError);
     mailer.sendAll();
     QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending() && child.state() == QProcess::NotRunning, 120000);
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QCOMPARE(child.exitCode(), 0);
     QVERIFY2(output.contains("done"), output.constData());
     QCOMPARE(failed.size(), 0);
     QVERIFY(GVMessageBox::history().isEmpty());
+    const QList<int> childIds = sentIds(output);
+    QVERIFY2(!childIds.isEmpty() && !parentIds.isEmpty(),
+             qPrintable(QStringLiteral("child %1, this program %2").arg(childIds.size()).arg(parentIds.size())));
+    QSet<int> all(childIds.cbegin(), childIds.cend());
+    all.unite(QSet<int>(parentIds.cbegin(), parentIds.cend()));
+    QCOMPARE(childIds.size() + parentIds.size(), count);
+    QCOMPARE(all.size(), count);
     const QStringList subjects = receivedSubjects();
     QCOMPARE(subjects.size(), count);
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
     QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 0);
     QCOMPARE(inFolder(GVMailItemsUnit::Sent), count);
+    // No program keeps a row of its own once its pass is over.
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")).toInt(), 0);
 }
 
 // A program killed while it sends: the message it had claimed is taken by the next pass, so
@@ -154,7 +215,8 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
     const int count = 40;
     fillOutbox(count);
     QProcess child;
-    QVERIFY(startChild(child));
+    QByteArray output;
+    QVERIFY(startChild(child, &output));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->received().size() >= 5 || child.state() != QProcess::Running, 60000);
     QCOMPARE(child.state(), QProcess::Running);
     const qint64 pid = child.processId();

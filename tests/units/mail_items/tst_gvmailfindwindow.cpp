@@ -955,6 +955,11 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         fw->getAction(QStringLiteral("SendReceive"))->trigger();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.received().isEmpty() && !unit()->mailer()->isSending(), 20000);
+    if (!refuse.isEmpty()) {
+        // Nothing filed half-way: the message stays in the outbox, once, marked as sent.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2 AND SEND_CLAIM=-1")), 1);
+    }
     for (int again = 0; again < 2; ++again) {
         fw->getAction(QStringLiteral("SendReceive"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!unit()->mailer()->isSending(), 20000);
@@ -974,9 +979,10 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     } else {
-        // Nothing filed half-way: the message stays in the outbox, once, and is not sent again.
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 1);
+        // Not sent again: the next pass moves the message as stored to the sent folder, where it
+        // stands for the copy that could not be filed.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
                  qPrintable(boxes.first()));

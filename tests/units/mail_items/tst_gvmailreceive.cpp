@@ -250,6 +250,8 @@ int tst_GVMailReceive::receivedFrom(GVTestScriptedPop3Server& peer, int count)
 
 void tst_GVMailReceive::initTestCase()
 {
+    // The database work of the mail threads stays on their own connections.
+    GVTestEnv::failOnForeignConnections();
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 20);
     QString error;
     m_app = GVUnitTestHost::start(QStringLiteral("ewa"), &m_user, &error);
