@@ -46,8 +46,7 @@ struct GVXDataTableModel::Private
 
     // Records read back after a change (refreshRecords), by their id's text.
     int idIndex = -1;
-    QString recordStatement;
-    QSqlQuery records;               // recordStatement prepared: the list narrowed to two ids
+    QSqlQuery records;               // the list narrowed to two ids
     bool ordered = false;            // whether the list has an order the records are placed by
     // The open result may still hold such a record, as it was or where it now sorts: it is
     // passed over there, as the record is in its place already or waits in `pending`.
@@ -101,7 +100,6 @@ void GVXDataTableModel::setCursor(GVSqlSelectCursor* cursor)
     clearRows();
     d->cursor = cursor;
     d->records = QSqlQuery();
-    d->recordStatement.clear();
     d->header = QSqlRecord();
     d->statement.clear();
     d->statementValues.clear();
@@ -175,7 +173,6 @@ bool GVXDataTableModel::reload(const QString& filter)
     d->header.clearValues();
     mapColumns();
     d->records = QSqlQuery();
-    d->recordStatement.clear();
     d->atEnd = !ok;
     const QString statement = ok ? d->cursor->lastQuery() : QString();
     const QVariantList values = ok ? d->cursor->lastQueryValues() : QVariantList();
@@ -328,15 +325,12 @@ bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantLis
     const QString sql = d->cursor->buildRecordStatement(d->filter, 2);
     if (sql.isEmpty())
         return false;
-    if (sql != d->recordStatement) {
-        d->records = QSqlQuery(d->cursor->database());
-        d->records.setForwardOnly(true);
-        if (!d->records.prepare(sql)) {
-            d->recordStatement.clear();
-            return false;
-        }
-        d->recordStatement = sql;
-    }
+    // Prepared for each change: a statement kept prepared would go on reading in the transaction
+    // of its first run, which does not see later saves.
+    d->records = QSqlQuery(d->cursor->database());
+    d->records.setForwardOnly(true);
+    if (!d->records.prepare(sql))
+        return false;
     d->idIndex = idIndex;
     d->ordered = !d->cursor->sortOrder().isEmpty();
     d->lastPlaced.clear();

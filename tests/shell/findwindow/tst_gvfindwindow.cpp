@@ -1013,6 +1013,21 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
             QCOMPARE(list->rowAt(0), top);
     }
 
+    // Saved once more from a new edit window: the list shows what this save wrote, not the last.
+    if (shownAt >= 0) {
+        fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+        ew = unit->editWindow();
+        QVERIFY(ew && ew->currentId() == id);
+        name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+        QVERIFY(name);
+        name->selectAll();
+        QTest::keyClicks(name, newName + QStringLiteral(" 2"));
+        ew->getAction(QStringLiteral("saveAct"))->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fw->getSelectedId(), id);
+        QCOMPARE(list->text(list->currentRow(), 1), newName + QStringLiteral(" 2"));
+    }
+
     while (list->model()->canFetchMore(QModelIndex()))
         list->model()->fetchMore(QModelIndex());
     QStringList shown;
