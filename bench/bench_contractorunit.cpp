@@ -1,18 +1,29 @@
-// The contractor unit as the program loads it (units/contractor: its record form, its list of
-// seven columns with the basic-list icons, its text filter and advanced search) over 1,000,000
-// contractors, side by side with bare QSqlQuery doing the same statements in the same run: the
-// first rows of the list sorted by name; a save from the edit window, timed until the window is
-// gone and the list has painted, with the list scrolled to row 1,885 (2,048 rows loaded); and the
-// first page of the paged list. Medians of several runs; the load average beside every figure.
+// The contractor unit as the program loads it (units/contractor from units/crm.xml, started as the
+// program starts: its record form, its list of seven columns with the basic-list icons, its text
+// filter and advanced search) over 1,000,000 contractors. Every action is sent to the real window
+// as the user gives it (a click on "Zapisz", on a column's header, on the menu item) and timed
+// until the edit window is gone, the list has painted and the events then waiting are handled;
+// beside it the longest stall of the event loop meanwhile, and its floor, the same SQL through a
+// bare connection (or a bare Qt window) in the same run:
+//   - a save with no list open                       floor: UPDATE + COMMIT
+//   - a save with the list sorted by name, scrolled to rows ~1,800, ~50,000 and ~500,000
+//                                                    floor: UPDATE + COMMIT; goal 100 ms, stall 200 ms
+//   - the paged list (256 rows a page), first page sorted by name, ascending and descending
+//                                                    floor: the bare page query
+//   - "Kontrahenci" opened from the menu until the first rows are painted
+//                                                    floor: a bare QTableView window over the same SQL
+// Medians of --runs runs (7), after one run not counted; the load average beside every figure.
 //
-// The database is the one bench_largelist builds (Bench::openLargeDatabase).
+//   bench_contractorunit [--runs=N] [--depths=1800,50000,500000] [--only=save,deep,paged,open]
+//
+// The database is built on the first run (a few minutes) and kept for later ones at $GV_BENCH_DB
+// (default /tmp/gv_bench_contractors.fdb; Bench::openLargeDatabase).
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvdbconnection.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvform.h"
-#include "gvformmanager.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
 #include "gvtestenv.h"
@@ -22,27 +33,119 @@
 #include "gvxdatatablemodel.h"
 #include "ledgerhost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSqlError>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
+#include <functional>
 
 namespace {
 using namespace Bench;
 
 const int Rows = 1000000;
-const int Runs = 7;
-const int ScrolledTo = 1885;
+int g_runs = 7;
 
-void report(const char* what, double unit, double sql, double goal)
+struct Timing {
+    double ms = 0;
+    double stall = 0; // the longest time the event loop went without turning
+};
+
+// Whether a widget has painted since the watch began.
+class PaintWatch : public QObject
 {
-    printf("%-46s unit %8.2f ms   bare %8.2f ms   ratio %5.2f (goal <= %.1f)   load %s\n", what, unit, sql,
-           unit / sql, goal, qPrintable(loadAverage()));
+public:
+    explicit PaintWatch(QWidget* w) : m_w(w)
+    {
+        if (w)
+            w->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        if (m_w)
+            m_w->removeEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_w && e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_w;
+};
+
+// From act() (the user's click) until done() holds and `painted` (a widget found once act() has
+// run) has painted, then the events waiting at that moment handled.
+Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
+                  const std::function<QWidget*()>& painted)
+{
+    QElapsedTimer t;
+    Timing r;
+    double last = 0;
+    const auto turn = [&] {
+        const double now = ms(t);
+        r.stall = std::max(r.stall, now - last);
+        last = now;
+    };
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, turn);
+    tick.start();
+    t.start();
+    act();
+    turn();
+    std::unique_ptr<PaintWatch> watch;
+    QEventLoop loop;
+    while (true) {
+        QWidget* w = painted ? painted() : nullptr;
+        if (w && !watch)
+            watch = std::make_unique<PaintWatch>(w);
+        if (done() && (!painted || (watch && watch->painted)))
+            break;
+        if (ms(t) > 120000) {
+            fprintf(stderr, "the action did not end within 2 minutes\n");
+            break;
+        }
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();
+    turn();
+    r.ms = ms(t);
+    return r;
+}
+
+void report(const QString& what, const QList<Timing>& unit, const QList<double>& floor, double goal,
+            const QString& more = QString())
+{
+    QList<double> u, s;
+    for (const Timing& x : unit) {
+        u << x.ms;
+        s << x.stall;
+    }
+    const double mu = median(u), mf = median(floor);
+    printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f)%s   "
+           "load %s\n",
+           qPrintable(what), mu, median(s), *std::max_element(u.begin(), u.end()), mf, mu / mf, goal,
+           qPrintable(more), qPrintable(loadAverage()));
     fflush(stdout);
 }
 
@@ -54,11 +157,32 @@ int columnOf(GVXDataTable* list, const QString& field)
     return -1;
 }
 
-GVFindWindow* openList(GVUnit* unit)
+QToolButton* buttonOf(QMainWindow* w, const QString& action)
 {
-    GVFindWindow* fw = unit->showFindWindow();
-    fw->getQtMainWindow()->resize(1000, 650);
-    fw->getQtMainWindow()->show();
+    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
+    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            return b;
+    return nullptr;
+}
+
+void clickHeader(GVXDataTable* list, int col)
+{
+    QHeaderView* h = list->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+}
+
+QAction* menuAction(GVAppWindow* app)
+{
+    return app->getQtMainWindow()->findChild<QAction*>(QStringLiteral("CONTRACTOR:findAct"));
+}
+
+GVFindWindow* openList(GVAppWindow* app, GVUnit* unit)
+{
+    menuAction(app)->trigger();
+    GVFindWindow* fw = unit->findWindow();
+    waitFor([&] { return fw->getSelector()->numRows() > 0; }, 60000);
     QCoreApplication::processEvents();
     return fw;
 }
@@ -67,104 +191,211 @@ void closeList(GVFindWindow* fw)
 {
     fw->getQtMainWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
-// Header click on the name column until the first rows are painted.
-void firstRows(GVFindWindow* fw, const char* what, double goal)
+// One save from the contractor's edit window on record id: a new phone number typed, "Zapisz"
+// clicked, timed until the window is gone and the list (when given) has painted.
+Timing saveOnce(GVUnit* unit, GVFindWindow* fw, int id, const QString& phone)
 {
+    if (fw)
+        fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    else
+        unit->showEditWindow(nullptr, id);
+    QPointer<GVEditWindow> ew = unit->editWindow();
+    QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
+    auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1")) : nullptr;
+    QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
+    if (!field || !save || ew->currentId() != id) {
+        fprintf(stderr, "no edit window on record %d\n", id);
+        exit(1);
+    }
+    waitFor([&] { return window->isVisible(); }, 10000);
+    QCoreApplication::processEvents();
+    field->selectAll();
+    QTest::keyClicks(field, phone);
+    QCoreApplication::processEvents();
+    return timeAction([&] { QTest::mouseClick(save, Qt::LeftButton); },
+                      [&] { return !window || !window->isVisible(); },
+                      fw ? std::function<QWidget*()>([fw] { return fw->getSelector()->viewport(); })
+                         : std::function<QWidget*()>());
+}
+
+void savesWithoutList(GVUnit* unit)
+{
+    QList<Timing> unitT;
+    QList<double> floorT;
+    for (int i = 0; i <= g_runs; ++i) {
+        const int id = 4242 + i;
+        const QString phone = QStringLiteral("+48 %1").arg(600000 + i);
+        const Timing u = saveOnce(unit, nullptr, id, phone);
+        const double f = bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id);
+        if (i > 0) {
+            unitT << u;
+            floorT << f;
+        }
+    }
+    report(QStringLiteral("save, no list open"), unitT, floorT, 3.0);
+}
+
+void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
+{
+    GVFindWindow* fw = openList(app, unit);
+    GVXDataTable* list = fw->getSelector();
+    auto* model = list->dataModel();
+    const int name = columnOf(list, QStringLiteral("GV_CONTRACTOR.NAME"));
+    const int phoneCol = columnOf(list, QStringLiteral("GV_CONTRACTOR.PHONE1"));
+    if (!list->lastSortAscending())
+        clickHeader(list, name);
+    QCoreApplication::processEvents();
+    for (int depth : depths) {
+        QElapsedTimer load;
+        load.start();
+        const int top = scrollListTo(list, depth);
+        const double loadMs = ms(load);
+        const int row = list->currentRow();
+        const int id = fw->getSelectedId();
+        QList<Timing> unitT;
+        QList<double> floorT;
+        int kept = 0;
+        const qint64 readBefore = model->rowsRead();
+        for (int i = 0; i <= g_runs; ++i) {
+            const QString phone = QStringLiteral("+48 %1").arg(700000 + depth + i);
+            const Timing u = saveOnce(unit, fw, id, phone);
+            if (list->rowAt(0) == top && fw->getSelectedId() == id && list->currentRow() == row
+                && list->selectionModel()->selectedRows().size() == 1 && list->text(row, phoneCol) == phone)
+                ++kept;
+            else
+                fprintf(stderr, "place lost: top %d (was %d), chosen %d (was %d), current row %d (was %d), %d rows chosen, "
+                        "shown \"%s\" (saved \"%s\")\n",
+                        list->rowAt(0), top, fw->getSelectedId(), id, list->currentRow(), row,
+                        int(list->selectionModel()->selectedRows().size()), qPrintable(list->text(row, phoneCol)),
+                        qPrintable(phone));
+            const double f = bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id);
+            if (i > 0) {
+                unitT << u;
+                floorT << f;
+            }
+        }
+        report(QStringLiteral("save, %1 rows loaded").arg(list->numRows()), unitT, floorT, 3.0,
+               QStringLiteral(", goal <= 100 ms"));
+        printf("  scrolled to row %d in %.0f ms; place, selection and the saved value shown after %d of %d saves; "
+               "%.1f rows read back a save\n",
+               row, loadMs, kept, g_runs + 1, double(model->rowsRead() - readBefore) / (g_runs + 1));
+        fflush(stdout);
+    }
+    closeList(fw);
+}
+
+void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("256"));
+    GVFindWindow* fw = openList(app, unit);
     GVXDataTable* list = fw->getSelector();
     const int name = columnOf(list, QStringLiteral("GV_CONTRACTOR.NAME"));
-    QList<double> unitT, bareT, readT;
-    for (int i = 0; i <= Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        list->sortColumn(name, true);
-        const double read = ms(t);
-        list->viewport()->repaint();
-        const double u = ms(t);
-        const double b = bare(fw->sqlCursor()->lastQuery(), list->numRows(), fw->sqlCursor()->lastQueryValues());
-        if (i > 0) {
-            unitT << u;
-            bareT << b;
-            readT << read;
+    QList<Timing> unitT[2];
+    QList<double> floorT[2];
+    QString sql[2];
+    for (int i = 0; i <= 2 * g_runs + 1; ++i) {
+        const Timing u = timeAction([&] { clickHeader(list, name); }, [] { return true; },
+                                    [list] { return list->viewport(); });
+        const int k = list->lastSortAscending() ? 0 : 1;
+        sql[k] = fw->sqlCursor()->lastQuery();
+        const double f = bare(sql[k], -1, fw->sqlCursor()->lastQueryValues());
+        if (i > 1) {
+            unitT[k] << u;
+            floorT[k] << f;
         }
+        if (list->numRows() != 256)
+            fprintf(stderr, "the page has %d rows\n", list->numRows());
     }
-    printf("statement: %s\n  %d rows\n", qPrintable(fw->sqlCursor()->lastQuery()), list->numRows());
-    report(what, median(unitT), median(bareT), goal);
-    printf("  read and laid out %.2f ms, painted %.2f ms\n", median(readT), median(unitT) - median(readT));
+    printf("  %s\n", qPrintable(sql[0]));
+    report(QStringLiteral("paged, first page of 256 by name, asc"), unitT[0], floorT[0], 1.5);
+    report(QStringLiteral("paged, first page of 256 by name, desc"), unitT[1], floorT[1], 1.5);
+    closeList(fw);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
 }
 
-void saves(GVUnit* unit, GVFindWindow* fw)
+// The same statement in a bare window: a QTableView over QSqlQueryModel (which reads 256 rows
+// at first), shown at the list's size until its rows are painted.
+Timing bareWindow(const QString& sql, const QVariantList& values, const QSize& size)
 {
-    GVXDataTable* list = fw->getSelector();
-    list->sortColumn(columnOf(list, QStringLiteral("GV_CONTRACTOR.NAME")), true);
-    QList<double> unitT, bareT;
-    // From "Zapisz": the record form and its pages written, the commit with the list read again,
-    // what saveObject() does after it, the events (the closed window deleted), the painting.
-    QList<double> parts[5];
-    int kept = 0;
-    for (int i = 0; i <= Runs; ++i) {
-        const int top = scrollListTo(list, ScrolledTo);
-        const int id = fw->getSelectedId();
-        unit->showEditWindow(fw, id);
-        QPointer<GVEditWindow> ew = unit->editWindow();
-        QWidget* phone = ew ? ew->getForms().first()->dialog()->findChild<QWidget*>(QStringLiteral("GV_CONTRACTOR:PHONE1"))
-                            : nullptr;
-        if (!phone) {
-            fprintf(stderr, "no edit window\n");
-            return;
-        }
-        const QString value = QStringLiteral("+48 %1").arg(500000 + i);
-        GVFormManager::setWidgetValue(phone, value);
-        ew->formChanged();
-        QCoreApplication::processEvents();
+    std::unique_ptr<QMainWindow> w;
+    QTableView* view = nullptr;
+    const Timing t = timeAction(
+        [&] {
+            w = std::make_unique<QMainWindow>();
+            view = new QTableView(w.get());
+            auto* model = new QSqlQueryModel(view);
+            QSqlQuery q;
+            q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            q.exec();
+            model->setQuery(std::move(q));
+            view->setModel(model);
+            w->setCentralWidget(view);
+            w->resize(size);
+            w->show();
+        },
+        [] { return true; }, [&] { return view->viewport(); });
+    return t;
+}
 
-        QElapsedTimer t;
-        double written = -1, listRead = -1;
-        QObject::connect(ew, &GVEditWindow::saveObjectSignal, list, [&] { written = ms(t); });
-        const QMetaObject::Connection read =
-            QObject::connect(list, &GVXDataTable::refreshed, list, [&] { listRead = ms(t); });
-        t.start();
-        ew->saveObject();
-        const double saved = ms(t);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const double handled = ms(t);
-        list->viewport()->repaint();
-        const double u = ms(t);
-        QObject::disconnect(read);
-        if (ew && ew->getQtMainWindow() && ew->getQtMainWindow()->isVisible())
-            fprintf(stderr, "the edit window is still shown\n");
-        if (list->rowAt(0) == top && fw->getSelectedId() == id && list->currentRow() == ScrolledTo
-            && list->text(ScrolledTo, columnOf(list, QStringLiteral("GV_CONTRACTOR.PHONE1"))) == value)
-            ++kept;
-
-        const double bs = bareContractorUpdate(QStringLiteral("PHONE1"), value + QStringLiteral("b"), id)
-                          + bare(fw->sqlCursor()->lastQuery(), list->numRows(), fw->sqlCursor()->lastQueryValues());
+void opening(GVAppWindow* app, GVUnit* unit)
+{
+    QList<Timing> unitT;
+    QList<double> floorT;
+    QString sql;
+    for (int i = 0; i <= g_runs; ++i) {
+        GVFindWindow* fw = nullptr;
+        const Timing u = timeAction([&] { menuAction(app)->trigger(); },
+                                    [&] {
+                                        fw = unit->findWindow();
+                                        return fw && fw->getSelector()->numRows() > 0;
+                                    },
+                                    [&]() -> QWidget* {
+                                        fw = unit->findWindow();
+                                        return fw ? fw->getSelector()->viewport() : nullptr;
+                                    });
+        sql = fw->sqlCursor()->lastQuery();
+        const QVariantList values = fw->sqlCursor()->lastQueryValues();
+        const QSize size = fw->getQtMainWindow()->size();
+        closeList(fw);
+        const Timing f = bareWindow(sql, values, size);
         if (i > 0) {
             unitT << u;
-            bareT << bs;
-            parts[0] << written;
-            parts[1] << listRead - written;
-            parts[2] << saved - listRead;
-            parts[3] << handled - saved;
-            parts[4] << u - handled;
+            floorT << f.ms;
         }
     }
-    report("save at row 1,885 until the window is gone", median(unitT), median(bareT), 3.0);
-    printf("  forms written %.2f ms, commit and list read %.2f ms, after it %.2f ms, events %.2f ms, "
-           "paint %.2f ms\n",
-           median(parts[0]), median(parts[1]), median(parts[2]), median(parts[3]), median(parts[4]));
-    printf("  %d rows loaded; place, selection and the saved value shown after %d of %d saves\n", list->numRows(),
-           kept, Runs + 1);
+    printf("  %s\n", qPrintable(sql));
+    report(QStringLiteral("\"Kontrahenci\" opened, first rows painted"), unitT, floorT, 1.1);
+}
+
+QString option(const QString& name, const QString& fallback)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith(prefix))
+            return a.mid(prefix.size());
+    return fallback;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real display when one is asked for (e.g. under Xvfb with a window manager).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    g_runs = std::max(1, option(QStringLiteral("runs"), QStringLiteral("7")).toInt());
+    QList<int> depths;
+    for (const QString& d : option(QStringLiteral("depths"), QStringLiteral("1800,50000,500000")).split(QLatin1Char(',')))
+        depths << d.toInt();
+    const QStringList only = option(QStringLiteral("only"), QStringLiteral("save,deep,paged,open")).split(QLatin1Char(','));
+
     GVTestEnv::setUp();
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     if (!openLargeDatabase(Rows))
@@ -184,28 +415,22 @@ int main(int argc, char* argv[])
     QFile::link(largeDatabasePath(), dbDir + QStringLiteral("/gv.fdb"));
     GVAppWindow* app = GVUnitTestHost::start(login, nullptr, &error);
     GVUnit* unit = app ? GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")) : nullptr;
-    if (!unit) {
+    if (!unit || !menuAction(app)) {
         fprintf(stderr, "start: %s\n", qPrintable(error));
         return 1;
     }
+    app->getQtMainWindow()->show();
+    QCoreApplication::processEvents();
+    printf("platform %s, %d runs a figure\n", qPrintable(QGuiApplication::platformName()), g_runs);
 
-    // Only the paged list, e.g. under a profiler.
-    const bool pagedOnly = QCoreApplication::arguments().contains(QStringLiteral("--paged"));
-    GVFindWindow* fw = nullptr;
-    if (!pagedOnly) {
-        fw = openList(unit);
-        printf("list columns: %d\n", fw->getSelector()->numCols());
-        firstRows(fw, "sorted by name, first rows painted", 1.5);
-        saves(unit, fw);
-        closeList(fw);
-    }
-
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QStringLiteral("500"));
-    fw = openList(unit);
-    for (int i = pagedOnly ? 20 : 1; i > 0; --i)
-        firstRows(fw, "paged, sorted by name, first page", 1.5);
-    closeList(fw);
+    if (only.contains(QStringLiteral("save")))
+        savesWithoutList(unit);
+    if (only.contains(QStringLiteral("deep")))
+        savesDeep(app, unit, depths);
+    if (only.contains(QStringLiteral("paged")))
+        pagedFirstPage(app, unit);
+    if (only.contains(QStringLiteral("open")))
+        opening(app, unit);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     GVUnitTestHost::stop(app);
     return 0;

@@ -229,6 +229,35 @@ void GVXDataTable::refresh()
     emit refreshed();
 }
 
+void GVXDataTable::refreshRecords(const QVariantList& ids)
+{
+    const QString id = idField();
+    const int across = horizontalScrollBar()->value();
+    const int down = verticalScrollBar()->value();
+    const QModelIndex current = currentIndex();
+    const bool selected = current.isValid() && selectionModel() && selectionModel()->isRowSelected(current.row());
+    const QVariant currentId = current.isValid() ? d->model->record(current.row()).value(id) : QVariant();
+    // A changed record's row may move or leave: the view must not hand its current row to a
+    // neighbour meanwhile (a list of one chosen row would choose that neighbour).
+    const bool currentChanged = !currentId.isNull() && ids.contains(currentId);
+    if (currentChanged && selectionModel())
+        selectionModel()->clear();
+    if (id.isEmpty() || !d->model->refreshRecords(id, ids, current.row())) {
+        refresh();
+        return;
+    }
+    if (currentChanged && selected && selectionModel()) {
+        const int row = d->model->findLoadedRow(id, currentId);
+        if (row >= 0)
+            selectionModel()->setCurrentIndex(d->model->index(row, std::max(current.column(), 0)),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateGeometries();
+    verticalScrollBar()->setValue(down);
+    horizontalScrollBar()->setValue(across);
+    emit refreshed();
+}
+
 QSqlRecord* GVXDataTable::currentRecord()
 {
     const int r = currentRow();

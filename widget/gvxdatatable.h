@@ -79,6 +79,10 @@ public slots:
     void showRow(int row);
     int hidCnt() const;
     void refresh();
+    // After a change to the records `ids` (of the cursor's table): reads back only those and puts
+    // each where the list's order now puts it, or takes it out of the list; the list stays where
+    // it was, a chosen record chosen again. Read again whole where it cannot be mended so.
+    void refreshRecords(const QVariantList& ids);
     virtual void sortColumn(int col, bool ascending = true, bool wholeRows = true);
     virtual void columnClicked(int col);
 

@@ -4,7 +4,23 @@
 #include "gvxdatatable.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QSqlField>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QString& wanted)
+{
+    for (int row = from; row < rows; ++row) {
+        const QVariant& v = values.at(row * stride + field);
+        if (!v.isNull() && v.toString() == wanted)
+            return row;
+    }
+    return -1;
+}
+} // namespace
 
 struct GVXDataTableModel::Private
 {
@@ -26,6 +42,19 @@ struct GVXDataTableModel::Private
     bool sameList = false;
     // Set while rows are inserted or removed: listeners of the change must not start another.
     bool changing = false;
+    QString filter;                  // of the last reload
+
+    // Records read back after a change (refreshRecords), by their id's text.
+    int idIndex = -1;
+    QSqlQuery records;               // the list narrowed to two ids
+    bool ordered = false;            // whether the list has an order the records are placed by
+    // The open result may still hold such a record, as it was or where it now sorts: it is
+    // passed over there, as the record is in its place already or waits in `pending`.
+    QSet<QString> placed;
+    // Records that now sort beyond the loaded rows, each a whole row; placed among the rows read next.
+    QList<QVector<QVariant>> pending;
+    QHash<QString, int> lastPlaced;  // rows the last refreshRecords put the records in
+    qint64 rowsRead = 0;
 };
 
 GVXDataTableModel::GVXDataTableModel(QObject* parent)
@@ -70,6 +99,7 @@ void GVXDataTableModel::setCursor(GVSqlSelectCursor* cursor)
 {
     clearRows();
     d->cursor = cursor;
+    d->records = QSqlQuery();
     d->header = QSqlRecord();
     d->statement.clear();
     d->statementValues.clear();
@@ -120,6 +150,9 @@ void GVXDataTableModel::clearRows()
         endRemoveRows();
         d->changing = false;
     }
+    d->placed.clear();
+    d->pending.clear();
+    d->lastPlaced.clear();
     // The old result's driver buffers go too, not only at the next select.
     if (d->cursor)
         d->cursor->query().finish();
@@ -134,10 +167,12 @@ bool GVXDataTableModel::reload(const QString& filter)
         return false;
     // A scrollable result would keep a second copy of every row in the driver.
     d->cursor->query().setForwardOnly(true);
+    d->filter = filter;
     const bool ok = d->cursor->select(filter);
     d->header = ok ? d->cursor->record() : QSqlRecord();
     d->header.clearValues();
     mapColumns();
+    d->records = QSqlQuery();
     d->atEnd = !ok;
     const QString statement = ok ? d->cursor->lastQuery() : QString();
     const QVariantList values = ok ? d->cursor->lastQueryValues() : QVariantList();
@@ -167,25 +202,250 @@ int GVXDataTableModel::fetchRows(int max)
     // are stored in place behind the ones shown and count once inserted below.
     if (max > 0 && d->values.isEmpty())
         d->values.reserve(qsizetype(max) * fields);
+    const int skipField = d->placed.isEmpty() ? -1 : d->idIndex;
     int n = 0;
     while (max < 0 || n < max) {
         if (!d->cursor->next()) {
             d->atEnd = true;
             break;
         }
+        ++d->rowsRead;
+        if (skipField >= 0 && d->placed.contains(d->cursor->value(skipField).toString()))
+            continue;
         for (int i = 0; i < fields; ++i)
             d->values.append(d->cursor->value(i));
         ++n;
     }
+    const int first = d->rowCount;
+    if (!d->pending.isEmpty())
+        n += mergePending(first, n);
     if (n == 0)
         return 0;
-    const int first = d->rowCount;
     d->changing = true;
     beginInsertRows(QModelIndex(), first, first + n - 1);
     d->rowCount += n;
     endInsertRows();
     d->changing = false;
     return n;
+}
+
+qint64 GVXDataTableModel::rowsRead() const
+{
+    return d->rowsRead;
+}
+
+QVariant GVXDataTableModel::rowId(int row) const
+{
+    return d->values.at(qsizetype(row) * d->stride + d->idIndex);
+}
+
+int GVXDataTableModel::rowOf(const QVariant& id, int hint) const
+{
+    const QString wanted = id.toString();
+    if (hint >= 0 && hint < d->rowCount && rowId(hint).toString() == wanted)
+        return hint;
+    // Numbers compared as numbers: no text made for each loaded row.
+    bool number = false;
+    const qlonglong n = id.toLongLong(&number);
+    for (int row = 0; row < d->rowCount; ++row) {
+        const QVariant& v = d->values.at(qsizetype(row) * d->stride + d->idIndex);
+        const int type = v.typeId();
+        if (number && (type == QMetaType::Int || type == QMetaType::LongLong)) {
+            if (v.toLongLong() == n)
+                return row;
+        } else if (!v.isNull() && v.toString() == wanted) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool GVXDataTableModel::sortsBefore(const QVariant& id, const QVariant& other)
+{
+    if (!d->ordered)
+        return false;
+    QSqlQuery& q = d->records;
+    for (const QVariant& v : std::as_const(d->statementValues))
+        q.addBindValue(v);
+    q.addBindValue(id);
+    q.addBindValue(other);
+    bool first = false;
+    if (q.exec() && q.next()) {
+        ++d->rowsRead;
+        first = q.value(d->idIndex).toString() == id.toString();
+    }
+    q.finish();
+    return first;
+}
+
+int GVXDataTableModel::placeAmong(const QVariant& id, int from, int to)
+{
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (sortsBefore(id, rowId(mid)))
+            to = mid;
+        else
+            from = mid + 1;
+    }
+    return from;
+}
+
+// Records waiting beyond the loaded rows go among the n rows just read behind them where they
+// sort before the last of those, or at their end once the result has ended.
+int GVXDataTableModel::mergePending(int from, int n)
+{
+    int added = 0;
+    for (auto it = d->pending.begin(); it != d->pending.end();) {
+        const QVariant id = it->at(d->idIndex);
+        const int end = from + n + added;
+        int at = -1;
+        if (d->atEnd)
+            at = placeAmong(id, from, end);
+        else if (end > from && sortsBefore(id, rowId(end - 1)))
+            at = placeAmong(id, from, end - 1);
+        if (at < 0) {
+            ++it;
+            continue;
+        }
+        d->values.insert(qsizetype(at) * d->stride, d->stride, QVariant());
+        std::move(it->begin(), it->end(), d->values.begin() + qsizetype(at) * d->stride);
+        ++added;
+        it = d->pending.erase(it);
+    }
+    return added;
+}
+
+bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantList& ids, int hint)
+{
+    if (!d->cursor || d->fetchAll || d->changing || d->stride <= 0)
+        return false;
+    const int idIndex = d->header.indexOf(idField);
+    if (idIndex < 0)
+        return false;
+    const QString sql = d->cursor->buildRecordStatement(d->filter, 2);
+    if (sql.isEmpty())
+        return false;
+    // Prepared for each change: a statement kept prepared would go on reading in the transaction
+    // of its first run, which does not see later saves.
+    d->records = QSqlQuery(d->cursor->database());
+    d->records.setForwardOnly(true);
+    if (!d->records.prepare(sql))
+        return false;
+    d->idIndex = idIndex;
+    d->ordered = !d->cursor->sortOrder().isEmpty();
+    d->lastPlaced.clear();
+    for (const QVariant& id : ids) {
+        if (!placeRecord(id, hint))
+            return false;
+        hint = -1;
+    }
+    return true;
+}
+
+bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
+{
+    if (id.isNull())
+        return true;
+    const QString key = id.toString();
+    QSqlQuery& q = d->records;
+    for (const QVariant& v : std::as_const(d->statementValues))
+        q.addBindValue(v);
+    q.addBindValue(id);
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    QVector<QVariant> row;
+    if (q.next()) {
+        ++d->rowsRead;
+        row.reserve(d->stride);
+        for (int i = 0; i < d->stride; ++i)
+            row.append(q.value(i));
+    }
+    q.finish();
+    const bool found = !row.isEmpty();
+
+    d->placed.insert(key);
+    d->pending.erase(std::remove_if(d->pending.begin(), d->pending.end(),
+                                    [&](const QVector<QVariant>& p) { return p.at(d->idIndex).toString() == key; }),
+                     d->pending.end());
+    const int old = rowOf(id, hint);
+    const int rows = d->rowCount;
+    const auto setRow = [&](int r) {
+        std::move(row.begin(), row.end(), d->values.begin() + qsizetype(r) * d->stride);
+        d->lastPlaced.insert(key, r);
+        d->changing = true;
+        if (!d->columns.isEmpty())
+            emit dataChanged(index(r, 0), index(r, int(d->columns.size()) - 1));
+        d->changing = false;
+    };
+    const auto removeOld = [&] {
+        d->changing = true;
+        beginRemoveRows(QModelIndex(), old, old);
+        d->values.remove(qsizetype(old) * d->stride, d->stride);
+        --d->rowCount;
+        endRemoveRows();
+        d->changing = false;
+    };
+
+    if (!found) {
+        // Gone from the list: the rows below move up and one more is read, as many loaded as before.
+        if (old >= 0) {
+            removeOld();
+            fetchRows(1);
+        }
+        return true;
+    }
+
+    // Where it sorts now: most saves leave a record between its neighbours.
+    int at;
+    if (old >= 0) {
+        const bool afterPrevious = old == 0 || !sortsBefore(id, rowId(old - 1));
+        if (!d->ordered || (afterPrevious && old + 1 < rows && sortsBefore(id, rowId(old + 1)))
+            || (afterPrevious && old + 1 == rows && d->atEnd)) {
+            setRow(old);
+            return true;
+        }
+        at = afterPrevious ? placeAmong(id, old + 1, rows) : placeAmong(id, 0, old);
+        if ((at == old || at == old + 1) && !(at == rows && !d->atEnd)) {
+            setRow(old);
+            return true;
+        }
+    } else {
+        at = d->ordered ? placeAmong(id, 0, rows) : rows;
+    }
+
+    if (at == rows && !d->atEnd) {
+        // Beyond the loaded rows: it comes when the list is read that far.
+        d->pending.append(row);
+        if (old >= 0) {
+            removeOld();
+            fetchRows(1);
+        }
+        return true;
+    }
+    if (old < 0) {
+        d->changing = true;
+        beginInsertRows(QModelIndex(), at, at);
+        d->values.insert(qsizetype(at) * d->stride, d->stride, QVariant());
+        ++d->rowCount;
+        endInsertRows();
+        d->changing = false;
+        setRow(at);
+        return true;
+    }
+    // Moved among the loaded rows: only the rows between its two places shift.
+    d->changing = true;
+    beginMoveRows(QModelIndex(), old, old, QModelIndex(), at);
+    const auto base = d->values.begin();
+    const qsizetype s = d->stride;
+    if (at > old)
+        std::rotate(base + old * s, base + (old + 1) * s, base + at * s);
+    else
+        std::rotate(base + at * s, base + old * s, base + (old + 1) * s);
+    endMoveRows();
+    d->changing = false;
+    setRow(at > old ? at - 1 : at);
+    return true;
 }
 
 int GVXDataTableModel::rowCount(const QModelIndex& parent) const
@@ -198,17 +458,6 @@ int GVXDataTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(d->columns.size());
 }
 
-namespace {
-int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QString& wanted)
-{
-    for (int row = from; row < rows; ++row) {
-        const QVariant& v = values.at(row * stride + field);
-        if (!v.isNull() && v.toString() == wanted)
-            return row;
-    }
-    return -1;
-}
-} // namespace
 
 int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
 {
@@ -231,7 +480,12 @@ int GVXDataTableModel::findLoadedRow(const QString& fieldName, const QVariant& v
     const int i = d->header.indexOf(fieldName);
     if (i < 0 || value.isNull())
         return -1;
-    return findFrom(d->values, d->stride, i, 0, d->rowCount, value.toString());
+    const QString wanted = value.toString();
+    // A record just placed is looked for where it was put, not through every loaded row.
+    const int placed = d->lastPlaced.value(wanted, -1);
+    if (placed >= 0 && placed < d->rowCount && d->values.at(qsizetype(placed) * d->stride + i).toString() == wanted)
+        return placed;
+    return findFrom(d->values, d->stride, i, 0, d->rowCount, wanted);
 }
 
 QVariant GVXDataTableModel::value(int row, int col) const

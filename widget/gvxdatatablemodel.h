@@ -46,6 +46,17 @@ public:
     // Whether the last reload ran the statement of the reload before it, the rows loaded then
     // read again.
     bool reloadedSameList() const;
+    // After a change to the records `ids` (values of the result field idField, "TABLE.ID"): reads
+    // back only those records and places each where the list's order now puts it among the loaded
+    // rows, gone when it no longer meets the list's conditions; the other rows stay, and as many
+    // are loaded as before. A record placed beyond the loaded rows comes in its turn as the list
+    // is read further. False, with nothing changed, where the list cannot be mended that way (a
+    // list of one page, a fixed statement, no such field): it is to be read again.
+    // `hint` is the row where the first record likely is (the view's current row).
+    bool refreshRecords(const QString& idField, const QVariantList& ids, int hint = -1);
+    // Rows read from the database, by the list's statement and by those of refreshRecords, since
+    // the model was made: what a change costs, for tests and benchmarks.
+    qint64 rowsRead() const;
     void clearRows();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -71,6 +82,14 @@ public:
 
 private:
     int fetchRows(int max);
+    bool placeRecord(const QVariant& id, int hint);
+    int rowOf(const QVariant& id, int hint) const;
+    // Whether the record id sorts before the record `other` in the list's order.
+    bool sortsBefore(const QVariant& id, const QVariant& other);
+    // The first row of [from, to) that the record id sorts before; `to` when none.
+    int placeAmong(const QVariant& id, int from, int to);
+    int mergePending(int from, int n);
+    QVariant rowId(int row) const;
     void mapColumn(int c);
     void mapColumns();
 

@@ -262,6 +262,34 @@ QString GVSqlSelectCursor::buildStatement(const QString& filter)
                                       QStringList{filter, d->addWhere}, order);
 }
 
+QString GVSqlSelectCursor::buildRecordStatement(const QString& filter, int ids)
+{
+    if (d->raw || !d->dbTable || ids < 1)
+        return QString();
+    const QString selectPart = d->dbTable->getSelectQuery(1, this);
+    if (selectPart.startsWith(QLatin1String("SELECT FIRST ")))
+        return QString();
+    // The list's conditions kept whole in brackets, so that an OR among them cannot reach past them.
+    const QString all = GVSqlStatement::listSelect(QString(), QString(), QString(), d->wherePart,
+                                                   QStringList{filter, d->addWhere}, QString());
+    const QString id = d->dbTable->tableName() + QStringLiteral(".ID");
+    QString where = id + QStringLiteral(" IN (") + QStringLiteral("?,").repeated(ids);
+    where.chop(1);
+    where += QLatin1Char(')');
+    if (all.startsWith(QLatin1String(" WHERE ")))
+        where = QLatin1Char('(') + all.mid(7) + QStringLiteral(") AND ") + where;
+    const QString from = d->addFrom.isEmpty() ? d->fromPart : d->fromPart + QLatin1Char(',') + d->addFrom;
+    QString order;
+    if (!d->sortOrder.isEmpty())
+        order = QStringLiteral(" ORDER BY ") + d->sortOrder + QLatin1Char(',') + id;
+    return selectPart + d->addSelect + from + QStringLiteral(" WHERE ") + where + order;
+}
+
+QSqlDatabase GVSqlSelectCursor::database() const
+{
+    return d->db;
+}
+
 QString GVSqlSelectCursor::buildAggregateStatement(const QString& expression, const QString& filter)
 {
     if (d->raw || !d->dbTable || expression.isEmpty())

@@ -67,6 +67,11 @@ public:
     QVariantList lastQueryValues() const;
     // The statement select(filter) would run now, without running it.
     QString buildStatement(const QString& filter);
+    // The statement select(filter) would run, narrowed to the rows whose id is one of `ids` "?"
+    // placeholders (bound after the filter's values) and, when the list is sorted, ordered as the
+    // list with the id last, so that any two rows compare. Empty for a raw cursor or a paged list.
+    QString buildRecordStatement(const QString& filter, int ids);
+    QSqlDatabase database() const;
     // "SELECT expression" over the rows select(filter) would list, all pages, without ORDER BY;
     // the expression is built from table definitions (e.g. "SUM(GV_X.AMOUNT)").
     QString buildAggregateStatement(const QString& expression, const QString& filter);

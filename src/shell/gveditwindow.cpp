@@ -361,6 +361,8 @@ bool GVEditWindow::saveObject()
     emit saveObjectSignal(d->currentId);
     if (unit)
         unit->emitRecordSaved();
+    if (d->findWindow)
+        d->findWindow->recordSaved(d->currentId);
 
     GVAppWindow* app = GVAppWindow::get();
     const bool committed = app ? app->stopTransaction() : true;

@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 // Save name of the list/details splitter, shared by every find window.
 const char* const SplitterSaveName = "FindWnidow.";
@@ -54,6 +56,10 @@ public:
     std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
     bool refreshPending = false;
+    // A change to the list's table announced in the open transaction, and the records the
+    // transaction saves from this list's edit windows.
+    bool changePending = false;
+    QVariantList savedIds;
     QList<GVToolBarFilter*> filters;
     bool canDelete = true;
     QString deleteCaption;
@@ -518,17 +524,35 @@ void GVFindWindow::dataChanged(const QString& tableName)
     if (!d->selector || !d->cursor)
         return;
     GVDbTable* table = d->cursor->dbTable();
-    if (table && tableName == table->tableName())
+    if (!table || tableName != table->tableName())
+        return;
+    if (GVAppWindow::isTransactionActive())
+        d->changePending = true;
+    else
         refresh();
+}
+
+void GVFindWindow::recordSaved(int id)
+{
+    if (id >= 0 && !d->savedIds.contains(QVariant(id)))
+        d->savedIds << QVariant(id);
 }
 
 void GVFindWindow::transactionFinished(bool committed)
 {
-    if (!d->refreshPending)
+    const bool changed = d->changePending;
+    const QVariantList saved = std::exchange(d->savedIds, QVariantList());
+    d->changePending = false;
+    if (!d->refreshPending && !changed)
         return;
-    Q_UNUSED(committed)
     // Also after a rollback: the refresh may have been asked for a new filter or sort order.
-    refresh();
+    if (d->refreshPending || !committed || saved.isEmpty() || getClosed() || !d->selector) {
+        refresh();
+        return;
+    }
+    // Only this list's own saves changed its table: those records are read back, not the list.
+    d->selector->refreshRecords(saved);
+    emit selectorFilled(d->selector);
 }
 
 void GVFindWindow::addSumToolBar(GVSumToolBar* sum)

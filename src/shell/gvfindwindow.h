@@ -101,6 +101,10 @@ public slots:
     // Selects a record just saved when the list has it among its loaded rows; a long list is
     // not read on for it, and the record stays current in its edit window all the same.
     void selectSavedRecord(int id);
+    // The record id of the list's table is being saved in the open transaction: once that is
+    // committed, the change the save announces is mended in the list by reading that record back
+    // alone, not the whole list.
+    void recordSaved(int id);
     void onDestroy() override;
     virtual void deleteObject();
     void onSearch();

@@ -145,6 +145,8 @@ private slots:
     void savedRecordBeyondFirstBlockIsSelected();
     void saveKeepsThePlace_data();
     void saveKeepsThePlace();
+    void saveReadsBackOnlyTheRecord_data();
+    void saveReadsBackOnlyTheRecord();
     void otherListStartsAtTop();
     void listKeepsLoadingAfterSave_data();
     void listKeepsLoadingAfterSave();
@@ -158,6 +160,8 @@ private:
     void createTable(const QString& table);
     int insert(const QString& table, const QString& name, const QVariant& amount = QVariant(0.0));
     void insertRows(int n);
+    // The unit's edit form: the name alone.
+    static QString nameForm();
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
@@ -844,15 +848,8 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QFETCH(int, shownAt);
     QFETCH(bool, multiple);
     QFETCH(bool, byShortcut);
-    const QString form = GVTestEnv::tempPath() + QStringLiteral("/fwtest.ui");
-    {
-        QFile f(form);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<ui version="4.0"><class>FwForm</class><widget class="QDialog" name="FwForm">
-<layout class="QVBoxLayout" name="lay"><item><widget class="GVXLineEdit" name="GV_FWTEST:NAME"/></item></layout>
-</widget></ui>)");
-    }
+    const QString form = nameForm();
+    QVERIFY(!form.isEmpty());
     FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     unit->setUiForm(form);
     unit->realEditing = true;
@@ -909,6 +906,141 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QVERIFY(list->visualRect(list->model()->index(shownAt, 1)).intersects(list->viewport()->rect()));
     if (shownAt == 1885)
         QCOMPARE(list->rowAt(0), top);
+}
+
+QString tst_GVFindWindow::nameForm()
+{
+    const QString form = GVTestEnv::tempPath() + QStringLiteral("/fwtest.ui");
+    QFile f(form);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>FwForm</class><widget class="QDialog" name="FwForm">
+<layout class="QVBoxLayout" name="lay"><item><widget class="GVXLineEdit" name="GV_FWTEST:NAME"/></item></layout>
+</widget></ui>)");
+    return form;
+}
+
+void tst_GVFindWindow::saveReadsBackOnlyTheRecord_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("filter");  // the list's filter, empty for none
+    QTest::addColumn<int>("loadTo");      // rows the user scrolled through
+    QTest::addColumn<int>("editedRow");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<int>("shownAt");     // the saved record's row after the save, -1 for none
+    // 3,000 rows r1000 ... r3999.
+    QTest::newRow("id order, stays") << false << QString() << 1900 << 1885 << "zmieniona" << 1885;
+    QTest::newRow("sorted, stays") << true << QString() << 1900 << 1885 << "r2885 zmieniona" << 1885;
+    QTest::newRow("sorted, moves up") << true << QString() << 1900 << 1885 << "r1500 zmieniona" << 501;
+    QTest::newRow("sorted, to the top") << true << QString() << 1900 << 1885 << "a" << 0;
+    QTest::newRow("sorted, moves down among the loaded rows") << true << QString() << 1900 << 1885
+                                                              << "r2900 zmieniona" << 1900;
+    QTest::newRow("sorted, moves beyond the loaded rows") << true << QString() << 1900 << 1885 << "r3500" << -1;
+    QTest::newRow("sorted, last loaded row moves beyond") << true << QString() << 1900 << 2047 << "r3500" << -1;
+    QTest::newRow("sorted, every row loaded, to the end") << true << QString() << 3000 << 1885 << "zuraw" << 2999;
+    QTest::newRow("filtered, leaves the filter") << true << "GV_FWTEST.NAME LIKE 'r%'" << 1900 << 1885 << "x"
+                                                 << -1;
+    QTest::newRow("filtered, every row loaded, leaves") << false << "GV_FWTEST.NAME LIKE 'r%'" << 3000 << 1885
+                                                        << "x" << -1;
+}
+
+// A save deep in a long list reads back the saved record alone, not the rows loaded before it,
+// and the list read on to its end afterwards is the list the database now gives: the record
+// once, in its new place, or not at all when it left the list's filter.
+void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
+{
+    QFETCH(bool, sorted);
+    QFETCH(QString, filter);
+    QFETCH(int, loadTo);
+    QFETCH(int, editedRow);
+    QFETCH(QString, newName);
+    QFETCH(int, shownAt);
+    const QString form = nameForm();
+    QVERIFY(!form.isEmpty());
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUiForm(form);
+    unit->realEditing = true;
+    insertRows(3000);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVXDataTable* list = fw->getSelector();
+    fw->getQtMainWindow()->resize(800, 600);
+    fw->getQtMainWindow()->show();
+    if (!filter.isEmpty())
+        fw->setFindStringInFieldFilter(filter);
+    if (sorted)
+        list->columnClicked(1);
+    while (list->numRows() < loadTo && list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QCoreApplication::processEvents();
+    list->scrollTo(list->model()->index(editedRow - 5, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const int top = list->rowAt(0);
+    clickRow(fw, editedRow, false);
+    const bool wholeList = !list->model()->canFetchMore(QModelIndex());
+    const int loaded = list->numRows();
+    const int id = fw->getSelectedId();
+    QVERIFY(id > 0);
+
+    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    GVEditWindow* ew = unit->editWindow();
+    QVERIFY(ew && ew->currentId() == id);
+    auto* name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+    QVERIFY(name);
+    name->selectAll();
+    QTest::keyClicks(name, newName);
+    auto* model = qobject_cast<GVXDataTableModel*>(list->model());
+    const qint64 readBefore = model->rowsRead();
+    ew->getAction(QStringLiteral("saveAct"))->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    // The record, its neighbours and a search among the loaded rows by halves; one row more to
+    // keep as many loaded where the record left them.
+    QVERIFY2(model->rowsRead() - readBefore <= 32, qPrintable(QString::number(model->rowsRead() - readBefore)));
+    QCOMPARE(list->numRows(), loaded - (wholeList && shownAt < 0 ? 1 : 0));
+    if (shownAt < 0) {
+        QCOMPARE(list->rowAt(0), top);
+        QCOMPARE(fw->getSelectedId(), -1);
+        QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+    } else {
+        QCOMPARE(fw->getSelectedId(), id);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(list->currentRow(), shownAt);
+        QCOMPARE(list->text(shownAt, 1), newName);
+        QVERIFY(list->visualRect(list->model()->index(shownAt, 1)).intersects(list->viewport()->rect()));
+        if (shownAt == editedRow)
+            QCOMPARE(list->rowAt(0), top);
+    }
+
+    // Saved once more from a new edit window: the list shows what this save wrote, not the last.
+    if (shownAt >= 0) {
+        fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+        ew = unit->editWindow();
+        QVERIFY(ew && ew->currentId() == id);
+        name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+        QVERIFY(name);
+        name->selectAll();
+        QTest::keyClicks(name, newName + QStringLiteral(" 2"));
+        ew->getAction(QStringLiteral("saveAct"))->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fw->getSelectedId(), id);
+        QCOMPARE(list->text(list->currentRow(), 1), newName + QStringLiteral(" 2"));
+    }
+
+    while (list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QStringList shown;
+    for (int r = 0; r < list->numRows(); ++r)
+        shown << list->text(r, 1);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM GV_FWTEST%1 ORDER BY %2")
+                       .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter,
+                            sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString();
+    QCOMPARE(shown, stored);
 }
 
 // Another filter or sort order is another list: it starts at its top with its first block.
