@@ -3,11 +3,13 @@
 #include "gvmail.h"
 #include "gvmailmime.h"
 #include "gvmailsocket.h"
+#include "gvmailtesting.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -18,12 +20,18 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <vmime/net/smtp/SMTPCommand.hpp>
 #include <vmime/net/smtp/SMTPConnection.hpp>
 #include <vmime/net/smtp/SMTPExceptions.hpp>
 #include <vmime/net/smtp/SMTPResponse.hpp>
 #include <vmime/net/smtp/SMTPTransport.hpp>
+#include <vmime/net/pop3/POP3Command.hpp>
+#include <vmime/net/pop3/POP3Connection.hpp>
+#include <vmime/net/pop3/POP3Response.hpp>
+#include <vmime/net/pop3/POP3Store.hpp>
 #include <vmime/security/cert/defaultCertificateVerifier.hpp>
 #include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
 
@@ -183,25 +191,196 @@ void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data)
 }
 
 // TLS peers are checked against the system's certificate authorities.
+vmime::shared_ptr<vmime::security::cert::X509Certificate> importCertificate(const QByteArray& der)
+{
+    try {
+        return vmime::security::cert::X509Certificate::import(reinterpret_cast<const vmime::byte_t*>(der.constData()),
+                                                              size_t(der.size()));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 vmime::shared_ptr<vmime::security::cert::certificateVerifier> certificateVerifier()
 {
+    using Roots = std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>>;
+    static Roots roots;
     static vmime::shared_ptr<vmime::security::cert::defaultCertificateVerifier> verifier;
     static std::once_flag once;
     std::call_once(once, [] {
-        std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> roots;
         for (const QSslCertificate& c : QSslConfiguration::systemCaCertificates()) {
-            const QByteArray der = c.toDer();
-            try {
-                if (auto cert = vmime::security::cert::X509Certificate::import(
-                        reinterpret_cast<const vmime::byte_t*>(der.constData()), size_t(der.size())))
-                    roots.push_back(cert);
-            } catch (const std::exception&) {
-            }
+            if (auto cert = importCertificate(c.toDer()))
+                roots.push_back(cert);
         }
         verifier = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
         verifier->setX509RootCAs(roots);
     });
-    return verifier;
+    const QList<QByteArray> extra = GVMailTesting::trustedCertificates();
+    if (extra.isEmpty())
+        return verifier;
+    Roots all = roots;
+    for (const QByteArray& pem : extra) {
+        for (const QSslCertificate& c : QSslCertificate::fromData(pem)) {
+            if (auto cert = importCertificate(c.toDer()))
+                all.push_back(cert);
+        }
+    }
+    auto withExtra = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
+    withExtra->setX509RootCAs(all);
+    return withExtra;
+}
+
+// A login withheld because the connection is not encrypted. Not one of the library's exceptions,
+// which its sessions catch and copy as their base type.
+class LoginWithheld : public std::runtime_error
+{
+public:
+    LoginWithheld(const char* command, bool offered)
+        : std::runtime_error("login withheld from an unencrypted connection")
+        , command(command)
+        , offered(offered)
+    {
+    }
+    const char* command;    // STARTTLS or STLS
+    bool offered;           // the server offered it (and then refused or failed it)
+};
+
+// Hands the account's credentials to a session only where they may go: inside TLS, or where the
+// endpoint allows plain text. Asked before any mechanism is named to the server and before USER.
+class GuardedAuthenticator : public vmime::security::sasl::defaultSASLAuthenticator
+{
+public:
+    explicit GuardedAuthenticator(const GVMailEndpoint& endpoint)
+        : m_allowed(endpoint.plainLoginAllowed())
+    {
+    }
+
+    const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>> getAcceptableMechanisms(
+        const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>>& available,
+        vmime::shared_ptr<vmime::security::sasl::SASLMechanism> suggested) const override
+    {
+        check();
+        return defaultSASLAuthenticator::getAcceptableMechanisms(available, suggested);
+    }
+    const vmime::string getUsername() const override
+    {
+        check();
+        return defaultSASLAuthenticator::getUsername();
+    }
+    const vmime::string getPassword() const override
+    {
+        check();
+        return defaultSASLAuthenticator::getPassword();
+    }
+
+private:
+    void check() const
+    {
+        if (m_allowed)
+            return;
+        const auto service = getService().lock();
+        if (service && service->isSecuredConnection())
+            return;
+        if (const auto smtp = vmime::dynamicCast<vmime::net::smtp::SMTPTransport>(service)) {
+            const auto conn = smtp->getConnection();
+            throw LoginWithheld("STARTTLS", conn && conn->hasExtension("STARTTLS"));
+        }
+        bool offered = false;
+        if (const auto pop3 = vmime::dynamicCast<vmime::net::pop3::POP3Store>(service)) {
+            try {
+                if (const auto conn = pop3->getConnection()) {
+                    vmime::net::pop3::POP3Command::CAPA()->send(conn);
+                    const auto capa = vmime::net::pop3::POP3Response::readMultilineResponse(conn);
+                    for (size_t i = 0; capa->isSuccess() && i < capa->getLineCount(); ++i)
+                        offered = offered || QByteArray::fromStdString(capa->getLineAt(i)).trimmed().toUpper() == "STLS";
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        throw LoginWithheld("STLS", offered);
+    }
+
+    bool m_allowed;
+};
+
+// RETR of one message, read straight from the session's socket (vmime's chain of filtering
+// streams takes a large message byte by byte): the text dot-unstuffed, up to and with the line
+// break before the closing dot. Throws what the library throws.
+QByteArray retrieve(vmime::net::pop3::POP3Store& store, size_t number, size_t sizeHint)
+{
+    const auto conn = store.getConnection();
+    if (!conn)
+        throw vmime::exceptions::not_connected();
+    vmime::net::pop3::POP3Command::RETR(number)->send(conn);
+    const auto socket = conn->getSocket();
+    const auto handler = conn->getTimeoutHandler();
+    if (handler)
+        handler->resetTimeOut();
+    QByteArray out;
+    out.reserve(qsizetype(std::min(sizeHint, maxReserve)) + 64);
+    QByteArray status;          // the status line, until its end came
+    bool statusDone = false;
+    bool lineStart = true;      // the next byte starts a line
+    QByteArray carry;           // a line's leading dot and what follows, too short to tell
+    std::vector<char> chunk(256 * 1024);
+    for (;;) {
+        const size_t n = socket->receiveRaw(reinterpret_cast<vmime::byte_t*>(chunk.data()), chunk.size());
+        if (n == 0) {
+            if (handler && handler->isTimeOut()) {
+                if (!handler->handleTimeOut())
+                    throw vmime::exceptions::operation_timed_out();
+                handler->resetTimeOut();
+            }
+            if (socket->getStatus() & vmime::net::socket::STATUS_WANT_WRITE)
+                socket->waitForWrite();
+            else
+                socket->waitForRead();
+            continue;
+        }
+        if (handler)
+            handler->resetTimeOut();
+        const char* p = chunk.data();
+        const char* end = p + n;
+        if (!statusDone) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            status.append(p, eol ? eol + 1 - p : end - p);
+            if (!eol)
+                continue;
+            if (!status.startsWith("+OK"))
+                throw vmime::exceptions::command_error("RETR", status.trimmed().toStdString());
+            statusDone = true;
+            p = eol + 1;
+        }
+        QByteArray joined;
+        if (!carry.isEmpty()) {
+            joined = carry + QByteArray::fromRawData(p, end - p);
+            carry.clear();
+            p = joined.constData();
+            end = p + joined.size();
+        }
+        while (p < end) {
+            if (lineStart && *p == '.') {
+                // ".\r\n" ends the text; any other line starting with a dot lost one to stuffing.
+                if (end - p < 3 && !(end - p == 2 && p[1] == '\n')) {
+                    carry = QByteArray(p, end - p);
+                    break;
+                }
+                if (p[1] == '\n' || (p[1] == '\r' && p[2] == '\n'))
+                    return out;
+                ++p;
+            }
+            // Up to the next line that starts with a dot, copied as it is.
+            const char* next = static_cast<const char*>(::memmem(p, size_t(end - p), "\n.", 2));
+            if (!next) {
+                out.append(p, end - p);
+                lineStart = end[-1] == '\n';
+                break;
+            }
+            out.append(p, next + 1 - p);
+            p = next + 1;
+            lineStart = true;
+        }
+    }
 }
 
 // Only the command's name: arguments may carry addresses or credentials.
@@ -252,6 +431,7 @@ GVMailEndpoint GVMailEndpoint::fromText(const QString& text, bool pop3)
     const QUrl url(t);
     GVMailEndpoint e;
     e.protocol = url.scheme().toLower() == secure ? secure : plain;
+    e.plainChosen = text.trimmed().startsWith(plain + QLatin1String("://"), Qt::CaseInsensitive);
     e.host = url.host();
     e.port = url.port(e.protocol == secure ? (pop3 ? 995 : 465) : (pop3 ? 110 : 25));
     e.user = url.userName();
@@ -267,6 +447,18 @@ QString GVMailEndpoint::display() const
 bool GVMailEndpoint::implicitTls() const
 {
     return protocol.endsWith(QLatin1Char('s'));
+}
+
+bool GVMailEndpoint::plainLoginAllowed() const
+{
+    if (plainChosen)
+        return true;
+    if (!GVMailTesting::loopbackExempt())
+        return false;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString GVMailEndpoint::mask(const QString& text) const
@@ -390,7 +582,7 @@ struct GVMailWorker::Private
         // A server that offered no STARTTLS within the last minute is not asked again, unless a
         // password is to be sent: a login never goes out in the clear on the strength of the memory.
         const bool skipped = !endpoint.implicitTls() && !needAuth && noStartTls();
-        transport = session->getTransport(url(), vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
+        transport = session->getTransport(url(), vmime::make_shared<GuardedAuthenticator>(endpoint));
         prepare(transport, needAuth, skipped);
         transport->connect();
         if (endpoint.implicitTls() || transport->isSecuredConnection())
@@ -463,6 +655,15 @@ struct GVMailWorker::Private
         const QString server = endpoint.display();
         if (shared->abort)
             return QStringLiteral("Przerwano połączenie z serwerem %1.").arg(server);
+        if (const auto* w = dynamic_cast<const LoginWithheld*>(&e)) {
+            if (w->offered)
+                return QStringLiteral("Serwer %1 nie nawiązał połączenia szyfrowanego (odmówił %2), więc hasło nie "
+                                      "zostało wysłane.")
+                    .arg(server, QLatin1String(w->command));
+            return QStringLiteral("Serwer %1 nie oferuje połączenia szyfrowanego, więc hasło nie zostało wysłane. "
+                                  "Serwer bez szyfrowania można wybrać w koncie świadomie, wpisując %2://%1.")
+                .arg(server, endpoint.protocol);
+        }
         if (shared->timedOut || dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e))
             return QStringLiteral("Serwer %1 nie odpowiada: minął czas oczekiwania (%2 s).")
                 .arg(server).arg((shared->timeoutMs + 999) / 1000);
@@ -604,10 +805,12 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
         emit status(QStringLiteral("Łączenie z serwerem %1").arg(d->endpoint.display()));
         if (!d->session)
             d->session = vmime::net::session::create();
-        store = d->session->getStore(d->url(),
-                                     vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
+        store = d->session->getStore(d->url(), vmime::make_shared<GuardedAuthenticator>(d->endpoint));
         d->prepare(store, true);
         store->connect();
+        const auto pop3 = vmime::dynamicCast<vmime::net::pop3::POP3Store>(store);
+        if (!pop3)
+            throw vmime::exceptions::not_connected();
         folder = store->getDefaultFolder();
         folder->open(vmime::net::folder::MODE_READ_WRITE);
         const size_t count = folder->getMessageCount();
@@ -616,6 +819,27 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
             auto messages = folder->getMessages(vmime::net::messageSet::byNumber(1, count));
             // Sizes too (one LIST), so that a large message is read into a buffer of its size.
             folder->fetchMessages(messages, vmime::net::fetchAttributes::UID | vmime::net::fetchAttributes::SIZE);
+            const auto uidOf = [](const vmime::shared_ptr<vmime::net::message>& message) {
+                QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
+                // A name longer than the record keeps (never one the standard allows) by its digest.
+                if (uid.size() > maxUidLength)
+                    uid = QStringLiteral("uidl:") + QString::fromLatin1(QCryptographicHash::hash(
+                              uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+                return uid;
+            };
+            // A name the listing gives to several messages names none of them: they are known by
+            // their text, as on a server without UIDL.
+            QHash<QString, int> named;
+            for (const auto& message : messages)
+                ++named[uidOf(message)];
+            QStringList shared;
+            for (auto it = named.cbegin(); it != named.cend(); ++it) {
+                if (!it.key().isEmpty() && it.value() > 1)
+                    shared << it.key();
+            }
+            if (!shared.isEmpty())
+                qCInfo(lcGvMailWorker, "%s: one UIDL for several messages (%s); they are told apart by their text",
+                       qPrintable(d->endpoint.display()), qPrintable(shared.join(QLatin1String(", ")).left(400)));
             size_t done = 0;
             QDeadlineTimer progress;
             for (const auto& message : messages) {
@@ -625,14 +849,12 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                 // be recognised (a refused TOP leaves vmime waiting, so headers alone are no way).
                 // The digest of every downloaded message goes with it: a message received while the
                 // server named none is recognised by it once the server starts naming it.
-                QString uid = QString::fromStdString(static_cast<vmime::string>(message->getUID()));
-                // A name longer than the record keeps (never one the standard allows) by its digest.
-                if (uid.size() > maxUidLength)
-                    uid = QStringLiteral("uidl:") + QString::fromLatin1(QCryptographicHash::hash(
-                              uid.toUtf8(), QCryptographicHash::Sha1).toHex());
+                QString uid = uidOf(message);
                 if (!uid.isEmpty()) {
                     serverUids << uid;
-                    if (known.contains(uid))
+                    if (named.value(uid) > 1)
+                        uid.clear();
+                    else if (known.contains(uid))
                         continue;
                 }
                 // Progress a few times a second: a line per small message would only keep the
@@ -642,23 +864,17 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                     emit status(QStringLiteral("Pobieranie wiadomości %1 z %2").arg(done).arg(count));
                     progress.setRemainingTime(progressMs);
                 }
-                vmime::string data;
                 // The size is the server's word: a hint, never more than a sane message.
-                data.reserve(std::min<size_t>(message->getSize(), maxReserve));
-                vmime::utility::outputStreamStringAdapter out(data);
-                message->extract(out);
-                QByteArray bytes;
-                bytes.reserve(qsizetype(data.size()) + 2);
-                bytes.append(data.data(), qsizetype(data.size()));
-                vmime::string().swap(data);
-                const QString digest =
-                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                const QByteArray bytes = retrieve(*pop3, message->getNumber(), message->getSize());
+                // The digest leaves out the line break before the closing dot, as records made
+                // before have it.
+                const qsizetype textEnd = bytes.endsWith("\r\n") ? bytes.size() - 2 : bytes.size();
+                const QString digest = QString::fromLatin1(
+                    QCryptographicHash::hash(QByteArrayView(bytes.constData(), textEnd), QCryptographicHash::Sha1)
+                        .toHex());
                 serverUids << QStringLiteral("msg:") + digest;
                 if (uid.isEmpty() && known.contains(QStringLiteral("msg:") + digest))
                     continue;
-                // The line break before the closing dot ends the message's last line; keep it.
-                if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
-                    bytes += "\r\n";
                 emit fetched(uid, digest, bytes);
                 if (remove)
                     toDelete.push_back(message->getNumber());

@@ -17,6 +17,9 @@ class GVMail;
 struct GVMailEndpoint
 {
     QString protocol;   // smtp, smtps, pop3 or pop3s
+    // The account named the plain protocol itself ("smtp://", "pop3://"): its server has no TLS,
+    // and a login may go to it unencrypted.
+    bool plainChosen = false;
     QString host;
     int port = 0;
     QString user;
@@ -25,6 +28,9 @@ struct GVMailEndpoint
     static GVMailEndpoint fromText(const QString& text, bool pop3);
     QString display() const;    // "name:port", never the credentials
     bool implicitTls() const;
+    // Whether a login may cross this connection unencrypted: the account chose plain text, or the
+    // server is on this machine.
+    bool plainLoginAllowed() const;
     // The text with the password hidden in every form a session sends it (as typed, in base64,
     // inside a SASL PLAIN answer), whatever the case a server echoes it in.
     QString mask(const QString& text) const;

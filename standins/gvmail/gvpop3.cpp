@@ -240,7 +240,8 @@ void GVPop3::finishRound()
         return;
     d->busy = false;
     if (d->failure.isEmpty()) {
-        // The whole mailbox was listed: what it no longer holds need not be remembered.
+        // The whole mailbox was listed: the receiver learns what it no longer holds (also that
+        // nothing is missing, for messages missed before and listed again).
         const QSet<QString> onServer(d->onServer.cbegin(), d->onServer.cend());
         QList<QPair<QString, QString>> gone;
         for (const auto& r : std::as_const(d->given)) {
@@ -248,8 +249,7 @@ void GVPop3::finishRound()
                 gone << r;
         }
         d->given.clear();
-        if (!gone.isEmpty())
-            emit vanished(gone);
+        emit vanished(gone);
     } else {
         const QString t = d->safe(d->failure);
         qCDebug(lcGvPop3) << t;

@@ -16,7 +16,9 @@ struct GVMailDelivery;
 // POP3 client of one account, working on a worker thread. Each round delivers the messages not
 // received before (known by UIDL, or where the server has no UIDL by a digest of the message,
 // downloaded to be recognised) as new GVMail objects owned by the receiver, already parsed; with
-// deleteFromServer false they stay on the server. The host is "name[:port]" or "pop3s://name".
+// deleteFromServer false they stay on the server. The host is "name[:port]" (STLS when offered),
+// "pop3s://name" (TLS from the start) or "pop3://name" (a server without TLS, chosen so): the
+// login goes only inside TLS, unless so chosen or the server is on this machine.
 //
 // The client keeps no record between runs: the receiver keeps it (with the messages, so that the
 // two cannot part) and hands it over with setReceived() before a round. A message received while
@@ -61,8 +63,10 @@ signals:
     void disconnected(GVPop3* client);
     // A message received while the server named none is now named uid.
     void recognised(const QString& uid, const QString& digest);
-    // Messages of the record handed over that a complete round no longer found on the server
-    // (UIDL and digest as setReceived() had them).
+    // After each complete round: the messages of the record handed over that it did not find on
+    // the server (UIDL and digest as setReceived() had them), empty when it found them all. A
+    // server may leave a message out of one listing and list it again later, so a receiver keeps
+    // their record a while.
     void vanished(const QList<QPair<QString, QString>>& gone);
 
 private:

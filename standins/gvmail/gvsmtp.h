@@ -13,7 +13,9 @@ class GVMail;
 // one sentMail() or error(), in the order of the calls; a message with a faulty address (as
 // GVMailAddr::testMulti finds it) is refused without a word to the server. The host is "name[:port]" (STARTTLS when
 // the server offers it); "smtps://" asks for TLS from the start, "user:password@" before the name
-// for authentication. Certificates are checked against the system's authorities.
+// for authentication. Certificates are checked against the system's authorities. A login goes only
+// inside TLS, unless the server is on this machine or the host names "smtp://" itself (a server
+// without TLS, chosen so); otherwise the session ends before it, with the reason in error().
 class GVMAIL_EXPORT GVSmtp : public QObject
 {
     Q_OBJECT

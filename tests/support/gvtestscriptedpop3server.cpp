@@ -1,8 +1,9 @@
 #include "gvtestscriptedpop3server.h"
 
+#include "gvtesttlsserver.h"
+
 #include <QCryptographicHash>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSslSocket>
 
 namespace {
 
@@ -31,7 +32,7 @@ QByteArray dotStuffed(const QByteArray& text)
 
 GVTestScriptedPop3Server::GVTestScriptedPop3Server(QObject* parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_server(new GVTestTlsServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server->nextPendingConnection())
@@ -84,6 +85,7 @@ void GVTestScriptedPop3Server::serve(QTcpSocket* socket)
 void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line)
 {
     m_commands << QString::fromLatin1(line);
+    m_lines << Line{static_cast<QSslSocket*>(socket)->isEncrypted(), line};
     // A session that stalled stays silent, whatever the client sends next.
     if (socket->property("stalled").toBool())
         return;
@@ -92,14 +94,31 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
     const QByteArray arg = space < 0 ? QByteArray() : line.mid(space + 1);
     const int n = arg.split(' ').value(0).toInt();
     const bool authorized = socket->property("authorized").toBool();
-    const bool known = n >= 1 && n <= m_messages.size();
-    auto uid = [this](int i) {
-        return QCryptographicHash::hash(m_messages.at(i - 1), QCryptographicHash::Md5).toHex();
+    // What this listing shows: every message but the hidden ones, numbered from 1.
+    QList<int> shown;
+    for (int i = 0; i < m_messages.size(); ++i) {
+        if (!m_hidden.contains(i + 1))
+            shown << i;
+    }
+    const bool known = n >= 1 && n <= shown.size();
+    auto message = [this, &shown](int i) -> const QByteArray& { return m_messages.at(shown.at(i - 1)); };
+    auto uid = [this, &shown, &message](int i) {
+        const QByteArray given = m_uids.value(shown.at(i - 1));
+        return given.isEmpty() ? QCryptographicHash::hash(message(i), QCryptographicHash::Md5).toHex() : given;
     };
     QByteArray out;
     if (command == "CAPA") {
+        const bool stls = m_stls != Stls::NotOffered && !static_cast<QSslSocket*>(socket)->isEncrypted();
         out = "+OK\r\nUSER\r\n" + QByteArray(m_top ? "TOP\r\n" : "") + QByteArray(m_uidl ? "UIDL\r\n" : "")
-              + ".\r\n";
+              + QByteArray(stls ? "STLS\r\n" : "") + ".\r\n";
+    } else if (command == "STLS" && m_stls != Stls::NotOffered && !static_cast<QSslSocket*>(socket)->isEncrypted()) {
+        if (m_stls == Stls::Refused) {
+            out = "-ERR TLS not available\r\n";
+        } else {
+            socket->write("+OK Begin TLS negotiation\r\n");
+            GVTestTlsServer::startTls(static_cast<QSslSocket*>(socket));
+            return;
+        }
     } else if (command == "USER") {
         socket->setProperty("user", QString::fromUtf8(arg));
         out = "+OK\r\n";
@@ -119,33 +138,33 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
         out = "-ERR not logged in\r\n";
     } else if (command == "STAT") {
         qsizetype size = 0;
-        for (const QByteArray& m : std::as_const(m_messages))
-            size += m.size();
-        out = "+OK " + QByteArray::number(m_messages.size()) + ' ' + QByteArray::number(size) + "\r\n";
+        for (int i = 1; i <= shown.size(); ++i)
+            size += message(i).size();
+        out = "+OK " + QByteArray::number(shown.size()) + ' ' + QByteArray::number(size) + "\r\n";
     } else if (command == "LIST" || (command == "UIDL" && m_uidl)) {
         auto item = [&](int i) {
             return QByteArray::number(i) + ' '
-                   + (command == "LIST" ? QByteArray::number(m_messages.at(i - 1).size()) : uid(i));
+                   + (command == "LIST" ? QByteArray::number(message(i).size()) : uid(i));
         };
         if (!arg.isEmpty()) {
             out = known ? "+OK " + item(n) + "\r\n" : QByteArray("-ERR no such message\r\n");
         } else {
             out = "+OK\r\n";
-            for (int i = 1; i <= m_messages.size(); ++i)
+            for (int i = 1; i <= shown.size(); ++i)
                 out += item(i) + "\r\n";
             out += ".\r\n";
         }
     } else if (command == "RETR" && known) {
-        const QByteArray body = dotStuffed(m_messages.at(n - 1));
+        const QByteArray body = dotStuffed(message(n));
         if (m_stall && n >= m_stallFrom) {
             socket->setProperty("stalled", true);
-            socket->write("+OK " + QByteArray::number(m_messages.at(n - 1).size()) + " octets\r\n"
+            socket->write("+OK " + QByteArray::number(message(n).size()) + " octets\r\n"
                           + body.left(body.size() / 2));
             return;
         }
         out = "+OK\r\n" + body + ".\r\n";
     } else if (command == "TOP" && known && m_top) {
-        const QByteArray& m = m_messages.at(n - 1);
+        const QByteArray& m = message(n);
         const qsizetype end = m.indexOf("\r\n\r\n");
         out = "+OK\r\n" + dotStuffed(end < 0 ? m : m.left(end + 4)) + ".\r\n";
     } else if (command == "NOOP" || command == "RSET" || (command == "DELE" && known)) {

@@ -10,17 +10,31 @@ class QTcpServer;
 class QTcpSocket;
 
 // A tiny POP3 peer on 127.0.0.1 for the faults a real server does not produce: no UIDL, a RETR
-// that stops half-way and then stays silent, a refusal that echoes the password back. It runs on
+// that stops half-way and then stays silent, a refusal that echoes the password back, STLS offered
+// and completed (with the untrusted test certificate) or refused, one UIDL for several messages,
+// a listing that leaves messages out. It logs every line with whether it came inside TLS. It runs on
 // the thread that made it, so the test's event loop serves it while the client works.
 class GVTestScriptedPop3Server : public QObject
 {
     Q_OBJECT
 public:
+    enum class Stls { NotOffered, Completed, Refused };
+    struct Line
+    {
+        bool encrypted = false;
+        QByteArray text;
+    };
+
     explicit GVTestScriptedPop3Server(QObject* parent = nullptr);
     ~GVTestScriptedPop3Server() override;
 
     void setMessages(const QList<QByteArray>& messages);   // LF or CRLF lines
     void setUidl(bool offered) { m_uidl = offered; }
+    void setStls(Stls mode) { m_stls = mode; }
+    // The UIDL the server gives each message instead of its own digest (empty: its own).
+    void setUids(const QList<QByteArray>& uids) { m_uids = uids; }
+    // Messages (1-based) the listings leave out, as if the server held them back.
+    void setHidden(const QList<int>& numbers) { m_hidden = numbers; }
     void setTop(bool offered) { m_top = offered; }
     // RETR answers "+OK" and half the message, then nothing more; from message fromMessage on.
     void setStallInRetr(bool stall, int fromMessage = 1)
@@ -34,6 +48,7 @@ public:
     int port() const;
     // Every command line received, in order, over all sessions.
     QStringList commands() const { return m_commands; }
+    QList<Line> lines() const { return m_lines; }
     int count(const QString& command) const;
     int sessions() const { return m_sessions; }
 
@@ -44,6 +59,10 @@ private:
     QTcpServer* m_server = nullptr;
     QList<QByteArray> m_messages;
     bool m_uidl = true;
+    Stls m_stls = Stls::NotOffered;
+    QList<QByteArray> m_uids;
+    QList<int> m_hidden;
+    QList<Line> m_lines;
     bool m_top = true;
     bool m_stall = false;
     int m_stallFrom = 1;

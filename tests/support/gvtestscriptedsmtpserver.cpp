@@ -1,7 +1,8 @@
 #include "gvtestscriptedsmtpserver.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "gvtesttlsserver.h"
+
+#include <QSslSocket>
 #include <memory>
 
 struct GVTestScriptedSmtpServer::Session
@@ -11,11 +12,12 @@ struct GVTestScriptedSmtpServer::Session
     QByteArray data;
     Received current;
     QList<QByteArray> held;     // answers to a pipelined envelope, sent when DATA arrives
+    int authStep = 0;           // lines of an AUTH exchange still to come
 };
 
 GVTestScriptedSmtpServer::GVTestScriptedSmtpServer(QObject* parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_server(new GVTestTlsServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server->nextPendingConnection())
@@ -35,8 +37,9 @@ int GVTestScriptedSmtpServer::port() const
     return m_server->serverPort();
 }
 
-void GVTestScriptedSmtpServer::serve(QTcpSocket* socket)
+void GVTestScriptedSmtpServer::serve(QTcpSocket* tcp)
 {
+    auto* socket = static_cast<QSslSocket*>(tcp);
     ++m_sessions;
     auto session = std::make_shared<Session>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -47,8 +50,9 @@ void GVTestScriptedSmtpServer::serve(QTcpSocket* socket)
     socket->write("220 peer ESMTP\r\n");
 }
 
-void GVTestScriptedSmtpServer::process(QTcpSocket* socket, Session& s)
+void GVTestScriptedSmtpServer::process(QTcpSocket* tcp, Session& s)
 {
+    auto* socket = static_cast<QSslSocket*>(tcp);
     for (;;) {
         if (s.inData) {
             const qsizetype end = s.buffer.startsWith(".\r\n") ? 0 : s.buffer.indexOf("\r\n.\r\n");
@@ -76,6 +80,13 @@ void GVTestScriptedSmtpServer::process(QTcpSocket* socket, Session& s)
             return;
         const QByteArray line = s.buffer.left(eol);
         s.buffer.remove(0, eol + 2);
+        m_lines << Line{socket->isEncrypted(), line};
+        if (s.authStep > 0) {
+            // A PLAIN response, or LOGIN's user name and then password.
+            --s.authStep;
+            socket->write(s.authStep > 0 ? "334 UGFzc3dvcmQ6\r\n" : "235 2.7.0 Authentication successful\r\n");
+            continue;
+        }
         const QByteArray verb = line.left(4).toUpper();
         m_commands << QString::fromLatin1(verb);
         // Without PIPELINING a client waits for each answer: nothing may follow in the same breath.
@@ -85,8 +96,39 @@ void GVTestScriptedSmtpServer::process(QTcpSocket* socket, Session& s)
         const QByteArray address = arg.mid(1, arg.indexOf('>') - 1);
         QByteArray answer;
         if (verb == "EHLO") {
-            answer = m_pipelining ? "250-peer\r\n250-PIPELINING\r\n250 SIZE 10000000\r\n"
-                                  : "250-peer\r\n250 SIZE 10000000\r\n";
+            answer = "250-peer\r\n";
+            if (m_pipelining)
+                answer += "250-PIPELINING\r\n";
+            if (m_startTls != StartTls::NotOffered && !socket->isEncrypted())
+                answer += "250-STARTTLS\r\n";
+            if (m_auth)
+                answer += "250-AUTH PLAIN LOGIN\r\n";
+            answer += "250 SIZE 10000000\r\n";
+        } else if (verb == "STAR" && line.toUpper() == "STARTTLS" && m_startTls != StartTls::NotOffered
+                   && !socket->isEncrypted()) {
+            if (m_startTls == StartTls::Refused454) {
+                answer = "454 4.7.0 TLS not available due to temporary reason\r\n";
+            } else if (m_startTls == StartTls::Refused502) {
+                answer = "502 5.5.1 Command not implemented\r\n";
+            } else {
+                socket->write("220 2.0.0 Ready to start TLS\r\n");
+                s.buffer.clear();
+                GVTestTlsServer::startTls(socket);
+                continue;
+            }
+        } else if (verb == "AUTH" && m_auth) {
+            const QList<QByteArray> words = line.split(' ');
+            const QByteArray mechanism = words.value(1).toUpper();
+            const bool initial = words.size() > 2;
+            if (mechanism == "PLAIN") {
+                s.authStep = initial ? 0 : 1;
+                answer = initial ? "235 2.7.0 Authentication successful\r\n" : "334 \r\n";
+            } else if (mechanism == "LOGIN") {
+                s.authStep = initial ? 1 : 2;
+                answer = initial ? "334 UGFzc3dvcmQ6\r\n" : "334 VXNlcm5hbWU6\r\n";
+            } else {
+                answer = "504 5.5.4 Unrecognized authentication type\r\n";
+            }
         } else if (verb == "MAIL") {
             s.current = Received();
             s.current.sender = address;

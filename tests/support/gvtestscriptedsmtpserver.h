@@ -12,8 +12,10 @@ class QTcpSocket;
 // A tiny SMTP peer on 127.0.0.1 that keeps to the letter of the protocol where a real test
 // server is lenient: it offers PIPELINING or not, answers a pipelined envelope only once DATA
 // has arrived, and notes a client that sends a command before the answer to the last one when
-// PIPELINING was not offered. It runs on the thread that made it, so the test's event loop
-// serves it while the client works.
+// PIPELINING was not offered. It can offer STARTTLS (and complete it with the untrusted test
+// certificate, or refuse it) and AUTH PLAIN LOGIN, and logs every line with whether it came
+// inside TLS. It runs on the thread that made it, so the test's event loop serves it while the
+// client works.
 class GVTestScriptedSmtpServer : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,13 @@ public:
         QByteArray data;    // after dot-unstuffing, without the closing dot line
     };
 
+    enum class StartTls { NotOffered, Completed, Refused454, Refused502 };
+    struct Line
+    {
+        bool encrypted = false;
+        QByteArray text;    // a command line, or a line of an AUTH exchange (not the message text)
+    };
+
     explicit GVTestScriptedSmtpServer(QObject* parent = nullptr);
     ~GVTestScriptedSmtpServer() override;
 
@@ -32,6 +41,8 @@ public:
     void setRejectedRecipient(const QByteArray& address) { m_reject = address.toLower(); }
     // A text with this line among its headers is refused after its final dot.
     void setRejectedHeader(const QByteArray& line) { m_rejectHeader = line; }
+    void setStartTls(StartTls mode) { m_startTls = mode; }
+    void setAuthOffered(bool offered) { m_auth = offered; }
     bool start();
     int port() const;
 
@@ -41,6 +52,7 @@ public:
     int sessions() const { return m_sessions; }
     // Commands that came before the answer to the previous one without PIPELINING offered.
     int unaskedPipelining() const { return m_unasked; }
+    QList<Line> lines() const { return m_lines; }
 
 private:
     struct Session;
@@ -53,6 +65,9 @@ private:
     QByteArray m_rejectHeader;
     QList<Received> m_received;
     QStringList m_commands;
+    QList<Line> m_lines;
+    StartTls m_startTls = StartTls::NotOffered;
+    bool m_auth = false;
     int m_sessions = 0;
     int m_unasked = 0;
 };

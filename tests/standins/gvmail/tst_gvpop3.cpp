@@ -1,9 +1,11 @@
 #include "gvmail.h"
+#include "gvmailtesting.h"
 #include "gvpop3.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
 #include "gvtestscriptedpop3server.h"
+#include "gvtesttlsserver.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -84,6 +86,8 @@ private slots:
     void echoedPasswordIsMasked_data();
     void echoedPasswordIsMasked();
     void nameAppearingLaterIsRecognised();
+    void loginOnlyInsideTls_data();
+    void loginOnlyInsideTls();
     void garbageQuotedAsShortPrintableExcerpt_data();
     void garbageQuotedAsShortPrintableExcerpt();
 };
@@ -363,6 +367,78 @@ void tst_GVPop3::garbageQuotedAsShortPrintableExcerpt()
     QVERIFY2(text.size() < 250, qPrintable(text));
     for (const QChar c : text)
         QVERIFY2(c.isPrint() && c != QChar::ReplacementCharacter, qPrintable(text));
+}
+
+
+void tst_GVPop3::loginOnlyInsideTls_data()
+{
+    // A POP3 session always logs in.
+    using T = GVTestScriptedPop3Server::Stls;
+    QTest::addColumn<int>("stls");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("remote");     // the server counts as not on this machine
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<bool>("secured");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("STLS completed") << int(T::Completed) << QString() << true << true << true << QString();
+    QTest::newRow("STLS refused") << int(T::Refused) << QString() << true << false << false
+                                  << QStringLiteral("nie nawiązał połączenia szyfrowanego (odmówił STLS)");
+    QTest::newRow("no TLS offered") << int(T::NotOffered) << QString() << true << false << false
+                                    << QStringLiteral("nie oferuje połączenia szyfrowanego");
+    QTest::newRow("plain text chosen by the account") << int(T::NotOffered) << QStringLiteral("pop3://") << true
+                                                      << true << false << QString();
+    QTest::newRow("plain text chosen, STLS refused") << int(T::Refused) << QStringLiteral("pop3://") << true << true
+                                                     << false << QString();
+    QTest::newRow("loopback server without TLS") << int(T::NotOffered) << QString() << false << true << false
+                                                 << QString();
+}
+
+void tst_GVPop3::loginOnlyInsideTls()
+{
+    QFETCH(int, stls);
+    QFETCH(QString, scheme);
+    QFETCH(bool, remote);
+    QFETCH(bool, fetched);
+    QFETCH(bool, secured);
+    QFETCH(QString, reason);
+    const QString password = QStringLiteral("Haslo#123");
+    GVMailTesting::setTrustedCertificates({GVTestTlsServer::certificate()});
+    GVMailTesting::setLoopbackExempt(!remote);
+    const auto restore = qScopeGuard([] {
+        GVMailTesting::setTrustedCertificates({});
+        GVMailTesting::setLoopbackExempt(true);
+    });
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({message(1, "a")});
+    peer.setStls(GVTestScriptedPop3Server::Stls(stls));
+    QVERIFY(peer.start(QStringLiteral("jan"), password));
+    GVPop3 pop3(scheme + QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("jan"), password);
+    const Round r = receive(pop3);
+    QCOMPARE(r.subjects.size(), fetched ? 1 : 0);
+    if (fetched) {
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().contains(reason), qPrintable(r.errors.first()));
+        QVERIFY2(r.errors.first().contains(QStringLiteral("127.0.0.1:%1").arg(peer.port())), qPrintable(r.errors.first()));
+    }
+    const bool clearAllowed = !scheme.isEmpty() || !remote;
+    bool userSeen = false;
+    bool retrSecured = false;
+    for (const auto& line : peer.lines()) {
+        const QByteArray verb = line.text.left(4).toUpper();
+        userSeen = userSeen || verb == "USER" || verb == "PASS" || verb == "AUTH" || verb == "APOP";
+        if (verb == "RETR")
+            retrSecured = line.encrypted;
+        if (!line.encrypted && !clearAllowed) {
+            QVERIFY2(!line.text.contains(password.toUtf8()) && !line.text.contains(password.toUtf8().toBase64()),
+                     line.text.constData());
+            QVERIFY2(verb != "USER" && verb != "PASS" && verb != "AUTH", line.text.constData());
+        }
+    }
+    QCOMPARE(userSeen, fetched);
+    QCOMPARE(peer.count(QStringLiteral("RETR")), fetched ? 1 : 0);
+    QCOMPARE(retrSecured, fetched && secured);
 }
 
 GV_TEST_MAIN(tst_GVPop3)

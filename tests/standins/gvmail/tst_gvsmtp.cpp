@@ -1,9 +1,11 @@
 #include "gvmail.h"
+#include "gvmailtesting.h"
 #include "gvsettings.h"
 #include "gvsmtp.h"
 #include "gvtestenv.h"
 #include "gvtestscriptedsmtpserver.h"
 #include "gvtestsmtpserver.h"
+#include "gvtesttlsserver.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -88,6 +90,8 @@ private slots:
     void sessionCarriesMessagesAsTheServerAllows();
     void authentication_data();
     void authentication();
+    void loginOnlyInsideTls_data();
+    void loginOnlyInsideTls();
     void untrustedCertificateIsRefused_data();
     void untrustedCertificateIsRefused();
     void serverOfferingTlsLaterIsAskedForIt_data();
@@ -327,6 +331,94 @@ void tst_GVSmtp::authentication()
         texts << args.first().toString();
     for (const QString& t : texts)
         QVERIFY2(!t.contains(password), qPrintable(t));
+}
+
+void tst_GVSmtp::loginOnlyInsideTls_data()
+{
+    using T = GVTestScriptedSmtpServer::StartTls;
+    QTest::addColumn<int>("startTls");
+    QTest::addColumn<QString>("scheme");      // as typed before the server's name
+    QTest::addColumn<bool>("remote");         // the server counts as not on this machine
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("secured");        // the message went inside TLS
+    QTest::addColumn<QString>("reason");      // part of the error, when not sent
+    const QString refused = QStringLiteral("nie nawiązał połączenia szyfrowanego (odmówił STARTTLS)");
+    const QString none = QStringLiteral("nie oferuje połączenia szyfrowanego");
+    for (const bool login : {true, false}) {
+        const char* with = login ? "login" : "no login";
+        const auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, with); };
+        row("STARTTLS completed") << int(T::Completed) << QString() << true << login << true << true << QString();
+        row("STARTTLS refused with 454") << int(T::Refused454) << QString() << true << login << !login << false
+                                          << (login ? refused : QString());
+        row("STARTTLS refused with 502") << int(T::Refused502) << QString() << true << login << !login << false
+                                          << (login ? refused : QString());
+        row("no TLS offered") << int(T::NotOffered) << QString() << true << login << !login << false
+                               << (login ? none : QString());
+        row("plain text chosen by the account") << int(T::NotOffered) << QStringLiteral("smtp://") << true << login
+                                                << true << false << QString();
+        row("plain text chosen, STARTTLS refused") << int(T::Refused454) << QStringLiteral("smtp://") << true << login
+                                                   << true << false << QString();
+        row("loopback server without TLS") << int(T::NotOffered) << QString() << false << login << true << false
+                                           << QString();
+    }
+}
+
+void tst_GVSmtp::loginOnlyInsideTls()
+{
+    QFETCH(int, startTls);
+    QFETCH(QString, scheme);
+    QFETCH(bool, remote);
+    QFETCH(bool, login);
+    QFETCH(bool, sent);
+    QFETCH(bool, secured);
+    QFETCH(QString, reason);
+    const QString password = QStringLiteral("Tajne#Haslo1");
+    GVMailTesting::setTrustedCertificates({GVTestTlsServer::certificate()});
+    GVMailTesting::setLoopbackExempt(!remote);
+    const auto restore = qScopeGuard([] {
+        GVMailTesting::setTrustedCertificates({});
+        GVMailTesting::setLoopbackExempt(true);
+    });
+    GVTestScriptedSmtpServer server;
+    server.setStartTls(GVTestScriptedSmtpServer::StartTls(startTls));
+    server.setAuthOffered(true);
+    QVERIFY(server.start());
+    const QString credentials =
+        login ? QStringLiteral("jan:%1@").arg(QString::fromLatin1(QUrl::toPercentEncoding(password))) : QString();
+    GVSmtp smtp(scheme + credentials + QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    const QString error = outcomeOfOne(smtp, QStringLiteral("Z logowaniem lub bez"));
+    QCOMPARE(error.isEmpty(), sent);
+    QCOMPARE(server.received().size(), sent ? 1 : 0);
+    if (!sent) {
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())), qPrintable(error));
+    }
+    // What the server heard: a login only where it may go, the message as the row says, and the
+    // password never outside TLS unless the account chose plain text or the server is local.
+    const bool clearAllowed = !scheme.isEmpty() || !remote;
+    bool authSeen = false;
+    bool mailSeen = false;
+    bool mailSecured = false;
+    const QByteArray plainB64 = (QByteArray("\0jan\0") + password.toUtf8()).toBase64();
+    const QByteArray passB64 = password.toUtf8().toBase64();
+    for (const auto& line : server.lines()) {
+        const QByteArray verb = line.text.left(4).toUpper();
+        authSeen = authSeen || verb == "AUTH";
+        if (verb == "MAIL") {
+            mailSeen = true;
+            mailSecured = line.encrypted;
+        }
+        if (!line.encrypted && !clearAllowed) {
+            QVERIFY2(!line.text.contains(password.toUtf8()) && !line.text.contains(plainB64)
+                         && !line.text.contains(passB64),
+                     line.text.constData());
+            QVERIFY2(verb != "AUTH", line.text.constData());
+        }
+    }
+    QCOMPARE(authSeen, login && sent);
+    QCOMPARE(mailSeen, sent);
+    QCOMPARE(mailSecured, sent && secured);
 }
 
 void tst_GVSmtp::untrustedCertificateIsRefused_data()
