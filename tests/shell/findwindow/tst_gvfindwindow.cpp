@@ -162,8 +162,8 @@ private:
     void insertRows(int n);
     // The unit's edit form: the name alone.
     static QString nameForm();
-    // A unit editing on that form, its list of rows r1000 ... r3999 shown; nullptr on failure.
-    GVFindWindow* openEditableList(FwTestUnit** unit);
+    // A unit editing on that form, its list of `rows` rows r1000 ... shown; nullptr on failure.
+    GVFindWindow* openEditableList(FwTestUnit** unit, int rows);
     // The edit window opened from the list on its chosen record id, text typed over the name;
     // the name's field, nullptr when the window or field is missing.
     static QLineEdit* typeName(FwTestUnit* unit, GVFindWindow* fw, int id, const QString& text);
@@ -854,7 +854,7 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QFETCH(bool, multiple);
     QFETCH(bool, byShortcut);
     FwTestUnit* unit = nullptr;
-    GVFindWindow* fw = openEditableList(&unit);
+    GVFindWindow* fw = openEditableList(&unit, 3000);
     QVERIFY(fw);
     GVXDataTable* list = fw->getSelector();
     if (multiple)
@@ -916,7 +916,7 @@ QString tst_GVFindWindow::nameForm()
     return form;
 }
 
-GVFindWindow* tst_GVFindWindow::openEditableList(FwTestUnit** unit)
+GVFindWindow* tst_GVFindWindow::openEditableList(FwTestUnit** unit, int rows)
 {
     const QString form = nameForm();
     if (form.isEmpty())
@@ -924,7 +924,7 @@ GVFindWindow* tst_GVFindWindow::openEditableList(FwTestUnit** unit)
     *unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
     (*unit)->setUiForm(form);
     (*unit)->realEditing = true;
-    insertRows(3000);
+    insertRows(rows);
     GVFindWindow* fw = watched((*unit)->showFindWindow());
     if (!fw || !fw->getSelector())
         return nullptr;
@@ -955,19 +955,19 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord_data()
     QTest::addColumn<int>("editedRow");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<int>("shownAt");     // the saved record's row after the save, -1 for none
-    // 3,000 rows r1000 ... r3999.
-    QTest::newRow("id order, stays") << false << QString() << 1900 << 1885 << "zmieniona" << 1885;
-    QTest::newRow("sorted, stays") << true << QString() << 1900 << 1885 << "r2885 zmieniona" << 1885;
-    QTest::newRow("sorted, moves up") << true << QString() << 1900 << 1885 << "r1500 zmieniona" << 501;
-    QTest::newRow("sorted, to the top") << true << QString() << 1900 << 1885 << "a" << 0;
-    QTest::newRow("sorted, moves down among the loaded rows") << true << QString() << 1900 << 1885
-                                                              << "r2900 zmieniona" << 1900;
-    QTest::newRow("sorted, moves beyond the loaded rows") << true << QString() << 1900 << 1885 << "r3500" << -1;
-    QTest::newRow("sorted, last loaded row moves beyond") << true << QString() << 1900 << 2047 << "r3500" << -1;
-    QTest::newRow("sorted, every row loaded, to the end") << true << QString() << 3000 << 1885 << "zuraw" << 2999;
-    QTest::newRow("filtered, leaves the filter") << true << "GV_FWTEST.NAME LIKE 'r%'" << 1900 << 1885 << "x"
+    // 1,000 rows r1000 ... r1999.
+    QTest::newRow("id order, stays") << false << QString() << 400 << 385 << "zmieniona" << 385;
+    QTest::newRow("sorted, stays") << true << QString() << 400 << 385 << "r1385 zmieniona" << 385;
+    QTest::newRow("sorted, moves up") << true << QString() << 400 << 385 << "r1100 zmieniona" << 101;
+    QTest::newRow("sorted, to the top") << true << QString() << 400 << 385 << "a" << 0;
+    QTest::newRow("sorted, moves down among the loaded rows") << true << QString() << 400 << 385
+                                                              << "r1400 zmieniona" << 400;
+    QTest::newRow("sorted, moves beyond the loaded rows") << true << QString() << 400 << 385 << "r1800" << -1;
+    QTest::newRow("sorted, last loaded row moves beyond") << true << QString() << 400 << 511 << "r1800" << -1;
+    QTest::newRow("sorted, every row loaded, to the end") << true << QString() << 1000 << 385 << "zuraw" << 999;
+    QTest::newRow("filtered, leaves the filter") << true << "GV_FWTEST.NAME LIKE 'r%'" << 400 << 385 << "x"
                                                  << -1;
-    QTest::newRow("filtered, every row loaded, leaves") << false << "GV_FWTEST.NAME LIKE 'r%'" << 3000 << 1885
+    QTest::newRow("filtered, every row loaded, leaves") << false << "GV_FWTEST.NAME LIKE 'r%'" << 1000 << 385
                                                         << "x" << -1;
 }
 
@@ -983,7 +983,7 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
     QFETCH(QString, newName);
     QFETCH(int, shownAt);
     FwTestUnit* unit = nullptr;
-    GVFindWindow* fw = openEditableList(&unit);
+    GVFindWindow* fw = openEditableList(&unit, 1000);
     QVERIFY(fw);
     GVXDataTable* list = fw->getSelector();
     if (!filter.isEmpty())
