@@ -63,6 +63,7 @@ int g_runs = 7;
 struct Timing {
     double ms = 0;
     double stall = 0; // the longest time the event loop went without turning
+    QList<double> parts;
 };
 
 // Whether a widget has painted since the watch began.
@@ -142,6 +143,19 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
         s << x.stall;
     }
     const double mu = median(u), mf = median(floor);
+    if (!unit.first().parts.isEmpty()) {
+        QStringList text;
+        for (int i = 0; i < unit.first().parts.size(); ++i) {
+            QList<double> p;
+            for (const Timing& x : unit)
+                p << x.parts.value(i);
+            text << QString::number(median(p), 'f', 2);
+        }
+        printf("  %s: %s ms\n",
+               unit.first().parts.size() == 2 ? "read (the window built) / painted and events handled"
+                                              : "forms written / commit / window hidden / list painted and events handled",
+               qPrintable(text.join(QStringLiteral(" / "))));
+    }
     printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f)%s   "
            "load %s\n",
            qPrintable(what), mu, median(s), *std::max_element(u.begin(), u.end()), mf, mu / mf, goal,
@@ -215,10 +229,33 @@ Timing saveOnce(GVUnit* unit, GVFindWindow* fw, int id, const QString& phone)
     field->selectAll();
     QTest::keyClicks(field, phone);
     QCoreApplication::processEvents();
-    return timeAction([&] { QTest::mouseClick(save, Qt::LeftButton); },
+    // Where the time goes: the forms written, the commit, the window hidden.
+    QElapsedTimer t;
+    double written = -1, committed = -1, hidden = -1;
+    QObject::connect(ew, &GVEditWindow::saveObjectSignal, ew, [&] { written = ms(t); });
+    const QMetaObject::Connection c = QObject::connect(GVAppWindow::get(), &GVAppWindow::transactionFinished,
+                                                       ew, [&] { committed = ms(t); });
+    struct HideWatch : QObject {
+        std::function<void()> f;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide)
+                f();
+            return false;
+        }
+    } hide;
+    hide.f = [&] { if (hidden < 0) hidden = ms(t); };
+    window->installEventFilter(&hide);
+    t.start();
+    Timing r = timeAction([&] { QTest::mouseClick(save, Qt::LeftButton); },
                       [&] { return !window || !window->isVisible(); },
                       fw ? std::function<QWidget*()>([fw] { return fw->getSelector()->viewport(); })
                          : std::function<QWidget*()>());
+    QObject::disconnect(c);
+    if (window)
+        window->removeEventFilter(&hide);
+    r.parts = {written, committed - written, hidden - committed, r.ms - hidden};
+    return r;
 }
 
 void savesWithoutList(GVUnit* unit)
@@ -298,8 +335,15 @@ void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
     QList<double> floorT[2];
     QString sql[2];
     for (int i = 0; i <= 2 * g_runs + 1; ++i) {
-        const Timing u = timeAction([&] { clickHeader(list, name); }, [] { return true; },
-                                    [list] { return list->viewport(); });
+        QElapsedTimer t;
+        double read = -1;
+        const QMetaObject::Connection c =
+            QObject::connect(list, &GVXDataTable::refreshed, list, [&] { read = ms(t); });
+        t.start();
+        Timing u = timeAction([&] { clickHeader(list, name); }, [] { return true; },
+                              [list] { return list->viewport(); });
+        QObject::disconnect(c);
+        u.parts = {read, u.ms - read};
         const int k = list->lastSortAscending() ? 0 : 1;
         sql[k] = fw->sqlCursor()->lastQuery();
         const double f = bare(sql[k], -1, fw->sqlCursor()->lastQueryValues());
@@ -350,7 +394,10 @@ void opening(GVAppWindow* app, GVUnit* unit)
     QString sql;
     for (int i = 0; i <= g_runs; ++i) {
         GVFindWindow* fw = nullptr;
-        const Timing u = timeAction([&] { menuAction(app)->trigger(); },
+        QElapsedTimer t;
+        double built = -1;
+        t.start();
+        Timing u = timeAction([&] { menuAction(app)->trigger(); built = ms(t); },
                                     [&] {
                                         fw = unit->findWindow();
                                         return fw && fw->getSelector()->numRows() > 0;
@@ -359,6 +406,7 @@ void opening(GVAppWindow* app, GVUnit* unit)
                                         fw = unit->findWindow();
                                         return fw ? fw->getSelector()->viewport() : nullptr;
                                     });
+        u.parts = {built, u.ms - built};
         sql = fw->sqlCursor()->lastQuery();
         const QVariantList values = fw->sqlCursor()->lastQueryValues();
         const QSize size = fw->getQtMainWindow()->size();

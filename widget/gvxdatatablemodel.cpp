@@ -217,8 +217,14 @@ int GVXDataTableModel::fetchRows(int max)
         ++n;
     }
     const int first = d->rowCount;
-    if (!d->pending.isEmpty())
-        n += mergePending(first, n);
+    if (!d->pending.isEmpty()) {
+        // Within refreshRecords its statement serves; otherwise one is prepared for this block.
+        const bool own = d->records.lastQuery().isEmpty();
+        if (!own || prepareRecords())
+            n += mergePending(first, n);
+        if (own)
+            d->records = QSqlQuery();
+    }
     if (n == 0)
         return 0;
     d->changing = true;
@@ -322,24 +328,32 @@ bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantLis
     const int idIndex = d->header.indexOf(idField);
     if (idIndex < 0)
         return false;
-    const QString sql = d->cursor->buildRecordStatement(d->filter, 2);
-    if (sql.isEmpty())
-        return false;
-    // Prepared for each change: a statement kept prepared would go on reading in the transaction
-    // of its first run, which does not see later saves.
-    d->records = QSqlQuery(d->cursor->database());
-    d->records.setForwardOnly(true);
-    if (!d->records.prepare(sql))
-        return false;
     d->idIndex = idIndex;
+    if (!prepareRecords())
+        return false;
     d->ordered = !d->cursor->sortOrder().isEmpty();
     d->lastPlaced.clear();
+    bool ok = true;
     for (const QVariant& id : ids) {
-        if (!placeRecord(id, hint))
-            return false;
+        ok = placeRecord(id, hint);
+        if (!ok)
+            break;
         hint = -1;
     }
-    return true;
+    d->records = QSqlQuery();
+    return ok;
+}
+
+// Prepared anew for each use and dropped after it: a statement kept prepared would go on reading
+// in the transaction of its first run, which sees no later save and holds old record versions.
+bool GVXDataTableModel::prepareRecords()
+{
+    const QString sql = d->cursor ? d->cursor->buildRecordStatement(d->filter, 2) : QString();
+    if (sql.isEmpty())
+        return false;
+    d->records = QSqlQuery(d->cursor->database());
+    d->records.setForwardOnly(true);
+    return d->records.prepare(sql);
 }
 
 bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
@@ -424,6 +438,18 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
         return true;
     }
     if (old < 0) {
+        // A record come from beyond the loaded rows pushes the last of them beyond, to come in
+        // its turn: as many rows loaded as before.
+        if (!d->atEnd && rows > 0) {
+            const qsizetype last = qsizetype(rows - 1) * d->stride;
+            d->pending.prepend(QVector<QVariant>(d->values.begin() + last, d->values.end()));
+            d->changing = true;
+            beginRemoveRows(QModelIndex(), rows - 1, rows - 1);
+            d->values.resize(last);
+            --d->rowCount;
+            endRemoveRows();
+            d->changing = false;
+        }
         d->changing = true;
         beginInsertRows(QModelIndex(), at, at);
         d->values.insert(qsizetype(at) * d->stride, d->stride, QVariant());

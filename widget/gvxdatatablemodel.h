@@ -82,6 +82,7 @@ public:
 
 private:
     int fetchRows(int max);
+    bool prepareRecords();
     bool placeRecord(const QVariant& id, int hint);
     int rowOf(const QVariant& id, int hint) const;
     // Whether the record id sorts before the record `other` in the list's order.

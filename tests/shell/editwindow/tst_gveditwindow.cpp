@@ -721,6 +721,17 @@ void tst_GVEditWindow::savedRecordSelectionReadsNoFurther()
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(list->text(0, 1), newName);
     }
+    // Read on to its end, the list is the one the database now gives: each row once, in order.
+    while (list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QStringList shown, stored;
+    for (int r = 0; r < list->numRows(); ++r)
+        shown << list->text(r, 1);
+    QSqlQuery q;
+    QVERIFY(q.exec("SELECT NAME FROM GV_EDT WHERE CODE = 'A' ORDER BY UPPER (NAME) COLLATE PL_UNICODE"));
+    while (q.next())
+        stored << q.value(0).toString();
+    QCOMPARE(shown, stored);
     fw->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

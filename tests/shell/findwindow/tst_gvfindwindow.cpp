@@ -162,6 +162,11 @@ private:
     void insertRows(int n);
     // The unit's edit form: the name alone.
     static QString nameForm();
+    // A unit editing on that form, its list of `rows` rows r1000 ... shown; nullptr on failure.
+    GVFindWindow* openEditableList(FwTestUnit** unit, int rows);
+    // The edit window opened from the list on its chosen record id, text typed over the name;
+    // the name's field, nullptr when the window or field is missing.
+    static QLineEdit* typeName(FwTestUnit* unit, GVFindWindow* fw, int id, const QString& text);
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
@@ -848,18 +853,12 @@ void tst_GVFindWindow::saveKeepsThePlace()
     QFETCH(int, shownAt);
     QFETCH(bool, multiple);
     QFETCH(bool, byShortcut);
-    const QString form = nameForm();
-    QVERIFY(!form.isEmpty());
-    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
-    unit->setUiForm(form);
-    unit->realEditing = true;
-    insertRows(3000);
-    GVFindWindow* fw = watched(unit->showFindWindow());
+    FwTestUnit* unit = nullptr;
+    GVFindWindow* fw = openEditableList(&unit, 3000);
+    QVERIFY(fw);
     GVXDataTable* list = fw->getSelector();
     if (multiple)
         fw->setSelectionMulti();
-    fw->getQtMainWindow()->resize(800, 600);
-    fw->getQtMainWindow()->show();
     if (sorted)
         list->columnClicked(1);
     // Scrolled down as the view reads: block by block.
@@ -876,13 +875,9 @@ void tst_GVFindWindow::saveKeepsThePlace()
     const int id = fw->getSelectedId();
     QCOMPARE(list->text(1885, 1), QStringLiteral("r2885"));
 
-    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
-    GVEditWindow* ew = unit->editWindow();
-    QVERIFY(ew && ew->currentId() == id);
-    auto* name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+    QLineEdit* name = typeName(unit, fw, id, newName);
     QVERIFY(name);
-    name->selectAll();
-    QTest::keyClicks(name, newName);
+    GVEditWindow* ew = unit->editWindow();
     if (byShortcut) {
         QVERIFY(QTest::qWaitForWindowActive(ew->getQtMainWindow()));
         QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
@@ -921,6 +916,37 @@ QString tst_GVFindWindow::nameForm()
     return form;
 }
 
+GVFindWindow* tst_GVFindWindow::openEditableList(FwTestUnit** unit, int rows)
+{
+    const QString form = nameForm();
+    if (form.isEmpty())
+        return nullptr;
+    *unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    (*unit)->setUiForm(form);
+    (*unit)->realEditing = true;
+    insertRows(rows);
+    GVFindWindow* fw = watched((*unit)->showFindWindow());
+    if (!fw || !fw->getSelector())
+        return nullptr;
+    fw->getQtMainWindow()->resize(800, 600);
+    fw->getQtMainWindow()->show();
+    return fw;
+}
+
+QLineEdit* tst_GVFindWindow::typeName(FwTestUnit* unit, GVFindWindow* fw, int id, const QString& text)
+{
+    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    GVEditWindow* ew = unit->editWindow();
+    if (!ew || ew->currentId() != id)
+        return nullptr;
+    auto* name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
+    if (!name)
+        return nullptr;
+    name->selectAll();
+    QTest::keyClicks(name, text);
+    return name;
+}
+
 void tst_GVFindWindow::saveReadsBackOnlyTheRecord_data()
 {
     QTest::addColumn<bool>("sorted");
@@ -929,19 +955,19 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord_data()
     QTest::addColumn<int>("editedRow");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<int>("shownAt");     // the saved record's row after the save, -1 for none
-    // 3,000 rows r1000 ... r3999.
-    QTest::newRow("id order, stays") << false << QString() << 1900 << 1885 << "zmieniona" << 1885;
-    QTest::newRow("sorted, stays") << true << QString() << 1900 << 1885 << "r2885 zmieniona" << 1885;
-    QTest::newRow("sorted, moves up") << true << QString() << 1900 << 1885 << "r1500 zmieniona" << 501;
-    QTest::newRow("sorted, to the top") << true << QString() << 1900 << 1885 << "a" << 0;
-    QTest::newRow("sorted, moves down among the loaded rows") << true << QString() << 1900 << 1885
-                                                              << "r2900 zmieniona" << 1900;
-    QTest::newRow("sorted, moves beyond the loaded rows") << true << QString() << 1900 << 1885 << "r3500" << -1;
-    QTest::newRow("sorted, last loaded row moves beyond") << true << QString() << 1900 << 2047 << "r3500" << -1;
-    QTest::newRow("sorted, every row loaded, to the end") << true << QString() << 3000 << 1885 << "zuraw" << 2999;
-    QTest::newRow("filtered, leaves the filter") << true << "GV_FWTEST.NAME LIKE 'r%'" << 1900 << 1885 << "x"
+    // 1,000 rows r1000 ... r1999.
+    QTest::newRow("id order, stays") << false << QString() << 400 << 385 << "zmieniona" << 385;
+    QTest::newRow("sorted, stays") << true << QString() << 400 << 385 << "r1385 zmieniona" << 385;
+    QTest::newRow("sorted, moves up") << true << QString() << 400 << 385 << "r1100 zmieniona" << 101;
+    QTest::newRow("sorted, to the top") << true << QString() << 400 << 385 << "a" << 0;
+    QTest::newRow("sorted, moves down among the loaded rows") << true << QString() << 400 << 385
+                                                              << "r1400 zmieniona" << 400;
+    QTest::newRow("sorted, moves beyond the loaded rows") << true << QString() << 400 << 385 << "r1800" << -1;
+    QTest::newRow("sorted, last loaded row moves beyond") << true << QString() << 400 << 511 << "r1800" << -1;
+    QTest::newRow("sorted, every row loaded, to the end") << true << QString() << 1000 << 385 << "zuraw" << 999;
+    QTest::newRow("filtered, leaves the filter") << true << "GV_FWTEST.NAME LIKE 'r%'" << 400 << 385 << "x"
                                                  << -1;
-    QTest::newRow("filtered, every row loaded, leaves") << false << "GV_FWTEST.NAME LIKE 'r%'" << 3000 << 1885
+    QTest::newRow("filtered, every row loaded, leaves") << false << "GV_FWTEST.NAME LIKE 'r%'" << 1000 << 385
                                                         << "x" << -1;
 }
 
@@ -956,16 +982,10 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
     QFETCH(int, editedRow);
     QFETCH(QString, newName);
     QFETCH(int, shownAt);
-    const QString form = nameForm();
-    QVERIFY(!form.isEmpty());
-    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
-    unit->setUiForm(form);
-    unit->realEditing = true;
-    insertRows(3000);
-    GVFindWindow* fw = watched(unit->showFindWindow());
+    FwTestUnit* unit = nullptr;
+    GVFindWindow* fw = openEditableList(&unit, 1000);
+    QVERIFY(fw);
     GVXDataTable* list = fw->getSelector();
-    fw->getQtMainWindow()->resize(800, 600);
-    fw->getQtMainWindow()->show();
     if (!filter.isEmpty())
         fw->setFindStringInFieldFilter(filter);
     if (sorted)
@@ -982,13 +1002,8 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
     const int id = fw->getSelectedId();
     QVERIFY(id > 0);
 
-    fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+    QVERIFY(typeName(unit, fw, id, newName));
     GVEditWindow* ew = unit->editWindow();
-    QVERIFY(ew && ew->currentId() == id);
-    auto* name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
-    QVERIFY(name);
-    name->selectAll();
-    QTest::keyClicks(name, newName);
     auto* model = qobject_cast<GVXDataTableModel*>(list->model());
     const qint64 readBefore = model->rowsRead();
     ew->getAction(QStringLiteral("saveAct"))->trigger();
@@ -1015,13 +1030,8 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
 
     // Saved once more from a new edit window: the list shows what this save wrote, not the last.
     if (shownAt >= 0) {
-        fw->getAction(QStringLiteral("fwEditAct"))->trigger();
+        QVERIFY(typeName(unit, fw, id, newName + QStringLiteral(" 2")));
         ew = unit->editWindow();
-        QVERIFY(ew && ew->currentId() == id);
-        name = ew->getForms().first()->dialog()->findChild<QLineEdit*>(QStringLiteral("GV_FWTEST:NAME"));
-        QVERIFY(name);
-        name->selectAll();
-        QTest::keyClicks(name, newName + QStringLiteral(" 2"));
         ew->getAction(QStringLiteral("saveAct"))->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(fw->getSelectedId(), id);
