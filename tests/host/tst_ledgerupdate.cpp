@@ -33,6 +33,14 @@ private slots:
 
 private:
     int count(const QString& sql) { return GVTestDatabase::scalar(sql).toInt(); }
+    // An update folder whose order names one file, x.update, holding script.
+    static bool writeUpdate(const QString& folder, const QByteArray& script)
+    {
+        QFile order(folder + QStringLiteral("/order.update"));
+        QFile file(folder + QStringLiteral("/x.update"));
+        return order.open(QIODevice::WriteOnly) && order.write("x.update\n") > 0 && file.open(QIODevice::WriteOnly)
+               && file.write(script) == script.size();
+    }
     static QStringList versions()
     {
         QStringList out;
@@ -74,13 +82,7 @@ void tst_LedgerUpdate::wayOutOfAFailedUpdate()
                                                     "('~update 0123456789abcdef0123456789abcdef', CURRENT_DATE)")
                                   << QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")));
     QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
-    auto write = [&updates](const QString& name, const QByteArray& text) {
-        QFile f(updates.path() + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write(QStringLiteral("order.update"), "x.update\n");
-    write(QStringLiteral("x.update"), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n");
+    QVERIFY(writeUpdate(updates.path(), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"));
 
     QString answer = QStringLiteral("Zakończ");
     GVMessageBox::setResponder([&answer](const GVMessageBox::Record& r) {
@@ -168,17 +170,11 @@ void tst_LedgerUpdate::oneBoxSaysWhatHappened()
     WaitDialogAnswerer user;
     const QStringList before = versions();
     QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
-    auto write = [&updates](const QString& name, const QByteArray& text) {
-        QFile f(updates.path() + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write(QStringLiteral("order.update"), "x.update\n");
     if (fault == QLatin1String("statement")) {
-        write(QStringLiteral("x.update"), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"
-                                          "INSERT INTO GV_NOWHERE (ID) VALUES (1)\n");
+        QVERIFY(writeUpdate(updates.path(), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"
+                                            "INSERT INTO GV_NOWHERE (ID) VALUES (1)\n"));
     } else {
-        write(QStringLiteral("x.update"), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n");
+        QVERIFY(writeUpdate(updates.path(), "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"));
         // The database takes the row of the backup, made first, but refuses the mark of a run
         // that is changing it.
         QVERIFY(db.exec(QStringList()
