@@ -6,6 +6,7 @@
 #include "gvmail.h"
 #include "gvmailrow.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
@@ -35,7 +36,12 @@ struct Job
     int userId = 0;
     QString uid;
     QString digest;
+    GVMailInboxWriter::Received gone;     // Forget: what a complete round did not find
 };
+
+// A note the server no longer lists is kept this long, so that a message it lists again later is
+// still known; then it goes, and the record does not grow without bound.
+constexpr int keepMissingDays = 56;
 
 QVariant orNull(const QString& text)
 {
@@ -81,16 +87,21 @@ private:
     QSqlQuery m_find;
 };
 
+// How a message fared in a slice.
+enum class Outcome { Stored, Failed, Contested };
+
 // Stores one message with its note through the slice's prepared row statement (none when the
-// database refused it); whether it counts as received, and false in broken when the transaction
-// holds a row without its note and must not be committed.
-bool storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job& j, bool* broken)
+// database refused it); false in broken when the transaction holds a row without its note and must
+// not be committed. A note refused although this transaction sees none like it is contested:
+// another program is noting the same message, and only a transaction begun after the other one
+// ended can tell whether it stored it.
+Outcome storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job& j, bool* broken)
 {
     const int id = row ? GVMailRow::insertRaw(*row, j.mail, j.folderId, j.accountId, j.userId) : -1;
     if (id <= 0)
-        return false;
+        return Outcome::Failed;
     if (note.add(j.accountId, j.uid, j.digest))
-        return true;
+        return Outcome::Stored;
     GV_TRACE(QStringLiteral("Mail module : received message not noted: ") + note.error());
     const bool elsewhere = note.has(j.accountId, j.uid, j.digest);
     QSqlQuery undo(db);
@@ -98,32 +109,111 @@ bool storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job& j
     undo.addBindValue(id);
     if (!undo.exec())
         *broken = true;
-    return elsewhere;
+    return elsewhere ? Outcome::Stored : Outcome::Contested;
 }
 
-// A message received without a name gets the one its server gives it now, or a message the
-// server no longer holds leaves the record.
-void changeNote(QSqlDatabase& db, const Job& j)
+// A contested message once more, in transactions of its own begun after the slice's: stored by
+// this program, or found noted by the other one once that one has ended (a note the other program
+// still holds makes the insert wait for its end).
+bool storeContested(QSqlDatabase& db, const Job& j)
+{
+    constexpr int attempts = 3;
+    for (int i = 0; i < attempts; ++i) {
+        if (!db.transaction())
+            return false;
+        bool broken = false;
+        Outcome outcome = Outcome::Failed;
+        {
+            ReceivedNote note(db);
+            QSqlQuery row(db);
+            const bool prepared = GVMailRow::prepare(db, &row, false);
+            outcome = storeOne(db, prepared ? &row : nullptr, note, j, &broken);
+        }
+        if (outcome == Outcome::Stored && !broken && db.commit())
+            return true;
+        db.rollback();
+        if (outcome == Outcome::Failed)
+            return false;
+        // Refused again: a transaction begun now sees what the other program committed.
+        if (!db.transaction())
+            return false;
+        bool noted = false;
+        {
+            ReceivedNote note(db);
+            noted = note.has(j.accountId, j.uid, j.digest);
+        }
+        db.commit();
+        if (noted) {
+            GV_TRACE(QStringLiteral("Mail module : received message stored by another program"));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A message received without a name gets the one its server gives it now.
+void nameNote(QSqlDatabase& db, const Job& j)
 {
     QSqlQuery q(db);
-    if (j.kind == Job::Name) {
-        q.prepare(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET UIDL = ? WHERE ID_GV_MAIL_ACCOUNT = ? AND DIGEST = ? "
-                                 "AND UIDL IS NULL ROWS 1"));
-        q.addBindValue(j.uid);
-    } else if (!j.uid.isEmpty()) {
-        q.prepare(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? AND UIDL = ?"));
-        q.addBindValue(j.accountId);
-        q.addBindValue(j.uid);
-    } else {
-        q.prepare(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ? AND UIDL IS NULL "
-                                 "AND DIGEST = ?"));
-    }
-    if (j.kind == Job::Name || j.uid.isEmpty()) {
-        q.addBindValue(j.accountId);
-        q.addBindValue(j.digest);
-    }
+    q.prepare(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET UIDL = ? WHERE ID_GV_MAIL_ACCOUNT = ? AND DIGEST = ? "
+                             "AND UIDL IS NULL ROWS 1"));
+    q.addBindValue(j.uid);
+    q.addBindValue(j.accountId);
+    q.addBindValue(j.digest);
     if (!q.exec())
         GV_TRACE(QStringLiteral("Mail module : record of received messages not changed: ") + q.lastError().text());
+}
+
+// After a complete round: the notes of messages the server left out are marked missing from
+// today, those it lists again lose the mark, and a note missing for longer than keepMissingDays goes.
+void settleNotes(QSqlDatabase& db, const Job& j)
+{
+    QSet<QString> gone;
+    for (const auto& g : j.gone)
+        gone.insert(g.first + QLatin1Char('\n') + g.second.trimmed());
+    QList<int> mark;
+    QList<int> unmark;
+    QList<int> drop;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ID, UIDL, DIGEST, MISSING_SINCE FROM GV_MAIL_RECEIVED "
+                                 "WHERE ID_GV_MAIL_ACCOUNT = ?"));
+        q.addBindValue(j.accountId);
+        if (!q.exec()) {
+            GV_TRACE(QStringLiteral("Mail module : record of received messages not read: ") + q.lastError().text());
+            return;
+        }
+        const QDate oldest = QDate::currentDate().addDays(-keepMissingDays);
+        while (q.next()) {
+            const bool missing = !q.value(3).isNull();
+            const bool isGone =
+                gone.contains(q.value(1).toString() + QLatin1Char('\n') + q.value(2).toString().trimmed());
+            if (isGone && !missing)
+                mark << q.value(0).toInt();
+            else if (isGone && q.value(3).toDate() < oldest)
+                drop << q.value(0).toInt();
+            else if (!isGone && missing)
+                unmark << q.value(0).toInt();
+        }
+    }
+    const auto apply = [&db](const QString& sql, const QList<int>& ids) {
+        if (ids.isEmpty())
+            return;
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const int id : ids) {
+            q.addBindValue(id);
+            if (!q.exec()) {
+                GV_TRACE(QStringLiteral("Mail module : record of received messages not changed: ")
+                         + q.lastError().text());
+                return;
+            }
+        }
+    };
+    apply(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET MISSING_SINCE = CURRENT_DATE WHERE ID = ?"), mark);
+    apply(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET MISSING_SINCE = NULL WHERE ID = ?"), unmark);
+    apply(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID = ?"), drop);
 }
 
 // The record of one account, with the entries of a settings file's list it lacked added.
@@ -227,6 +317,7 @@ struct GVMailInboxWriter::Private
                 queue.remove(0, slice.size());
             }
             QList<QPair<GVMail*, bool>> outcome;
+            QList<Job> contested;
             QSqlDatabase db;
             const bool open = begin(db);
             bool broken = false;
@@ -248,12 +339,17 @@ struct GVMailInboxWriter::Private
                         break;
                     ++done;
                     if (j.kind != Job::Store) {
-                        if (open)
-                            changeNote(db, j);
+                        if (open && j.kind == Job::Name)
+                            nameNote(db, j);
+                        else if (open)
+                            settleNotes(db, j);
                         continue;
                     }
-                    outcome << qMakePair(j.mail,
-                                         open && storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken));
+                    const Outcome o = open ? storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken)
+                                           : Outcome::Failed;
+                    if (o == Outcome::Contested)
+                        contested << j;
+                    outcome << qMakePair(j.mail, o == Outcome::Stored);
                 }
             }
             if (done < slice.size()) {
@@ -265,6 +361,14 @@ struct GVMailInboxWriter::Private
                 db.rollback();
                 for (auto& o : outcome)
                     o.second = false;
+                contested.clear();
+            }
+            for (const Job& j : std::as_const(contested)) {
+                const bool stored = storeContested(db, j);
+                for (auto& o : outcome) {
+                    if (o.first == j.mail)
+                        o.second = stored;
+                }
             }
             if (!open)
                 GV_TRACE(QStringLiteral("Mail module : no connection for received messages: ") + db.lastError().text());
@@ -291,18 +395,18 @@ GVMailInboxWriter::~GVMailInboxWriter()
 void GVMailInboxWriter::store(GVMail* mail, int folderId, int accountId, int userId, const QString& uid,
                               const QString& digest)
 {
-    d->enqueue(Job{Job::Store, mail, folderId, accountId, userId, uid, digest}, this);
+    d->enqueue(Job{Job::Store, mail, folderId, accountId, userId, uid, digest, {}}, this);
 }
 
 void GVMailInboxWriter::nameReceived(int accountId, const QString& uid, const QString& digest)
 {
-    d->enqueue(Job{Job::Name, nullptr, 0, accountId, 0, uid, digest}, this);
+    d->enqueue(Job{Job::Name, nullptr, 0, accountId, 0, uid, digest, {}}, this);
 }
 
 void GVMailInboxWriter::forgetReceived(int accountId, const Received& gone)
 {
-    for (const auto& g : gone)
-        d->enqueue(Job{Job::Forget, nullptr, 0, accountId, 0, g.first, g.second}, this);
+    Job job{Job::Forget, nullptr, 0, accountId, 0, QString(), QString(), gone};
+    d->enqueue(job, this);
 }
 
 void GVMailInboxWriter::dispose(GVMail* mail)

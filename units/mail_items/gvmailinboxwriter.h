@@ -40,7 +40,8 @@ public:
                       std::function<void(bool ok, const Received& received)> done);
     // A message the account received while its server named none is named uid now.
     void nameReceived(int accountId, const QString& uid, const QString& digest);
-    // Messages the account's server no longer holds leave the record.
+    // After a complete round, the messages of the record the server did not list: their notes are
+    // kept some weeks (a message listed again meanwhile is still known), then they leave the record.
     void forgetReceived(int accountId, const Received& gone);
     // Frees a message that has no parent on the writer's thread, after what was given before it:
     // unmapping a large message's pages could hold the window.

@@ -40,6 +40,11 @@ private slots:
     void settingsListCarriedOverOnce_data();
     void settingsListCarriedOverOnce();
     void recordForgetsWhatTheServerNoLongerHolds();
+    void messagesSharingOneNameAreEachStoredOnce_data();
+    void messagesSharingOneNameAreEachStoredOnce();
+    void messageListedAgainIsNotStoredTwice_data();
+    void messageListedAgainIsNotStoredTwice();
+    void messageStoredByAnotherProgramIsNoFailure();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -436,11 +441,13 @@ void tst_GVMailReceive::settingsListCarriedOverOnce()
 
 void tst_GVMailReceive::recordForgetsWhatTheServerNoLongerHolds()
 {
-    // The record holds what the server holds, not all that ever came; a failed round forgets nothing.
+    // The record holds what the server holds, not all that ever came: a note the server stopped
+    // listing goes after some weeks; a failed round changes nothing.
     GVTestScriptedPop3Server peer;
     const int account = receivedFrom(peer, 3);
     QVERIFY(account > 0);
     const QString noted = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(account);
+    const QString missing = noted + QStringLiteral(" AND MISSING_SINCE IS NOT NULL");
     QCOMPARE(scalar(noted), 3);
     peer.setMessages(messages(2, 3));
     peer.setPassRefusal("-ERR [IN-USE] skrzynka zajęta");
@@ -448,11 +455,127 @@ void tst_GVMailReceive::recordForgetsWhatTheServerNoLongerHolds()
     QCOMPARE(GVMessageBox::history().size(), 1);
     GVMessageBox::clearHistory();
     QCOMPARE(scalar(noted), 3);
+    QCOMPARE(scalar(missing), 0);
     peer.setPassRefusal(QByteArray());
     QVERIFY(receive());
     // Written after the round's end; the next round reads the record after it.
     QVERIFY(receive());
+    QCOMPARE(scalar(noted), 3);
+    QCOMPARE(scalar(missing), 1);
+    // Weeks later the server still does not list it: its note goes.
+    QSqlQuery age;
+    QVERIFY(age.exec(QStringLiteral("UPDATE GV_MAIL_RECEIVED SET MISSING_SINCE = CURRENT_DATE - 60 "
+                                    "WHERE MISSING_SINCE IS NOT NULL")));
+    QVERIFY(receive());
+    QVERIFY(receive());
     QCOMPARE(scalar(noted), 2);
+    QCOMPARE(scalar(missing), 0);
+    QCOMPARE(subjects(account), expectedSubjects(1, 3));
+}
+
+void tst_GVMailReceive::messagesSharingOneNameAreEachStoredOnce_data()
+{
+    QTest::addColumn<bool>("firstAlone");     // the first message was received before the others came
+    QTest::newRow("all in one listing") << false;
+    QTest::newRow("the name's first message received before") << true;
+}
+
+void tst_GVMailReceive::messagesSharingOneNameAreEachStoredOnce()
+{
+    // A server gives one UIDL to several messages: each is stored, once, round after round.
+    QFETCH(bool, firstAlone);
+    GVTestScriptedPop3Server peer;
+    peer.setUids({"wspolna", "wspolna", "wspolna", "inna"});
+    peer.setMessages(firstAlone ? messages(1, 1) : messages(1, 4));
+    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    const int account = addAccount(peer.port());
+    QVERIFY(receive());
+    peer.setMessages(messages(1, 4));
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(receive());
+        QCOMPARE(subjects(account), expectedSubjects(1, 4));
+    }
+}
+
+void tst_GVMailReceive::messageListedAgainIsNotStoredTwice_data()
+{
+    QTest::addColumn<bool>("uidl");
+    QTest::newRow("server names its messages") << true;
+    QTest::newRow("server names none: digests") << false;
+}
+
+void tst_GVMailReceive::messageListedAgainIsNotStoredTwice()
+{
+    // A server leaves two messages out of a listing and lists them again later: nothing twice.
+    QFETCH(bool, uidl);
+    GVTestScriptedPop3Server peer;
+    peer.setUidl(uidl);
+    const int account = receivedFrom(peer, 5);
+    QVERIFY(account > 0);
+    peer.setHidden({4, 5});
+    QVERIFY(receive());
+    QVERIFY(receive());
+    QCOMPARE(subjects(account), expectedSubjects(1, 5));
+    peer.setHidden({});
+    const int retrBefore = peer.count(QStringLiteral("RETR"));
+    QVERIFY(receive());
+    QVERIFY(receive());
+    QCOMPARE(subjects(account), expectedSubjects(1, 5));
+    if (uidl)
+        QCOMPARE(peer.count(QStringLiteral("RETR")), retrBefore);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1 "
+                                   "AND MISSING_SINCE IS NOT NULL").arg(account)),
+             0);
+}
+
+void tst_GVMailReceive::messageStoredByAnotherProgramIsNoFailure()
+{
+    // Another program receiving the same account stores message 2 while this one does: its
+    // transaction is still open when this program notes the message, and commits afterwards.
+    // Each message is stored once and no warning says one was not stored.
+    GVTestScriptedPop3Server peer;
+    peer.setMessages(messages(1, 3));
+    QVERIFY(peer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    const int account = addAccount(peer.port());
+    QByteArray text = message(2);
+    text.replace("\n", "\r\n");
+    const QString uid = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(text.chopped(2), QCryptographicHash::Sha1).toHex());
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("other-program"));
+        const auto closeOther = qScopeGuard([&other] {
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+        });
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        QVERIFY(other.transaction());
+        QSqlQuery q(other);
+        q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_MAIL_ACCOUNT, ID_GV_MAIL_DIR, SUBJECT) VALUES (?, 1, "
+                                 "'Zamowienie 2')"));
+        q.addBindValue(account);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.prepare(QStringLiteral("INSERT INTO GV_MAIL_RECEIVED (ID_GV_MAIL_ACCOUNT, UIDL, DIGEST) VALUES (?, ?, ?)"));
+        q.addBindValue(account);
+        q.addBindValue(uid);
+        q.addBindValue(digest);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+        QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+        unit()->onReceive();
+        // The other program commits once this one is writing the message's note (or is done).
+        QVERIFY(waitFor([&gui] {
+            return !gui.isEmpty()
+                   || scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                            "MON$SQL_TEXT STARTING WITH 'INSERT INTO GV_MAIL_RECEIVED'"))
+                          > 0;
+        }));
+        QVERIFY(other.commit());
+        QVERIFY(waitFor([&gui] { return !gui.isEmpty(); }));
+    }
+    QCOMPARE(subjects(account), expectedSubjects(1, 3));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(receive());
     QCOMPARE(subjects(account), expectedSubjects(1, 3));
 }
 
