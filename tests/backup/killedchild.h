@@ -29,6 +29,8 @@ public:
     bool start(const QStringList& arguments) { return start(QStringLiteral(GV_SAFETY_CHILD), arguments); }
 #endif
 
+    void setEnvironment(const QProcessEnvironment& environment) { m_process.setProcessEnvironment(environment); }
+
     bool start(const QString& program, const QStringList& arguments)
     {
         m_process.setProgram(program);
@@ -75,6 +77,8 @@ public:
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // True once it has ended by a signal (the kill) rather than by itself.
+    bool killed() const { return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit; }
     qint64 pid() const { return m_process.processId(); }
 
     void killHard()

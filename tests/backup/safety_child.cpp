@@ -4,8 +4,8 @@
 //   safety_child update <database> <update folder> <backup folder>
 //   safety_child backup <database> <backup name> <gbak program, or - for the default>
 //   safety_child work <database> save|list|backup <backup folder>
-//   safety_child deletes <database> <rows> -: stores received messages, deletes every second one,
-//     then reads the rest for ever
+//   safety_child deletes <database> <rows> deleted|cleaning|cleaned: stores received messages,
+//     deletes every second one, then reads the rest for ever, going no further than the stage named
 #include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
@@ -16,6 +16,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cstdio>
 
@@ -67,9 +68,37 @@ bool failed(const QSqlQuery& q)
     return false;
 }
 
+// Rows the engine has removed for good (deleted rows whose versions and index entries are gone),
+// counted for the whole database since this process opened it; -1 on failure.
+qint64 expunged()
+{
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(QStringLiteral("SELECT R.MON$RECORD_EXPUNGES FROM MON$DATABASE D "
+                               "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID"))
+        || !q.next()) {
+        failed(q);
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+// Reads the rows with IDs in [from, to] through the primary key: the engine cleans up the
+// deleted rows among them as it meets them.
+bool readSlice(QSqlQuery& q, qint64 from, qint64 to)
+{
+    q.addBindValue(from);
+    q.addBindValue(to);
+    return q.exec() && q.next();
+}
+
 // As the mail unit does with received messages: rows with their blobs, then deletes; the reads
-// that follow let the engine's garbage collector work on the deleted rows until the kill.
-bool receiveAndDelete(int rows)
+// that follow let the engine clean up the deleted rows (the test runs this program with
+// cooperative garbage collection: the reads do the cleaning, and it goes as far as they go). Says "deleted" once the deletes are
+// committed, "cleaning" once some of the deleted rows are cleaned up and others are not,
+// "cleaned" once all are. The work goes no further than `stage` (one of those words) until the
+// kill: after "deleted" nothing is read, after "cleaning" only the part already cleaned is read
+// again, after "cleaned" the whole table is read for ever.
+bool receiveAndDelete(int rows, const QString& stage)
 {
     QSqlDatabase db = QSqlDatabase::database();
     QSqlQuery q(db);
@@ -84,15 +113,71 @@ bool receiveAndDelete(int rows)
         if (!q.exec())
             return failed(q);
     }
-    if (!db.commit() || !db.transaction() || !q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE MOD(ID, 2) = 0"))
-        || !db.commit())
+    if (!q.exec(QStringLiteral("SELECT MIN(ID), MAX(ID) FROM GV_MAIL_ITEMS")) || !q.next())
+        return failed(q);
+    const qint64 first = q.value(0).toLongLong();
+    const qint64 last = q.value(1).toLongLong();
+    if (!db.commit())
+        return failed(q);
+    const qint64 before = expunged();
+    if (before < 0)
+        return false;
+    if (!db.transaction() || !q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE MOD(ID, 2) = 0")))
+        return failed(q);
+    const qint64 deleted = q.numRowsAffected();
+    if (!db.commit())
         return failed(q);
     say("deleted");
+    if (stage == QLatin1String("deleted")) {
+        for (;;)
+            QThread::sleep(1);
+    }
+
+    // The table in ten slices, read one by one until the cleaning is halfway.
+    QSqlQuery slice(db);
+    if (!slice.prepare(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID BETWEEN ? AND ?")))
+        return failed(slice);
+    const qint64 step = (last - first) / 10 + 1;
+    qint64 read = first;
+    qint64 cleaned = 0;
+    while (read <= last) {
+        if (!readSlice(slice, read, read + step - 1))
+            return failed(slice);
+        read += step;
+        const qint64 now = expunged();
+        if (now < 0)
+            return false;
+        cleaned = now - before;
+        if (cleaned > 0 && cleaned < deleted)
+            break;
+    }
+    if (stage == QLatin1String("cleaning")) {
+        if (!(cleaned > 0 && cleaned < deleted)) {
+            std::fprintf(stderr, "safety_child: %lld of %lld deleted rows cleaned at once\n", cleaned, deleted);
+            return false;
+        }
+        say("cleaning");
+        for (;;) {
+            if (!readSlice(slice, first, read - 1))
+                return failed(slice);
+        }
+    }
+
+    bool saidCleaned = false;
     for (int step = 0;; ++step) {
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_USERS = %1").arg(step % 7)) || !q.next())
             return failed(q);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")) || !q.next())
             return failed(q);
+        if (!saidCleaned) {
+            const qint64 now = expunged();
+            if (now < 0)
+                return false;
+            if (now - before >= deleted) {
+                say("cleaned");
+                saidCleaned = true;
+            }
+        }
     }
 }
 } // namespace
@@ -139,7 +224,7 @@ int main(int argc, char* argv[])
         rc = backup.succeeded() ? 0 : 1;
         say(rc ? "failed" : "backed up");
     } else if (mode == QLatin1String("deletes")) {
-        rc = receiveAndDelete(args.at(3).toInt()) ? 0 : 1;
+        rc = receiveAndDelete(args.at(3).toInt(), args.at(4)) ? 0 : 1;
     } else {
         const QString kind = args.at(3);
         if (kind == QLatin1String("save")) {

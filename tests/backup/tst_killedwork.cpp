@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 // A program killed while the engine cleans up rows it has just deleted. Firebird's validation may
 // then report "missing entries" for those rows: their versions are committed deletions whose index
@@ -19,8 +20,13 @@ class tst_KilledWork : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void killAfterDeletesLosesNoRow_data();
     void killAfterDeletesLosesNoRow();
+
+private:
+    // Firebird's files with a configuration of the child's own (FIREBIRD points there).
+    QTemporaryDir m_firebirdRoot;
 };
 
 namespace {
@@ -64,19 +70,35 @@ QString gfix(const QStringList& arguments)
 }
 } // namespace
 
+// The child runs with cooperative garbage collection: the deleted rows are cleaned up by its own
+// reads alone, so its word on how far the cleaning is stays true until the kill (the engine's
+// background collector would go on cleaning by itself).
+void tst_KilledWork::initTestCase()
+{
+    QVERIFY(m_firebirdRoot.isValid());
+    const QString installed = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/");
+    for (const char* name : {"plugins", "intl", "lib", "firebird.msg", "plugins.conf", "databases.conf"})
+        QVERIFY(QFile::link(installed + QLatin1String(name), m_firebirdRoot.filePath(QLatin1String(name))));
+    QFile conf(m_firebirdRoot.filePath(QStringLiteral("firebird.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QVERIFY(conf.write("GCPolicy = cooperative\n") > 0);
+}
+
+// The child says where its work is and goes no further until the kill: right after the deletes,
+// with part of the deleted rows cleaned up, or with all of them.
 void tst_KilledWork::killAfterDeletesLosesNoRow_data()
 {
-    QTest::addColumn<int>("afterMs");
-    QTest::newRow("at once") << 0;
-    QTest::newRow("while the reads clean up") << 150;
-    QTest::newRow("later") << 800;
+    QTest::addColumn<QByteArray>("stage");
+    QTest::newRow("at once") << QByteArray("deleted");
+    QTest::newRow("while the reads clean up") << QByteArray("cleaning");
+    QTest::newRow("later") << QByteArray("cleaned");
 }
 
 void tst_KilledWork::killAfterDeletesLosesNoRow()
 {
     if (GVTestDatabase::useServer())
         QSKIP("the program killed holds an embedded database");
-    QFETCH(int, afterMs);
+    QFETCH(QByteArray, stage);
     const int rows = 3000;
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
@@ -84,11 +106,15 @@ void tst_KilledWork::killAfterDeletesLosesNoRow()
     QVERIFY(KilledChild::fileFree(db.file()));
     {
         KilledChild child;
-        QVERIFY(child.start({QStringLiteral("deletes"), db.path(), QString::number(rows), QStringLiteral("-")}));
-        QVERIFY2(child.waitForLine("deleted", 120000), child.output().constData());
-        QTest::qWait(afterMs);
-        QVERIFY2(child.isRunning(), child.output().constData());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FIREBIRD"), m_firebirdRoot.path());
+        child.setEnvironment(environment);
+        QVERIFY(child.start({QStringLiteral("deletes"), db.path(), QString::number(rows), QString::fromLatin1(stage)}));
+        QVERIFY2(child.waitForLine(stage, 120000), child.output().constData());
         child.killHard();
+        // The kill ended it, still at that stage.
+        QVERIFY2(child.killed(), child.output().constData());
+        QVERIFY2(child.standardOutput().endsWith(stage + '\n'), child.output().constData());
     }
     QVERIFY(KilledChild::fileFree(db.file()));
     // What the engine's own check says right after the kill, for the record; judged below.
