@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
@@ -189,6 +190,19 @@ void GVUnit::gotFormChangedSignal(QVariant value, const QString& text)
     Q_UNUSED(text);
     d->formChanged = true;
     emit formChanged();
+}
+
+// Every form bound to the unit's fields announces through them, a list's details pane too; only
+// what is typed in the open edit window, or set by code outside any form, changes its record.
+void GVUnit::onFieldValueChanged(QVariant value, const QString& name, QDialog* dialog)
+{
+    QWidget* window = d->editWindow ? d->editWindow->getQtMainWindow() : nullptr;
+    QWidget* p = dialog;
+    while (p && p != window)
+        p = p->parentWidget();
+    if (dialog && window && !p)
+        return;
+    gotFormChangedSignal(value, name);
 }
 
 void GVUnit::methodByName(const QString& name)
@@ -447,7 +461,7 @@ void GVUnit::showEditWindow(GVFindWindow* fw, int id)
         GVDbTable* table = dbTable();
         const int fields = table ? table->fieldCount() : 0;
         for (int i = 0; i < fields; ++i)
-            disconnect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal);
+            disconnect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::onFieldValueChanged);
         ew = editWindowConstructorCall(this, fw, id, nullptr, nullptr);
         if (!ew)
             return;
@@ -460,7 +474,7 @@ void GVUnit::showEditWindow(GVFindWindow* fw, int id)
             return;
         }
         for (int i = 0; i < fields; ++i)
-            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
+            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::onFieldValueChanged,
                     Qt::UniqueConnection);
     }
     emit afterShowEditWindow(id);

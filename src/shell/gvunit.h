@@ -24,6 +24,7 @@ class GVSqlSelectCursor;
 class GVUnitPrivate;
 class GVXPropTable;
 class Node;
+class QDialog;
 class QMenu;
 class QWidget;
 
@@ -158,6 +159,7 @@ signals:
 
 private slots:
     void onFindWindowClosed();
+    void onFieldValueChanged(QVariant value, const QString& name, QDialog* dialog);
 
 private:
     std::unique_ptr<GVUnitPrivate> const d;

@@ -1,5 +1,6 @@
 #include "gvmessagesunit.h"
 
+#include "gvdbfieldblob.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvmessage.h"
@@ -24,6 +25,7 @@ int GVMessagesUnit::initUnit(GVAppWindow* app)
     title->setColWidth(300);
     title->setShowFind(1);
     table->addField(title);
+    table->addField(new GVDbFieldBlob(QStringLiteral("BODY"), QStringLiteral("Treść")));
     setDbTable(table);
     addStandardActions();
     return 0;
