@@ -47,6 +47,8 @@ private:
     static QString boxes();
     Opened open(bool existing);
     bool type(GVEditWindow* ew, const QString& widget, const QString& text);
+    // Types each field's test value; *typed is the last one.
+    bool typeFields(GVEditWindow* ew, const QString& prefix, const QStringList& fields, QString* typed);
     static bool save(GVEditWindow* ew, SaveRoad road, QLineEdit* focused);
 
     GVAppWindow* m_app = nullptr;
@@ -231,6 +233,19 @@ bool tst_EditWindowSave::save(GVEditWindow* ew, SaveRoad road, QLineEdit* focuse
     return true;
 }
 
+bool tst_EditWindowSave::typeFields(GVEditWindow* ew, const QString& prefix, const QStringList& fields,
+                                    QString* typed)
+{
+    for (const QString& f : fields) {
+        *typed = value(f);
+        if (!type(ew, prefix + f, *typed)) {
+            qWarning("could not type into %s", qPrintable(f));
+            return false;
+        }
+    }
+    return true;
+}
+
 void tst_EditWindowSave::saveStoresOnceAndCloses_data()
 {
     QTest::addColumn<QString>("unitName");
@@ -253,10 +268,7 @@ void tst_EditWindowSave::saveStoresOnceAndCloses()
     const QString prefix = table + QLatin1Char(':');
     QString typed;
     const QStringList fields = existing ? QStringList{QString::fromLatin1(c->editField)} : c->newFields;
-    for (const QString& f : fields) {
-        typed = value(f);
-        QVERIFY2(type(opened.window, prefix + f, typed), qPrintable(f));
-    }
+    QVERIFY(typeFields(opened.window, prefix, fields, &typed));
     const int rowsBefore = GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
     auto* focused = opened.window->getQtMainWindow()->findChild<QLineEdit*>(prefix + fields.last());
     QVERIFY(save(opened.window, SaveRoad(road), focused));
@@ -303,10 +315,7 @@ void tst_EditWindowSave::saveAgainUpdatesSameRecord()
     opened.window->setCloseOnSave(false);
     const QStringList fields = existing ? QStringList{QString::fromLatin1(c->editField)} : c->newFields;
     QString typed;
-    for (const QString& f : fields) {
-        typed = value(f);
-        QVERIFY2(type(opened.window, prefix + f, typed), qPrintable(f));
-    }
+    QVERIFY(typeFields(opened.window, prefix, fields, &typed));
     auto* focused = opened.window->getQtMainWindow()->findChild<QLineEdit*>(prefix + fields.last());
     QVERIFY(save(opened.window, SaveRoad(road), focused));
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(boxes()));
