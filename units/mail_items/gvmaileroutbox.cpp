@@ -84,9 +84,9 @@ struct GVMailerOutbox::Private
     {
         while (candidates.isEmpty()) {
             GVSqlQuery ids(QStringLiteral("SELECT FIRST %1 M.ID FROM GV_MAIL_ITEMS M WHERE M.ID_GV_MAIL_DIR = 2 "
-                                          "AND M.ID_GV_USERS = ? AND M.ID > ? AND (M.SEND_CLAIM IS NULL OR "
-                                          "M.SEND_CLAIM = ?) ORDER BY M.ID")
-                               .arg(candidateBlock),
+                                          "AND M.ID_GV_USERS = ? AND M.ID > ? AND ")
+                               .arg(candidateBlock)
+                               + claimable + QStringLiteral(" ORDER BY M.ID"),
                            {userId, walked, token}, &db);
             while (ids.next())
                 candidates << ids.value(0).toInt();
