@@ -2,7 +2,7 @@
 GV_PACKAGES="g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-5compat-dev
 libqt6sql6-ibase libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
 libgl1-mesa-dev xvfb xauth libmozjs-102-dev poppler-utils
-libvmime-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata openbox"
+libvmime-dev zlib1g-dev python3-aiosmtpd dovecot-core dovecot-pop3d designer-qt6 x11-utils ccache ninja-build eatmydata openbox"
 
 # Says which set-up step failed and why, in one line, and ends the script.
 gv_setup_fail() {

@@ -9,6 +9,11 @@
 
 using namespace GVMailMime;
 
+namespace {
+// A message this large is parsed from its outline.
+constexpr qsizetype outlineFrom = 1024 * 1024;
+} // namespace
+
 struct GVMail::Private
 {
     struct Attachment
@@ -125,12 +130,17 @@ struct GVMail::Private
         contentType = QStringLiteral("text/plain");
         date = QDateTime();
         try {
+            // Of a large message only its outline is parsed: the library copies a part's whole
+            // text to read its header and scans the part byte by byte, and nothing read here
+            // comes from the contents of an attachment.
+            const QByteArray outlined = raw.size() >= outlineFrom ? outline(raw) : QByteArray();
+            const QByteArray& text = outlined.isEmpty() ? raw : outlined;
             auto msg = vmime::make_shared<vmime::message>();
-            // Parsed where the bytes lie: a large attachment is neither copied nor decoded, the
-            // parts only point into raw, which outlives the parsed message.
+            // Parsed where the bytes lie: the parts only point into the text, which outlives the
+            // parsed message.
             msg->parse(vmime::make_shared<vmime::utility::inputStreamByteBufferAdapter>(
-                           reinterpret_cast<const vmime::byte_t*>(raw.constData()), size_t(raw.size())),
-                       size_t(raw.size()));
+                           reinterpret_cast<const vmime::byte_t*>(text.constData()), size_t(text.size())),
+                       size_t(text.size()));
             const auto header = msg->getHeader();
             vmime::messageParser parser(msg);
             from = fromMailbox(parser.getExpeditor());
@@ -224,6 +234,15 @@ void GVMail::setEncoding(const QString& encoding)
 void GVMail::setData(const QByteArray& data)
 {
     d->parse(data);
+}
+
+void GVMail::setReceivedData(const QByteArray& data, const QByteArray& compressed)
+{
+    d->parse(data);
+    if (!compressed.isEmpty()) {
+        d->compressed = compressed;
+        d->compressedFrom = d->raw;
+    }
 }
 
 QByteArray GVMail::sendData() const

@@ -29,6 +29,8 @@ public:
     // sendData() compressed with qCompress, as the mail unit stores a message; made once and
     // kept until the text changes. The POP3 client makes it on its worker thread.
     QByteArray compressedData() const;
+    // setData() with compressedData() made already (empty: made when first asked for).
+    void setReceivedData(const QByteArray& data, const QByteArray& compressed);
 
 public slots:
     virtual QString body() const;

@@ -1,6 +1,7 @@
 #include "gvmailworker.h"
 
 #include "gvmail.h"
+#include "gvmailcompressor.h"
 #include "gvmailmime.h"
 #include "gvmailsocket.h"
 #include "gvmailtesting.h"
@@ -303,10 +304,20 @@ private:
     bool m_allowed;
 };
 
+// One message as RETR gave it: its text, the SHA-1 of the text without the line break before the
+// closing dot (as records made before have it), and for a large message its compressed form.
+struct Retrieved
+{
+    QByteArray text;
+    QByteArray digest;
+    QByteArray compressed;      // empty: not made while reading
+};
+
 // RETR of one message, read straight from the session's socket (vmime's chain of filtering
 // streams takes a large message byte by byte): the text dot-unstuffed, up to and with the line
-// break before the closing dot. Throws what the library throws.
-QByteArray retrieve(vmime::net::pop3::POP3Store& store, size_t number, size_t sizeHint)
+// break before the closing dot. The digest is taken and a large text compressed while the rest is
+// still arriving. Throws what the library throws.
+Retrieved retrieve(vmime::net::pop3::POP3Store& store, size_t number, size_t sizeHint)
 {
     const auto conn = store.getConnection();
     if (!conn)
@@ -316,8 +327,36 @@ QByteArray retrieve(vmime::net::pop3::POP3Store& store, size_t number, size_t si
     const auto handler = conn->getTimeoutHandler();
     if (handler)
         handler->resetTimeOut();
-    QByteArray out;
+    Retrieved r;
+    QByteArray& out = r.text;
     out.reserve(qsizetype(std::min(sizeHint, maxReserve)) + 64);
+    std::unique_ptr<GVMailCompressor> compressor;
+    if (qsizetype(sizeHint) >= GVMailCompressor::minimumSize)
+        compressor = std::make_unique<GVMailCompressor>(out.data(), out.capacity());
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    qsizetype hashed = 0;
+    // Text added: the digest follows it two bytes behind (they may be the closing line break).
+    const auto add = [&](const char* from, qsizetype n) {
+        // The buffer is about to move: compressing as it arrives ends, the message does it whole.
+        if (compressor && out.size() + n > out.capacity())
+            compressor.reset();
+        out.append(from, n);
+        if (out.size() - 2 > hashed) {
+            hash.addData(QByteArrayView(out.constData() + hashed, out.size() - 2 - hashed));
+            hashed = out.size() - 2;
+        }
+        if (compressor)
+            compressor->grown(out.size());
+    };
+    const auto done = [&]() -> Retrieved {
+        const qsizetype textEnd = out.endsWith("\r\n") ? out.size() - 2 : out.size();
+        hash.addData(QByteArrayView(out.constData() + hashed, textEnd - hashed));
+        r.digest = hash.result();
+        if (compressor)
+            r.compressed = compressor->finish(out.size());
+        compressor.reset();
+        return std::move(r);
+    };
     QByteArray status;          // the status line, until its end came
     bool statusDone = false;
     bool lineStart = true;      // the next byte starts a line
@@ -365,18 +404,19 @@ QByteArray retrieve(vmime::net::pop3::POP3Store& store, size_t number, size_t si
                     carry = QByteArray(p, end - p);
                     break;
                 }
-                if (p[1] == '\n' || (p[1] == '\r' && p[2] == '\n'))
-                    return out;
+                if (p[1] == '\n' || (p[1] == '\r' && p[2] == '\n')) {
+                    return done();
+                }
                 ++p;
             }
             // Up to the next line that starts with a dot, copied as it is.
             const char* next = static_cast<const char*>(::memmem(p, size_t(end - p), "\n.", 2));
             if (!next) {
-                out.append(p, end - p);
+                add(p, end - p);
                 lineStart = end[-1] == '\n';
                 break;
             }
-            out.append(p, next + 1 - p);
+            add(p, next + 1 - p);
             p = next + 1;
             lineStart = true;
         }
@@ -865,17 +905,12 @@ void GVMailWorker::fetch(const QSet<QString>& known, bool remove)
                     progress.setRemainingTime(progressMs);
                 }
                 // The size is the server's word: a hint, never more than a sane message.
-                const QByteArray bytes = retrieve(*pop3, message->getNumber(), message->getSize());
-                // The digest leaves out the line break before the closing dot, as records made
-                // before have it.
-                const qsizetype textEnd = bytes.endsWith("\r\n") ? bytes.size() - 2 : bytes.size();
-                const QString digest = QString::fromLatin1(
-                    QCryptographicHash::hash(QByteArrayView(bytes.constData(), textEnd), QCryptographicHash::Sha1)
-                        .toHex());
+                const Retrieved r = retrieve(*pop3, message->getNumber(), message->getSize());
+                const QString digest = QString::fromLatin1(r.digest.toHex());
                 serverUids << QStringLiteral("msg:") + digest;
                 if (uid.isEmpty() && known.contains(QStringLiteral("msg:") + digest))
                     continue;
-                emit fetched(uid, digest, bytes);
+                emit fetched(uid, digest, r.text, r.compressed);
                 if (remove)
                     toDelete.push_back(message->getNumber());
             }

@@ -82,7 +82,8 @@ public:
     void send(const GVSmtpJob& job);
     // Fetches the messages not known: known holds UIDLs and "msg:" + digest (SHA-1, hex) of
     // messages received before. fetched() carries the UIDL (empty where the server names none) and
-    // the digest; fetchDone() lists the server's UIDLs and the "msg:" digests of what was downloaded.
+    // the digest, and for a large message its compressed form, made while it arrived (empty
+    // otherwise); fetchDone() lists the server's UIDLs and the "msg:" digests of what was downloaded.
     void fetch(const QSet<QString>& known, bool remove);
     static int configuredTimeoutMs();
 
@@ -91,7 +92,7 @@ signals:
     // sessionFailed: the failure was the session's (connection, greeting, TLS, login, time-out,
     // a broken connection), not the server's refusal of this message.
     void sent(quint64 id, const QString& error, bool sessionFailed);
-    void fetched(const QString& uid, const QString& digest, const QByteArray& data);
+    void fetched(const QString& uid, const QString& digest, const QByteArray& data, const QByteArray& compressed);
     void fetchDone(const QStringList& serverUids, const QString& error);
     void sessionClosed();
 

@@ -44,7 +44,8 @@ struct GVPop3::Private
     std::shared_ptr<GVMailShared> shared = std::make_shared<GVMailShared>();
     QThread thread;
     GVMailWorker* worker = nullptr;
-    // Parses and compresses what the worker fetched, while the worker fetches the next message.
+    // Parses what the worker fetched (and compresses a small message, which the worker leaves
+    // whole), while the worker fetches the next message.
     QThread parseThread;
     QObject* parser = nullptr;
     bool busy = false;
@@ -111,9 +112,10 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
     d->parser = new QObject;
     d->parser->moveToThread(&d->parseThread);
     QThread* home = thread();
-    // On the parsing thread: a large message is parsed and compressed there, not on the client's.
+    // On the parsing thread: a message is parsed there, not on the client's.
     connect(d->worker, &GVMailWorker::fetched, d->parser,
-            [this, home](const QString& uid, const QString& digest, const QByteArray& data) {
+            [this, home](const QString& uid, const QString& digest, const QByteArray& data,
+                         const QByteArray& compressed) {
         // Received before the server named it: only its name is new.
         if (!uid.isEmpty() && d->isUnnamed(digest)) {
             QMetaObject::invokeMethod(this, [this, uid, digest] {
@@ -126,7 +128,7 @@ GVPop3::GVPop3(const QString& host, const QString& user, const QString& password
         delivery->uid = uid;
         delivery->digest = digest;
         delivery->mail = new GVMail(nullptr);
-        delivery->mail->setData(data);
+        delivery->mail->setReceivedData(data, compressed);
         delivery->mail->compressedData();
         delivery->mail->moveToThread(home);
         QMetaObject::invokeMethod(this, [this, delivery] { deliver(delivery); }, Qt::QueuedConnection);

@@ -144,7 +144,7 @@ void GVTestScriptedPop3Server::answer(QTcpSocket* socket, const QByteArray& line
     } else if (command == "LIST" || (command == "UIDL" && m_uidl)) {
         auto item = [&](int i) {
             return QByteArray::number(i) + ' '
-                   + (command == "LIST" ? QByteArray::number(message(i).size()) : uid(i));
+                   + (command == "LIST" ? QByteArray::number(m_listedSize > 0 ? m_listedSize : message(i).size()) : uid(i));
         };
         if (!arg.isEmpty()) {
             out = known ? "+OK " + item(n) + "\r\n" : QByteArray("-ERR no such message\r\n");

@@ -36,6 +36,8 @@ public:
     // Messages (1-based) the listings leave out, as if the server held them back.
     void setHidden(const QList<int>& numbers) { m_hidden = numbers; }
     void setTop(bool offered) { m_top = offered; }
+    // The size LIST gives every message instead of its own (0: its own).
+    void setListedSize(qsizetype size) { m_listedSize = size; }
     // RETR answers "+OK" and half the message, then nothing more; from message fromMessage on.
     void setStallInRetr(bool stall, int fromMessage = 1)
     {
@@ -58,6 +60,7 @@ private:
 
     QTcpServer* m_server = nullptr;
     QList<QByteArray> m_messages;
+    qsizetype m_listedSize = 0;
     bool m_uidl = true;
     Stls m_stls = Stls::NotOffered;
     QList<QByteArray> m_uids;

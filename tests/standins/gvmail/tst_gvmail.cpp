@@ -99,6 +99,8 @@ private slots:
     void everyOfferedCharsetRoundTrips();
     void textTheCharsetCannotCarryIsNotLost();
     void receivedBytesKeptExceptTo();
+    void largeMessageReadsAsItsText_data();
+    void largeMessageReadsAsItsText();
     void storedFormKeepsBcc();
     void headerInjection_data();
     void headerInjection();
@@ -275,6 +277,81 @@ void tst_GVMail::receivedBytesKeptExceptTo()
     GVMail copy;
     copy.setData(changed);
     QCOMPARE(copy.to(), m.to());
+}
+
+void tst_GVMail::largeMessageReadsAsItsText_data()
+{
+    // A message of some megabytes, its parts given as "%ATTACHMENT%" for a large body; lines end
+    // in CRLF unless the row says otherwise.
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<bool>("lf");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("encoding");
+    const QByteArray head = "From: Jan <jan@przyklad.pl>\nTo: ewa@przyklad.pl\nSubject: =?UTF-8?Q?Projekt_=C5=BCagla?=\n"
+                            "Date: Mon, 1 Jun 2026 09:15:00 +0200\nMIME-Version: 1.0\n";
+    const QByteArray text = "Content-Type: text/plain; charset=ISO-8859-2\nContent-Transfer-Encoding: 8bit\n\n"
+                            "W za\xb3\xb1" "czeniu projekt.\n";
+    const QByteArray big = "Content-Type: application/octet-stream; name=\"p.bin\"\n"
+                           "Content-Transfer-Encoding: base64\n\n%ATTACHMENT%";
+    const QByteArray mixed = head + "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\nPreambu\xb3" "a.\n"
+                             "--GRANICA\n" + text + "--GRANICA\n" + big + "\n--GRANICA--\nEpilog.\n";
+    QTest::newRow("text and attachment") << mixed << false << QStringLiteral("W załączeniu projekt.")
+                                         << QStringLiteral("text/plain") << QStringLiteral("ISO-8859-2");
+    QTest::newRow("text and attachment, LF lines") << mixed << true << QStringLiteral("W załączeniu projekt.")
+                                                   << QStringLiteral("text/plain") << QStringLiteral("ISO-8859-2");
+    QTest::newRow("attachment first, nested alternative")
+        << head + "Content-Type: multipart/mixed; boundary=\"A\"\n\n--A\n" + big
+               + "\n--A\nContent-Type: multipart/alternative; boundary=\"B\"\n\n--B\n" + text
+               + "--B\nContent-Type: text/html; charset=UTF-8\n\n<p>Za\xc5\x82\xc4\x85" "cznik</p>\n--B--\n"
+                 "\n--A\n" + big + "\n--A--\n"
+        << false << QStringLiteral("<p>Załącznik</p>") << QStringLiteral("text/html") << QStringLiteral("UTF-8");
+    // A part's text holding the boundary (the prefix of a longer one here) is read by the library
+    // as it always was.
+    QTest::newRow("boundary inside a part")
+        << head + "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\n--GRANICA\n" + text
+               + "--GRANICA\nContent-Type: application/octet-stream\n\n--GRANICA2 w tre\xc5\x9b" "ci\n%ATTACHMENT%"
+                 "\n--GRANICA--\n"
+        << false << QStringLiteral("W załączeniu projekt.") << QStringLiteral("text/plain")
+        << QStringLiteral("ISO-8859-2");
+    QTest::newRow("one part, no text")
+        << head + "Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n%ATTACHMENT%\n"
+        << false << QString() << QStringLiteral("application/pdf") << QStringLiteral("US-ASCII");
+}
+
+void tst_GVMail::largeMessageReadsAsItsText()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(bool, lf);
+    QFETCH(QString, body);
+    QFETCH(QString, contentType);
+    QFETCH(QString, encoding);
+    QByteArray attachment;
+    quint32 x = 7;
+    QByteArray data(3 * 1024 * 1024, Qt::Uninitialized);
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const QByteArray b64 = data.toBase64();
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        attachment += b64.mid(i, 76) + '\n';
+    attachment.chop(1);
+    QByteArray raw = layout;
+    raw.replace("%ATTACHMENT%", attachment);
+    if (!lf)
+        raw.replace("\n", "\r\n");
+    GVMail m;
+    m.setData(raw);
+    QCOMPARE(m.sendData(), raw);
+    QCOMPARE(m.from(), QStringLiteral("Jan <jan@przyklad.pl>"));
+    QCOMPARE(m.to(), QStringLiteral("ewa@przyklad.pl"));
+    QCOMPARE(m.subject(), QStringLiteral("Projekt żagla"));
+    QCOMPARE(m.date(), QDateTime(QDate(2026, 6, 1), QTime(7, 15), Qt::UTC));
+    QCOMPARE(m.body(), body);
+    QCOMPARE(m.contentType(), contentType);
+    QCOMPARE(m.encoding(), encoding);
+    QCOMPARE(qUncompress(m.compressedData()), raw);
 }
 
 void tst_GVMail::storedFormKeepsBcc()

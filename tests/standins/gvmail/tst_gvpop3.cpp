@@ -81,6 +81,8 @@ private slots:
     void silentServerTimesOut();
     void roundLeavesTheSettingsFileAlone();
     void timeOutInsideRetrEndsTheRound();
+    void largeMessageArrivesWhole_data();
+    void largeMessageArrivesWhole();
     void serverWithoutUidlDeliversEachMessageOnce_data();
     void serverWithoutUidlDeliversEachMessageOnce();
     void echoedPasswordIsMasked_data();
@@ -233,6 +235,73 @@ void tst_GVPop3::timeOutInsideRetrEndsTheRound()
     const Round next = receive(pop3);
     QVERIFY2(next.errors.isEmpty(), qPrintable(next.errors.join(QLatin1Char('\n'))));
     QCOMPARE(next.subjects, (QList<QString>{QStringLiteral("Wiadomość 1"), QStringLiteral("Wiadomość 2")}));
+}
+
+void tst_GVPop3::largeMessageArrivesWhole_data()
+{
+    // A large message is compressed and its digest taken while it arrives.
+    QTest::addColumn<qsizetype>("size");      // of the text
+    QTest::addColumn<qsizetype>("listed");    // the size LIST gives (0: its own)
+    const qsizetype mb = 1024 * 1024;
+    QTest::newRow("whole chunks and a piece") << 3 * mb + 4321 << qsizetype(0);
+    QTest::newRow("whole chunks only") << 3 * mb << qsizetype(0);
+    QTest::newRow("smaller than the server said") << 3 * mb + 4321 << 9 * mb;
+    QTest::newRow("larger than the server said") << 3 * mb + 4321 << 2 * mb + 5;
+}
+
+void tst_GVPop3::largeMessageArrivesWhole()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, listed);
+    // A text part, then a log whose lines start with dots (stuffed on the way), up to the size.
+    QByteArray text = "From: Nadawca <nadawca@przyklad.pl>\r\nTo: jan@przyklad.pl\r\nSubject: Dziennik\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"G\"\r\n\r\n"
+                      "--G\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nDziennik w za\xc5\x82\xc4\x85" "czeniu.\r\n"
+                      "--G\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const QByteArray end = "\r\n--G--\r\n";
+    quint32 x = 11;
+    for (int line = 0; text.size() + end.size() < size; ++line) {
+        QByteArray l = line % 3 == 0 ? "." : line % 3 == 1 ? ".." : "";
+        l += QByteArray::number(line) + ' ';
+        for (int i = 0; i < 60; ++i) {
+            x = x * 1103515245u + 12345u;
+            l += char('a' + (x >> 24) % 26);
+        }
+        text += l + "\r\n";
+    }
+    text.truncate(size - end.size());
+    text += end;
+    QCOMPARE(text.size(), size);
+
+    GVTestScriptedPop3Server peer;
+    peer.setMessages({text});
+    peer.setListedSize(listed);
+    QVERIFY(peer.start(QStringLiteral("jan"), QStringLiteral("Haslo#123")));
+    GVPop3 pop3(QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("jan"), QStringLiteral("Haslo#123"));
+    QByteArray received;
+    QByteArray stored;
+    QString digest;
+    QString body;
+    QObject::connect(&pop3, &GVPop3::newMail, [&](GVMail* m) {
+        received = m->sendData();
+        stored = m->compressedData();
+        digest = pop3.digestOf(m);
+        body = m->body();
+        delete m;
+    });
+    QStringList errors;
+    QObject::connect(&pop3, &GVPop3::error, [&](const QString& t) { errors << t; });
+    QSignalSpy closed(&pop3, &GVPop3::disconnected);
+    pop3.getAllMails(false);
+    QVERIFY(closed.wait(30000));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(received.size(), text.size());
+    QVERIFY(received == text);
+    QCOMPARE(body, QStringLiteral("Dziennik w załączeniu."));
+    // The stored form is qCompress's, and the digest leaves out the line break before the dot.
+    QVERIFY(qUncompress(stored) == text);
+    QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash(text.left(text.size() - 2),
+                                                                  QCryptographicHash::Sha1).toHex()));
 }
 
 void tst_GVPop3::serverWithoutUidlDeliversEachMessageOnce_data()
