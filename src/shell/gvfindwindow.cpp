@@ -256,7 +256,8 @@ void GVFindWindow::addStandardActions()
         connect(d->searchAction.data(), &QAction::triggered, this, &GVFindWindow::onSearch);
         connect(this, &GVFindWindow::search, d->unit.data(), &GVUnit::onSearch, Qt::UniqueConnection);
         bar->addAction(d->searchAction);
-        setDefaultCriteriaSet();
+        // The action has just looked the set up; each lookup costs the window a transaction.
+        applyDefaultCriteriaSet();
     }
 
     QAction* exitAct = makeAction("fwExitAct", QStringLiteral("icons/exit.png"), tr("Zamknij"),
@@ -514,9 +515,18 @@ void GVFindWindow::setDefaultCriteriaSet()
 {
     if (!d->searchAction || d->mode != Browse)
         return;
+    d->searchAction->update();
+    applyDefaultCriteriaSet();
+}
+
+// The set the search action last found, its icon telling the same.
+void GVFindWindow::applyDefaultCriteriaSet()
+{
+    if (!d->searchAction || d->mode != Browse)
+        return;
     if (GVSqlSelectCursor* c = sqlCursor())
         c->clearAdditionalClauses();
-    GVSearchWindow::runDefaultCriteriaSet(this);
+    GVSearchWindow::runDefaultCriteriaSet(this, d->searchAction->defaultSetId());
 }
 
 void GVFindWindow::dataChanged(const QString& tableName)
