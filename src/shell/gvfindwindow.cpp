@@ -225,7 +225,7 @@ void GVFindWindow::addStandardActions()
     mw->addToolBar(Qt::TopToolBarArea, bar);
 
     auto makeAction = [&](const char* name, const QString& icon, const QString& text, const QKeySequence& key) {
-        auto* a = new QAction(QIcon(icon), text, mw);
+        auto* a = new QAction(GVMainWindow::icon(icon), text, mw);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(key);
         bar->addAction(a);
@@ -288,7 +288,7 @@ void GVFindWindow::setMode(int mode)
     bar->setObjectName(QStringLiteral("multi"));
     bar->setOrientation(Qt::Vertical);
     mw->addToolBar(Qt::RightToolBarArea, bar);
-    auto* a = new QAction(QIcon(QStringLiteral("icons/button_ok.png")), tr("Wybierz widoczne"), mw);
+    auto* a = new QAction(GVMainWindow::icon(QStringLiteral("icons/button_ok.png")), tr("Wybierz widoczne"), mw);
     a->setObjectName(QStringLiteral("fwMultiAct"));
     a->setShortcut(QKeySequence(tr("Ctrl+W", "multiselect")));
     bar->addAction(a);

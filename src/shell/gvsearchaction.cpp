@@ -1,5 +1,6 @@
 #include "gvsearchaction.h"
 
+#include "gvmainwindow.h"
 #include "gvsearchwindow.h"
 #include "gvunit.h"
 
@@ -8,8 +9,8 @@
 struct GVSearchAction::Private
 {
     QPointer<GVUnit> unit;
-    QIcon plain{QStringLiteral("icons/filefind.png")};
-    QIcon withDefault{QStringLiteral("icons/filefind2.png")};
+    QIcon plain{GVMainWindow::icon(QStringLiteral("icons/filefind.png"))};
+    QIcon withDefault{GVMainWindow::icon(QStringLiteral("icons/filefind2.png"))};
     int defaultId = -1;
 };
 
