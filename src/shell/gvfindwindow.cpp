@@ -546,6 +546,10 @@ void GVFindWindow::recordSaved(int id)
 {
     if (id >= 0 && !d->savedIds.contains(QVariant(id)))
         d->savedIds << QVariant(id);
+    // Read back now, in the save's transaction: after the commit the reading would start one of
+    // its own. The list shows it only once the commit has gone through.
+    if (!d->refreshPending && !getClosed() && d->selector && GVAppWindow::isTransactionActive())
+        d->selector->readRecordsAhead(d->savedIds);
 }
 
 void GVFindWindow::transactionFinished(bool committed)
@@ -553,10 +557,14 @@ void GVFindWindow::transactionFinished(bool committed)
     const bool changed = d->changePending;
     const QVariantList saved = std::exchange(d->savedIds, QVariantList());
     d->changePending = false;
+    const bool readBack = committed && changed && !d->refreshPending && !saved.isEmpty() && !getClosed();
+    // What was read in a refused or rolled-back transaction was never stored.
+    if (!readBack && d->selector)
+        d->selector->forgetRecordsReadAhead();
     if (!d->refreshPending && !changed)
         return;
     // Also after a rollback: the refresh may have been asked for a new filter or sort order.
-    if (d->refreshPending || !committed || saved.isEmpty() || getClosed() || !d->selector) {
+    if (!readBack || !d->selector) {
         refresh();
         return;
     }
