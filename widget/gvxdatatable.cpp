@@ -258,6 +258,18 @@ void GVXDataTable::refreshRecords(const QVariantList& ids)
     emit refreshed();
 }
 
+void GVXDataTable::readRecordsAhead(const QVariantList& ids)
+{
+    const QString id = idField();
+    if (!id.isEmpty())
+        d->model->readRecordsAhead(id, ids, currentIndex().row());
+}
+
+void GVXDataTable::forgetRecordsReadAhead()
+{
+    d->model->forgetRecordsReadAhead();
+}
+
 QSqlRecord* GVXDataTable::currentRecord()
 {
     const int r = currentRow();

@@ -83,6 +83,9 @@ public slots:
     // each where the list's order now puts it, or takes it out of the list; the list stays where
     // it was, a chosen record chosen again. Read again whole where it cannot be mended so.
     void refreshRecords(const QVariantList& ids);
+    // Reads the records `ids` in the open save transaction for the refreshRecords after its commit.
+    void readRecordsAhead(const QVariantList& ids);
+    void forgetRecordsReadAhead();
     virtual void sortColumn(int col, bool ascending = true, bool wholeRows = true);
     virtual void columnClicked(int col);
 

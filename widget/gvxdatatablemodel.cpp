@@ -2,6 +2,7 @@
 #include "gvxpixmaptable.h"
 #include "gvsqlselectcursor.h"
 #include "gvxdatatable.h"
+#include "gvtransactions.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -54,6 +55,12 @@ struct GVXDataTableModel::Private
     // Records that now sort beyond the loaded rows, each a whole row; placed among the rows read next.
     QList<QVector<QVariant>> pending;
     QHash<QString, int> lastPlaced;  // rows the last refreshRecords put the records in
+    // Read in a save's transaction by readRecordsAhead, used by the refreshRecords after its
+    // commit: each record's row by its id's text (empty when the list no longer holds it), and
+    // the order of a record and a loaded row as the placing asked for it.
+    QHash<QString, QVector<QVariant>> readAhead;
+    QHash<QPair<QString, QString>, bool> sortedAhead;
+    bool readingAhead = false;
     qint64 rowsRead = 0;
 };
 
@@ -153,6 +160,7 @@ void GVXDataTableModel::clearRows()
     d->placed.clear();
     d->pending.clear();
     d->lastPlaced.clear();
+    forgetRecordsReadAhead();
     // The old result's driver buffers go too, not only at the next select.
     if (d->cursor)
         d->cursor->query().finish();
@@ -270,6 +278,12 @@ bool GVXDataTableModel::sortsBefore(const QVariant& id, const QVariant& other)
 {
     if (!d->ordered)
         return false;
+    const QPair<QString, QString> key(id.toString(), other.toString());
+    const auto known = d->sortedAhead.constFind(key);
+    if (known != d->sortedAhead.constEnd())
+        return *known;
+    if (d->records.lastQuery().isEmpty() && !prepareRecords())
+        return false;
     QSqlQuery& q = d->records;
     for (const QVariant& v : std::as_const(d->statementValues))
         q.addBindValue(v);
@@ -281,6 +295,8 @@ bool GVXDataTableModel::sortsBefore(const QVariant& id, const QVariant& other)
         first = q.value(d->idIndex).toString() == id.toString();
     }
     q.finish();
+    if (d->readingAhead)
+        d->sortedAhead.insert(key, first);
     return first;
 }
 
@@ -329,8 +345,14 @@ bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantLis
     if (idIndex < 0)
         return false;
     d->idIndex = idIndex;
-    if (!prepareRecords())
+    // Records read ahead need no statement; one is prepared only for what was not.
+    bool readAll = !d->readAhead.isEmpty();
+    for (const QVariant& id : ids)
+        readAll = readAll && d->readAhead.contains(id.toString());
+    if (!readAll && !prepareRecords()) {
+        forgetRecordsReadAhead();
         return false;
+    }
     d->ordered = !d->cursor->sortOrder().isEmpty();
     d->lastPlaced.clear();
     bool ok = true;
@@ -341,7 +363,85 @@ bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantLis
         hint = -1;
     }
     d->records = QSqlQuery();
+    forgetRecordsReadAhead();
     return ok;
+}
+
+bool GVXDataTableModel::readRecordsAhead(const QString& idField, const QVariantList& ids, int hint)
+{
+    forgetRecordsReadAhead();
+    // Only the save's own transaction sees the record as it will be once committed.
+    if (!d->cursor || d->fetchAll || d->changing || d->stride <= 0 || !GVTransactions::isActive()
+        || d->cursor->database().connectionName() != QSqlDatabase::database().connectionName())
+        return false;
+    const int idIndex = d->header.indexOf(idField);
+    if (idIndex < 0 || !prepareRecords())
+        return false;
+    d->idIndex = idIndex;
+    d->ordered = !d->cursor->sortOrder().isEmpty();
+    d->readingAhead = true;
+    bool ok = true;
+    for (const QVariant& id : ids) {
+        if (id.isNull())
+            continue;
+        QVector<QVariant> row;
+        ok = readRecord(id, &row);
+        if (!ok)
+            break;
+        d->readAhead.insert(id.toString(), row);
+        // The questions the placing will ask, the rows as they are now.
+        if (!row.isEmpty())
+            newPlace(id, rowOf(id, hint));
+        hint = -1;
+    }
+    d->readingAhead = false;
+    d->records = QSqlQuery();
+    if (!ok)
+        forgetRecordsReadAhead();
+    return ok;
+}
+
+void GVXDataTableModel::forgetRecordsReadAhead()
+{
+    d->readAhead.clear();
+    d->sortedAhead.clear();
+}
+
+bool GVXDataTableModel::readRecord(const QVariant& id, QVector<QVariant>* row)
+{
+    QSqlQuery& q = d->records;
+    for (const QVariant& v : std::as_const(d->statementValues))
+        q.addBindValue(v);
+    q.addBindValue(id);
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    if (q.next()) {
+        ++d->rowsRead;
+        row->reserve(d->stride);
+        for (int i = 0; i < d->stride; ++i)
+            row->append(q.value(i));
+    }
+    q.finish();
+    return true;
+}
+
+// Where a loaded record (at `old`, -1 when not loaded) sorts now: `old` when it stays.
+int GVXDataTableModel::newPlace(const QVariant& id, int old)
+{
+    const int rows = d->rowCount;
+    if (old >= 0) {
+        // Most saves leave a record between its neighbours.
+        const bool afterPrevious = old == 0 || !sortsBefore(id, rowId(old - 1));
+        if (!d->ordered || (afterPrevious && old + 1 < rows && sortsBefore(id, rowId(old + 1)))
+            || (afterPrevious && old + 1 == rows && d->atEnd))
+            return old;
+        const int at = afterPrevious ? placeAmong(id, old + 1, rows) : placeAmong(id, 0, old);
+        if ((at == old || at == old + 1) && !(at == rows && !d->atEnd))
+            return old;
+        return at;
+    }
+    return d->ordered ? placeAmong(id, 0, rows) : rows;
 }
 
 // Prepared anew for each use and dropped after it: a statement kept prepared would go on reading
@@ -361,21 +461,12 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
     if (id.isNull())
         return true;
     const QString key = id.toString();
-    QSqlQuery& q = d->records;
-    for (const QVariant& v : std::as_const(d->statementValues))
-        q.addBindValue(v);
-    q.addBindValue(id);
-    q.addBindValue(id);
-    if (!q.exec())
-        return false;
     QVector<QVariant> row;
-    if (q.next()) {
-        ++d->rowsRead;
-        row.reserve(d->stride);
-        for (int i = 0; i < d->stride; ++i)
-            row.append(q.value(i));
-    }
-    q.finish();
+    const auto ahead = d->readAhead.constFind(key);
+    if (ahead != d->readAhead.constEnd())
+        row = *ahead;
+    else if ((d->records.lastQuery().isEmpty() && !prepareRecords()) || !readRecord(id, &row))
+        return false;
     const bool found = !row.isEmpty();
 
     d->placed.insert(key);
@@ -410,22 +501,10 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
         return true;
     }
 
-    // Where it sorts now: most saves leave a record between its neighbours.
-    int at;
-    if (old >= 0) {
-        const bool afterPrevious = old == 0 || !sortsBefore(id, rowId(old - 1));
-        if (!d->ordered || (afterPrevious && old + 1 < rows && sortsBefore(id, rowId(old + 1)))
-            || (afterPrevious && old + 1 == rows && d->atEnd)) {
-            setRow(old);
-            return true;
-        }
-        at = afterPrevious ? placeAmong(id, old + 1, rows) : placeAmong(id, 0, old);
-        if ((at == old || at == old + 1) && !(at == rows && !d->atEnd)) {
-            setRow(old);
-            return true;
-        }
-    } else {
-        at = d->ordered ? placeAmong(id, 0, rows) : rows;
+    const int at = newPlace(id, old);
+    if (old >= 0 && at == old) {
+        setRow(old);
+        return true;
     }
 
     if (at == rows && !d->atEnd) {

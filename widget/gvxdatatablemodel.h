@@ -54,6 +54,12 @@ public:
     // list of one page, a fixed statement, no such field): it is to be read again.
     // `hint` is the row where the first record likely is (the view's current row).
     bool refreshRecords(const QString& idField, const QVariantList& ids, int hint = -1);
+    // Reads the records `ids` now, in the open save transaction, for the refreshRecords after its
+    // commit: that one then starts no transaction of its own. The rows stay as they are until
+    // then. False, with nothing read, outside a save transaction of the list's connection.
+    bool readRecordsAhead(const QString& idField, const QVariantList& ids, int hint = -1);
+    // Drops what readRecordsAhead read (a refused commit, no refreshRecords to follow).
+    void forgetRecordsReadAhead();
     // Rows read from the database, by the list's statement and by those of refreshRecords, since
     // the model was made: what a change costs, for tests and benchmarks.
     qint64 rowsRead() const;
@@ -84,6 +90,9 @@ private:
     int fetchRows(int max);
     bool prepareRecords();
     bool placeRecord(const QVariant& id, int hint);
+    // The record id's row by the list's statement into *row, left empty when the list lacks it.
+    bool readRecord(const QVariant& id, QVector<QVariant>* row);
+    int newPlace(const QVariant& id, int old);
     int rowOf(const QVariant& id, int hint) const;
     // Whether the record id sorts before the record `other` in the list's order.
     bool sortsBefore(const QVariant& id, const QVariant& other);

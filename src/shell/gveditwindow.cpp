@@ -274,13 +274,13 @@ void GVEditWindow::addStandardActions()
     if (!me_qt)
         return;
     QToolBar* bar = addToolBar(QStringLiteral("Edycja"));
-    QAction* save = new QAction(QIcon(QStringLiteral("icons/filesave.png")), tr("Zapisz"), me_qt);
+    QAction* save = new QAction(icon(QStringLiteral("icons/filesave.png")), tr("Zapisz"), me_qt);
     save->setObjectName(QStringLiteral("saveAct"));
     save->setShortcut(QKeySequence(tr("Ctrl+S", "zapisz")));
     connect(save, &QAction::triggered, this, [this] { saveObject(); });
     save->setEnabled(false);
     bar->addAction(save);
-    QAction* exit = new QAction(QIcon(QStringLiteral("icons/exit.png")), tr("Zamknij"), me_qt);
+    QAction* exit = new QAction(icon(QStringLiteral("icons/exit.png")), tr("Zamknij"), me_qt);
     exit->setObjectName(QStringLiteral("exitAct"));
     exit->setShortcut(QKeySequence(tr("Escape", "Zamknij")));
     connect(exit, &QAction::triggered, this, &GVEditWindow::closeNow);

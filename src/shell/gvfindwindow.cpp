@@ -225,7 +225,7 @@ void GVFindWindow::addStandardActions()
     mw->addToolBar(Qt::TopToolBarArea, bar);
 
     auto makeAction = [&](const char* name, const QString& icon, const QString& text, const QKeySequence& key) {
-        auto* a = new QAction(QIcon(icon), text, mw);
+        auto* a = new QAction(GVMainWindow::icon(icon), text, mw);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(key);
         bar->addAction(a);
@@ -256,7 +256,8 @@ void GVFindWindow::addStandardActions()
         connect(d->searchAction.data(), &QAction::triggered, this, &GVFindWindow::onSearch);
         connect(this, &GVFindWindow::search, d->unit.data(), &GVUnit::onSearch, Qt::UniqueConnection);
         bar->addAction(d->searchAction);
-        setDefaultCriteriaSet();
+        // The action has just looked the set up; each lookup costs the window a transaction.
+        applyDefaultCriteriaSet();
     }
 
     QAction* exitAct = makeAction("fwExitAct", QStringLiteral("icons/exit.png"), tr("Zamknij"),
@@ -287,7 +288,7 @@ void GVFindWindow::setMode(int mode)
     bar->setObjectName(QStringLiteral("multi"));
     bar->setOrientation(Qt::Vertical);
     mw->addToolBar(Qt::RightToolBarArea, bar);
-    auto* a = new QAction(QIcon(QStringLiteral("icons/button_ok.png")), tr("Wybierz widoczne"), mw);
+    auto* a = new QAction(GVMainWindow::icon(QStringLiteral("icons/button_ok.png")), tr("Wybierz widoczne"), mw);
     a->setObjectName(QStringLiteral("fwMultiAct"));
     a->setShortcut(QKeySequence(tr("Ctrl+W", "multiselect")));
     bar->addAction(a);
@@ -514,9 +515,18 @@ void GVFindWindow::setDefaultCriteriaSet()
 {
     if (!d->searchAction || d->mode != Browse)
         return;
+    d->searchAction->update();
+    applyDefaultCriteriaSet();
+}
+
+// The set the search action last found, its icon telling the same.
+void GVFindWindow::applyDefaultCriteriaSet()
+{
+    if (!d->searchAction || d->mode != Browse)
+        return;
     if (GVSqlSelectCursor* c = sqlCursor())
         c->clearAdditionalClauses();
-    GVSearchWindow::runDefaultCriteriaSet(this);
+    GVSearchWindow::runDefaultCriteriaSet(this, d->searchAction->defaultSetId());
 }
 
 void GVFindWindow::dataChanged(const QString& tableName)
@@ -536,6 +546,10 @@ void GVFindWindow::recordSaved(int id)
 {
     if (id >= 0 && !d->savedIds.contains(QVariant(id)))
         d->savedIds << QVariant(id);
+    // Read back now, in the save's transaction: after the commit the reading would start one of
+    // its own. The list shows it only once the commit has gone through.
+    if (!d->refreshPending && !getClosed() && d->selector && GVAppWindow::isTransactionActive())
+        d->selector->readRecordsAhead(d->savedIds);
 }
 
 void GVFindWindow::transactionFinished(bool committed)
@@ -543,10 +557,14 @@ void GVFindWindow::transactionFinished(bool committed)
     const bool changed = d->changePending;
     const QVariantList saved = std::exchange(d->savedIds, QVariantList());
     d->changePending = false;
+    const bool readBack = committed && changed && !d->refreshPending && !saved.isEmpty() && !getClosed();
+    // What was read in a refused or rolled-back transaction was never stored.
+    if (!readBack && d->selector)
+        d->selector->forgetRecordsReadAhead();
     if (!d->refreshPending && !changed)
         return;
     // Also after a rollback: the refresh may have been asked for a new filter or sort order.
-    if (d->refreshPending || !committed || saved.isEmpty() || getClosed() || !d->selector) {
+    if (!readBack || !d->selector) {
         refresh();
         return;
     }

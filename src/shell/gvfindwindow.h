@@ -137,6 +137,7 @@ private:
     QString joinedFilters(QVariantList* values = nullptr) const;
     void applyFilter(const QString& filter, const QVariantList& values = QVariantList());
     void selectId(int id, bool loadedOnly);
+    void applyDefaultCriteriaSet();
 
     std::unique_ptr<GVFindWindowPrivate> const d;
 };

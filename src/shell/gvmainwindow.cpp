@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
@@ -210,9 +211,9 @@ void GVMainWindow::initQt(const QString& uiFname)
         if (tabs) {
             QIcon icon;
             if (inherits("GVFindWindow"))
-                icon = QIcon(QStringLiteral("icons/filefind.png"));
+                icon = GVMainWindow::icon(QStringLiteral("icons/filefind.png"));
             else if (inherits("GVEditWindow"))
-                icon = QIcon(QStringLiteral("icons/edit.png"));
+                icon = GVMainWindow::icon(QStringLiteral("icons/edit.png"));
             tabs->addTab(mw, icon, objectName());
         }
 
@@ -230,6 +231,15 @@ void GVMainWindow::initQt(const QString& uiFname)
     const bool labels = GVSettings::readEntry(QStringLiteral("SETTINGS:ICON_TEXT_LABEL"), QStringLiteral("1"))
                         == QLatin1String("1");
     me_qt->setToolButtonStyle(labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+QIcon GVMainWindow::icon(const QString& file)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(file);
+    if (it == icons.constEnd())
+        it = icons.insert(file, QIcon(file));
+    return *it;
 }
 
 QString GVMainWindow::geometryKey() const

@@ -2,6 +2,7 @@
 #define GVMAINWINDOW_H
 
 #include "gvglobal.h"
+#include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QObject>
@@ -44,6 +45,9 @@ public:
 
     // Settings key of this window's geometry: root + class name + ":" + unit name.
     QString geometryKey() const;
+    // A tool bar picture from its file, read once: a QIcon made from a file reads and decodes
+    // the image there and then, and every window opened makes its tool bars anew.
+    static QIcon icon(const QString& file);
 
 public slots:
     void init(const QString& uiFname = QString(), const QString& jFname = QString());

@@ -1,5 +1,6 @@
 #include "gvsearchaction.h"
 
+#include "gvmainwindow.h"
 #include "gvsearchwindow.h"
 #include "gvunit.h"
 
@@ -8,13 +9,13 @@
 struct GVSearchAction::Private
 {
     QPointer<GVUnit> unit;
-    QIcon plain{QStringLiteral("icons/filefind.png")};
-    QIcon withDefault{QStringLiteral("icons/filefind2.png")};
-    bool hasDefault = false;
+    QIcon plain{GVMainWindow::icon(QStringLiteral("icons/filefind.png"))};
+    QIcon withDefault{GVMainWindow::icon(QStringLiteral("icons/filefind2.png"))};
+    int defaultId = -1;
 };
 
 GVSearchAction::GVSearchAction(QObject* parent, GVUnit* u)
-    : QAction(QIcon(QStringLiteral("icons/filefind.png")), tr("Szukaj"), parent)
+    : QAction(tr("Szukaj"), parent) // the icon is set by update()
     , d(std::make_unique<Private>())
 {
     d->unit = u;
@@ -27,13 +28,18 @@ GVSearchAction::~GVSearchAction() = default;
 
 bool GVSearchAction::hasDefaultSet() const
 {
-    return d->hasDefault;
+    return d->defaultId >= 0;
+}
+
+int GVSearchAction::defaultSetId() const
+{
+    return d->defaultId;
 }
 
 void GVSearchAction::update()
 {
     if (!d->unit)
         GV_FATAL("!unit");
-    d->hasDefault = GVSearchWindow::defaultCriteriaSetId(d->unit.data()) >= 0;
-    setIcon(d->hasDefault ? d->withDefault : d->plain);
+    d->defaultId = GVSearchWindow::defaultCriteriaSetId(d->unit.data());
+    setIcon(d->defaultId >= 0 ? d->withDefault : d->plain);
 }

@@ -19,6 +19,8 @@ public:
     ~GVSearchAction() override;
 
     bool hasDefaultSet() const;
+    // The default set found by the last update(), -1 for none.
+    int defaultSetId() const;
 
 public slots:
     void update();

@@ -497,7 +497,13 @@ void GVSearchWindow::runDefaultCriteriaSet(GVFindWindow* fw)
 {
     if (!fw)
         GV_FATAL("!fw");
-    const int id = defaultCriteriaSetId(fw);
+    runDefaultCriteriaSet(fw, defaultCriteriaSetId(fw));
+}
+
+void GVSearchWindow::runDefaultCriteriaSet(GVFindWindow* fw, int id)
+{
+    if (!fw)
+        GV_FATAL("!fw");
     GVUnit* unit = fw->unit();
     if (id < 0 || !unit)
         return;

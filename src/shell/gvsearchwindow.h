@@ -39,6 +39,8 @@ public:
     static QString unsearchableReason(const QString& value);
     static const int MaxValueLength = 1000;
     static void runDefaultCriteriaSet(GVFindWindow* fw);
+    // The same with the set already looked up (-1: none).
+    static void runDefaultCriteriaSet(GVFindWindow* fw, int id);
     static int defaultCriteriaSetId(GVFindWindow* fw);
     static int defaultCriteriaSetId(GVUnit* unit);
     static void applyCriteria(GVSqlSelectCursor* cursor, const GVCriteriaList& list);

@@ -416,7 +416,7 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
         auto* bar = new QToolBar(mw);
         bar->setObjectName(QStringLiteral("manualFiltersRefresh"));
         mw->addToolBar(Qt::TopToolBarArea, bar);
-        auto* act = new QAction(QIcon(QStringLiteral("icons/key_enter.png")), tr("Odśwież stan filtrów"), mw);
+        auto* act = new QAction(GVMainWindow::icon(QStringLiteral("icons/key_enter.png")), tr("Odśwież stan filtrów"), mw);
         act->setObjectName(QStringLiteral("refreshFiltersAct"));
         // One owner per shortcut: with the advanced search, Ctrl+F stays the search's.
         if (!fw->getAction(QStringLiteral("akcjaSzukaj")))
