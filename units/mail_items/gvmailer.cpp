@@ -224,6 +224,40 @@ struct GVMailer::Private
             t.stale = true;
     }
 
+    // A claimed outbox message built for sending, on the outbox's thread: none (failure says
+    // why) when it cannot go at all. Composed and compressed there, so that neither the client
+    // nor the copy does it on the window's thread.
+    static GVMail* buildClaimed(const GVMailerOutbox::Message& next, QString* failure)
+    {
+        // The addresses as stored, before anything could turn one of them into two.
+        QStringList faults;
+        for (const QString& list : {next.sender, next.rcpt, next.cc, next.bcc}) {
+            QString bad;
+            if (GVMailer::checkAddresses(bad, list) != 0)
+                faults << bad;
+        }
+        if (!faults.isEmpty()) {
+            *failure = GVMailer::tr("Błędny adres: %1").arg(faults.join(QLatin1String(", ")));
+            return nullptr;
+        }
+        QString missing;
+        GVMail* mail = build(next, &missing);
+        if (!mail) {
+            *failure = GVMailer::missingAttachment(missing);
+            return nullptr;
+        }
+        // An address the editor would refuse never reaches the server, where it could name
+        // someone else.
+        const QString bad = GVMailer::badAddresses(mail);
+        if (!bad.isEmpty()) {
+            delete mail;
+            *failure = GVMailer::tr("Błędny adres: %1").arg(bad);
+            return nullptr;
+        }
+        mail->compressedData();
+        return mail;
+    }
+
     // The outbox claimed the next message of the pass (or has none left): it goes to its
     // account's SMTP client unless it cannot go at all, which is told and ends only it.
     void sendClaimed(GVMailer* q, const GVMailerOutbox::Message& next)
@@ -232,35 +266,11 @@ struct GVMailer::Private
             passActive = false;
             return;
         }
-        // The addresses as stored, before anything could turn one of them into two.
-        QStringList faults;
-        for (const QString& list : {next.sender, next.rcpt, next.cc, next.bcc}) {
-            QString bad;
-            if (GVMailer::checkAddresses(bad, list) != 0)
-                faults << bad;
-        }
-        QString failure;
-        GVMail* mail = nullptr;
-        if (!faults.isEmpty()) {
-            failure = GVMailer::tr("Błędny adres: %1").arg(faults.join(QLatin1String(", ")));
-        } else {
-            QString missing;
-            mail = build(next, &missing);
-            if (!mail) {
-                failure = GVMailer::missingAttachment(missing);
-            } else {
-                // An address the editor would refuse never reaches the server, where it could
-                // name someone else.
-                const QString bad = GVMailer::badAddresses(mail);
-                if (!bad.isEmpty())
-                    failure = GVMailer::tr("Błędny adres: %1").arg(bad);
-            }
-        }
-        if (!failure.isEmpty()) {
-            delete mail;
+        GVMail* mail = next.mail;
+        if (!mail) {
             // The pass goes on while the user reads why this one stays.
             outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
-            emit q->mailSentError(next.id, failure);
+            emit q->mailSentError(next.id, next.failure);
             return;
         }
         if (next.textForm)
@@ -437,7 +447,7 @@ void GVMailer::sendAll()
     if (userId <= 0)
         return;
     if (!d->outbox) {
-        d->outbox = std::make_unique<GVMailerOutbox>();
+        d->outbox = std::make_unique<GVMailerOutbox>(&Private::buildClaimed);
         connect(d->outbox.get(), &GVMailerOutbox::stepped, this,
                 [this](int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next) {
                     d->onOutboxStep(this, outboxId, mail, filed, next);

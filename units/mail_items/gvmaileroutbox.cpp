@@ -1,6 +1,7 @@
 #include "gvmaileroutbox.h"
 
 #include "gvdbthread.h"
+#include "gvmail.h"
 #include "gvmailerpresence.h"
 #include "gvlog.h"
 #include "gvmail_itemsunit.h"
@@ -39,7 +40,13 @@ bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 struct GVMailerOutbox::Private
 {
+    explicit Private(Builder b)
+        : builder(std::move(b))
+    {
+    }
+
     GVDbThread thread{QStringLiteral("gvmail-outbox")};
+    Builder builder;
     // The pass, on the thread only.
     GVMailerPresence presence;  // its claims are live while this holds its token
     int userId = 0;
@@ -48,10 +55,10 @@ struct GVMailerOutbox::Private
     QList<int> candidates;      // outbox ids read ahead, not yet tried
     QSet<int> tried;            // claimed or passed over by this pass
     QSet<int> held;             // sent, copy not filed, and the mark could not be written either
-
-    // The next message of the pass, claimed in the open transaction: in id order, then one more
-    // walk over the whole outbox for one put there meanwhile under a lower id (or given up by
-    // another program). A message another program holds is passed over without a word.
+    Message ahead;              // claimed in a committed transaction, built, not handed out yet
+    // The next message of the pass, claimed in the open transaction and read: in id order, then
+    // one more walk over the whole outbox for one put there meanwhile under a lower id (or given
+    // up by another program). A message another program holds is passed over without a word.
     // Claiming comes first in its transaction: waiting for another program's claim, it holds no
     // row that program could wait for in turn.
     Message claim(QSqlDatabase& db)
@@ -103,13 +110,26 @@ struct GVMailerOutbox::Private
     }
 
     // A claim rolled back is made again in its turn.
-    void unclaim(Message& next)
+    void unclaim(Message& m)
     {
-        if (next.id > 0) {
-            tried.remove(next.id);
-            candidates.prepend(next.id);
+        if (m.id > 0) {
+            tried.remove(m.id);
+            candidates.prepend(m.id);
         }
-        next = Message();
+        drop(m);
+    }
+
+    static void drop(Message& m)
+    {
+        delete m.mail;
+        m = Message();
+    }
+
+    // The message built for sending, on this thread.
+    void build(Message& m)
+    {
+        if (m.id > 0 && !m.mail && m.failure.isEmpty())
+            m.mail = builder(m, &m.failure);
     }
 
     // As a pass starts, in a transaction of its own: marks that could not be written are written;
@@ -156,6 +176,7 @@ struct GVMailerOutbox::Private
         sweeping = false;
         candidates.clear();
         tried.clear();
+        drop(ahead);
         QSqlDatabase db = thread.database();
         if (!presence.token() && !presence.begin(db))
             return;
@@ -166,6 +187,7 @@ struct GVMailerOutbox::Private
     // (its mark could not be written), which keeps other programs from sending it again.
     void endPass()
     {
+        drop(ahead);
         if (held.isEmpty())
             presence.end();
     }
@@ -178,25 +200,55 @@ struct GVMailerOutbox::Private
                                 {outboxId, presence.token()});
     }
 
-    void run(GVMailerOutbox* q, Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext)
+    // The message handed out by this step (the one claimed ahead, or one claimed now) and the
+    // one to claim ahead of it, in the open transaction.
+    void claimNext(QSqlDatabase& db, Message& next, Message& following)
+    {
+        if (ahead.id > 0) {
+            next = ahead;
+            ahead = Message();
+        } else {
+            next = claim(db);
+        }
+        if (next.id > 0)
+            following = claim(db);
+    }
+
+    // Claims made in a transaction that was rolled back are made again in their turn; the
+    // message claimed ahead before it keeps its claim.
+    void rolledBack(Message& next, Message& following, bool nextClaimedNow)
+    {
+        unclaim(following);
+        if (nextClaimedNow) {
+            unclaim(next);
+        } else {
+            ahead = next;
+            next = Message();
+        }
+    }
+
+    void run(GVMailerOutbox* q, Outcome outcome, int outboxId, GVMail* mail, int accountId, bool wantNext)
     {
         QSqlDatabase db = thread.database();
         bool open = db.isOpen() && db.transaction();
         if (!open)
             GV_TRACE(QStringLiteral("Mail module : no connection for the outbox: ") + db.lastError().text());
         Message next;
-        if (open && claimNext)
-            next = claim(db);
+        Message following;
+        bool nextClaimedNow = ahead.id <= 0;
+        if (open && wantNext)
+            claimNext(db, next, following);
         bool filed = false;
         if (open && outcome == Outcome::Sent) {
             filed = file(db, mail, outboxId, accountId);
             if (!filed) {
-                // The claim went with it: made again beside the mark below.
+                // The claims went with it: made again beside the mark below.
                 db.rollback();
-                unclaim(next);
+                rolledBack(next, following, nextClaimedNow);
+                nextClaimedNow = ahead.id <= 0;
                 open = db.transaction();
-                if (open && claimNext)
-                    next = claim(db);
+                if (open && wantNext)
+                    claimNext(db, next, following);
             }
         }
         if (outcome == Outcome::Sent && !filed) {
@@ -209,6 +261,12 @@ struct GVMailerOutbox::Private
         if (open && outcome == Outcome::Returned)
             execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
                              {outboxId, presence.token()});
+        // The pass ends here: the message claimed ahead is given up with it.
+        if (open && !wantNext && ahead.id > 0) {
+            execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
+                             {ahead.id, presence.token()});
+            drop(ahead);
+        }
         if (open && !db.commit()) {
             GV_TRACE(QStringLiteral("Mail module : outbox step not committed: ") + db.lastError().text());
             db.rollback();
@@ -216,17 +274,42 @@ struct GVMailerOutbox::Private
                 filed = false;
                 held.insert(outboxId);
             }
-            unclaim(next);
+            rolledBack(next, following, nextClaimedNow);
         }
-        if (next.id <= 0)
+        // Built here only when it was not claimed ahead (the first of a pass).
+        build(next);
+        if (next.id <= 0) {
+            drop(following);
             endPass();
+        }
+        if (next.mail)
+            next.mail->moveToThread(q->thread());
+        // Freed with the answer when it is never delivered (the mailer gone meanwhile).
+        auto handed = std::make_shared<Handed>();
+        handed->next = next;
         QMetaObject::invokeMethod(
-            q, [q, outboxId, mail, filed, next] { emit q->stepped(outboxId, mail, filed, next); }, Qt::QueuedConnection);
+            q,
+            [q, outboxId, mail, filed, handed] {
+                const Message next = handed->next;
+                handed->next.mail = nullptr;
+                emit q->stepped(outboxId, mail, filed, next);
+            },
+            Qt::QueuedConnection);
+        // The one after it is built while it is on its way.
+        build(following);
+        if (following.id > 0)
+            ahead = following;
     }
+
+    struct Handed
+    {
+        Message next;
+        ~Handed() { delete next.mail; }
+    };
 };
 
-GVMailerOutbox::GVMailerOutbox()
-    : d(std::make_unique<Private>())
+GVMailerOutbox::GVMailerOutbox(Builder builder)
+    : d(std::make_unique<Private>(std::move(builder)))
 {
 }
 
@@ -268,7 +351,10 @@ GVMailerOutbox::~GVMailerOutbox()
 {
     // The token is let go before the connection closes; a claim left under it is taken again by
     // the next pass.
-    d->thread.post([this] { d->presence.end(); });
+    d->thread.post([this] {
+        d->endPass();
+        d->presence.end();
+    });
     d->thread.stop();
 }
 

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class GVMail;
@@ -19,7 +20,9 @@ class GVMail;
 // programs use. A sent message's copy is filed, its outbox row erased and the next message
 // claimed in one transaction: one durable commit per message. A copy that cannot be filed
 // leaves its message marked (SEND_CLAIM = -1): never sent again, and moved to the sent folder
-// (standing for its copy) as the next pass starts. Internal to the mail unit.
+// (standing for its copy) as the next pass starts. While a message is on its way, the one after
+// it is already claimed (in the transaction before) and built for sending on this thread, so
+// that it goes out as soon as the copy before it is committed. Internal to the mail unit.
 class GVMailerOutbox : public QObject
 {
     Q_OBJECT
@@ -33,11 +36,18 @@ public:
         QString sender, rcpt, subject, body, cc, bcc, encoding;
         QStringList attachments;
         bool textForm = false;
+        // Handed out by a pass: built for sending (owned by the receiver of stepped()), or why
+        // it cannot go.
+        GVMail* mail = nullptr;
+        QString failure;
     };
+    // Builds a claimed message for sending, off the window's thread: the message, or none and
+    // failure says why it cannot go.
+    using Builder = std::function<GVMail*(const Message& stored, QString* failure)>;
     // How the message before ended.
     enum class Outcome { None, Sent, Returned };
 
-    GVMailerOutbox();
+    explicit GVMailerOutbox(Builder builder);
     // Lets the step in work end; what was asked after it is not done.
     ~GVMailerOutbox() override;
 
@@ -55,7 +65,7 @@ public:
 signals:
     // After step(): mail is the sent message given to it (null for other outcomes); filed tells
     // whether its copy is in the sent folder and its outbox row gone (when not, it is kept from
-    // being sent again). next is the claimed message; id -1 ends the pass.
+    // being sent again). next is the claimed message, built; id -1 ends the pass.
     void stepped(int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next);
 
 private:
