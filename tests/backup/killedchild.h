@@ -39,8 +39,10 @@ public:
         return m_process.waitForStarted();
     }
 
-    // Waits for a line the child prints (its output is read as it comes).
-    bool waitForLine(const QByteArray& line, int ms = 60000)
+    // Waits for a line the child prints (its output is read as it comes). By default until the
+    // line comes or the child ends: a busy machine only makes the child slower, and a hung one is
+    // ended by the test's own time limit.
+    bool waitForLine(const QByteArray& line, int ms = -1)
     {
         const QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
@@ -56,7 +58,7 @@ public:
 
     // Waits until check() holds, the child still running.
     template <typename Check>
-    bool waitUntil(Check check, int ms = 60000)
+    bool waitUntil(Check check, int ms = -1)
     {
         const QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
@@ -70,7 +72,7 @@ public:
     }
 
     // Waits for the child to end by itself: true when it exited with code 0.
-    bool waitForExit(int ms = 60000)
+    bool waitForExit(int ms = -1)
     {
         return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit
                && m_process.exitCode() == 0;

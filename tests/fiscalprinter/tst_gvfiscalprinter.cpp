@@ -316,7 +316,7 @@ void tst_GVFiscalPrinter::unservedTypeEndsProgram()
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("-nocrashhandler"), QStringLiteral("unservedTypeEndsProgram")});
-    QVERIFY(child.waitForFinished(20000));
+    QVERIFY(child.waitForFinished(-1));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     const QByteArray output = child.readAll();
     QVERIFY2(output.contains("*** fiscalprinter/gvfiscalprinter,") && output.contains(": Not implemented."),

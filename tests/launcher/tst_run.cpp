@@ -83,7 +83,7 @@ void tst_Run::startsLedgerFromItsOwnFolder()
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
     p.start(install.path() + "/run", QStringList());
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitCode(), 0);
 
     QFile f(out);
@@ -104,7 +104,7 @@ void tst_Run::missingLedgerIsReported()
     QProcess p;
     p.setWorkingDirectory(install.path());
     p.start(install.path() + "/run", QStringList());
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.waitForFinished(-1));
     QVERIFY(p.exitCode() != 0);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(err.contains("cannot start") && err.contains("/ledger"), qPrintable(err));

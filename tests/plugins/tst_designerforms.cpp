@@ -106,7 +106,7 @@ void tst_DesignerForms::designerOpensEveryForm()
     QVERIFY(designer.waitForStarted());
 
     QStringList missing;
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(QDeadlineTimer::Forever);
     do {
         QTest::qWait(200);
         const QString tree = windowTree();

@@ -45,6 +45,10 @@ CONF
     : > "$state/databases.conf"
     cp "$fbroot/plugins.conf" "$state/plugins.conf" 2>/dev/null || true
     # The password goes to isql through its standard input, never its command line.
+    # Lock files of its own, as for the tests' embedded engines (the engine's default folder is
+    # shared by every process on the machine).
+    mkdir -p "$state/lock"
+    export FIREBIRD_LOCK="$state/lock"
     FIREBIRD="$state" isql-fb -q <<SQL >/dev/null
 create database '$state/security3.fdb';
 create user SYSDBA password '$password' using plugin Srp;
@@ -62,8 +66,8 @@ SQL
     icu="$(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -regex '.*/libicui18n\.so\.[0-9]+' | sort -V | tail -n 1)"
     FIREBIRD="$state" LD_PRELOAD="${icu}${LD_PRELOAD:+ $LD_PRELOAD}" setsid "$server" </dev/null >"$state/server.log" 2>&1 &
     echo $! > "$state/server.pid"
-    # Ready once the port answers.
-    for _ in $(seq 100); do
+    # Ready once the port answers; however slow a busy machine makes the start, until the server ends.
+    while kill -0 "$(cat "$state/server.pid")" 2>/dev/null; do
         if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null; then
             echo "Firebird test server on 127.0.0.1/$port (pid $(cat "$state/server.pid"))"
             return 0

@@ -19,14 +19,43 @@ GVTestDatabase::GVTestDatabase(bool applyUpdates)
     m_path = databaseName(m_file);
     if (useServer())
         GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), m_file);
-    if (!GVDbConnection::createDatabase(m_path, &m_error))
+    // Embedded, a fixture built by the update scripts is a copy of the one the process built first:
+    // running every script again for each test function made the database tests slow enough to
+    // miss their time limit on a busy machine.
+    const QString built = applyUpdates && !useServer() ? builtTemplate(&m_error) : QString();
+    if (!m_error.isEmpty()) {
+        qWarning("GVTestDatabase: %s", qPrintable(m_error));
         return;
-    if (!GVDbConnection::openDefault(m_path, &m_error))
-        return;
-    if (applyUpdates)
+    }
+    if (!built.isEmpty()) {
+        if (!QFile::copy(built, m_file))
+            m_error = QStringLiteral("cannot copy ") + built + QStringLiteral(" to ") + m_file;
+        else
+            GVDbConnection::openDefault(m_path, &m_error);
+    } else if (GVDbConnection::createDatabase(m_path, &m_error) && GVDbConnection::openDefault(m_path, &m_error)
+               && applyUpdates) {
         applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &m_error);
+    }
     if (!m_error.isEmpty())
         qWarning("GVTestDatabase: %s", qPrintable(m_error));
+}
+
+QString GVTestDatabase::builtTemplate(QString* error)
+{
+    // Built once per process and never attached again: its file is only ever copied.
+    static QString built;
+    if (!built.isEmpty())
+        return built;
+    const QString file = GVTestEnv::tempPath() + QStringLiteral("/built-schema.fdb");
+    QFile::remove(file);
+    if (!GVDbConnection::createDatabase(file, error) || !GVDbConnection::openDefault(file, error))
+        return QString();
+    const bool applied = applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), error);
+    GVDbConnection::closeDefault();
+    if (!applied)
+        return QString();
+    built = file;
+    return built;
 }
 
 GVTestDatabase::~GVTestDatabase()

@@ -39,6 +39,9 @@ public:
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 
 private:
+    // The file of a database built by the update scripts, embedded; empty with *error on failure.
+    static QString builtTemplate(QString* error);
+
     QTemporaryDir m_dir;
     QString m_path;
     QString m_file;

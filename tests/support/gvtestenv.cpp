@@ -43,6 +43,15 @@ void GVTestEnv::setUp()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_temp->path() + QStringLiteral("/settings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, g_temp->path() + QStringLiteral("/settings-sys"));
     qputenv("XDG_CONFIG_HOME", (g_temp->path() + QStringLiteral("/config")).toLocal8Bit());
+    // The embedded engine's lock files go to a folder of this test and the programs it starts,
+    // read once when the engine loads. In the engine's default folder, shared by every process on
+    // the machine, a process killed while it held the engine's shared user-mapping mutex (which is
+    // not robust) blocks every later attach of every other test for good.
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK")) {
+        const QString locks = g_temp->path() + QStringLiteral("/firebird-lock");
+        QDir().mkpath(locks);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(locks));
+    }
     QDir::setCurrent(runDir());
     GVMessageBox::setScripted(true);
     g_previous = qInstallMessageHandler(handler);

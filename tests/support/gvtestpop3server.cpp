@@ -1,6 +1,5 @@
 #include "gvtestpop3server.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -115,10 +114,8 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
         m_error = m_process.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (m_process.state() == QProcess::NotRunning)
-            break;
+    // Until it answers or ends, however slow a busy machine makes its start.
+    while (m_process.state() != QProcess::NotRunning) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
         if (probe.waitForConnected(1000) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("+OK"))

@@ -34,7 +34,7 @@ QString GVTestSmtpServer::python()
             continue;
         QProcess probe;
         probe.start(p, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        if (probe.waitForFinished(-1) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
             return p;
     }
     return QString();
@@ -79,8 +79,9 @@ bool GVTestSmtpServer::launch(const QStringList& extra)
         m_error = m_process.errorString();
         return false;
     }
+    // Until the server's word or its end, however slow a busy machine makes its start.
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(15000)) {
+        if (!m_process.waitForReadyRead(-1)) {
             m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
             return false;
         }

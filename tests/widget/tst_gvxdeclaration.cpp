@@ -151,7 +151,7 @@ QString run(const QString& program, const QStringList& args)
     QProcess p;
     p.start(program, args);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

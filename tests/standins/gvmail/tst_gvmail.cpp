@@ -471,7 +471,7 @@ void tst_GVMail::attachmentNamesArriveAsTheUserSawThem()
     QVERIFY(reader.waitForStarted());
     reader.write(raw);
     reader.closeWriteChannel();
-    QVERIFY(reader.waitForFinished(30000));
+    QVERIFY(reader.waitForFinished(-1));
     QCOMPARE(reader.exitCode(), 0);
     const QStringList read = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(read, (QStringList{name, name}));

@@ -105,7 +105,8 @@ QStringList expectedSubjects(int from, int to)
     return out;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000)
+// By default until done: what is waited for also ends when the peer or child ends.
+bool waitFor(const std::function<bool()>& done, int ms = -1)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -201,7 +202,7 @@ public:
         ::kill(pid_t(m_process.processId()), SIGKILL);
         m_process.waitForFinished(10000);
     }
-    bool finished() { return waitFor([this] { return m_process.state() == QProcess::NotRunning; }, 30000); }
+    bool finished() { return waitFor([this] { return m_process.state() == QProcess::NotRunning; }); }
     QByteArray output()
     {
         m_output += m_process.readAllStandardOutput();

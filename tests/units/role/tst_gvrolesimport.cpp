@@ -1027,7 +1027,7 @@ void tst_GVRolesImport::killedRunLeavesOldData()
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForStarted());
     bool writing = false;
-    while (!writing && child.waitForReadyRead(60000))
+    while (!writing && child.waitForReadyRead(-1))
         writing = child.readAll().contains("writing");
     QVERIFY2(writing, "the import did not start");
     child.kill();
