@@ -77,13 +77,41 @@ function(gv_add_runtime_tree)
     endforeach()
 endfunction()
 
+# gv_test_parts(name "fnA fnB" "fnC" ...): CTest runs the QtTest executable name in parts, each
+# with the test functions of one argument, as name/1, name/2 ... (and server/name/1 ...). For tests
+# that start whole programs or build many databases: in one piece they need minutes, which a busy
+# machine stretches past the time limit. Called before the test is added.
+function(gv_test_parts name)
+    set_property(GLOBAL PROPERTY GV_TEST_PARTS_${name} "${ARGN}")
+endfunction()
+
+# gv_add_ctest(test_name executable): the CTest test(s) running executable, whole or in its parts;
+# their names are returned in GV_ADDED_TESTS.
+function(gv_add_ctest test_name executable)
+    get_property(_parts GLOBAL PROPERTY GV_TEST_PARTS_${executable})
+    set(_added)
+    if(_parts)
+        set(_n 0)
+        foreach(_part IN LISTS _parts)
+            math(EXPR _n "${_n} + 1")
+            separate_arguments(_functions UNIX_COMMAND "${_part}")
+            add_test(NAME ${test_name}/${_n} COMMAND ${executable} ${_functions})
+            list(APPEND _added ${test_name}/${_n})
+        endforeach()
+    else()
+        add_test(NAME ${test_name} COMMAND ${executable})
+        set(_added ${test_name})
+    endif()
+    set(GV_ADDED_TESTS ${_added} PARENT_SCOPE)
+endfunction()
+
 # gv_add_test(name SOURCES ... [LINKS ...]): one QtTest executable run by CTest.
 function(gv_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE gvtestsupport gvappf Qt6::Test Qt6::Widgets Qt6::Sql
                           Qt6::Xml Qt6::Network Qt6::PrintSupport Qt6::UiTools ${T_LINKS})
-    add_test(NAME ${name} COMMAND ${name})
+    gv_add_ctest(${name} ${name})
     # Labels: the area (data, shell, widget ...) and the folder (shell/editwindow ...), for ctest -L.
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" _area "${_rel}")
@@ -94,7 +122,7 @@ function(gv_add_test name)
     if(GV_SANITIZE)
         list(APPEND _env ${GV_SANITIZE_ENV})
     endif()
-    set_tests_properties(${name} PROPERTIES
+    set_tests_properties(${GV_ADDED_TESTS} PROPERTIES
         ENVIRONMENT "${_env}"
         LABELS "${_area};${_rel}"
         TIMEOUT 300)
