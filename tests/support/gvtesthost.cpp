@@ -2,6 +2,8 @@
 
 #include "gvappwindow.h"
 
+#include <QMainWindow>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -12,6 +14,20 @@ GVTestHost::GVTestHost() : m_app(new GVAppWindow())
 
 GVTestHost::~GVTestHost()
 {
+    // As the program's end does: the other windows go before the application window, those
+    // closed but waiting for the next window to be built among them, with the cursors they hold
+    // on the database connection the fixture closes next.
+    if (const QList<GVMainWindow*>* open = m_app->getMainWindowCollection()) {
+        const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
+        for (const QPointer<GVMainWindow>& w : windows) {
+            if (!w || w == m_app)
+                continue;
+            const QPointer<QMainWindow> qt = w->getQtMainWindow();
+            w->setQtMainWindow(nullptr);
+            delete w.data();
+            delete qt.data();
+        }
+    }
     delete m_app;
     GVAppWindow::userName.clear();
 }
