@@ -273,15 +273,17 @@ struct GVMailer::Private
             emit q->mailSentError(next.id, next.failure);
             return;
         }
-        if (next.textForm)
-            q->attachmentStatus(next.attachments.size());
         mailMap.insert(next.id, {mail, next.accountId});
         if (!q->performSend(mail, next.accountId)) {
             // Left in the outbox for the next pass.
             mailMap.remove(next.id);
             delete mail;
             outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
+            return;
         }
+        // Told once the message is on its way.
+        if (next.textForm)
+            q->attachmentStatus(next.attachments.size());
     }
 
     // The outbox filed the message before (mail, or none) and claimed the next one.
@@ -641,12 +643,12 @@ void GVMailer::onSentMail(GVMail* mail)
     }
     const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
-    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
-    emit status(text, true);
     // Filed before anyone hears of it, in the outbox's own transaction, which also claims the
     // next message: that one goes out as soon as it is committed.
     d->filing.insert(mail);
     d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, true);
 }
 
 void GVMailer::onSmtpError(const QString& text)
