@@ -312,36 +312,53 @@ struct GVMailerOutbox::Private
             }
             rolledBack(next, following, nextClaimedNow);
         }
-        // Built here only when it was not claimed ahead (the first of a pass).
-        build(next);
+        // Built here only when it was not claimed ahead (the first of a pass): one claimed
+        // ahead was built and readied before.
+        if (nextClaimedNow)
+            build(next);
         if (next.id <= 0) {
             drop(following);
             endPass();
         }
-        if (next.mail)
-            next.mail->moveToThread(q->thread());
-        // Freed with the answer when it is never delivered (the mailer gone meanwhile).
-        auto handed = std::make_shared<Handed>();
-        handed->next = next;
+        auto handed = hand(q, next);
         QMetaObject::invokeMethod(
             q,
-            [q, outboxId, mail, filed, handed] {
-                const Message next = handed->next;
-                handed->next.mail = nullptr;
-                emit q->stepped(outboxId, mail, filed, next);
-            },
+            [q, outboxId, mail, filed, handed] { emit q->stepped(outboxId, mail, filed, handed->take()); },
             Qt::QueuedConnection);
-        // The one after it is built while it is on its way.
+        // The one after it is built while it is on its way, and handed out ahead: from here on
+        // the pass knows it by its id.
         build(following);
-        if (following.id > 0)
+        if (following.id > 0) {
+            auto readied = hand(q, following);
+            QMetaObject::invokeMethod(
+                q, [q, readied] { emit q->readied(readied->take()); }, Qt::QueuedConnection);
             ahead = following;
+            ahead.mail = nullptr;
+        }
     }
 
+    // A message on its way to the window's thread; freed with the answer when that is never
+    // delivered (the mailer gone meanwhile).
     struct Handed
     {
-        Message next;
-        ~Handed() { delete next.mail; }
+        Message message;
+        Message take()
+        {
+            const Message m = message;
+            message.mail = nullptr;
+            return m;
+        }
+        ~Handed() { delete message.mail; }
     };
+
+    static std::shared_ptr<Handed> hand(QObject* q, const Message& m)
+    {
+        if (m.mail)
+            m.mail->moveToThread(q->thread());
+        auto handed = std::make_shared<Handed>();
+        handed->message = m;
+        return handed;
+    }
 };
 
 GVMailerOutbox::GVMailerOutbox(Builder builder)
