@@ -45,6 +45,7 @@ private slots:
     void failingServerEndsPassWithOneWarning();
     void missingAttachmentKeepsMessage_data();
     void missingAttachmentKeepsMessage();
+    void refusedRecipientStaysInOutbox_data();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -641,37 +642,54 @@ void tst_GVMailer::missingAttachmentKeepsMessage()
         QVERIFY(!r.data.contains("Z cennikiem"));
 }
 
+void tst_GVMailer::refusedRecipientStaysInOutbox_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("first of the outbox") << 0 << 1;
+    // Refused while the message before it was being filed: it waited at the server then.
+    QTest::newRow("between others") << 1 << 2;
+    QTest::newRow("last of the outbox") << 2 << 0;
+}
+
+// A message whose recipient the server refuses stays in the outbox with its reason; the others
+// go, whatever its place in the pass.
 void tst_GVMailer::refusedRecipientStaysInOutbox()
 {
+    QFETCH(int, before);
+    QFETCH(int, after);
     GVTestSmtpServer server;
     QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
+    for (int i = 0; i < before; ++i)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Wcześniej %1").arg(i)) > 0);
     QSignalSpy failed(unit(), &GVMailItemsUnit::userMailError);
     QSignalSpy failedIds(unit()->mailer(), &GVMailer::mailSentError);
     const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("nieznany@przyklad.pl"),
                                     QStringLiteral("Nie dojdzie"), QStringLiteral("x"), QString(), QString());
     QVERIFY(id > 0);
-    // Waits behind the refused one.
-    QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później")) > id);
+    // Waiting behind the refused one.
+    for (int i = 0; i < after; ++i)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później %1").arg(i)) > id);
     QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().first().toInt(), id);
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(failedIds.size(), 1);
     QCOMPARE(failedIds.first().first().toInt(), id);
     QVERIFY(!failedIds.first().at(1).toString().isEmpty());
-    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
-    // The one queued behind the refused message went all the same; the refused one waits in
-    // the outbox, and the pass tried it only once.
-    QCOMPARE(server.received().size(), 1);
+    // The others went all the same, each once; the refused one waits in the outbox, and the
+    // pass tried it only once.
+    QCOMPARE(server.received().size(), before + after);
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
              QStringList{QStringLiteral("Nie dojdzie")});
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), before + after);
     // The next pass tries it again, once.
     unit()->onSend();
     QVERIFY(waitFor([&] { return failedIds.size() == 2 && !unit()->mailer()->isSending(); }));
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server.received().size(), before + after);
 }
 
 void tst_GVMailer::userWithoutAccountKeepsOutbox()
