@@ -43,6 +43,8 @@ private slots:
     void claimOfProgramGoneIsTakenAgain();
     void failingServerEndsPassWithOneWarning_data();
     void failingServerEndsPassWithOneWarning();
+    void sessionBrokenMidPassEndsItWithOneWarning_data();
+    void sessionBrokenMidPassEndsItWithOneWarning();
     void missingAttachmentKeepsMessage_data();
     void missingAttachmentKeepsMessage();
     void refusedRecipientStaysInOutbox_data();
@@ -591,6 +593,104 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     QVERIFY(waitFor([&] { return failed.size() >= 2 && !unit()->mailer()->isSending(); }));
     QCOMPARE(failed.size(), 2);
     qDeleteAll(sockets);
+}
+
+void tst_GVMailer::sessionBrokenMidPassEndsItWithOneWarning_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("at the next message's envelope") << false;
+    QTest::newRow("at the end of the next message's text") << true;
+}
+
+// A server that takes the first message and then drops the connection, either while the next
+// message's envelope arrives (that message was waiting at the server for its turn) or at the end
+// of its text: one warning, the pass ends, nothing after the first was taken, and the next pass
+// sends the rest, each once.
+void tst_GVMailer::sessionBrokenMidPassEndsItWithOneWarning()
+{
+    QFETCH(bool, atEnd);
+    struct Session
+    {
+        QByteArray buffer;
+        bool text = false;
+        int messages = 0;
+    };
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QStringList taken;
+    QHash<QTcpSocket*, Session> sessions;
+    connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        while (QTcpSocket* s = peer.nextPendingConnection()) {
+            const bool breaking = ++connections == 1;
+            sessions.insert(s, Session());
+            s->write("220 test\r\n");
+            connect(s, &QTcpSocket::readyRead, s, [&, s, breaking] {
+                Session& st = sessions[s];
+                st.buffer += s->readAll();
+                for (;;) {
+                    if (st.text) {
+                        const qsizetype end = st.buffer.indexOf("\r\n.\r\n");
+                        if (end < 0)
+                            return;
+                        const QByteArray text = st.buffer.left(end);
+                        st.buffer.remove(0, end + 5);
+                        st.text = false;
+                        if (breaking && atEnd && ++st.messages == 2) {
+                            s->abort();
+                            return;
+                        }
+                        const qsizetype at = text.indexOf("Subject: ");
+                        taken << QString::fromUtf8(text.mid(at + 9, text.indexOf("\r\n", at) - at - 9));
+                        s->write("250 OK\r\n");
+                        continue;
+                    }
+                    const qsizetype eol = st.buffer.indexOf("\r\n");
+                    if (eol < 0)
+                        return;
+                    const QByteArray verb = st.buffer.left(4).toUpper();
+                    st.buffer.remove(0, eol + 2);
+                    if (verb == "MAIL" && breaking && !atEnd && taken.size() == 1) {
+                        s->abort();
+                        return;
+                    }
+                    if (verb == "DATA") {
+                        st.text = true;
+                        s->write("354 go ahead\r\n");
+                    } else if (verb == "QUIT") {
+                        s->write("221 bye\r\n");
+                        s->disconnectFromHost();
+                        return;
+                    } else {
+                        s->write("250 OK\r\n");
+                    }
+                }
+            });
+        }
+    });
+    const int account = addAccount(peer.serverPort());
+    const QStringList subjects{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")};
+    for (const QString& subject : subjects)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject) > 0);
+    QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failed.size() >= 1 && !unit()->mailer()->isSending(); }));
+    // A little more time for a second warning that would come late.
+    QTest::qWait(300);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(taken, QStringList{QStringLiteral("Pierwsza")});
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
+             QStringList{QStringLiteral("Pierwsza")});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 2);
+    unit()->onSend();
+    QVERIFY(waitFor([&] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")) == 0
+               && !unit()->mailer()->isSending();
+    }));
+    QCOMPARE(taken, subjects);
+    QCOMPARE(failed.size(), 1);
+    qDeleteAll(sessions.keys());
 }
 
 void tst_GVMailer::missingAttachmentKeepsMessage_data()
