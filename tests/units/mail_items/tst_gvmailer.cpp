@@ -66,6 +66,8 @@ private:
     static int scalar(const QString& sql);
     static QStringList column(const QString& sql);
     static bool waitFor(const std::function<bool()>& done, int ms = 30000);
+    // A send pass that fails: it ends with one warning (failed spies mailSentError).
+    void passWithOneWarning(QSignalSpy& failed);
 
     GVAppWindow* m_app = nullptr;
     int m_user = 0;
@@ -104,6 +106,18 @@ bool tst_GVMailer::waitFor(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+void tst_GVMailer::passWithOneWarning(QSignalSpy& failed)
+{
+    const qsizetype before = failed.size();
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failed.size() > before && !unit()->mailer()->isSending(); }));
+    // A little more time for a second warning that would come late.
+    QTest::qWait(300);
+    QCOMPARE(failed.size(), before + 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
 }
 
 int tst_GVMailer::addAccount(int smtpPort, int pop3Port, const QString& password)
@@ -577,13 +591,9 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     for (const char* subject : {"Pierwsza", "Druga", "Trzecia"})
         outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
     QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
-    unit()->onSend();
-    QVERIFY(waitFor([&] { return failed.size() >= 1 && !unit()->mailer()->isSending(); }));
-    // A little more time for a second warning that would come late.
-    QTest::qWait(300);
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+    passWithOneWarning(failed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 3);
     if (failure == QLatin1String("greeting") || failure == QLatin1String("silent"))
         QCOMPARE(connections, 1);
@@ -673,12 +683,9 @@ void tst_GVMailer::sessionBrokenMidPassEndsItWithOneWarning()
     for (const QString& subject : subjects)
         QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject) > 0);
     QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
-    unit()->onSend();
-    QVERIFY(waitFor([&] { return failed.size() >= 1 && !unit()->mailer()->isSending(); }));
-    // A little more time for a second warning that would come late.
-    QTest::qWait(300);
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(GVMessageBox::history().size(), 1);
+    passWithOneWarning(failed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(taken, QStringList{QStringLiteral("Pierwsza")});
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
              QStringList{QStringLiteral("Pierwsza")});
