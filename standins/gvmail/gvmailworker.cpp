@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vmime/net/smtp/SMTPCommand.hpp>
 #include <vmime/net/smtp/SMTPConnection.hpp>
 #include <vmime/net/smtp/SMTPExceptions.hpp>
@@ -167,7 +168,19 @@ void startTransaction(vmime::net::smtp::SMTPConnection& conn, const QByteArray& 
     }
 }
 
-void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data)
+// The line that ends the text: the server takes the message once it answers it.
+void endText(vmime::net::smtp::SMTPConnection& conn)
+{
+    using namespace vmime::net::smtp;
+    conn.getSocket()->sendRaw(reinterpret_cast<const vmime::byte_t*>("\r\n.\r\n"), 5);
+    const auto resp = conn.readResponse();
+    if (resp->getCode() != 250)
+        refuse(SMTPCommand::createCommand("DATA"), resp);
+}
+
+// The text; ended unless held (then endText() ends it, or the session is dropped and the server
+// discards it).
+void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data, bool held)
 {
     using namespace vmime::net::smtp;
     // A line starting with a dot gets a second one; the socket gathers the pieces into one write.
@@ -185,10 +198,8 @@ void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data)
         from = at + 1;
     }
     out(data.constData() + from, data.size() - from);
-    out("\r\n.\r\n", 5);
-    const auto resp = conn.readResponse();
-    if (resp->getCode() != 250)
-        refuse(SMTPCommand::createCommand("DATA"), resp);
+    if (!held)
+        endText(conn);
 }
 
 // TLS peers are checked against the system's certificate authorities.
@@ -552,6 +563,10 @@ struct GVMailWorker::Private
     // again would make every one of them wait for a server that is not there.
     quint64 failedThrough = 0;
     QString sessionFailure;
+    // The message whose text waits for its end (finish()), and what was handed over meanwhile.
+    quint64 held = 0;
+    QString heldLabel;
+    QList<GVSmtpJob> behind;
 
     // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
     // process's clients: asking again at every connection would only cost two more exchanges.
@@ -755,6 +770,9 @@ int GVMailWorker::configuredTimeoutMs()
 
 void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender, const QStringList& recipients)
 {
+    // Behind a held message its send() starts it.
+    if (d->held)
+        return;
     if (d->idle)
         d->idle->stop();
     d->begun = id;
@@ -776,6 +794,10 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
 
 void GVMailWorker::send(const GVSmtpJob& job)
 {
+    if (d->held) {
+        d->behind << job;
+        return;
+    }
     if (d->idle)
         d->idle->stop();
     const bool begun = d->begun == job.id;
@@ -802,7 +824,12 @@ void GVMailWorker::send(const GVSmtpJob& job)
         try {
             if (!open)
                 d->startMessage(this, job.label, job.sender, job.recipients, job.data.size());
-            sendText(d->connection(), job.data);
+            sendText(d->connection(), job.data, job.held);
+            if (job.held) {
+                d->held = job.id;
+                d->heldLabel = job.label;
+                return;
+            }
         } catch (const std::exception& e) {
             const QString reason = d->describe(e);
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, reason);
@@ -813,7 +840,42 @@ void GVMailWorker::send(const GVSmtpJob& job)
         // The server waits for a text that is not coming.
         d->dropTransport();
     }
-    emit sent(job.id, failure, sessionFailed);
+    done(job.id, failure, sessionFailed);
+}
+
+void GVMailWorker::finish(quint64 id, bool go)
+{
+    if (!d->held || d->held != id)
+        return;
+    d->held = 0;
+    const QString label = std::exchange(d->heldLabel, QString());
+    QString failure;
+    bool sessionFailed = false;
+    if (go && !d->shared->abort) {
+        d->shared->timedOut = false;
+        try {
+            endText(d->connection());
+        } catch (const std::exception& e) {
+            const QString reason = d->describe(e);
+            failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(label, reason);
+            sessionFailed = d->noteFailure(e, reason);
+            d->dropTransport();
+        }
+    } else {
+        // Never ended: the server discards it with the session.
+        d->dropTransport();
+        failure = QStringLiteral("Nie wysłano wiadomości %1: wysyłanie przerwano.").arg(label);
+    }
+    done(id, failure, sessionFailed);
+    // In their order; one of them may be held in turn, the rest then wait behind it again.
+    const QList<GVSmtpJob> behind = std::exchange(d->behind, {});
+    for (const GVSmtpJob& job : behind)
+        send(job);
+}
+
+void GVMailWorker::done(quint64 id, const QString& failure, bool sessionFailed)
+{
+    emit sent(id, failure, sessionFailed);
     if (--d->shared->queued <= 0) {
         if (!d->idle) {
             d->idle = new QTimer(this);

@@ -56,6 +56,7 @@ struct GVSmtpJob
     QStringList recipients;
     QString label;          // names the message in error texts
     QString refusal;        // set when the message cannot be sent at all
+    bool held = false;      // the end of its text waits for finish()
 };
 
 // One received message on its way from the parsing thread to the client's thread; frees the
@@ -80,6 +81,9 @@ public:
     // composes its text; send() with the same id sends the text, or tells why it cannot.
     void begin(quint64 id, const QString& label, const QString& sender, const QStringList& recipients);
     void send(const GVSmtpJob& job);
+    // The held message with this id ends (go: the server takes it) or is given up, unless it
+    // failed already; messages handed over meanwhile follow it.
+    void finish(quint64 id, bool go);
     // Fetches the messages not known: known holds UIDLs and "msg:" + digest (SHA-1, hex) of
     // messages received before. fetched() carries the UIDL (empty where the server names none) and
     // the digest, and for a large message its compressed form, made while it arrived (empty
@@ -97,6 +101,9 @@ signals:
     void sessionClosed();
 
 private:
+    // A message is over: told, and the session idles out when nothing else is queued.
+    void done(quint64 id, const QString& failure, bool sessionFailed);
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

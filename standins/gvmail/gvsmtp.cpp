@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <utility>
 
 // Every status and error line of a session: switched on with QT_LOGGING_RULES="gv.mail.smtp.debug=true".
 Q_LOGGING_CATEGORY(lcGvSmtp, "gv.mail.smtp", QtInfoMsg)
@@ -98,6 +99,7 @@ struct GVSmtp::Private
     GVMailWorker* worker = nullptr;
     QHash<quint64, QPointer<GVMail>> pending;
     quint64 nextId = 0;
+    quint64 held = 0;               // the message last held
     bool sessionFailed = false;     // of the error() being told
 
     // Credentials never leave the client, whatever a server or library put into a text.
@@ -149,6 +151,25 @@ bool GVSmtp::sessionFailed() const
 
 void GVSmtp::send(GVMail* mail)
 {
+    hand(mail, false);
+}
+
+void GVSmtp::hold(GVMail* mail)
+{
+    hand(mail, true);
+}
+
+void GVSmtp::release(bool go)
+{
+    const quint64 id = std::exchange(d->held, 0);
+    if (!id)
+        return;
+    GVMailWorker* worker = d->worker;
+    QMetaObject::invokeMethod(worker, [worker, id, go] { worker->finish(id, go); }, Qt::QueuedConnection);
+}
+
+void GVSmtp::hand(GVMail* mail, bool held)
+{
     if (!mail)
         return;
     d->shared->timeoutMs = GVMailWorker::configuredTimeoutMs();
@@ -194,6 +215,9 @@ void GVSmtp::send(GVMail* mail)
         job.data.chop(2);
     if (job.refusal.isEmpty() && job.data.isEmpty())
         job.refusal = QStringLiteral("Nie wysłano wiadomości %1: nie udało się jej złożyć.").arg(job.label);
+    job.held = held;
+    if (held)
+        d->held = job.id;
     d->pending.insert(job.id, mail);
     QMetaObject::invokeMethod(worker, [worker, job] { worker->send(job); }, Qt::QueuedConnection);
 }

@@ -29,6 +29,13 @@ public:
     // was found fail with it at once, each with its own error(), instead of trying again.
     bool sessionFailed() const;
 
+    // As send(), except that the server does not take the message yet: its envelope and text go
+    // now, the end of its text waits for release(). Messages handed over meanwhile wait behind it.
+    // At most one message is held at a time.
+    void hold(GVMail* mail);
+    // The held message ends: go, and the server takes it; otherwise it never goes and fails.
+    void release(bool go);
+
 public slots:
     void send(GVMail* mail);
 
@@ -39,6 +46,8 @@ signals:
     void disconnected(GVSmtp* client);
 
 private:
+    void hand(GVMail* mail, bool held);
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

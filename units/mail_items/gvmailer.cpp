@@ -22,6 +22,8 @@
 #include <QMap>
 #include <QPointer>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcGvMailStatus, "gv.mail.status", QtInfoMsg)
 
 namespace {
@@ -110,7 +112,16 @@ struct GVMailer::Private
     // the outbox has no message left for it.
     std::unique_ptr<GVMailerOutbox> outbox;
     bool passActive = false;
+    bool passEnding = false;    // a session failure was told: the pass ends with it
     QSet<GVMail*> filing;   // sent messages the outbox is filing
+    // The message readied after the one on its way: held at its client (its text there, its end
+    // withheld until the copy before it is committed), or waiting here when it cannot go (told in
+    // its turn, as any other).
+    int heldId = -1;
+    QPointer<GVSmtp> heldClient;
+    GVMailerOutbox::Message waiting;
+    QSet<int> settled;          // held messages that failed before their turn, stepped already
+    QSet<GVMail*> cancelled;    // held messages given up: they never went, their failure is not told
     // Received messages handed to the inbox writer, until it reports them.
     QHash<GVMail*, Arrival> arrivals;
     std::unique_ptr<GVMailInboxWriter> writer;
@@ -273,22 +284,84 @@ struct GVMailer::Private
             emit q->mailSentError(next.id, next.failure);
             return;
         }
-        if (next.textForm)
-            q->attachmentStatus(next.attachments.size());
         mailMap.insert(next.id, {mail, next.accountId});
         if (!q->performSend(mail, next.accountId)) {
             // Left in the outbox for the next pass.
             mailMap.remove(next.id);
             delete mail;
             outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
+            return;
         }
+        // Told once the message is on its way.
+        if (next.textForm)
+            q->attachmentStatus(next.attachments.size());
+    }
+
+    // The message after the one on its way waits at its client, so that only the end of its
+    // text is left to go once its turn comes.
+    void onReadied(const GVMailerOutbox::Message& m)
+    {
+        const auto it = serverMap.constFind(m.accountId);
+        if (!passActive || passEnding || !m.mail || heldId > 0 || it == serverMap.cend()) {
+            delete waiting.mail;
+            waiting = m;
+            return;
+        }
+        mailMap.insert(m.id, {m.mail, m.accountId});
+        pending[it->smtp].append(m.mail);
+        it->smtp->hold(m.mail);
+        heldId = m.id;
+        heldClient = it->smtp;
+        waiting = m;
+        waiting.mail = nullptr;
+    }
+
+    // The held message never goes: the pass ended or was taken elsewhere before its turn.
+    void dropHeld()
+    {
+        if (heldId <= 0)
+            return;
+        const MailShell shell = mailMap.take(heldId);
+        if (shell.mail)
+            cancelled.insert(shell.mail);
+        if (heldClient)
+            heldClient->release(false);
+        heldId = -1;
+        heldClient = nullptr;
+    }
+
+    // The next message's turn: the held one goes, one readied otherwise is sent or told.
+    void nextTurn(GVMailer* q, const GVMailerOutbox::Message& next)
+    {
+        if (next.id > 0 && settled.remove(next.id))
+            return;     // its failure was told and stepped; that step hands on
+        const GVMailerOutbox::Message readied = std::exchange(waiting, GVMailerOutbox::Message());
+        if (next.id > 0 && next.id == heldId && heldClient) {
+            heldClient->release(true);
+            heldId = -1;
+            heldClient = nullptr;
+            if (readied.textForm)
+                q->attachmentStatus(readied.attachments.size());
+            return;
+        }
+        dropHeld();
+        if (next.id > 0 && next.id == readied.id) {
+            sendClaimed(q, readied);
+            return;
+        }
+        delete readied.mail;
+        if (next.id <= 0) {
+            settled.clear();
+            passEnding = false;
+        }
+        sendClaimed(q, next);
     }
 
     // The outbox filed the message before (mail, or none) and claimed the next one.
     void onOutboxStep(GVMailer* q, int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next)
     {
         // The next message goes out first; the user hears of this one meanwhile.
-        sendClaimed(q, next);
+        nextTurn(q, next);
         if (!mail)
             return;
         filing.remove(mail);
@@ -340,6 +413,7 @@ GVMailer::~GVMailer()
     for (const MailShell& s : std::as_const(d->mailMap))
         delete s.mail;
     qDeleteAll(d->filing);
+    delete d->waiting.mail;
     delete d->currentMail;
 }
 
@@ -364,8 +438,16 @@ void GVMailer::clearServers()
     // Sends still outstanding on the clients about to go never report: end them here.
     for (auto it = d->pending.begin(); it != d->pending.end(); ++it) {
         for (GVMail* mail : std::as_const(it.value())) {
+            if (d->cancelled.remove(mail)) {
+                delete mail;
+                continue;
+            }
             const int id = d->batchId(mail);
             if (id > 0) {
+                if (id == d->heldId) {
+                    d->heldId = -1;
+                    d->settled.insert(id);
+                }
                 d->mailMap.remove(id);
                 delete mail;
                 // The pass goes on with the accounts loaded next; this one waits for the next pass.
@@ -452,8 +534,11 @@ void GVMailer::sendAll()
                 [this](int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next) {
                     d->onOutboxStep(this, outboxId, mail, filed, next);
                 });
+        connect(d->outbox.get(), &GVMailerOutbox::readied, this,
+                [this](const GVMailerOutbox::Message& m) { d->onReadied(m); });
     }
     d->passActive = true;
+    d->passEnding = false;
     d->outbox->startPass(userId);
     d->outbox->step(GVMailerOutbox::Outcome::None, -1, nullptr, -1, true);
 }
@@ -641,12 +726,12 @@ void GVMailer::onSentMail(GVMail* mail)
     }
     const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
-    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
-    emit status(text, true);
     // Filed before anyone hears of it, in the outbox's own transaction, which also claims the
     // next message: that one goes out as soon as it is committed.
     d->filing.insert(mail);
     d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
+    GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
+    emit status(text, true);
 }
 
 void GVMailer::onSmtpError(const QString& text)
@@ -656,6 +741,10 @@ void GVMailer::onSmtpError(const QString& text)
     GVMail* mail = nullptr;
     if (smtp && !d->pending.value(smtp).isEmpty())
         mail = d->pending[smtp].takeFirst();
+    if (mail && d->cancelled.remove(mail)) {
+        mail->deleteLater();
+        return;
+    }
     const int id = mail ? d->batchId(mail) : -1;
     if (id > 0) {
         // The message stays in the outbox for the next pass; this pass goes on with the rest,
@@ -664,6 +753,16 @@ void GVMailer::onSmtpError(const QString& text)
         d->mailMap.remove(id);
         mail->deleteLater();
         const bool sessionFailed = smtp && smtp->sessionFailed();
+        if (id == d->heldId) {
+            // Failed before its turn: its step hands on in its place.
+            d->heldId = -1;
+            d->heldClient = nullptr;
+            d->settled.insert(id);
+            if (d->passEnding)
+                return;     // the pass ends with the warning told; the outbox gives up its claim
+        }
+        if (sessionFailed)
+            d->passEnding = true;
         d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !sessionFailed);
         emit mailSentError(id, text);
         return;

@@ -23,13 +23,48 @@ const QString claimable = QStringLiteral("(SEND_CLAIM IS NULL OR SEND_CLAIM = ?)
 // Outbox ids are read ahead this many at a time, not all of them for every message.
 const int candidateBlock = 64;
 
-// Whether the statement changed exactly one row; a refusal is traced unless expected.
-bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values, bool quiet = false)
+// A stored message as sending takes it (fromRow() reads them in this order), of the row M.
+const QString storedColumns = QStringLiteral(
+    "M.ID, M.ID_GV_MAIL_ACCOUNT, M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, M.CC, M.BCC, M.ENCODING, "
+    "(SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A WHERE A.ID_GV_MAIL_ITEMS = M.ID)");
+
+// The message of a row of storedColumns; id -1 when the row holds none (a claim refused).
+GVMailerOutbox::Message fromRow(QSqlDatabase& db, const QSqlQuery& q)
+{
+    GVMailerOutbox::Message m;
+    if (q.value(0).isNull())
+        return m;
+    const int id = q.value(0).toInt();
+    m.id = id;
+    m.accountId = q.value(1).toInt();
+    const QByteArray stored = q.value(2).toByteArray();
+    if (!stored.isEmpty()) {
+        m.raw = qUncompress(stored);
+        if (m.raw.isEmpty())
+            GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(id));
+    }
+    m.sender = q.value(3).toString();
+    m.rcpt = q.value(4).toString();
+    m.subject = q.value(5).toString();
+    m.body = QString::fromUtf8(q.value(6).toByteArray());
+    m.cc = q.value(7).toString();
+    m.bcc = q.value(8).toString();
+    m.encoding = q.value(9).toString();
+    m.textForm = m.raw.isEmpty();
+    if (m.textForm && q.value(10).toInt() > 0) {
+        GVSqlQuery paths(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ? ORDER BY ID"),
+                         {id}, &db);
+        while (paths.next())
+            m.attachments << paths.value(0).toString();
+    }
+    return m;
+}
+
+// Whether the statement changed exactly one row; a refusal is traced.
+bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     GVSqlQuery q(sql, values, &db);
     if (q.lastError().isValid()) {
-        if (quiet)
-            return false;
         GV_TRACE(QStringLiteral("Mail module : ") + q.lastError().text());
         return false;
     }
@@ -73,16 +108,17 @@ struct GVMailerOutbox::Private
             if (tried.contains(id) || held.contains(id))
                 continue;
             tried.insert(id);
-            // Refused (0 rows or a conflict): another program is sending it.
-            if (!execAffectingOne(db,
-                                  QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = ? WHERE ID = ? "
-                                                 "AND ID_GV_MAIL_DIR = 2 AND ")
-                                      + claimable,
-                                  {token, id, token}, true))
-                continue;
-            Message m = GVMailerOutbox::read(db, id);
-            if (m.id > 0)
-                return m;
+            // Claimed and read in one statement. Refused (no row or a conflict): another
+            // program is sending it.
+            GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS M SET M.SEND_CLAIM = ? WHERE M.ID = ? "
+                                        "AND M.ID_GV_MAIL_DIR = 2 AND ")
+                             + claimable + QStringLiteral(" RETURNING ") + storedColumns,
+                         {token, id, token}, &db);
+            if (!q.lastError().isValid() && q.next()) {
+                Message m = fromRow(db, q);
+                if (m.id > 0)
+                    return m;
+            }
         }
     }
 
@@ -276,36 +312,53 @@ struct GVMailerOutbox::Private
             }
             rolledBack(next, following, nextClaimedNow);
         }
-        // Built here only when it was not claimed ahead (the first of a pass).
-        build(next);
+        // Built here only when it was not claimed ahead (the first of a pass): one claimed
+        // ahead was built and readied before.
+        if (nextClaimedNow)
+            build(next);
         if (next.id <= 0) {
             drop(following);
             endPass();
         }
-        if (next.mail)
-            next.mail->moveToThread(q->thread());
-        // Freed with the answer when it is never delivered (the mailer gone meanwhile).
-        auto handed = std::make_shared<Handed>();
-        handed->next = next;
+        auto handed = hand(q, next);
         QMetaObject::invokeMethod(
             q,
-            [q, outboxId, mail, filed, handed] {
-                const Message next = handed->next;
-                handed->next.mail = nullptr;
-                emit q->stepped(outboxId, mail, filed, next);
-            },
+            [q, outboxId, mail, filed, handed] { emit q->stepped(outboxId, mail, filed, handed->take()); },
             Qt::QueuedConnection);
-        // The one after it is built while it is on its way.
+        // The one after it is built while it is on its way, and handed out ahead: from here on
+        // the pass knows it by its id.
         build(following);
-        if (following.id > 0)
+        if (following.id > 0) {
+            auto readied = hand(q, following);
+            QMetaObject::invokeMethod(
+                q, [q, readied] { emit q->readied(readied->take()); }, Qt::QueuedConnection);
             ahead = following;
+            ahead.mail = nullptr;
+        }
     }
 
+    // A message on its way to the window's thread; freed with the answer when that is never
+    // delivered (the mailer gone meanwhile).
     struct Handed
     {
-        Message next;
-        ~Handed() { delete next.mail; }
+        Message message;
+        Message take()
+        {
+            const Message m = message;
+            message.mail = nullptr;
+            return m;
+        }
+        ~Handed() { delete message.mail; }
     };
+
+    static std::shared_ptr<Handed> hand(QObject* q, const Message& m)
+    {
+        if (m.mail)
+            m.mail->moveToThread(q->thread());
+        auto handed = std::make_shared<Handed>();
+        handed->message = m;
+        return handed;
+    }
 };
 
 GVMailerOutbox::GVMailerOutbox(Builder builder)
@@ -315,36 +368,9 @@ GVMailerOutbox::GVMailerOutbox(Builder builder)
 
 GVMailerOutbox::Message GVMailerOutbox::read(QSqlDatabase& db, int id)
 {
-    Message m;
-    GVSqlQuery q(QStringLiteral("SELECT M.ID_GV_MAIL_ACCOUNT, M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, "
-                                "M.CC, M.BCC, M.ENCODING, (SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A "
-                                "WHERE A.ID_GV_MAIL_ITEMS = M.ID) FROM GV_MAIL_ITEMS M WHERE M.ID = ?"),
+    GVSqlQuery q(QStringLiteral("SELECT ") + storedColumns + QStringLiteral(" FROM GV_MAIL_ITEMS M WHERE M.ID = ?"),
                  {id}, &db);
-    if (!q.next())
-        return m;
-    m.id = id;
-    m.accountId = q.value(0).toInt();
-    const QByteArray stored = q.value(1).toByteArray();
-    if (!stored.isEmpty()) {
-        m.raw = qUncompress(stored);
-        if (m.raw.isEmpty())
-            GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(id));
-    }
-    m.sender = q.value(2).toString();
-    m.rcpt = q.value(3).toString();
-    m.subject = q.value(4).toString();
-    m.body = QString::fromUtf8(q.value(5).toByteArray());
-    m.cc = q.value(6).toString();
-    m.bcc = q.value(7).toString();
-    m.encoding = q.value(8).toString();
-    m.textForm = m.raw.isEmpty();
-    if (m.textForm && q.value(9).toInt() > 0) {
-        GVSqlQuery paths(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ? ORDER BY ID"),
-                         {id}, &db);
-        while (paths.next())
-            m.attachments << paths.value(0).toString();
-    }
-    return m;
+    return q.next() ? fromRow(db, q) : Message();
 }
 
 GVMailerOutbox::~GVMailerOutbox()

@@ -21,8 +21,9 @@ class GVMail;
 // claimed in one transaction: one durable commit per message. A copy that cannot be filed
 // leaves its message marked (SEND_CLAIM = -1): never sent again, and moved to the sent folder
 // (standing for its copy) as the next pass starts. While a message is on its way, the one after
-// it is already claimed (in the transaction before) and built for sending on this thread, so
-// that it goes out as soon as the copy before it is committed. Internal to the mail unit.
+// it is already claimed (in the transaction before), built for sending on this thread and
+// readied, so that it goes out as soon as the copy before it is committed. Internal to the mail
+// unit.
 class GVMailerOutbox : public QObject
 {
     Q_OBJECT
@@ -67,6 +68,10 @@ signals:
     // whether its copy is in the sent folder and its outbox row gone (when not, it is kept from
     // being sent again). next is the claimed message, built; id -1 ends the pass.
     void stepped(int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next);
+    // After stepped(): the message after next, claimed and built (owned by the receiver), so
+    // that it can wait at its client to go as soon as next's copy is committed. A later stepped()
+    // hands it out by its id alone (mail null), unless the pass ends first: then it never goes.
+    void readied(const GVMailerOutbox::Message& following);
 
 private:
     struct Private;

@@ -86,6 +86,8 @@ private slots:
     void envelopeAndData();
     void outcomesFollowTheSends();
     void rejectedRecipientNamesTheMessage();
+    void heldMessageGoesOnlyWhenReleased_data();
+    void heldMessageGoesOnlyWhenReleased();
     void sessionCarriesMessagesAsTheServerAllows_data();
     void sessionCarriesMessagesAsTheServerAllows();
     void authentication_data();
@@ -224,6 +226,60 @@ void tst_GVSmtp::rejectedRecipientNamesTheMessage()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().value<GVMail*>(), good.get());
     QCOMPARE(server.received().size(), 1);
+}
+
+void tst_GVSmtp::heldMessageGoesOnlyWhenReleased_data()
+{
+    QTest::addColumn<bool>("go");
+    QTest::newRow("released") << true;
+    QTest::newRow("given up") << false;
+}
+
+// A held message reaches the server with its text, but the server takes it only once it is
+// released; given up, it never arrives and fails. What was handed over meanwhile follows it.
+void tst_GVSmtp::heldMessageGoesOnlyWhenReleased()
+{
+    QFETCH(bool, go);
+    if (!haveServer())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QSignalSpy sent(&smtp, &GVSmtp::sentMail);
+    Failures failures(&smtp);
+    std::unique_ptr<GVMail> first(composed(QStringLiteral("Pierwsza")));
+    std::unique_ptr<GVMail> held(composed(QStringLiteral("Wstrzymana")));
+    std::unique_ptr<GVMail> behind(composed(QStringLiteral("Za nią")));
+    smtp.send(first.get());
+    smtp.hold(held.get());
+    smtp.send(behind.get());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 30000);
+    // Another client's message, accepted meanwhile: the held one had its time to arrive.
+    GVSmtp other(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QCOMPARE(outcomeOfOne(other, QStringLiteral("Inna")), QString());
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(server.received().size(), 2);
+    QVERIFY(failures.texts.isEmpty());
+    smtp.release(go);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count() + failures.texts.size(), 3, 30000);
+    QStringList subjects;
+    for (const auto& r : server.received()) {
+        GVMail m;
+        m.setData(r.data);
+        subjects << m.subject();
+    }
+    if (go) {
+        QVERIFY2(failures.texts.isEmpty(), qPrintable(failures.texts.join(QLatin1Char('\n'))));
+        QCOMPARE(sent.at(1).first().value<GVMail*>(), held.get());
+        QCOMPARE(subjects, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Inna"),
+                                        QStringLiteral("Wstrzymana"), QStringLiteral("Za nią")}));
+    } else {
+        QCOMPARE(failures.texts.size(), 1);
+        QVERIFY2(failures.texts.first().contains(QStringLiteral("Wstrzymana")), qPrintable(failures.texts.first()));
+        QCOMPARE(failures.session.first(), false);
+        QCOMPARE(subjects, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Inna"), QStringLiteral("Za nią")}));
+    }
+    QCOMPARE(sent.last().first().value<GVMail*>(), behind.get());
 }
 
 void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows_data()

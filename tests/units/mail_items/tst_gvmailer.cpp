@@ -43,8 +43,11 @@ private slots:
     void claimOfProgramGoneIsTakenAgain();
     void failingServerEndsPassWithOneWarning_data();
     void failingServerEndsPassWithOneWarning();
+    void sessionBrokenMidPassEndsItWithOneWarning_data();
+    void sessionBrokenMidPassEndsItWithOneWarning();
     void missingAttachmentKeepsMessage_data();
     void missingAttachmentKeepsMessage();
+    void refusedRecipientStaysInOutbox_data();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
     void badStoredAddressNeverSent_data();
@@ -63,6 +66,8 @@ private:
     static int scalar(const QString& sql);
     static QStringList column(const QString& sql);
     static bool waitFor(const std::function<bool()>& done, int ms = 30000);
+    // A send pass that fails: it ends with one warning (failed spies mailSentError).
+    void passWithOneWarning(QSignalSpy& failed);
 
     GVAppWindow* m_app = nullptr;
     int m_user = 0;
@@ -101,6 +106,18 @@ bool tst_GVMailer::waitFor(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+void tst_GVMailer::passWithOneWarning(QSignalSpy& failed)
+{
+    const qsizetype before = failed.size();
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return failed.size() > before && !unit()->mailer()->isSending(); }));
+    // A little more time for a second warning that would come late.
+    QTest::qWait(300);
+    QCOMPARE(failed.size(), before + 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
 }
 
 int tst_GVMailer::addAccount(int smtpPort, int pop3Port, const QString& password)
@@ -574,13 +591,9 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     for (const char* subject : {"Pierwsza", "Druga", "Trzecia"})
         outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QString::fromLatin1(subject));
     QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
-    unit()->onSend();
-    QVERIFY(waitFor([&] { return failed.size() >= 1 && !unit()->mailer()->isSending(); }));
-    // A little more time for a second warning that would come late.
-    QTest::qWait(300);
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+    passWithOneWarning(failed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 3);
     if (failure == QLatin1String("greeting") || failure == QLatin1String("silent"))
         QCOMPARE(connections, 1);
@@ -590,6 +603,101 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     QVERIFY(waitFor([&] { return failed.size() >= 2 && !unit()->mailer()->isSending(); }));
     QCOMPARE(failed.size(), 2);
     qDeleteAll(sockets);
+}
+
+void tst_GVMailer::sessionBrokenMidPassEndsItWithOneWarning_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("at the next message's envelope") << false;
+    QTest::newRow("at the end of the next message's text") << true;
+}
+
+// A server that takes the first message and then drops the connection, either while the next
+// message's envelope arrives (that message was waiting at the server for its turn) or at the end
+// of its text: one warning, the pass ends, nothing after the first was taken, and the next pass
+// sends the rest, each once.
+void tst_GVMailer::sessionBrokenMidPassEndsItWithOneWarning()
+{
+    QFETCH(bool, atEnd);
+    struct Session
+    {
+        QByteArray buffer;
+        bool text = false;
+        int messages = 0;
+    };
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QStringList taken;
+    QHash<QTcpSocket*, Session> sessions;
+    connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        while (QTcpSocket* s = peer.nextPendingConnection()) {
+            const bool breaking = ++connections == 1;
+            sessions.insert(s, Session());
+            s->write("220 test\r\n");
+            connect(s, &QTcpSocket::readyRead, s, [&, s, breaking] {
+                Session& st = sessions[s];
+                st.buffer += s->readAll();
+                for (;;) {
+                    if (st.text) {
+                        const qsizetype end = st.buffer.indexOf("\r\n.\r\n");
+                        if (end < 0)
+                            return;
+                        const QByteArray text = st.buffer.left(end);
+                        st.buffer.remove(0, end + 5);
+                        st.text = false;
+                        if (breaking && atEnd && ++st.messages == 2) {
+                            s->abort();
+                            return;
+                        }
+                        const qsizetype at = text.indexOf("Subject: ");
+                        taken << QString::fromUtf8(text.mid(at + 9, text.indexOf("\r\n", at) - at - 9));
+                        s->write("250 OK\r\n");
+                        continue;
+                    }
+                    const qsizetype eol = st.buffer.indexOf("\r\n");
+                    if (eol < 0)
+                        return;
+                    const QByteArray verb = st.buffer.left(4).toUpper();
+                    st.buffer.remove(0, eol + 2);
+                    if (verb == "MAIL" && breaking && !atEnd && taken.size() == 1) {
+                        s->abort();
+                        return;
+                    }
+                    if (verb == "DATA") {
+                        st.text = true;
+                        s->write("354 go ahead\r\n");
+                    } else if (verb == "QUIT") {
+                        s->write("221 bye\r\n");
+                        s->disconnectFromHost();
+                        return;
+                    } else {
+                        s->write("250 OK\r\n");
+                    }
+                }
+            });
+        }
+    });
+    const int account = addAccount(peer.serverPort());
+    const QStringList subjects{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")};
+    for (const QString& subject : subjects)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject) > 0);
+    QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+    passWithOneWarning(failed);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(taken, QStringList{QStringLiteral("Pierwsza")});
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
+             QStringList{QStringLiteral("Pierwsza")});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 2);
+    unit()->onSend();
+    QVERIFY(waitFor([&] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")) == 0
+               && !unit()->mailer()->isSending();
+    }));
+    QCOMPARE(taken, subjects);
+    QCOMPARE(failed.size(), 1);
+    qDeleteAll(sessions.keys());
 }
 
 void tst_GVMailer::missingAttachmentKeepsMessage_data()
@@ -641,37 +749,54 @@ void tst_GVMailer::missingAttachmentKeepsMessage()
         QVERIFY(!r.data.contains("Z cennikiem"));
 }
 
+void tst_GVMailer::refusedRecipientStaysInOutbox_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("first of the outbox") << 0 << 1;
+    // Refused while the message before it was being filed: it waited at the server then.
+    QTest::newRow("between others") << 1 << 2;
+    QTest::newRow("last of the outbox") << 2 << 0;
+}
+
+// A message whose recipient the server refuses stays in the outbox with its reason; the others
+// go, whatever its place in the pass.
 void tst_GVMailer::refusedRecipientStaysInOutbox()
 {
+    QFETCH(int, before);
+    QFETCH(int, after);
     GVTestSmtpServer server;
     QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
+    for (int i = 0; i < before; ++i)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Wcześniej %1").arg(i)) > 0);
     QSignalSpy failed(unit(), &GVMailItemsUnit::userMailError);
     QSignalSpy failedIds(unit()->mailer(), &GVMailer::mailSentError);
     const int id = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("nieznany@przyklad.pl"),
                                     QStringLiteral("Nie dojdzie"), QStringLiteral("x"), QString(), QString());
     QVERIFY(id > 0);
-    // Waits behind the refused one.
-    QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później")) > id);
+    // Waiting behind the refused one.
+    for (int i = 0; i < after; ++i)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później %1").arg(i)) > id);
     QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().first().toInt(), id);
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(failedIds.size(), 1);
     QCOMPARE(failedIds.first().first().toInt(), id);
     QVERIFY(!failedIds.first().at(1).toString().isEmpty());
-    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
-    // The one queued behind the refused message went all the same; the refused one waits in
-    // the outbox, and the pass tried it only once.
-    QCOMPARE(server.received().size(), 1);
+    // The others went all the same, each once; the refused one waits in the outbox, and the
+    // pass tried it only once.
+    QCOMPARE(server.received().size(), before + after);
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
              QStringList{QStringLiteral("Nie dojdzie")});
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), before + after);
     // The next pass tries it again, once.
     unit()->onSend();
     QVERIFY(waitFor([&] { return failedIds.size() == 2 && !unit()->mailer()->isSending(); }));
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server.received().size(), before + after);
 }
 
 void tst_GVMailer::userWithoutAccountKeepsOutbox()
