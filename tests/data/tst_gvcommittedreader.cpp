@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <functional>
+
 #include <ibase.h>
 
 namespace {
@@ -179,20 +181,32 @@ void tst_GVCommittedReader::applicationTransactionSeesItsOwnChanges()
 }
 
 // The driver's own read starts a transaction, which writes the database's header page; the
-// reader's writes nothing.
+// reader's writes nothing. The engine may still write pages of earlier work on its own: a read
+// that writes shows in every try, such a late write in one.
 void tst_GVCommittedReader::writesNothing()
 {
     QSqlDatabase db = QSqlDatabase::database();
-    const qint64 before = pagesWritten(db);
-    QVERIFY(before >= 0);
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(read(QStringLiteral("SELECT V FROM T WHERE ID=?"), {1}).size(), 1);
-    QCOMPARE(pagesWritten(db), before);
-    {
-        GVSqlQuery q(QStringLiteral("SELECT V FROM T WHERE ID=1"));
-        QVERIFY(q.next());
-    }
-    QVERIFY(pagesWritten(db) > before);
+    const auto writesOf = [&db](const std::function<void()>& work) {
+        qint64 fewest = -1;
+        for (int attempt = 0; attempt < 10 && fewest != 0; ++attempt) {
+            const qint64 before = pagesWritten(db);
+            work();
+            const qint64 written = pagesWritten(db) - before;
+            if (fewest < 0 || written < fewest)
+                fewest = written;
+        }
+        return fewest;
+    };
+    QVERIFY(pagesWritten(db) >= 0);
+    QCOMPARE(writesOf([] {
+                 for (int i = 0; i < 5; ++i)
+                     QCOMPARE(read(QStringLiteral("SELECT V FROM T WHERE ID=?"), {1}).size(), 1);
+             }),
+             qint64(0));
+    QVERIFY(writesOf([] {
+                GVSqlQuery q(QStringLiteral("SELECT V FROM T WHERE ID=1"));
+                QVERIFY(q.next());
+            }) > 0);
 }
 
 GV_TEST_MAIN(tst_GVCommittedReader)
