@@ -16,9 +16,10 @@
 // attachment, writes nothing at its start or end, and each statement in it sees every change
 // committed before it ran.
 //
-// Within the application's transaction (GVTransactions) a read goes through the driver, as a
-// GVSqlQuery would, and so sees that transaction's own changes; so does any read on a connection
-// of another driver, or one the client library refused.
+// Within the application's transaction (GVTransactions) a read on the default connection goes
+// through the driver, as a GVSqlQuery would, and so sees that transaction's own changes; so does a
+// read on a connection of another driver, or one the client library refused. A transaction opened
+// on a connection by other means is not joined: read there with a GVSqlQuery.
 class GVAPPF_EXPORT GVCommittedReader
 {
 public:
