@@ -1,6 +1,7 @@
 #include "gvxsavedcriteriatable.h"
 
 #include "gvappwindow.h"
+#include "gvcommittedreader.h"
 #include "gvsqlcursor.h"
 #include "gvsqlquery.h"
 #include "gvsqlselectcursor.h"
@@ -158,13 +159,16 @@ void GVXSavedCriteriaTable::readCriteria(GVCriteriaList* list, int id)
 {
     if (!list)
         return;
-    GVSqlQuery q(QStringLiteral("SELECT GV_SEARCH_CRITERIA.CLAUSES, GV_SEARCH_CRITERIA.ELEMENT_NAME, "
-                                "GV_SEARCH_CRITERIA.VALUE_NAME FROM GV_SEARCH_CRITERIA WHERE "
-                                "GV_SEARCH_CRITERIA.ID_GV_SAVED_CRITERIA=? ORDER BY GV_SEARCH_CRITERIA.ID"),
-                 QVariantList{id});
-    while (q.next()) {
+    // The default set is read at every opening of its list: in a transaction without disk writes.
+    GVCommittedReader reader;
+    QList<QVariantList> rows;
+    reader.select(QStringLiteral("SELECT GV_SEARCH_CRITERIA.CLAUSES, GV_SEARCH_CRITERIA.ELEMENT_NAME, "
+                                 "GV_SEARCH_CRITERIA.VALUE_NAME FROM GV_SEARCH_CRITERIA WHERE "
+                                 "GV_SEARCH_CRITERIA.ID_GV_SAVED_CRITERIA=? ORDER BY GV_SEARCH_CRITERIA.ID"),
+                  QVariantList{id}, &rows);
+    for (const QVariantList& row : std::as_const(rows)) {
         auto c = std::make_unique<GVSearchCriteria>();
-        if (!c->importCriteria(textOf(q.value(0)), textOf(q.value(1)), textOf(q.value(2)))) {
+        if (!c->importCriteria(textOf(row.value(0)), textOf(row.value(1)), textOf(row.value(2)))) {
             GV_TRACE(QStringLiteral("readCriteria : a stored criterion of set %1 does not split; skipped").arg(id));
             continue;
         }

@@ -1,6 +1,7 @@
 #include "gvsearchwindow.h"
 
 #include "gvappwindow.h"
+#include "gvcommittedreader.h"
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
@@ -483,9 +484,15 @@ int GVSearchWindow::defaultCriteriaSetId(GVUnit* unit)
 {
     if (!unit)
         return -1;
-    GVSqlQuery q(QString::fromLatin1(DefaultSetQuery),
-                 QVariantList{GVAppWindow::getLoggedUserId(), unit->unitName()});
-    return q.next() ? q.value(0).toInt() : -1;
+    // Read at every opening of a list: in a transaction that costs no disk write, and sees the
+    // set as committed now, by this program or another.
+    GVCommittedReader reader;
+    QList<QVariantList> rows;
+    if (!reader.select(QString::fromLatin1(DefaultSetQuery), QVariantList{GVAppWindow::getLoggedUserId(),
+                                                                         unit->unitName()}, &rows)
+        || rows.isEmpty())
+        return -1;
+    return rows.first().value(0).toInt();
 }
 
 int GVSearchWindow::defaultCriteriaSetId(GVFindWindow* fw)

@@ -2,7 +2,9 @@
 
 #include "gvwidgetregistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 
 struct GVUiLoader::Private
@@ -66,10 +68,25 @@ QStringList GVUiLoader::unknownClasses() const
 
 QWidget* GVUiLoader::loadForm(const QString& fileName, QWidget* parent, QString* error)
 {
-    GVUiLoader loader;
-    QWidget* w = loader.loadFile(fileName, parent);
+    // A new loader searches the plug-in folders for Designer plug-ins again; every window opened
+    // loads a form, so one loader serves them all. A form loaded while another one is being built
+    // (a widget that loads a form of its own) gets a loader of its own.
+    static QPointer<GVUiLoader> shared;
+    static bool busy = false;
+    if (!shared && qApp)
+        shared = new GVUiLoader(qApp);
+    std::unique_ptr<GVUiLoader> own;
+    GVUiLoader* loader = shared;
+    if (!loader || busy) {
+        own = std::make_unique<GVUiLoader>();
+        loader = own.get();
+    }
+    const bool wasBusy = busy;
+    busy = true;
+    QWidget* w = loader->loadFile(fileName, parent);
+    busy = wasBusy;
     if (error)
-        *error = loader.errorString();
+        *error = loader->errorString();
     return w;
 }
 

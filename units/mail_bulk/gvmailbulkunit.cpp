@@ -129,7 +129,8 @@ void GVMailBulkUnit::onContractorFindWindowCreated(GVFindWindow* fw)
         return;
     // A mailing goes to several contractors: the list lets the user pick more than one.
     fw->setSelectionMulti();
-    auto* action = new QAction(QIcon(QStringLiteral("icons/mail_items.png")), tr("Wysyłka seryjna"), mw);
+    // Every opening of the contractors' list adds the button: its picture is read once.
+    auto* action = new QAction(GVMainWindow::icon(QStringLiteral("icons/mail_items.png")), tr("Wysyłka seryjna"), mw);
     action->setObjectName(QStringLiteral("mailBulkAct"));
     QPointer<GVFindWindow> window(fw);
     connect(action, &QAction::triggered, this, [this, window]() {

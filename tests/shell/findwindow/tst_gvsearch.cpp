@@ -131,6 +131,7 @@ private slots:
     void tamperedDefaultSetIsSkipped();
     void criteriaNarrowTheList();
     void savedSetBecomesTheDefault();
+    void defaultSetChangedElsewhere();
     void closingTheListClosesItsSearch();
     void separatorsAreRefused();
     void listsWithoutSearchableFieldsWarn();
@@ -563,6 +564,70 @@ void tst_GVSearch::savedSetBecomesTheDefault()
                  .toInt(),
              0);
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_SEARCH_CRITERIA")).toInt(), 0);
+}
+
+// Another program (here another connection) changes the user's default set while the list is
+// open or closed: the next opening and "Odśwież" apply the set as committed then.
+void tst_GVSearch::defaultSetChangedElsewhere()
+{
+    QSqlDatabase other = m_db->openSecond(QStringLiteral("other"));
+    const auto run = [&other](const QString& sql) {
+        QSqlQuery q(other);
+        if (q.exec(sql))
+            return true;
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    };
+    int set = -1;
+    {
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO GV_SAVED_CRITERIA (NAME, ID_GV_USER, UNIT) VALUES ('Z Krakowa', %1, "
+                                      "'KONTR') RETURNING ID").arg(m_user)));
+        QVERIFY(q.next());
+        set = q.value(0).toInt();
+    }
+    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
+                            "Kontrahent - Name", "bet");
+    QString clause, element, value;
+    byName.Export(&clause, &element, &value);
+    {
+        QSqlQuery q(other);
+        q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
+                                 "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
+        q.addBindValue(clause);
+        q.addBindValue(element);
+        q.addBindValue(value);
+        q.addBindValue(set);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    GVFindWindow* fw = openList();
+    QCOMPARE(fw->getFindRowsCount(), 3);
+    auto* action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(!action->hasDefaultSet());
+
+    // Made the default elsewhere: "Odśwież" applies it.
+    QVERIFY(run(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
+    fw->getAction(QStringLiteral("refreshAct"))->trigger();
+    QCOMPARE(listedNames(fw), QStringList{"Beta"});
+    QVERIFY(action->hasDefaultSet());
+
+    // Dropped elsewhere: the next opening lists everything.
+    QVERIFY(run(QStringLiteral("DELETE FROM GV_DEFAULT_SEARCH")));
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fw = openList();
+    QCOMPARE(fw->getFindRowsCount(), 3);
+    action = qobject_cast<GVSearchAction*>(fw->getAction(QStringLiteral("akcjaSzukaj")));
+    QVERIFY(!action->hasDefaultSet());
+
+    // Set again and its criteria changed elsewhere: the next opening applies the new criteria.
+    QVERIFY(run(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
+    QVERIFY(run(QStringLiteral("UPDATE GV_SEARCH_CRITERIA SET CLAUSES=REPLACE(CLAUSES, 'bet', 'gam')")));
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fw = openList();
+    QCOMPARE(listedNames(fw), QStringList{"Gamma O'Brien"});
 }
 
 void tst_GVSearch::closingTheListClosesItsSearch()

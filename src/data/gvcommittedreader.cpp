@@ -1,0 +1,286 @@
+#include "gvcommittedreader.h"
+
+#include "gvdbconnection.h"
+#include "gvsqlquery.h"
+#include "gvtransactions.h"
+
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+#include <ibase.h>
+
+#include <type_traits>
+#include <vector>
+
+static_assert(std::is_same_v<isc_db_handle, unsigned int> && std::is_same_v<isc_tr_handle, unsigned int>,
+              "the handles are kept as unsigned int");
+
+namespace {
+
+// Read only and read committed: the engine counts such a transaction committed from its start,
+// so it neither takes a number of the header page nor marks an end in the transaction inventory.
+const char readOnlyCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                  isc_tpb_nowait};
+
+isc_db_handle handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return *static_cast<const isc_db_handle*>(v.constData());
+}
+
+// Descriptor areas of the client library, room for n variables.
+class Area
+{
+public:
+    explicit Area(int n) : m_bytes(XSQLDA_LENGTH(std::max(n, 1)), 0)
+    {
+        da()->version = SQLDA_VERSION1;
+        da()->sqln = short(std::max(n, 1));
+    }
+    XSQLDA* da() { return reinterpret_cast<XSQLDA*>(m_bytes.data()); }
+
+private:
+    std::vector<char> m_bytes;
+};
+
+// A text blob's whole contents.
+bool readBlob(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id, QByteArray* out)
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_blob_handle blob = 0;
+    if (isc_open_blob2(status, &db, &tr, &blob, &id, 0, nullptr))
+        return false;
+    char buf[8192];
+    unsigned short got = 0;
+    ISC_STATUS r = 0;
+    while ((r = isc_get_segment(status, &blob, &got, sizeof buf, buf)) == 0 || r == isc_segment)
+        out->append(buf, got);
+    const bool ok = r == isc_segstr_eof;
+    ISC_STATUS_ARRAY closing = {};
+    isc_close_blob(closing, &blob);
+    return ok;
+}
+
+} // namespace
+
+struct GVCommittedReader::Private
+{
+    QSqlDatabase db;
+    isc_db_handle handle = 0;
+    isc_tr_handle tr = 0;
+    bool tried = false;
+
+    bool start();
+    bool selectNative(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
+    bool selectDriver(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
+};
+
+GVCommittedReader::GVCommittedReader(QSqlDatabase* db) : d(std::make_unique<Private>())
+{
+    d->db = db ? *db : QSqlDatabase::database();
+}
+
+GVCommittedReader::~GVCommittedReader()
+{
+    ISC_STATUS_ARRAY status = {};
+    if (d->tr && isc_commit_transaction(status, &d->tr))
+        GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+}
+
+bool GVCommittedReader::Private::start()
+{
+    if (tr)
+        return true;
+    if (tried)
+        return false;
+    tried = true;
+    // The application's transaction holds changes of its own that a read in it must see.
+    if (db.connectionName() == QLatin1String(QSqlDatabase::defaultConnection) && GVTransactions::isActive())
+        return false;
+    handle = handleOf(db);
+    if (!handle)
+        return false;
+    ISC_STATUS_ARRAY status = {};
+    if (isc_start_transaction(status, &tr, 1, &handle, short(sizeof readOnlyCommitted), readOnlyCommitted)) {
+        GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+        tr = 0;
+        return false;
+    }
+    return true;
+}
+
+bool GVCommittedReader::select(const QString& sql, const QVariantList& values, QList<QVariantList>* rows)
+{
+    if (!rows)
+        return false;
+    rows->clear();
+    if (d->start() && d->selectNative(sql, values, rows))
+        return true;
+    rows->clear();
+    return d->selectDriver(sql, values, rows);
+}
+
+bool GVCommittedReader::Private::selectDriver(const QString& sql, const QVariantList& values,
+                                              QList<QVariantList>* rows)
+{
+    GVSqlQuery q(sql, values, &db);
+    if (!q.isActive())
+        return false;
+    while (q.next()) {
+        QVariantList row;
+        const int n = q.record().count();
+        for (int i = 0; i < n; ++i)
+            row << (q.isNull(i) ? QVariant() : q.value(i));
+        rows->append(row);
+    }
+    return true;
+}
+
+// False (and the caller goes through the driver) for anything but integer and text values.
+bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariantList& values,
+                                              QList<QVariantList>* rows)
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_stmt_handle stmt = 0;
+    if (isc_dsql_allocate_statement(status, &handle, &stmt))
+        return false;
+    const auto drop = qScopeGuard([&stmt] {
+        ISC_STATUS_ARRAY s = {};
+        isc_dsql_free_statement(s, &stmt, DSQL_drop);
+    });
+    const QByteArray text = sql.toUtf8();
+    Area out(8);
+    if (isc_dsql_prepare(status, &tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, out.da()))
+        return false;
+    const int columns = out.da()->sqld;
+    if (columns > out.da()->sqln) {
+        out = Area(columns);
+        if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, out.da()))
+            return false;
+    }
+
+    const int params = int(values.size());
+    Area in(params);
+    if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, in.da()) || in.da()->sqld != params)
+        return false;
+    std::vector<ISC_INT64> numbers(size_t(params) + 1);
+    std::vector<QByteArray> texts(size_t(params) + 1);
+    std::vector<short> nulls(size_t(params) + 1);
+    for (int i = 0; i < params; ++i) {
+        XSQLVAR& v = in.da()->sqlvar[i];
+        const QVariant& x = values.at(i);
+        const int described = v.sqltype & ~1;
+        v.sqlind = &nulls[size_t(i)];
+        switch (x.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            numbers[size_t(i)] = x.toLongLong();
+            v.sqltype = SQL_INT64 | 1;
+            v.sqlscale = 0;
+            v.sqllen = sizeof(ISC_INT64);
+            v.sqldata = reinterpret_cast<ISC_SCHAR*>(&numbers[size_t(i)]);
+            break;
+        case QMetaType::QString:
+            // The character set the engine described for the parameter stays; the connection's
+            // is UTF-8.
+            if (described != SQL_TEXT && described != SQL_VARYING)
+                return false;
+            texts[size_t(i)] = x.toString().toUtf8();
+            if (texts[size_t(i)].size() > 32765)
+                return false;
+            v.sqltype = SQL_TEXT | 1;
+            v.sqllen = short(texts[size_t(i)].size());
+            v.sqldata = texts[size_t(i)].data();
+            break;
+        default:
+            return false;
+        }
+    }
+    if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, params ? in.da() : nullptr))
+        return false;
+
+    // Every column in a buffer of its own, aligned for the widest integer.
+    std::vector<std::vector<ISC_INT64>> buffers;
+    buffers.resize(size_t(columns));
+    std::vector<short> indicators(size_t(columns) + 1);
+    for (int c = 0; c < columns; ++c) {
+        XSQLVAR& v = out.da()->sqlvar[c];
+        size_t bytes = 0;
+        switch (v.sqltype & ~1) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            if (v.sqlscale != 0)
+                return false;
+            bytes = size_t(v.sqllen);
+            break;
+        case SQL_TEXT:
+            bytes = size_t(v.sqllen);
+            break;
+        case SQL_VARYING:
+            bytes = size_t(v.sqllen) + sizeof(short);
+            break;
+        case SQL_BLOB:
+            if (v.sqlsubtype != isc_blob_text)
+                return false;
+            bytes = sizeof(ISC_QUAD);
+            break;
+        default:
+            return false;
+        }
+        buffers[size_t(c)].resize(bytes / sizeof(ISC_INT64) + 1);
+        v.sqldata = reinterpret_cast<ISC_SCHAR*>(buffers[size_t(c)].data());
+        v.sqlind = &indicators[size_t(c)];
+        v.sqltype |= 1;
+    }
+    ISC_STATUS fetched = 0;
+    while ((fetched = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out.da())) == 0) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            const XSQLVAR& v = out.da()->sqlvar[c];
+            const char* data = v.sqldata;
+            if (*v.sqlind < 0) {
+                row << QVariant();
+                continue;
+            }
+            switch (v.sqltype & ~1) {
+            case SQL_SHORT:
+                row << int(*reinterpret_cast<const short*>(data));
+                break;
+            case SQL_LONG:
+                row << int(*reinterpret_cast<const ISC_LONG*>(data));
+                break;
+            case SQL_INT64:
+                row << qlonglong(*reinterpret_cast<const ISC_INT64*>(data));
+                break;
+            case SQL_TEXT:
+                row << QString::fromUtf8(data, v.sqllen);
+                break;
+            case SQL_VARYING:
+                row << QString::fromUtf8(data + sizeof(short), *reinterpret_cast<const short*>(data));
+                break;
+            case SQL_BLOB: {
+                QByteArray blob;
+                if (!readBlob(handle, tr, *reinterpret_cast<const ISC_QUAD*>(data), &blob))
+                    return false;
+                row << QString::fromUtf8(blob);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        rows->append(row);
+    }
+    if (fetched != 100) {
+        GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+        return false;
+    }
+    return true;
+}

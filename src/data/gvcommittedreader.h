@@ -1,0 +1,41 @@
+#ifndef GVCOMMITTEDREADER_H
+#define GVCOMMITTEDREADER_H
+
+#include "gvglobal.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QVariant>
+
+#include <memory>
+
+// Small reads that must see what is committed now, without the cost of a transaction of the
+// driver: Qt's Firebird driver starts a snapshot transaction for every query, and each start
+// rewrites the database's header page, a synchronous disk write under forced writes. A read-only
+// read-committed transaction, started here through the client library on the connection's own
+// attachment, writes nothing at its start or end, and each statement in it sees every change
+// committed before it ran.
+//
+// Within the application's transaction (GVTransactions) a read on the default connection goes
+// through the driver, as a GVSqlQuery would, and so sees that transaction's own changes; so does a
+// read on a connection of another driver, or one the client library refused. A transaction opened
+// on a connection by other means is not joined: read there with a GVSqlQuery.
+class GVAPPF_EXPORT GVCommittedReader
+{
+public:
+    explicit GVCommittedReader(QSqlDatabase* db = nullptr);
+    ~GVCommittedReader();
+    GVCommittedReader(const GVCommittedReader&) = delete;
+    GVCommittedReader& operator=(const GVCommittedReader&) = delete;
+
+    // Runs a SELECT with values (integers or texts) bound to its "?" in order; its rows, each a
+    // list of the columns' values: integers, texts (text blobs included), an invalid QVariant
+    // for NULL. False, with the rows read so far dropped, when the statement failed.
+    bool select(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+#endif // GVCOMMITTEDREADER_H
