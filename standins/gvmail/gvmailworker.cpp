@@ -567,6 +567,11 @@ struct GVMailWorker::Private
     quint64 held = 0;
     QString heldLabel;
     QList<GVSmtpJob> behind;
+    // The last message ended with its session failing: a message held behind it goes only if it
+    // is let go, so it opens no session of its own until then (its pass ends with that failure).
+    bool sessionDown = false;
+    bool heldUnstarted = false;
+    GVSmtpJob heldJob;
 
     // SMTP servers ("name:port") that did not offer STARTTLS when last asked, shared by the
     // process's clients: asking again at every connection would only cost two more exchanges.
@@ -779,8 +784,8 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
     d->begunOpen = false;
     d->beginFailure.clear();
     d->beginSessionFailed = false;
-    if (d->shared->abort || id <= d->failedThrough)
-        return;     // told by send()
+    if (d->shared->abort || id <= d->failedThrough || d->sessionDown)
+        return;     // told by send(), or started when its turn comes
     d->shared->timedOut = false;
     try {
         d->startMessage(this, label, sender, recipients, 0);
@@ -819,6 +824,13 @@ void GVMailWorker::send(const GVSmtpJob& job)
     }
     if (failure.isEmpty() && d->shared->abort)
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
+    if (failure.isEmpty() && job.held && !open && d->sessionDown) {
+        d->held = job.id;
+        d->heldLabel = job.label;
+        d->heldUnstarted = true;
+        d->heldJob = job;
+        return;
+    }
     if (failure.isEmpty()) {
         d->shared->timedOut = false;
         try {
@@ -849,12 +861,19 @@ void GVMailWorker::finish(quint64 id, bool go)
         return;
     d->held = 0;
     const QString label = std::exchange(d->heldLabel, QString());
+    const bool unstarted = std::exchange(d->heldUnstarted, false);
+    const GVSmtpJob whole = std::exchange(d->heldJob, GVSmtpJob());
     QString failure;
     bool sessionFailed = false;
     if (go && !d->shared->abort) {
         d->shared->timedOut = false;
         try {
-            endText(d->connection());
+            if (unstarted) {
+                d->startMessage(this, whole.label, whole.sender, whole.recipients, whole.data.size());
+                sendText(d->connection(), whole.data, false);
+            } else {
+                endText(d->connection());
+            }
         } catch (const std::exception& e) {
             const QString reason = d->describe(e);
             failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(label, reason);
@@ -875,6 +894,7 @@ void GVMailWorker::finish(quint64 id, bool go)
 
 void GVMailWorker::done(quint64 id, const QString& failure, bool sessionFailed)
 {
+    d->sessionDown = sessionFailed;
     emit sent(id, failure, sessionFailed);
     if (--d->shared->queued <= 0) {
         if (!d->idle) {

@@ -587,10 +587,20 @@ void tst_GVSmtp::serverFaults()
     QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 1);
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
 
+    // A message held behind the failed one, handed over before its failure was known, waits for
+    // its turn without trying the server; given up, it fails without a session of its own.
+    std::unique_ptr<GVMail> held(composed(QStringLiteral("Wstrzymana")));
+    smtp.hold(held.get());
+    smtp.release(false);
+    QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 4, 20000);
+    QVERIFY2(failures.texts.last().contains(QStringLiteral("Wstrzymana")), qPrintable(failures.texts.last()));
+    QCOMPARE(failures.session.last(), false);
+    QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 1);
+
     // A message handed over after the failure was told tries the server again.
     std::unique_ptr<GVMail> later(composed(QStringLiteral("Później")));
     smtp.send(later.get());
-    QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(failures.texts.size(), 5, 20000);
     QCOMPARE(connections, server == QLatin1String("closed") ? 0 : 2);
 }
 
