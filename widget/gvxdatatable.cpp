@@ -200,6 +200,12 @@ void GVXDataTable::refresh()
             id.clear();
     }
 
+    // The rows are read anew in their places (not removed and inserted again), so the choice
+    // goes first, as it went with the old rows: made again below only in the same list.
+    if (selectionModel()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    }
     // The database may sort or scan before the first row comes: show that the list is busy.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->model->reload(d->filter);

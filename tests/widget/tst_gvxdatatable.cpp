@@ -61,6 +61,8 @@ private slots:
     void selectLoadedRecordReadsNoFurther();
     void sortByHeader_data();
     void sortByHeader();
+    void readAgainInPlace_data();
+    void readAgainInPlace();
     void textsShowAsStored();
     void datesAndTimesShowAsWritten();
     void currentRecordHasQualifiedNames();
@@ -288,6 +290,61 @@ void tst_GVXDataTable::sortByHeader()
     QCOMPARE(t->filter(), QStringLiteral("GV_DTTEST.ID > 0"));
     QVERIFY(t->sqlCursor()->lastQuery().contains(QStringLiteral("GV_DTTEST.ID > 0")));
     QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
+}
+
+void tst_GVXDataTable::readAgainInPlace_data()
+{
+    QTest::addColumn<QString>("first");     // the filters of the two lists
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("descending");   // the second list sorted the other way
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("chosen");    // the record chosen afterwards; empty for none
+    const QString all;
+    const QString two = QStringLiteral("GV_DTTEST.AMOUNT < 3");
+    QTest::newRow("sorted the other way") << all << all << true << QStringList{"e", "d", "c", "b", "a"} << QString();
+    QTest::newRow("fewer rows") << all << two << false << QStringList{"a", "b"} << QString();
+    QTest::newRow("more rows") << two << all << false << QStringList{"a", "b", "c", "d", "e"} << QString();
+    QTest::newRow("no rows") << all << QStringLiteral("GV_DTTEST.AMOUNT > 100") << false << QStringList() << QString();
+    QTest::newRow("the same list") << all << all << false << QStringList{"a", "b", "c", "d", "e"} << QStringLiteral("b");
+}
+
+// A list read again shows the new rows where the old ones were: as many rows as the new result
+// has, each with its own values, the rows the two lists share not made anew (the row header
+// keeps its sections when the count stays), the choice gone unless the list is the same, and the
+// current record told as it was when the old rows were dropped.
+void tst_GVXDataTable::readAgainInPlace()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, chosen);
+    fill({"a", "b", "c", "d", "e"}, {1.0, 2.0, 3.0, 4.0, 5.0});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->setFilter(first);
+    t->sortColumn(1, true);
+    const int before = t->numRows();
+    t->selectRow(1);
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.NAME")).toString(), QStringLiteral("b"));
+    QSignalSpy current(t.data(), qOverload<QSqlRecord*>(&GVXDataTable::currentChanged));
+    QSignalSpy sections(t->verticalHeader(), &QHeaderView::sectionCountChanged);
+    t->setFilter(second);
+    if (descending)
+        t->sortColumn(1, false);
+    else
+        t->refresh();
+    QStringList got;
+    for (int r = 0; r < t->numRows(); ++r)
+        got << t->text(r, 1);
+    QCOMPARE(got, expected);
+    QCOMPARE(t->verticalHeader()->count(), int(expected.size()));
+    QCOMPARE(sections.isEmpty(), before == expected.size());
+    QSqlRecord* record = t->currentRecord();
+    QCOMPARE(record ? record->value(QStringLiteral("GV_DTTEST.NAME")).toString() : QString(), chosen);
+    QCOMPARE(t->selectionModel()->selectedRows().size(), chosen.isEmpty() ? 0 : 1);
+    // Gone with the old rows, then chosen again in the same list.
+    QCOMPARE(current.size(), chosen.isEmpty() ? 1 : 2);
+    QCOMPARE(current.first().first().value<QSqlRecord*>(), nullptr);
 }
 
 void tst_GVXDataTable::textsShowAsStored()
