@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,6 +71,8 @@ private slots:
     void paintsCellsAsTheStyle_data();
     void paintsCellsAsTheStyle();
     void rowNumbersMeasuredOnce();
+    void gridAsTheTableView_data();
+    void gridAsTheTableView();
 
 private:
     void fill(const QStringList& names, const QList<QVariant>& amounts);
@@ -421,6 +424,68 @@ void tst_GVXDataTable::hiddenRowsAndColumnWidths()
     t->showRow(3);
     QCOMPARE(t->hidCnt(), 0);
     QCOMPARE(t->numRows(), 5);
+}
+
+void tst_GVXDataTable::gridAsTheTableView_data()
+{
+    QTest::addColumn<bool>("hide");        // a row and a column hidden, a row chosen
+    QTest::addColumn<bool>("scrolled");    // a small window scrolled across and down
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("plain") << false << false << false;
+    QTest::newRow("hidden row and column, a row chosen") << true << false << false;
+    QTest::newRow("scrolled") << false << true << false;
+    QTest::newRow("right to left, scrolled") << true << true << true;
+}
+
+// The list draws its solid grid itself: the same lines, pixel for pixel, as the table view's.
+void tst_GVXDataTable::gridAsTheTableView()
+{
+    QFETCH(bool, hide);
+    QFETCH(bool, scrolled);
+    QFETCH(bool, rightToLeft);
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("Nazwa %1").arg(i);
+    fill(names, {});
+    std::unique_ptr<GVXDataTable> t(makeTable());
+    QCOMPARE(t->gridStyle(), Qt::SolidLine);
+    if (rightToLeft)
+        t->setLayoutDirection(Qt::RightToLeft);
+    t->refresh();
+    if (hide) {
+        t->hideRow(2);
+        t->hideColumn(1);
+        t->selectRow(4);
+    }
+    t->resize(scrolled ? QSize(150, 120) : QSize(400, 300));
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.get()));
+    if (scrolled) {
+        t->verticalScrollBar()->setValue(5);
+        t->horizontalScrollBar()->setValue(30);
+    }
+    t->clearFocus();
+    const auto shot = [&] {
+        QImage image(t->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        t->viewport()->render(&image);
+        return image;
+    };
+    const QImage own = shot();
+    t->QTableView::setGridStyle(Qt::SolidLine); // the table view's own grid
+    const QImage view = shot();
+    QCOMPARE(t->gridStyle(), Qt::SolidLine);
+    int differ = 0;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x)
+            differ += view.pixel(x, y) != own.pixel(x, y);
+    QCOMPARE(differ, 0);
+    // Other grids and none are the table view's.
+    t->setGridStyle(Qt::DashLine);
+    QCOMPARE(t->QTableView::gridStyle(), Qt::DashLine);
+    t->setShowGrid(false);
+    t->setGridStyle(Qt::SolidLine);
+    QVERIFY(shot() != own);
 }
 
 GV_TEST_MAIN(tst_GVXDataTable)
