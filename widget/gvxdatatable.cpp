@@ -14,6 +14,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
 #include <QSqlField>
 #include <algorithm>
@@ -31,6 +35,7 @@ struct GVXDataTable::Private
     GVXPixmapTable icons;
     bool sortAscending = false;
     QString fieldsIcons;
+    Qt::PenStyle gridStyle = Qt::SolidLine;
 };
 
 GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
@@ -51,6 +56,7 @@ GVXDataTable::GVXDataTable(QWidget* parent, const char* name)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setGridStyle(Qt::SolidLine);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
@@ -200,6 +206,12 @@ void GVXDataTable::refresh()
             id.clear();
     }
 
+    // The rows are read anew in their places (not removed and inserted again), so the choice
+    // goes first, as it went with the old rows: made again below only in the same list.
+    if (selectionModel()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    }
     // The database may sort or scan before the first row comes: show that the list is busy.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     d->model->reload(d->filter);
@@ -459,6 +471,87 @@ void GVXDataTable::onContextMenu(const QPoint& pos)
     const QModelIndex i = indexAt(pos);
     emit contextMenuRequested(i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1,
                               viewport()->mapToGlobal(pos));
+}
+
+void GVXDataTable::setGridStyle(Qt::PenStyle style)
+{
+    d->gridStyle = style;
+    // The table view draws its grid a pixel at a time, as much as all the texts of a page cost;
+    // a solid grid is filled here as one-pixel rectangles, the cells left as the view lays them out.
+    QTableView::setGridStyle(style == Qt::SolidLine ? Qt::NoPen : style);
+}
+
+Qt::PenStyle GVXDataTable::gridStyle() const
+{
+    return d->gridStyle;
+}
+
+void GVXDataTable::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (showGrid() && d->gridStyle == Qt::SolidLine && QTableView::gridStyle() == Qt::NoPen)
+        drawGrid(event->region());
+}
+
+// The lines QTableView::paintEvent draws: below each row and beside each column shown in the
+// region, as far as the rows and columns reach.
+void GVXDataTable::drawGrid(const QRegion& region)
+{
+    QHeaderView* across = horizontalHeader();
+    QHeaderView* down = verticalHeader();
+    if (across->count() == 0 || down->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool rightToLeft = isRightToLeft();
+    const int x = across->length() - across->offset() - (rightToLeft ? 0 : 1);
+    const int y = down->length() - down->offset() - 1;
+    const bool drawWhenHidden = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+    QPainter painter(viewport());
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), y));
+        if (rightToLeft)
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - x));
+        else
+            dirty.setRight(std::min(dirty.right(), x));
+        if (!dirty.isValid())
+            continue;
+        int left = across->visualIndexAt(dirty.left());
+        int right = across->visualIndexAt(dirty.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = across->count() - 1;
+        int bottom = down->visualIndexAt(dirty.bottom());
+        if (bottom == -1)
+            bottom = down->count() - 1;
+        const int top = down->visualIndexAt(dirty.top());
+        if (top == -1 || top > bottom)
+            continue;
+        while (bottom > top && down->isSectionHidden(down->logicalIndex(bottom)))
+            --bottom;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = down->logicalIndex(v);
+            if (!down->isSectionHidden(row))
+                painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1),
+                                 color);
+        }
+        for (int h = left; h <= right; ++h) {
+            const int col = across->logicalIndex(h);
+            if (across->isSectionHidden(col))
+                continue;
+            const int at = columnViewportPosition(col) + (rightToLeft ? 0 : columnWidth(col) - 1);
+            painter.fillRect(QRect(at, dirty.top(), 1, dirty.height()), color);
+        }
+        if (drawWhenHidden && across->isHidden())
+            painter.fillRect(QRect(dirty.left(), rowViewportPosition(down->logicalIndex(top)), dirty.width(), 1), color);
+        if (drawWhenHidden && down->isHidden())
+            painter.fillRect(QRect(columnViewportPosition(across->logicalIndex(left)), dirty.top(), 1, dirty.height()),
+                             color);
+    }
 }
 
 GV_REGISTER_WIDGET(GVXDataTable)

@@ -20,6 +20,7 @@ class GVAPPF_EXPORT GVXDataTable : public QTableView
 {
     Q_OBJECT
     Q_PROPERTY(QString fieldsIcons READ getFieldsIcons WRITE setFieldsIcons RESET resetFieldsIcons)
+    Q_PROPERTY(Qt::PenStyle gridStyle READ gridStyle WRITE setGridStyle)
 public:
     explicit GVXDataTable(QWidget* parent = nullptr, const char* name = nullptr);
     ~GVXDataTable() override;
@@ -70,6 +71,10 @@ public:
 
     bool lastSortAscending() const;
 
+    // As the table view's: a solid grid (the default) is drawn by the list itself, the same lines.
+    void setGridStyle(Qt::PenStyle style);
+    Qt::PenStyle gridStyle() const;
+
     // Two decimals, a decimal comma and blanks between groups of three digits: 1 234 567,89.
     static QString amountText(double value);
 
@@ -102,9 +107,11 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool chooseRow(int row);
+    void drawGrid(const QRegion& region);
     void onContextMenu(const QPoint& pos);
     // "TABLE.ID" of the cursor's table; empty without a table.
     QString idField() const;

@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <algorithm>
+#include <utility>
 
 namespace {
 int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QString& wanted)
@@ -43,6 +44,9 @@ struct GVXDataTableModel::Private
     bool sameList = false;
     // Set while rows are inserted or removed: listeners of the change must not start another.
     bool changing = false;
+    // While reload reads a new result into the rows: how many rows of the old one the view still
+    // shows (-1 otherwise). They are shown anew in place once read.
+    int replacing = -1;
     QString filter;                  // of the last reload
 
     // Records read back after a change (refreshRecords), by their id's text.
@@ -149,36 +153,64 @@ void GVXDataTableModel::clearRows()
 {
     // Listeners of the removal (a view moving its current row) must not fetch the old result.
     d->atEnd = true;
-    if (d->rowCount > 0) {
-        d->changing = true;
-        beginRemoveRows(QModelIndex(), 0, d->rowCount - 1);
-        d->values = QVector<QVariant>(); // gives the memory back, unlike clear()
-        d->rowCount = 0;
-        endRemoveRows();
-        d->changing = false;
-    }
-    d->placed.clear();
-    d->pending.clear();
-    d->lastPlaced.clear();
-    forgetRecordsReadAhead();
+    dropRows();
+    forgetPlacing();
     // The old result's driver buffers go too, not only at the next select.
     if (d->cursor)
         d->cursor->query().finish();
 }
 
+void GVXDataTableModel::dropRows()
+{
+    if (d->rowCount == 0)
+        return;
+    d->changing = true;
+    beginRemoveRows(QModelIndex(), 0, d->rowCount - 1);
+    d->values = QVector<QVariant>(); // gives the memory back, unlike clear()
+    d->rowCount = 0;
+    endRemoveRows();
+    d->changing = false;
+}
+
+void GVXDataTableModel::forgetPlacing()
+{
+    d->placed.clear();
+    d->pending.clear();
+    d->lastPlaced.clear();
+    forgetRecordsReadAhead();
+}
+
 bool GVXDataTableModel::reload(const QString& filter)
 {
     const int loaded = d->rowCount;
-    clearRows();
+    const int stride = d->stride;
     d->sameList = false;
-    if (!d->cursor)
-        return false;
+    if (!d->cursor || loaded == 0) {
+        clearRows();
+        if (!d->cursor)
+            return false;
+    } else {
+        // Listeners of a change meanwhile must not read on in the old result.
+        d->atEnd = true;
+        forgetPlacing();
+    }
     // A scrollable result would keep a second copy of every row in the driver.
     d->cursor->query().setForwardOnly(true);
     d->filter = filter;
     const bool ok = d->cursor->select(filter);
-    d->header = ok ? d->cursor->record() : QSqlRecord();
-    d->header.clearValues();
+    QSqlRecord header = ok ? d->cursor->record() : QSqlRecord();
+    header.clearValues();
+    // The view keeps the rows it shows while the new ones are read into their places and is then
+    // told which changed: it repaints them, its row numbers, row sizes and scroll bars left as
+    // they are, instead of dropping every row and making them again. A result of other fields
+    // starts from no rows.
+    if (loaded > 0 && ok && header.count() == stride) {
+        d->replacing = loaded;
+        d->values = QVector<QVariant>(); // read anew: the memory of the old rows goes first
+    } else {
+        dropRows();
+    }
+    d->header = header;
     mapColumns();
     d->records = QSqlQuery();
     d->atEnd = !ok;
@@ -192,7 +224,31 @@ bool GVXDataTableModel::reload(const QString& filter)
         const int blocks = d->sameList ? (loaded + FetchBlock - 1) / FetchBlock : 1;
         fetchRows(d->fetchAll ? -1 : blocks * FetchBlock);
     }
+    // Nothing read (a reload from within a change of the rows): the old rows go.
+    if (d->replacing >= 0)
+        showReplacedRows(std::exchange(d->replacing, -1), 0);
     return ok;
+}
+
+// The n rows read in place of the `shown` rows of the old result: the rows both have changed,
+// the rest are inserted or removed.
+void GVXDataTableModel::showReplacedRows(int shown, int n)
+{
+    d->changing = true;
+    if (n < shown) {
+        beginRemoveRows(QModelIndex(), n, shown - 1);
+        d->rowCount = n;
+        endRemoveRows();
+    }
+    const int kept = std::min(n, shown);
+    if (kept > 0 && !d->columns.isEmpty())
+        emit dataChanged(index(0, 0), index(kept - 1, int(d->columns.size()) - 1));
+    if (n > shown) {
+        beginInsertRows(QModelIndex(), shown, n - 1);
+        d->rowCount = n;
+        endInsertRows();
+    }
+    d->changing = false;
 }
 
 bool GVXDataTableModel::reloadedSameList() const
@@ -223,6 +279,10 @@ int GVXDataTableModel::fetchRows(int max)
         for (int i = 0; i < fields; ++i)
             d->values.append(d->cursor->value(i));
         ++n;
+    }
+    if (d->replacing >= 0) {
+        showReplacedRows(std::exchange(d->replacing, -1), n);
+        return n;
     }
     const int first = d->rowCount;
     if (!d->pending.isEmpty()) {
@@ -598,9 +658,11 @@ QVariant GVXDataTableModel::value(int row, int col) const
     if (row < 0 || row >= d->rowCount || col < 0 || col >= d->columns.size())
         return QVariant();
     const int i = d->resultIndex.value(col, -1);
-    if (i < 0 || i >= d->stride)
+    const qsizetype at = qsizetype(row) * d->stride + i;
+    // Rows on their way out of a reload have no values any more.
+    if (i < 0 || i >= d->stride || at >= d->values.size())
         return QVariant();
-    return d->values.at(row * d->stride + i);
+    return d->values.at(at);
 }
 
 namespace {
@@ -680,7 +742,7 @@ void GVXDataTableModel::fetchMore(const QModelIndex& parent)
 
 QSqlRecord GVXDataTableModel::record(int row) const
 {
-    if (row < 0 || row >= d->rowCount)
+    if (row < 0 || row >= d->rowCount || qsizetype(row + 1) * d->stride > d->values.size())
         return QSqlRecord();
     QSqlRecord r = d->header;
     for (int i = 0; i < d->stride && i < r.count(); ++i)

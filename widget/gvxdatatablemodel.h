@@ -41,7 +41,8 @@ public:
 
     // Runs the cursor's query again and loads the first block (or every row). The statement it
     // ran last, with the same values, reads as many rows as were loaded before: a list read again
-    // after a change keeps every row the user has scrolled through.
+    // after a change keeps every row the user has scrolled through. The new rows take the places
+    // of the old ones (their data changed), only the difference in number inserted or removed.
     bool reload(const QString& filter);
     // Whether the last reload ran the statement of the reload before it, the rows loaded then
     // read again.
@@ -88,6 +89,10 @@ public:
 
 private:
     int fetchRows(int max);
+    void showReplacedRows(int shown, int n);
+    void dropRows();
+    // Drops the records placed or read ahead by refreshRecords and readRecordsAhead.
+    void forgetPlacing();
     bool prepareRecords();
     bool placeRecord(const QVariant& id, int hint);
     // The record id's row by the list's statement into *row, left empty when the list lacks it.

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,6 +62,8 @@ private slots:
     void selectLoadedRecordReadsNoFurther();
     void sortByHeader_data();
     void sortByHeader();
+    void readAgainInPlace_data();
+    void readAgainInPlace();
     void textsShowAsStored();
     void datesAndTimesShowAsWritten();
     void currentRecordHasQualifiedNames();
@@ -68,6 +71,8 @@ private slots:
     void paintsCellsAsTheStyle_data();
     void paintsCellsAsTheStyle();
     void rowNumbersMeasuredOnce();
+    void gridAsTheTableView_data();
+    void gridAsTheTableView();
 
 private:
     void fill(const QStringList& names, const QList<QVariant>& amounts);
@@ -290,6 +295,61 @@ void tst_GVXDataTable::sortByHeader()
     QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
 }
 
+void tst_GVXDataTable::readAgainInPlace_data()
+{
+    QTest::addColumn<QString>("first");     // the filters of the two lists
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("descending");   // the second list sorted the other way
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("chosen");    // the record chosen afterwards; empty for none
+    const QString all;
+    const QString two = QStringLiteral("GV_DTTEST.AMOUNT < 3");
+    QTest::newRow("sorted the other way") << all << all << true << QStringList{"e", "d", "c", "b", "a"} << QString();
+    QTest::newRow("fewer rows") << all << two << false << QStringList{"a", "b"} << QString();
+    QTest::newRow("more rows") << two << all << false << QStringList{"a", "b", "c", "d", "e"} << QString();
+    QTest::newRow("no rows") << all << QStringLiteral("GV_DTTEST.AMOUNT > 100") << false << QStringList() << QString();
+    QTest::newRow("the same list") << all << all << false << QStringList{"a", "b", "c", "d", "e"} << QStringLiteral("b");
+}
+
+// A list read again shows the new rows where the old ones were: as many rows as the new result
+// has, each with its own values, the rows the two lists share not made anew (the row header
+// keeps its sections when the count stays), the choice gone unless the list is the same, and the
+// current record told as it was when the old rows were dropped.
+void tst_GVXDataTable::readAgainInPlace()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, chosen);
+    fill({"a", "b", "c", "d", "e"}, {1.0, 2.0, 3.0, 4.0, 5.0});
+    QScopedPointer<GVXDataTable> t(makeTable());
+    t->setFilter(first);
+    t->sortColumn(1, true);
+    const int before = t->numRows();
+    t->selectRow(1);
+    QCOMPARE(t->currentRecord()->value(QStringLiteral("GV_DTTEST.NAME")).toString(), QStringLiteral("b"));
+    QSignalSpy current(t.data(), qOverload<QSqlRecord*>(&GVXDataTable::currentChanged));
+    QSignalSpy sections(t->verticalHeader(), &QHeaderView::sectionCountChanged);
+    t->setFilter(second);
+    if (descending)
+        t->sortColumn(1, false);
+    else
+        t->refresh();
+    QStringList got;
+    for (int r = 0; r < t->numRows(); ++r)
+        got << t->text(r, 1);
+    QCOMPARE(got, expected);
+    QCOMPARE(t->verticalHeader()->count(), int(expected.size()));
+    QCOMPARE(sections.isEmpty(), before == expected.size());
+    QSqlRecord* record = t->currentRecord();
+    QCOMPARE(record ? record->value(QStringLiteral("GV_DTTEST.NAME")).toString() : QString(), chosen);
+    QCOMPARE(t->selectionModel()->selectedRows().size(), chosen.isEmpty() ? 0 : 1);
+    // Gone with the old rows, then chosen again in the same list.
+    QCOMPARE(current.size(), chosen.isEmpty() ? 1 : 2);
+    QCOMPARE(current.first().first().value<QSqlRecord*>(), nullptr);
+}
+
 void tst_GVXDataTable::textsShowAsStored()
 {
     const QStringList names = {"O'Brien", "50% rabatu", "Źdźbło żółte", "a_b\\c"};
@@ -364,6 +424,68 @@ void tst_GVXDataTable::hiddenRowsAndColumnWidths()
     t->showRow(3);
     QCOMPARE(t->hidCnt(), 0);
     QCOMPARE(t->numRows(), 5);
+}
+
+void tst_GVXDataTable::gridAsTheTableView_data()
+{
+    QTest::addColumn<bool>("hide");        // a row and a column hidden, a row chosen
+    QTest::addColumn<bool>("scrolled");    // a small window scrolled across and down
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("plain") << false << false << false;
+    QTest::newRow("hidden row and column, a row chosen") << true << false << false;
+    QTest::newRow("scrolled") << false << true << false;
+    QTest::newRow("right to left, scrolled") << true << true << true;
+}
+
+// The list draws its solid grid itself: the same lines, pixel for pixel, as the table view's.
+void tst_GVXDataTable::gridAsTheTableView()
+{
+    QFETCH(bool, hide);
+    QFETCH(bool, scrolled);
+    QFETCH(bool, rightToLeft);
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("Nazwa %1").arg(i);
+    fill(names, {});
+    std::unique_ptr<GVXDataTable> t(makeTable());
+    QCOMPARE(t->gridStyle(), Qt::SolidLine);
+    if (rightToLeft)
+        t->setLayoutDirection(Qt::RightToLeft);
+    t->refresh();
+    if (hide) {
+        t->hideRow(2);
+        t->hideColumn(1);
+        t->selectRow(4);
+    }
+    t->resize(scrolled ? QSize(150, 120) : QSize(400, 300));
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.get()));
+    if (scrolled) {
+        t->verticalScrollBar()->setValue(5);
+        t->horizontalScrollBar()->setValue(30);
+    }
+    t->clearFocus();
+    const auto shot = [&] {
+        QImage image(t->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        t->viewport()->render(&image);
+        return image;
+    };
+    const QImage own = shot();
+    t->QTableView::setGridStyle(Qt::SolidLine); // the table view's own grid
+    const QImage view = shot();
+    QCOMPARE(t->gridStyle(), Qt::SolidLine);
+    int differ = 0;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x)
+            differ += view.pixel(x, y) != own.pixel(x, y);
+    QCOMPARE(differ, 0);
+    // Other grids and none are the table view's.
+    t->setGridStyle(Qt::DashLine);
+    QCOMPARE(t->QTableView::gridStyle(), Qt::DashLine);
+    t->setShowGrid(false);
+    t->setGridStyle(Qt::SolidLine);
+    QVERIFY(shot() != own);
 }
 
 GV_TEST_MAIN(tst_GVXDataTable)
