@@ -417,8 +417,7 @@ static void deleteWithoutClosing(GVMainWindow* window, bool later)
     }
 }
 
-// The windows still open but the application window, now or from the event loop.
-static void deleteOtherWindows(GVAppWindow* app, bool later)
+void deleteOtherWindows(GVAppWindow* app, bool later)
 {
     const QList<GVMainWindow*>* open = app ? app->getMainWindowCollection() : nullptr;
     if (!open)

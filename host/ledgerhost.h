@@ -47,6 +47,10 @@ GVAppWindow* startShell(int* exitCode);
 int exec(GVAppWindow* app);
 // Closes the default connection and shuts the embedded database engine down.
 void closeDatabase();
+// Deletes the windows still open but the application window, now or from the event loop,
+// without closing them: nothing is asked and unsaved edits are dropped, as at the program's end.
+// Each window object goes before its QMainWindow.
+void deleteOtherWindows(GVAppWindow* app, bool later = false);
 
 // The whole program; returns the process exit code.
 int run(int argc, char* argv[]);

@@ -5,7 +5,6 @@
 #include "gvtransactions.h"
 
 #include <QScopeGuard>
-#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <ibase.h>
@@ -22,14 +21,6 @@ namespace {
 // so it neither takes a number of the header page nor marks an end in the transaction inventory.
 const char readOnlyCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                   isc_tpb_nowait};
-
-isc_db_handle handleOf(const QSqlDatabase& db)
-{
-    const QVariant v = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
-        return 0;
-    return *static_cast<const isc_db_handle*>(v.constData());
-}
 
 // Descriptor areas of the client library, room for n variables.
 class Area
@@ -100,7 +91,7 @@ bool GVCommittedReader::Private::start()
     // The application's transaction holds changes of its own that a read in it must see.
     if (db.connectionName() == QLatin1String(QSqlDatabase::defaultConnection) && GVTransactions::isActive())
         return false;
-    handle = handleOf(db);
+    handle = GVDbConnection::nativeHandle(db);
     if (!handle)
         return false;
     ISC_STATUS_ARRAY status = {};

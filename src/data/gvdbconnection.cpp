@@ -3,8 +3,13 @@
 #include "gvsettings.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <ibase.h>
+
+#include <type_traits>
+
+static_assert(std::is_same_v<isc_db_handle, unsigned int>, "the attachment is handed out as unsigned int");
 
 namespace {
 QString quoted(const QString& s)
@@ -14,6 +19,14 @@ QString quoted(const QString& s)
     return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
 } // namespace
+
+unsigned int GVDbConnection::nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return *static_cast<const isc_db_handle*>(v.constData());
+}
 
 QString GVDbConnection::adminUser()
 {

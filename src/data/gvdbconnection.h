@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+class QSqlDatabase;
+
 // Creating and opening Firebird databases: embedded on a file path, or "host:path" on a server.
 class GVAPPF_EXPORT GVDbConnection
 {
@@ -25,6 +27,9 @@ public:
     // Database administrator account from the settings (defaults SYSDBA / masterkey).
     static QString adminUser();
     static QString adminPassword();
+    // The client library's attachment (isc_db_handle) under an open Firebird connection of Qt's
+    // driver, for the calls the driver does not offer; 0 for any other connection.
+    static unsigned int nativeHandle(const QSqlDatabase& db);
     // The engine's texts of a failed call's status vector (ISC_STATUS*), one per separator.
     static QString statusText(const std::intptr_t* status, QChar separator = QLatin1Char(' '));
 };

@@ -1,10 +1,10 @@
 #include "gvcommittedreader.h"
+#include "gvdbconnection.h"
 #include "gvsqlquery.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtransactions.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 #include <functional>
@@ -15,8 +15,7 @@ namespace {
 // Pages the engine has written to the database file since the connection was opened.
 qint64 pagesWritten(QSqlDatabase db)
 {
-    const QVariant v = db.driver()->handle();
-    isc_db_handle handle = *static_cast<const isc_db_handle*>(v.constData());
+    isc_db_handle handle = GVDbConnection::nativeHandle(db);
     ISC_STATUS_ARRAY status = {};
     const char items[] = {isc_info_writes, isc_info_end};
     char buffer[64] = {};

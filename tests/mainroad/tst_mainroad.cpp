@@ -51,16 +51,7 @@ namespace {
 // cursor's query outlived it cannot detach, and the client library then crashes at exit.
 void shutDown(GVAppWindow* app)
 {
-    const QList<QPointer<GVMainWindow>> windows(app->getMainWindowCollection()->cbegin(),
-                                                app->getMainWindowCollection()->cend());
-    for (const QPointer<GVMainWindow>& w : windows) {
-        if (!w || w == app)
-            continue;
-        const QPointer<QMainWindow> qt = w->getQtMainWindow();
-        w->setQtMainWindow(nullptr);
-        delete w.data();
-        delete qt.data();
-    }
+    LedgerHost::deleteOtherWindows(app);
     delete app;
     LedgerHost::closeDatabase();
 }

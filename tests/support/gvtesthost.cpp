@@ -1,9 +1,8 @@
 #include "gvtesthost.h"
 
 #include "gvappwindow.h"
+#include "ledgerhost.h"
 
-#include <QMainWindow>
-#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,17 +16,7 @@ GVTestHost::~GVTestHost()
     // As the program's end does: the other windows go before the application window, those
     // closed but waiting for the next window to be built among them, with the cursors they hold
     // on the database connection the fixture closes next.
-    if (const QList<GVMainWindow*>* open = m_app->getMainWindowCollection()) {
-        const QList<QPointer<GVMainWindow>> windows(open->cbegin(), open->cend());
-        for (const QPointer<GVMainWindow>& w : windows) {
-            if (!w || w == m_app)
-                continue;
-            const QPointer<QMainWindow> qt = w->getQtMainWindow();
-            w->setQtMainWindow(nullptr);
-            delete w.data();
-            delete qt.data();
-        }
-    }
+    LedgerHost::deleteOtherWindows(m_app);
     delete m_app;
     GVAppWindow::userName.clear();
 }

@@ -236,6 +236,13 @@ struct GVMailerOutbox::Private
                                 {outboxId, presence.token()});
     }
 
+    // This pass's claim of an outbox message let go: the message stays for the next pass.
+    bool giveBack(QSqlDatabase& db, int outboxId)
+    {
+        return execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
+                                {outboxId, presence.token()});
+    }
+
     // The message handed out by this step (the one claimed ahead, or one claimed now) and the
     // one to claim ahead of it, in the open transaction.
     void claimNext(QSqlDatabase& db, Message& next, Message& following)
@@ -295,12 +302,10 @@ struct GVMailerOutbox::Private
                 held.insert(outboxId);
         }
         if (open && outcome == Outcome::Returned)
-            execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
-                             {outboxId, presence.token()});
+            giveBack(db, outboxId);
         // The pass ends here: the message claimed ahead is given up with it.
         if (open && !wantNext && ahead.id > 0) {
-            execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = ?"),
-                             {ahead.id, presence.token()});
+            giveBack(db, ahead.id);
             drop(ahead);
         }
         if (open && !db.commit()) {

@@ -4,7 +4,6 @@
 #include "gvlog.h"
 #include "gvsqlquery.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
 
@@ -21,14 +20,6 @@ namespace {
 // Read committed and never waiting: a row another live transaction holds is refused at once.
 const char noWait[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                        isc_tpb_nowait};
-
-isc_db_handle handleOf(QSqlDatabase& db)
-{
-    const QVariant v = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
-        return 0;
-    return *static_cast<const isc_db_handle*>(v.constData());
-}
 
 // The token's row written in a new transaction of the connection, which is left open; 0 (and
 // nothing open) when the engine refused it.
@@ -79,7 +70,7 @@ GVMailerPresence::~GVMailerPresence()
 bool GVMailerPresence::begin(QSqlDatabase& db)
 {
     end();
-    const isc_db_handle handle = handleOf(db);
+    const isc_db_handle handle = GVDbConnection::nativeHandle(db);
     GVSqlQuery next(QStringLiteral("SELECT GEN_ID(GV_MAIL_SENDER_gen, 1) FROM RDB$DATABASE"), &db);
     if (!handle || !next.next()) {
         GV_TRACE(QStringLiteral("Mail module : no sender token: ") + next.lastError().text());
@@ -106,7 +97,7 @@ void GVMailerPresence::end()
 
 bool GVMailerPresence::isLive(QSqlDatabase& db, qint64 token)
 {
-    const isc_db_handle handle = handleOf(db);
+    const isc_db_handle handle = GVDbConnection::nativeHandle(db);
     if (!handle)
         return true;
     // Refused (a lock conflict, or the key taken by a transaction still running): its holder
