@@ -10,7 +10,7 @@
 //                                                    floor: UPDATE + COMMIT; goal 100 ms, stall 200 ms
 //   - the paged list (256 rows a page), first page sorted by name, ascending and descending
 //                                                    floor: the bare page query
-//   - "Kontrahenci" opened from the menu until the first rows are painted
+//   - "Kontrahenci" opened from the menu until the first rows are on the screen
 //                                                    floor: a bare QTableView window over the same SQL
 // Medians of --runs runs (7), after one run not counted; the load average beside every figure.
 //
@@ -59,28 +59,41 @@ using namespace Bench;
 
 const int Rows = 1000000;
 int g_runs = 7;
+bool g_mainActivates = false; // whether the window system makes the main window active
 
 struct Timing {
     double ms = 0;
     double stall = 0; // the longest time the event loop went without turning
+    double shown = -1;
     QList<double> parts;
 };
 
-// Whether a widget has painted since the watch began.
+// Whether a widget has painted since the watch began, and when the event whose handling painted
+// it returned: the moment that picture was handed to the screen.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget* w) : m_w(w)
+    explicit PaintWatch(QWidget* w, const QElapsedTimer& clock) : m_w(w), m_clock(clock)
     {
         if (w)
             w->installEventFilter(this);
+        s_current = this;
     }
     ~PaintWatch() override
     {
         if (m_w)
             m_w->removeEventFilter(this);
+        s_current = nullptr;
     }
     bool painted = false;
+    double shownAt = -1;
+
+    // Called by the application as the handling of each outermost event returns.
+    static void eventHandled()
+    {
+        if (s_current && s_current->painted && s_current->shownAt < 0)
+            s_current->shownAt = s_current->m_clock.nsecsElapsed() / 1e6;
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -92,10 +105,31 @@ protected:
 
 private:
     QPointer<QWidget> m_w;
+    const QElapsedTimer& m_clock;
+    static PaintWatch* s_current;
+};
+PaintWatch* PaintWatch::s_current = nullptr;
+
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* o, QEvent* e) override
+    {
+        ++m_depth;
+        const bool r = QApplication::notify(o, e);
+        if (--m_depth == 0)
+            PaintWatch::eventHandled();
+        return r;
+    }
+
+private:
+    int m_depth = 0;
 };
 
 // From act() (the user's click) until done() holds and `painted` (a widget found once act() has
-// run) has painted, then the events waiting at that moment handled.
+// run) has painted, then the events waiting at that moment handled. `shown` is when the first
+// picture with that widget painted went to the screen.
 Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
                   const std::function<QWidget*()>& painted)
 {
@@ -119,7 +153,7 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
     while (true) {
         QWidget* w = painted ? painted() : nullptr;
         if (w && !watch)
-            watch = std::make_unique<PaintWatch>(w);
+            watch = std::make_unique<PaintWatch>(w, t);
         if (done() && (!painted || (watch && watch->painted)))
             break;
         if (ms(t) > 120000) {
@@ -128,6 +162,8 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
         }
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
+    if (watch)
+        r.shown = watch->shownAt;
     QCoreApplication::processEvents();
     turn();
     r.ms = ms(t);
@@ -152,8 +188,9 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
             text << QString::number(median(p), 'f', 2);
         }
         printf("  %s: %s ms\n",
-               unit.first().parts.size() == 2 ? "read (the window built) / painted and events handled"
-                                              : "forms written / commit / window hidden / list painted and events handled",
+               unit.first().parts.size() == 3
+                   ? "read (the window built) / first rows on the screen / events then waiting handled"
+                   : "forms written / commit / window hidden / list painted and events handled",
                qPrintable(text.join(QStringLiteral(" / "))));
     }
     printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f)%s   "
@@ -384,7 +421,20 @@ Timing bareWindow(const QString& sql, const QVariantList& values, const QSize& s
             w->show();
         },
         [] { return true; }, [&] { return view->viewport(); });
+    w.reset();
     return t;
+}
+
+// Lets the window system finish with the window just closed, as it has by the time a user opens
+// the next one: under a window manager the main window gets the focus back some time later.
+void settle(GVAppWindow* app)
+{
+    QWidget* main = app->getQtMainWindow();
+    QElapsedTimer t;
+    t.start();
+    while (g_mainActivates && !main->isActiveWindow() && t.elapsed() < 2000)
+        QTest::qWait(5);
+    QTest::qWait(50);
 }
 
 void opening(GVAppWindow* app, GVUnit* unit)
@@ -396,6 +446,7 @@ void opening(GVAppWindow* app, GVUnit* unit)
         GVFindWindow* fw = nullptr;
         QElapsedTimer t;
         double built = -1;
+        settle(app);
         t.start();
         Timing u = timeAction([&] { menuAction(app)->trigger(); built = ms(t); },
                                     [&] {
@@ -406,15 +457,19 @@ void opening(GVAppWindow* app, GVUnit* unit)
                                         fw = unit->findWindow();
                                         return fw ? fw->getSelector()->viewport() : nullptr;
                                     });
-        u.parts = {built, u.ms - built};
+        // The user waits until the first rows are on the screen; what the window does after
+        // (taking the focus the window manager gives it) is shown beside.
+        u.parts = {built, u.shown - built, u.ms - u.shown};
+        u.ms = u.shown;
         sql = fw->sqlCursor()->lastQuery();
         const QVariantList values = fw->sqlCursor()->lastQueryValues();
         const QSize size = fw->getQtMainWindow()->size();
         closeList(fw);
+        settle(app);
         const Timing f = bareWindow(sql, values, size);
         if (i > 0) {
             unitT << u;
-            floorT << f.ms;
+            floorT << f.shown;
         }
     }
     printf("  %s\n", qPrintable(sql));
@@ -437,7 +492,7 @@ int main(int argc, char* argv[])
     // A real display when one is asked for (e.g. under Xvfb with a window manager).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
+    BenchApplication qapp(argc, argv);
     g_runs = std::max(1, option(QStringLiteral("runs"), QStringLiteral("7")).toInt());
     QList<int> depths;
     for (const QString& d : option(QStringLiteral("depths"), QStringLiteral("1800,50000,500000")).split(QLatin1Char(',')))
@@ -468,6 +523,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     app->getQtMainWindow()->show();
+    g_mainActivates = QTest::qWaitForWindowActive(app->getQtMainWindow(), 5000);
     QCoreApplication::processEvents();
     printf("platform %s, %d runs a figure\n", qPrintable(QGuiApplication::platformName()), g_runs);
 
