@@ -6,8 +6,8 @@
 #include <memory>
 
 // The record list's row numbers. The header's width is worked out from its rows' labels after
-// every read of the list (from the first and last hundred rows); the size of a label is kept, so
-// a list read again measures the numbers it showed before only once.
+// every read of the list (from the first and last hundred rows); the size of a label is kept for
+// the program's life, shared by the lists, so each number is measured once per style and font.
 class GVAPPF_EXPORT GVXDataTableRowHeader : public QHeaderView
 {
     Q_OBJECT

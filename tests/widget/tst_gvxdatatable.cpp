@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
+#include <QFontInfo>
 #include <QImage>
 #include <QProxyStyle>
 
@@ -548,9 +549,10 @@ void tst_GVXDataTable::paintsCellsAsTheStyle()
     QCOMPARE(differ, 0);
 }
 
-// The row numbers' width is worked out after every read of the list; a list read again (as after
-// each save in an edit window) does not measure the numbers it has measured before, and the
-// header is as wide as the table view's own would be.
+// The row numbers' width is worked out after every read of a list. A number measured once is
+// not measured again, neither by the same list read again (as after each save in an edit window)
+// nor by another list in the same style and font; each header is as wide as the table view's own
+// would be in its font.
 void tst_GVXDataTable::rowNumbersMeasuredOnce()
 {
     QStringList names;
@@ -560,18 +562,37 @@ void tst_GVXDataTable::rowNumbersMeasuredOnce()
     std::unique_ptr<GVXDataTable> t(makeTable());
     auto* counting = new CountingStyle;
     counting->setParent(t.get());
-    t->verticalHeader()->setStyle(counting);
+    std::unique_ptr<GVXDataTable> other(makeTable());
+    std::unique_ptr<GVXDataTable> larger(makeTable());
+    for (GVXDataTable* x : {t.get(), other.get(), larger.get()})
+        x->verticalHeader()->setStyle(counting);
+    QFont font = larger->verticalHeader()->font();
+    font.setPixelSize(QFontInfo(font).pixelSize() * 2);
+    larger->verticalHeader()->setFont(font);
+    const auto plainWidth = [&](GVXDataTable* x) {
+        QHeaderView plain(Qt::Vertical);
+        plain.setStyle(counting);
+        plain.setFont(x->verticalHeader()->font());
+        plain.setModel(x->model());
+        return plain.sizeHint().width();
+    };
+
     t->refresh();
     QCOMPARE(t->numRows(), GVXDataTableModel::FetchBlock);
     const int width = t->verticalHeader()->sizeHint().width();
     QVERIFY(counting->sections > 0);
-    QHeaderView plain(Qt::Vertical);
-    plain.setStyle(counting);
-    plain.setModel(t->model());
-    QCOMPARE(width, plain.sizeHint().width());
 
     counting->sections = 0;
     t->refresh();
     QCOMPARE(t->verticalHeader()->sizeHint().width(), width);
+    other->refresh();
+    QCOMPARE(other->verticalHeader()->sizeHint().width(), width);
     QCOMPARE(counting->sections, 0);
+
+    larger->refresh();
+    const int largerWidth = larger->verticalHeader()->sizeHint().width();
+    QVERIFY(counting->sections > 0);
+    QVERIFY(largerWidth > width);
+    QCOMPARE(width, plainWidth(t.get()));
+    QCOMPARE(largerWidth, plainWidth(larger.get()));
 }
