@@ -7,6 +7,9 @@
 #include "gvdbtable.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvsumtoolbar.h"
+#include "gvtoolbarfilter.h"
+#include "gvtoolbarpicture.h"
 #include "gvuiloader.h"
 #include "gvunit.h"
 #include "gvxlinklabel.h"
@@ -257,12 +260,15 @@ void GVMainWindow::show(bool maximized)
     bool firstTime = false;
     if (me_qt->isWindow()) {
         const QStringList parts = GVSettings::readEntry(geometryKey(), QString()).split(QLatin1Char(','));
+        // Sized before it is made: a window made at one size and given another before it is shown
+        // has the window system configure it twice.
+        if (parts.size() >= 4)
+            me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
         // Made before it is placed, so that a position means the same before and after showing:
         // that of the window's inside until the window manager has framed it.
         const QPoint at = me_qt->pos();
         me_qt->winId();
         if (parts.size() >= 4) {
-            me_qt->resize(parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
             moveFrameTo(QPoint(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt()));
         } else if (windowType() != QLatin1String("GVAppWindow")) {
             firstTime = true;
@@ -284,6 +290,11 @@ void GVMainWindow::show(bool maximized)
         d->awaitFrame = frameOf(me_qt).isNull();
     }
     wrapToolBars();
+    // Tool bars that paint themselves as Qt does; a class of a unit's own may paint otherwise.
+    for (QToolBar* bar : me_qt->findChildren<QToolBar*>())
+        if (bar->metaObject() == &QToolBar::staticMetaObject || qobject_cast<GVToolBarFilter*>(bar)
+            || qobject_cast<GVSumToolBar*>(bar))
+            GVToolBarPicture::install(bar);
     me_qt->raise();
 }
 
