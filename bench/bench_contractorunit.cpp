@@ -187,10 +187,10 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
                 p << x.parts.value(i);
             text << QString::number(median(p), 'f', 2);
         }
-        printf("  %s: %s ms\n",
-               unit.first().parts.size() == 3
-                   ? "read (the window built) / first rows on the screen / events then waiting handled"
-                   : "forms written / commit / window hidden / list painted and events handled",
+        const char* const names[] = {"", "", "read (the window built) / painted and events handled",
+                                     "read (the window built) / first rows on the screen / events then waiting handled",
+                                     "forms written / commit / window hidden / list painted and events handled"};
+        printf("  %s: %s ms\n", names[qBound(0, int(unit.first().parts.size()), 4)],
                qPrintable(text.join(QStringLiteral(" / "))));
     }
     printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f)%s   "
