@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return 1;
     }
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString host = server.address();
     const int accountId = account(QStringLiteral("biuro@firma.pl"), host);
     const int mailId = templateMail(accountId, QStringLiteral("biuro@firma.pl"), QStringLiteral("Oferta"),
                                     QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"));

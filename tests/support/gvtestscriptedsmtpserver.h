@@ -45,6 +45,7 @@ public:
     void setAuthOffered(bool offered) { m_auth = offered; }
     bool start();
     int port() const;
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); } // host:port
 
     QList<Received> received() const { return m_received; }
     // Every command verb received, in order, over all sessions ("MAIL", "RCPT", "RSET", ...).

@@ -34,6 +34,7 @@ public:
     // The next start listens on this port instead of a free one (0: a free one again).
     void setPort(int port) { m_wantedPort = port; }
     int port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); } // host:port
     QList<Received> received() const;
     // How many messages were accepted so far, without reading them (cheap enough to poll).
     int acceptedCount() const;

@@ -106,9 +106,12 @@ private slots:
     void abandoningDuringTheNameLookup_data();
     void abandoningDuringTheNameLookup();
 
-private:
-    bool haveServer() const { return !GVTestSmtpServer::python().isEmpty(); }
 };
+
+// The SMTP test server needs python3-aiosmtpd; without it a test that talks to it is skipped.
+#define SKIP_WITHOUT_SERVER()                                                                     \
+    if (GVTestSmtpServer::python().isEmpty())                                                     \
+    QSKIP("python3-aiosmtpd is not installed")
 
 void tst_GVSmtp::initTestCase()
 {
@@ -131,15 +134,14 @@ void tst_GVSmtp::envelopeAndData_data()
 void tst_GVSmtp::envelopeAndData()
 {
     QFETCH(bool, raw);
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
     std::unique_ptr<GVMail> mail(raw ? new GVMail : composed(QStringLiteral("Oferta ąę")));
     if (raw)
         mail->setData(QByteArray(rawWithDots));
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
     QSignalSpy closed(&smtp, &GVSmtp::disconnected);
@@ -181,11 +183,10 @@ void tst_GVSmtp::envelopeAndData()
 
 void tst_GVSmtp::outcomesFollowTheSends()
 {
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     std::vector<std::unique_ptr<GVMail>> mails;
     for (int i = 0; i < 3; ++i) {
@@ -206,11 +207,10 @@ void tst_GVSmtp::outcomesFollowTheSends()
 
 void tst_GVSmtp::rejectedRecipientNamesTheMessage()
 {
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.start(QStringLiteral("nieznany@przyklad.pl")), qPrintable(server.errorText()));
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
     std::unique_ptr<GVMail> bad(composed(QStringLiteral("Faktura 12/2026"), QStringLiteral("nieznany@przyklad.pl")));
@@ -240,11 +240,10 @@ void tst_GVSmtp::heldMessageGoesOnlyWhenReleased_data()
 void tst_GVSmtp::heldMessageGoesOnlyWhenReleased()
 {
     QFETCH(bool, go);
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     Failures failures(&smtp);
     std::unique_ptr<GVMail> first(composed(QStringLiteral("Pierwsza")));
@@ -255,7 +254,7 @@ void tst_GVSmtp::heldMessageGoesOnlyWhenReleased()
     smtp.send(behind.get());
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 30000);
     // Another client's message, accepted meanwhile: the held one had its time to arrive.
-    GVSmtp other(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp other(server.address());
     QCOMPARE(outcomeOfOne(other, QStringLiteral("Inna")), QString());
     QCOMPARE(sent.count(), 1);
     QCOMPARE(server.received().size(), 2);
@@ -305,7 +304,7 @@ void tst_GVSmtp::sessionCarriesMessagesAsTheServerAllows()
     else if (refused == QLatin1String("DATA"))
         server.setRejectedHeader("Subject: Spam");
     QVERIFY(server.start());
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     QSignalSpy errors(&smtp, &GVSmtp::error);
     Failures failures(&smtp);
@@ -359,8 +358,7 @@ void tst_GVSmtp::authentication()
 {
     QFETCH(QString, password);
     QFETCH(bool, accepted);
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.start(QString(), QStringLiteral("jan:Tajne#Haslo1")), qPrintable(server.errorText()));
     GVSmtp smtp(QStringLiteral("smtp://jan:%1@127.0.0.1:%2")
@@ -442,13 +440,13 @@ void tst_GVSmtp::loginOnlyInsideTls()
     QVERIFY(server.start());
     const QString credentials =
         login ? QStringLiteral("jan:%1@").arg(QString::fromLatin1(QUrl::toPercentEncoding(password))) : QString();
-    GVSmtp smtp(scheme + credentials + QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(scheme + credentials + server.address());
     const QString error = outcomeOfOne(smtp, QStringLiteral("Z logowaniem lub bez"));
     QCOMPARE(error.isEmpty(), sent);
     QCOMPARE(server.received().size(), sent ? 1 : 0);
     if (!sent) {
         QVERIFY2(error.contains(reason), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())), qPrintable(error));
+        QVERIFY2(error.contains(server.address()), qPrintable(error));
     }
     // What the server heard: a login only where it may go, the message as the row says, and the
     // password never outside TLS unless the account chose plain text or the server is local.
@@ -487,12 +485,11 @@ void tst_GVSmtp::untrustedCertificateIsRefused_data()
 void tst_GVSmtp::untrustedCertificateIsRefused()
 {
     QFETCH(bool, implicitTls);
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     GVTestSmtpServer server;
     QVERIFY2(server.startUntrusted(implicitTls), qPrintable(server.errorText()));
     GVSmtp smtp((implicitTls ? QStringLiteral("smtps://") : QString())
-                + QStringLiteral("127.0.0.1:%1").arg(server.port()));
+                + server.address());
     const QString text = outcomeOfOne(smtp, QStringLiteral("Tylko bezpiecznie"));
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
     QCOMPARE(server.received().size(), 0);
@@ -511,8 +508,7 @@ void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt_data()
 void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt()
 {
     QFETCH(QString, credentials);
-    if (!haveServer())
-        QSKIP("python3-aiosmtpd is not installed");
+    SKIP_WITHOUT_SERVER();
     const int colon = credentials.indexOf(QLatin1Char(':'));
     const QString login = credentials.isEmpty()
         ? QString()
@@ -644,7 +640,7 @@ void tst_GVSmtp::addressesTheEnvelopeWouldMisreadAreRefused()
     QFETCH(QString, bad);
     GVTestScriptedSmtpServer server;
     QVERIFY(server.start());
-    GVSmtp smtp(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    GVSmtp smtp(server.address());
     QSignalSpy sent(&smtp, &GVSmtp::sentMail);
     Failures failures(&smtp);
     GVMail wrong(kSender, to, QStringLiteral("Zły adres"), QStringLiteral("Treść"), 0, cc, bcc);

@@ -83,7 +83,7 @@ void tst_GVMailerDialog::useServer(GVTestSmtpServer& server)
 {
     QSqlQuery q;
     q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
-    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    q.addBindValue(server.address());
     q.addBindValue(m_account);
     QVERIFY(q.exec());
     mailUnit()->updateServers();
