@@ -43,6 +43,13 @@ public:
 };
 
 namespace {
+// Makes a window's native window as showing it does. Not winId(): that marks the window native,
+// and Qt then makes every widget of the window's parent native too (the main window's menu, tool
+// and status bars and central widget become windows of their own, each exposed and flushed apart).
+struct WindowMaker : QWidget {
+    static void make(QWidget* w) { (w->*&WindowMaker::create)(0, true, true); }
+};
+
 // The frame a window has on screen; none before the window manager has framed it.
 QMargins frameOf(const QWidget* w)
 {
@@ -267,7 +274,7 @@ void GVMainWindow::show(bool maximized)
         // Made before it is placed, so that a position means the same before and after showing:
         // that of the window's inside until the window manager has framed it.
         const QPoint at = me_qt->pos();
-        me_qt->winId();
+        WindowMaker::make(me_qt);
         if (parts.size() >= 4) {
             moveFrameTo(QPoint(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt()));
         } else if (windowType() != QLatin1String("GVAppWindow")) {

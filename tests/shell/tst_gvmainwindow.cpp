@@ -85,6 +85,7 @@ private slots:
     void storedGeometryFitsTheScreen_data();
     void storedGeometryFitsTheScreen();
     void closedWindowsDeletedByNextWindow();
+    void mainWindowWidgetsStayInsideIt();
     void tabLayout_data();
     void tabLayout();
     void quitQuestion_data();
@@ -226,6 +227,32 @@ void tst_GVMainWindow::closedWindowsDeletedByNextWindow()
     QVERIFY(a.app->getMainWindowCollection()->contains(second));
     delete second;
     QVERIFY(!a.app->getMainWindowCollection()->contains(second.data()));
+}
+
+// A window opened over the main window is a window of its own; the main window's bars and
+// central widget stay painted inside the main window's, not turned into windows of their own.
+void tst_GVMainWindow::mainWindowWidgetsStayInsideIt()
+{
+    ShellTree tree;
+    tree.writeFile("w.ui", kForm);
+    App a;
+    QMainWindow* main = a.app->getQtMainWindow();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    GVSettings::writeEntry("GVMainWindow:STORED", "30,40,300,200");
+    GVMainWindow* first = openWindow(new GVMainWindow, "STORED");
+    GVMainWindow* second = openWindow(new GVMainWindow, "NEW");
+    for (GVMainWindow* w : {first, second}) {
+        QVERIFY(w->getQtMainWindow()->internalWinId());
+        QCOMPARE(w->getQtMainWindow()->parentWidget(), main);
+    }
+    QStringList native;
+    for (QWidget* w : main->findChildren<QWidget*>())
+        if (!w->isWindow() && (w->internalWinId() || w->testAttribute(Qt::WA_NativeWindow)))
+            native << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    QVERIFY2(native.isEmpty(), qPrintable(native.join(QStringLiteral(", "))));
+    first->closeNow();
+    second->closeNow();
 }
 
 void tst_GVMainWindow::tabLayout_data()
