@@ -404,7 +404,10 @@ Timing bareWindow(const QString& sql, const QVariantList& values, const QSize& s
 {
     std::unique_ptr<QMainWindow> w;
     QTableView* view = nullptr;
-    const Timing t = timeAction(
+    QElapsedTimer clock;
+    double built = -1;
+    clock.start();
+    Timing t = timeAction(
         [&] {
             w = std::make_unique<QMainWindow>();
             view = new QTableView(w.get());
@@ -419,9 +422,11 @@ Timing bareWindow(const QString& sql, const QVariantList& values, const QSize& s
             w->setCentralWidget(view);
             w->resize(size);
             w->show();
+            built = ms(clock);
         },
         [] { return true; }, [&] { return view->viewport(); });
     w.reset();
+    t.parts = {built, t.shown - built};
     return t;
 }
 
@@ -441,6 +446,7 @@ void opening(GVAppWindow* app, GVUnit* unit)
 {
     QList<Timing> unitT;
     QList<double> floorT;
+    QList<double> bareBuilt, bareShown;
     QString sql;
     for (int i = 0; i <= g_runs; ++i) {
         GVFindWindow* fw = nullptr;
@@ -470,9 +476,13 @@ void opening(GVAppWindow* app, GVUnit* unit)
         if (i > 0) {
             unitT << u;
             floorT << f.shown;
+            bareBuilt << f.parts.value(0);
+            bareShown << f.parts.value(1);
         }
     }
     printf("  %s\n", qPrintable(sql));
+    printf("  bare window: read (the window built) / first rows on the screen: %.2f / %.2f ms\n", median(bareBuilt),
+           median(bareShown));
     report(QStringLiteral("\"Kontrahenci\" opened, first rows painted"), unitT, floorT, 1.1);
 }
 
