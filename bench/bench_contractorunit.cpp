@@ -13,6 +13,8 @@
 //   - "Kontrahenci" opened from the menu until the first rows are on the screen
 //                                                    floor: a bare QTableView window over the same SQL
 // Medians of --runs runs (7), after one run not counted; the load average beside every figure.
+// Under each save and page figure, the part of it spent off the CPU, by the unit and by its floor:
+// waiting for the window system's replies, the disk's flush or other threads.
 //
 //   bench_contractorunit [--runs=N] [--depths=1800,50000,500000] [--only=save,deep,paged,open]
 //
@@ -52,6 +54,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -65,8 +68,32 @@ struct Timing {
     double ms = 0;
     double stall = 0; // the longest time the event loop went without turning
     double shown = -1;
+    double waited = -1; // of ms, the time this thread was off the CPU
     QList<double> parts;
 };
+
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A floor's time, and how much of it its thread spent off the CPU.
+struct Floor {
+    double ms = 0;
+    double waited = 0;
+};
+
+Floor timeFloor(const std::function<double()>& run)
+{
+    const double cpu = threadCpuMs();
+    Floor f;
+    f.ms = run();
+    f.waited = std::max(0.0, f.ms - (threadCpuMs() - cpu));
+    return f;
+}
 
 // Whether a widget has painted since the watch began, and when the event whose handling painted
 // it returned: the moment that picture was handed to the screen.
@@ -145,6 +172,7 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, turn);
     tick.start();
+    const double cpu = threadCpuMs();
     t.start();
     act();
     turn();
@@ -167,11 +195,12 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
     QCoreApplication::processEvents();
     turn();
     r.ms = ms(t);
+    r.waited = std::max(0.0, r.ms - (threadCpuMs() - cpu));
     return r;
 }
 
 void report(const QString& what, const QList<Timing>& unit, const QList<double>& floor, double goal,
-            const QString& more = QString())
+            const QString& more = QString(), const QList<double>& floorWaited = {})
 {
     QList<double> u, s;
     for (const Timing& x : unit) {
@@ -197,6 +226,13 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
            "load %s\n",
            qPrintable(what), mu, median(s), *std::max_element(u.begin(), u.end()), mf, mu / mf, goal,
            qPrintable(more), qPrintable(loadAverage()));
+    if (!floorWaited.isEmpty()) {
+        QList<double> w;
+        for (const Timing& x : unit)
+            w << x.waited;
+        printf("  off the CPU (window system, disk flush, other threads): unit %.2f ms, floor %.2f ms\n", median(w),
+               median(floorWaited));
+    }
     fflush(stdout);
 }
 
@@ -298,18 +334,20 @@ Timing saveOnce(GVUnit* unit, GVFindWindow* fw, int id, const QString& phone)
 void savesWithoutList(GVUnit* unit)
 {
     QList<Timing> unitT;
-    QList<double> floorT;
+    QList<double> floorT, floorW;
     for (int i = 0; i <= g_runs; ++i) {
         const int id = 4242 + i;
         const QString phone = QStringLiteral("+48 %1").arg(600000 + i);
         const Timing u = saveOnce(unit, nullptr, id, phone);
-        const double f = bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id);
+        const Floor f = timeFloor(
+            [&] { return bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id); });
         if (i > 0) {
             unitT << u;
-            floorT << f;
+            floorT << f.ms;
+            floorW << f.waited;
         }
     }
-    report(QStringLiteral("save, no list open"), unitT, floorT, 3.0);
+    report(QStringLiteral("save, no list open"), unitT, floorT, 3.0, QString(), floorW);
 }
 
 void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
@@ -330,7 +368,7 @@ void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
         const int row = list->currentRow();
         const int id = fw->getSelectedId();
         QList<Timing> unitT;
-        QList<double> floorT;
+        QList<double> floorT, floorW;
         int kept = 0;
         const qint64 readBefore = model->rowsRead();
         for (int i = 0; i <= g_runs; ++i) {
@@ -345,14 +383,16 @@ void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
                         list->rowAt(0), top, fw->getSelectedId(), id, list->currentRow(), row,
                         int(list->selectionModel()->selectedRows().size()), qPrintable(list->text(row, phoneCol)),
                         qPrintable(phone));
-            const double f = bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id);
+            const Floor f = timeFloor(
+                [&] { return bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id); });
             if (i > 0) {
                 unitT << u;
-                floorT << f;
+                floorT << f.ms;
+                floorW << f.waited;
             }
         }
         report(QStringLiteral("save, %1 rows loaded").arg(list->numRows()), unitT, floorT, 3.0,
-               QStringLiteral(", goal <= 100 ms"));
+               QStringLiteral(", goal <= 100 ms"), floorW);
         printf("  scrolled to row %d in %.0f ms; place, selection and the saved value shown after %d of %d saves; "
                "%.1f rows read back a save\n",
                row, loadMs, kept, g_runs + 1, double(model->rowsRead() - readBefore) / (g_runs + 1));
@@ -369,7 +409,7 @@ void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
     GVXDataTable* list = fw->getSelector();
     const int name = columnOf(list, QStringLiteral("GV_CONTRACTOR.NAME"));
     QList<Timing> unitT[2];
-    QList<double> floorT[2];
+    QList<double> floorT[2], floorW[2];
     QString sql[2];
     for (int i = 0; i <= 2 * g_runs + 1; ++i) {
         QElapsedTimer t;
@@ -383,17 +423,18 @@ void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
         u.parts = {read, u.ms - read};
         const int k = list->lastSortAscending() ? 0 : 1;
         sql[k] = fw->sqlCursor()->lastQuery();
-        const double f = bare(sql[k], -1, fw->sqlCursor()->lastQueryValues());
+        const Floor f = timeFloor([&] { return bare(sql[k], -1, fw->sqlCursor()->lastQueryValues()); });
         if (i > 1) {
             unitT[k] << u;
-            floorT[k] << f;
+            floorT[k] << f.ms;
+            floorW[k] << f.waited;
         }
         if (list->numRows() != 256)
             fprintf(stderr, "the page has %d rows\n", list->numRows());
     }
     printf("  %s\n", qPrintable(sql[0]));
-    report(QStringLiteral("paged, first page of 256 by name, asc"), unitT[0], floorT[0], 1.5);
-    report(QStringLiteral("paged, first page of 256 by name, desc"), unitT[1], floorT[1], 1.5);
+    report(QStringLiteral("paged, first page of 256 by name, asc"), unitT[0], floorT[0], 1.5, QString(), floorW[0]);
+    report(QStringLiteral("paged, first page of 256 by name, desc"), unitT[1], floorT[1], 1.5, QString(), floorW[1]);
     closeList(fw);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
 }
