@@ -81,15 +81,10 @@ double threadCpuMs()
 }
 
 // A floor's time, and how much of it its thread spent off the CPU.
-struct Floor {
-    double ms = 0;
-    double waited = 0;
-};
-
-Floor timeFloor(const std::function<double()>& run)
+Timing timeFloor(const std::function<double()>& run)
 {
     const double cpu = threadCpuMs();
-    Floor f;
+    Timing f;
     f.ms = run();
     f.waited = std::max(0.0, f.ms - (threadCpuMs() - cpu));
     return f;
@@ -339,7 +334,7 @@ void savesWithoutList(GVUnit* unit)
         const int id = 4242 + i;
         const QString phone = QStringLiteral("+48 %1").arg(600000 + i);
         const Timing u = saveOnce(unit, nullptr, id, phone);
-        const Floor f = timeFloor(
+        const Timing f = timeFloor(
             [&] { return bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id); });
         if (i > 0) {
             unitT << u;
@@ -383,7 +378,7 @@ void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
                         list->rowAt(0), top, fw->getSelectedId(), id, list->currentRow(), row,
                         int(list->selectionModel()->selectedRows().size()), qPrintable(list->text(row, phoneCol)),
                         qPrintable(phone));
-            const Floor f = timeFloor(
+            const Timing f = timeFloor(
                 [&] { return bareContractorUpdate(QStringLiteral("PHONE1"), phone + QStringLiteral("b"), id); });
             if (i > 0) {
                 unitT << u;
@@ -423,7 +418,7 @@ void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
         u.parts = {read, u.ms - read};
         const int k = list->lastSortAscending() ? 0 : 1;
         sql[k] = fw->sqlCursor()->lastQuery();
-        const Floor f = timeFloor([&] { return bare(sql[k], -1, fw->sqlCursor()->lastQueryValues()); });
+        const Timing f = timeFloor([&] { return bare(sql[k], -1, fw->sqlCursor()->lastQueryValues()); });
         if (i > 1) {
             unitT[k] << u;
             floorT[k] << f.ms;
