@@ -14,6 +14,7 @@
 #include "gvumsqlselectcursor.h"
 #include "gvunit.h"
 
+#include <algorithm>
 #include <QSqlRecord>
 
 namespace {
@@ -374,10 +375,13 @@ void tst_GVSqlSelectCursor::perUserRows()
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS, ID_GV_USERS) VALUES (2, 'wspólne', 1, -2)"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS, ID_GV_USERS) VALUES (3, 'cudze', 1, %1)").arg(other)}));
     Schema s(host.app());
+    // No sort order is set: which rows come back is the point, not their order,
+    // which on a server follows where freed record slots were reused.
     auto ids = [](GVSqlSelectCursor& c) {
         QList<int> r;
         while (c.next())
             r << c.value(QStringLiteral("GV_MAIL_BULK.ID")).toInt();
+        std::sort(r.begin(), r.end());
         return r;
     };
     PagedUserCursor mine(&s.bulk, true, 0);
