@@ -105,7 +105,6 @@ private slots:
     void addressesTheEnvelopeWouldMisreadAreRefused();
     void abandoningDuringTheNameLookup_data();
     void abandoningDuringTheNameLookup();
-
 };
 
 // The SMTP test server needs python3-aiosmtpd; without it a test that talks to it is skipped.
@@ -519,14 +518,14 @@ void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt()
         GVTestSmtpServer plain;
         QVERIFY2(plain.start(QString(), credentials), qPrintable(plain.errorText()));
         port = plain.port();
-        GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
+        GVSmtp smtp(QStringLiteral("smtp://") + login + plain.address());
         const QString text = outcomeOfOne(smtp, QStringLiteral("Bez szyfrowania"));
         QVERIFY2(text.isEmpty(), qPrintable(text));
     }
     GVTestSmtpServer secured;
     secured.setPort(port);
     QVERIFY2(secured.startUntrusted(false), qPrintable(secured.errorText()));
-    GVSmtp smtp(QStringLiteral("smtp://") + login + QStringLiteral("127.0.0.1:%1").arg(port));
+    GVSmtp smtp(QStringLiteral("smtp://") + login + secured.address());
     const QString text = outcomeOfOne(smtp, QStringLiteral("Tylko bezpiecznie"));
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
     QCOMPARE(secured.received().size(), 0);

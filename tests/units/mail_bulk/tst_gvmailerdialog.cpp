@@ -135,7 +135,7 @@ void tst_GVMailerDialog::initTestCase()
     QVERIFY(bulkUnit());
     QVERIFY(mailUnit());
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
-    m_account = account(QStringLiteral("biuro@firma.pl"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()));
+    m_account = account(QStringLiteral("biuro@firma.pl"), m_server.address());
     QVERIFY(m_account > 0);
     mailUnit()->updateServers();
 }

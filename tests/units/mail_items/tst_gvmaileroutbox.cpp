@@ -105,7 +105,7 @@ void tst_GVMailerOutbox::init()
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE) "
                              "VALUES (?, 'ewa@przyklad.pl', ?, '127.0.0.1:1')"));
     q.addBindValue(m_user);
-    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
+    q.addBindValue(m_server->address());
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     m_account = GVTestDatabase::scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT")).toInt();
     GVMessageBox::clearHistory();

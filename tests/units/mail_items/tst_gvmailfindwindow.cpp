@@ -867,7 +867,7 @@ void tst_GVMailFindWindow::writeSendAndListAsSent()
     if (GVTestSmtpServer::python().isEmpty())
         QSKIP("no SMTP test server (python3-aiosmtpd) installed");
     QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1'").arg(smtp.address())));
     unit()->updateServers();
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
@@ -913,7 +913,7 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
     if (GVTestSmtpServer::python().isEmpty())
         QSKIP("no SMTP test server (python3-aiosmtpd) installed");
     QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1'").arg(smtp.address())));
     unit()->updateServers();
     if (!refuse.isEmpty()) {
         // A database that refuses what the filing of a sent message needs.
@@ -1010,7 +1010,7 @@ void tst_GVMailFindWindow::attachmentsTravelWithTheMessage()
     }
     GVTestSmtpServer smtp;
     QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1'").arg(smtp.port())));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1'").arg(smtp.address())));
     unit()->updateServers();
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
