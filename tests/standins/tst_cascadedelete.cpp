@@ -33,6 +33,7 @@ private slots:
 private:
     static QVariant scalar(const QString& sql);
     int run(const QString& sql, int parent = -1, int dictionary = -1);
+    int insertedId(const QString& sql);
     bool deleteFromList(const QString& unit, int id);
 
     GVAppWindow* m_app = nullptr;
@@ -79,6 +80,19 @@ int tst_CascadeDelete::run(const QString& sql, int parent, int dictionary)
         return -1;
     }
     return q.numRowsAffected();
+}
+
+// The id the database gave the row the statement inserts.
+int tst_CascadeDelete::insertedId(const QString& sql)
+{
+    QString text = sql + QStringLiteral(" RETURNING ID");
+    text.replace(QLatin1String("%U"), QString::number(m_userId));
+    QSqlQuery q;
+    if (!q.exec(text) || !q.next()) {
+        qWarning("%s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
 }
 
 // "Usuń" on the record in its unit's list, answered "Tak".
@@ -259,11 +273,10 @@ void tst_CascadeDelete::deleteTakesTheRecordsRows()
     QVERIFY(parent);
     int entry = -1;
     if (!dictionaryUnit.isEmpty()) {
-        QVERIFY(run(dictionary) == 1);
-        entry = run(QStringLiteral("SELECT MAX(ID) FROM ") + GVAppWindow::getUnit(dictionaryUnit)->tableName());
+        entry = insertedId(dictionary);
+        QVERIFY(entry > 0);
     }
-    QCOMPARE(run(record), 1);
-    const int id = run(QStringLiteral("SELECT MAX(ID) FROM ") + parent->tableName());
+    const int id = insertedId(record);
     QVERIFY(id > 0);
     for (const QString& row : std::as_const(rows))
         QVERIFY2(run(row, id, entry) == 1, qPrintable(row));
