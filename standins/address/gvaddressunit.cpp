@@ -11,14 +11,18 @@ GVAddressUnit::GVAddressUnit() = default;
 
 int GVAddressUnit::initUnit(GVAppWindow* app)
 {
-    GVUnit::initUnit(app);
+    // The contractor's form holds the address grid itself: no page is added to its edit window.
+    GVPropUnit::initUnit(app, false);
+    // A register of its own as well: roles grant it like any unit with a list.
+    setIsProp(false);
     setUnitName(QStringLiteral("ADDRESS"));
     setTableName(QStringLiteral("GV_ADDRESS"));
     setLabel(QStringLiteral("Adresy"));
     setUiForm(QStringLiteral("units/address/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    table->addField(new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CTR"), QStringLiteral("Kontrahent")));
+    auto* contractor = new GVDbFieldForeignId(QStringLiteral("CONTRACTOR"), QStringLiteral("CTR"), QStringLiteral("Kontrahent"));
+    table->addField(contractor);
     struct Column { const char* name; const char* label; int length; int width; };
     static const Column columns[] = {
         {"ADDRESS", "Adres", 200, 200},
@@ -55,6 +59,8 @@ int GVAddressUnit::initUnit(GVAppWindow* app)
     main->setShowFind(1);
     table->addField(main);
     setDbTable(table);
+    setJoinField(contractor);
+    setParentUnitName(QStringLiteral("CONTRACTOR"));
     return 0;
 }
 

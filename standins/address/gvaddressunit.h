@@ -1,10 +1,11 @@
 #ifndef GVADDRESSUNIT_H
 #define GVADDRESSUNIT_H
 
-#include "gvunit.h"
+#include "gvpropunit.h"
 
-// Addresses of contractors: rows of the contractor's record, and a register of their own.
-class GVAddressUnit : public GVUnit
+// Addresses of contractors: rows of the contractor's record, deleted with it, and a register of
+// their own.
+class GVAddressUnit : public GVPropUnit
 {
     Q_OBJECT
 public:

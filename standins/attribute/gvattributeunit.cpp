@@ -5,6 +5,7 @@
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvxproptable.h"
+#include "standinchildrows.h"
 #include "standinmenu.h"
 
 #include <QStackedWidget>
@@ -37,6 +38,10 @@ int GVAttributeUnit::initUnit(GVAppWindow* app)
     setDbTable(table);
     setJoinField(kind);
     setParentUnitName(QStringLiteral(GV_KIND_UNIT));
+    // The users' default ticks of an attribute go with it (and so with its kind).
+    standinChildRows(app, this, GV_ATTR_UNIT "_DEFAULTS", GV_ATTR_TABLE "_DEFAULTS", "ID_" GV_ATTR_TABLE,
+                     "Domyślne cechy");
+    registerChild(QStringLiteral(GV_ATTR_UNIT "_DEFAULTS"));
     return 0;
 }
 

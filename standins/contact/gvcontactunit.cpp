@@ -78,8 +78,10 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     typesTable->addField(shownVarchar("NAME", "Rodzaj telefonu", 50, 200));
     types->setDbTable(typesTable);
 
-    // Links between contractors and their representatives.
-    auto* agents = new GVUnit;
+    // Links between contractors and their representatives: a contractor's delete takes its links
+    // (the representatives stay, in their own register); a linked representative is not deleted.
+    auto* agents = new GVPropUnit;
+    agents->initUnit(app, false);
     registerHelper(app, this, agents, "CONTRACTOR_AGENTS", "GV_CONTRACTOR_AGENTS", "Reprezentanci kontrahenta");
     auto* agentsTable = new GVDbTable(agents->tableName(), agents->label());
     agentsTable->setParent(agents);
@@ -93,6 +95,8 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     representative->setShowFind(0);
     agentsTable->addField(representative);
     agents->setDbTable(agentsTable);
+    agents->setJoinField(contractor);
+    agents->setParentUnitName(QStringLiteral("CONTRACTOR"));
 
     struct Child { const char* unit; const char* table; const char* label; const char* nameLabel; int length; };
     static const Child children[] = {

@@ -9,6 +9,7 @@
 #include "gvtoolbarvarcharfilter.h"
 #include "multiplenode.h"
 #include "singlenode.h"
+#include "standinchildrows.h"
 #include "standinmenu.h"
 
 namespace {
@@ -90,6 +91,15 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
     d->address = relatedUnit(this, "ADDRESS", "GV_ADDRESS", {{"ADDRESS", "Ulica"}, {"ZIP", "Kod pocztowy"}});
     d->city = relatedUnit(this, "CITY", "GV_CITY", {{"NAME", "Nazwa"}});
     d->country = relatedUnit(this, "COUNTRY", "GV_COUNTRY", {{"COUNTRY", "Nazwa"}});
+    // Rows of the contractor without a unit of their own: its attributes (ticked in its form) and
+    // its e-mail addresses go with it. The contractor is registered only once this returns, so it
+    // takes them as children itself; its addresses and representatives' links register with it
+    // when their units load.
+    standinChildRows(app, this, "CONTRACTOR_FEATURES", "GV_CONTRACTOR_FEATURES", "ID_GV_CONTRACTOR",
+                     "Cechy kontrahenta");
+    registerChild(QStringLiteral("CONTRACTOR_FEATURES"));
+    standinChildRows(app, this, "EMAIL", "GV_EMAIL", "ID_GV_CONTRACTOR", "E-maile kontrahenta");
+    registerChild(QStringLiteral("EMAIL"));
     addStandardActions();
     // Contractors on the basic list carry a mark in the list instead of the stored value.
     connect(this, &GVUnit::findWindowCreated, this, [](GVFindWindow* fw) {

@@ -3,6 +3,7 @@
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "standinchildrows.h"
 #include "standinmenu.h"
 
 GVMailAccountUnit::GVMailAccountUnit() = default;
@@ -38,6 +39,9 @@ int GVMailAccountUnit::initUnit(GVAppWindow* app)
     }
     table->addField(new GVDbFieldInteger(QStringLiteral("REMEMBER_PASSWD_RECEIVE"), QStringLiteral("Pamiętaj hasło")));
     setDbTable(table);
+    // The marks of the messages an account has already received go with the account.
+    standinChildRows(app, this, "MAIL_RECEIVED", "GV_MAIL_RECEIVED", "ID_GV_MAIL_ACCOUNT", "Odebrane wiadomości");
+    registerChild(QStringLiteral("MAIL_RECEIVED"));
     addStandardActions();
     return 0;
 }

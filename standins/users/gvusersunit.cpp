@@ -4,6 +4,7 @@
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
+#include "standinchildrows.h"
 #include "standinmenu.h"
 
 #include <QSqlQuery>
@@ -30,6 +31,19 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     login->setUnique(2);
     table->addField(login);
     setDbTable(table);
+    // What is the user's own goes with the user: rights, saved search criteria, default attributes.
+    // (Mail accounts and messages stay: their delete is the mail units' business.)
+    static const struct { const char* unit; const char* table; const char* column; const char* label; } own[] = {
+        {"USER_ACCESS", "GV_USER_ACCESS", "ID_GV_USER", "Uprawnienia użytkownika"},
+        {"USER_SAVED_CRITERIA", "GV_SAVED_CRITERIA", "ID_GV_USER", "Zapisane kryteria użytkownika"},
+        {"USER_ATTRIBUTE_DEFAULTS", "GV_ATTRIBUTE_DEFAULTS", "ID_GV_USERS", "Domyślne cechy użytkownika"},
+        {"USER_ATTRIBUTE2_DEFAULTS", "GV_ATTRIBUTE2_DEFAULTS", "ID_GV_USERS", "Domyślne cechy użytkownika"},
+        {"USER_ATTRIBUTE3_DEFAULTS", "GV_ATTRIBUTE3_DEFAULTS", "ID_GV_USERS", "Domyślne cechy użytkownika"},
+    };
+    for (const auto& rows : own) {
+        standinChildRows(app, this, rows.unit, rows.table, rows.column, rows.label);
+        registerChild(QString::fromLatin1(rows.unit));
+    }
     addStandardActions();
     return 0;
 }

@@ -1,0 +1,421 @@
+#include "gvappwindow.h"
+#include "gvdatabaseupdater.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
+#include "gvsettings.h"
+#include "gvtestenv.h"
+#include "gvunit.h"
+#include "ledgerhost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+// A record deleted from its list takes every row that belongs to it, as the host loads the units
+// from the run tree; rows a database already holds without their record go with the update.
+class tst_CascadeDelete : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void childrenRegisterWithTheirParents();
+    void deleteTakesTheRecordsRows_data();
+    void deleteTakesTheRecordsRows();
+    void updateRemovesOnlyOrphans_data();
+    void updateRemovesOnlyOrphans();
+
+private:
+    static QVariant scalar(const QString& sql);
+    int run(const QString& sql, int parent = -1, int dictionary = -1);
+    int insertedId(const QString& sql);
+    bool deleteFromList(const QString& unit, int id);
+
+    GVAppWindow* m_app = nullptr;
+    int m_userId = -1;
+};
+
+namespace {
+QStringList g_trace;
+QtMessageHandler g_previous = nullptr;
+
+void recordTrace(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    g_trace << msg;
+    if (g_previous)
+        g_previous(type, context, msg);
+}
+} // namespace
+
+QVariant tst_CascadeDelete::scalar(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+// %P the parent record, %D the dictionary entry, %U the logged user.
+int tst_CascadeDelete::run(const QString& sql, int parent, int dictionary)
+{
+    QString text = sql;
+    text.replace(QLatin1String("%P"), QString::number(parent))
+        .replace(QLatin1String("%D"), QString::number(dictionary))
+        .replace(QLatin1String("%U"), QString::number(m_userId));
+    QSqlQuery q;
+    if (text.startsWith(QLatin1String("SELECT"))) {
+        if (!q.exec(text) || !q.next()) {
+            qWarning("%s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+            return -1;
+        }
+        return q.value(0).toInt();
+    }
+    if (!q.exec(text)) {
+        qWarning("%s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
+// The id the database gave the row the statement inserts.
+int tst_CascadeDelete::insertedId(const QString& sql)
+{
+    QString text = sql + QStringLiteral(" RETURNING ID");
+    text.replace(QLatin1String("%U"), QString::number(m_userId));
+    QSqlQuery q;
+    if (!q.exec(text) || !q.next()) {
+        qWarning("%s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+// "Usuń" on the record in its unit's list, answered "Tak".
+bool tst_CascadeDelete::deleteFromList(const QString& unitName, int id)
+{
+    GVUnit* unit = GVAppWindow::getUnit(unitName);
+    GVFindWindow* fw = unit ? unit->showFindWindow() : nullptr;
+    if (!fw)
+        return false;
+    fw->refresh();
+    fw->setSelection(id);
+    if (fw->getSelectedId() != id)
+        return false;
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    GVMessageBox::clearAnswers();
+    const QString table = unit->tableName();
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id)).toInt() == 0;
+}
+
+void tst_CascadeDelete::initTestCase()
+{
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
+    QString error;
+    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), LedgerHost::listedUnits(QStringLiteral("units/crm.xml")),
+                                      &error),
+             qPrintable(error));
+    m_userId = LedgerHost::findUser(QStringLiteral("anna"));
+    QVERIFY(m_userId > 0);
+    m_app = new GVAppWindow(nullptr, "GVAppWindow");
+    m_app->setRole(LedgerHost::readRoles(m_userId));
+    m_app->setLoggedUserId(m_userId);
+    LedgerHost::registerMenus(m_app);
+    // The units' loading is traced: a child that finds no parent says so there.
+    QLoggingCategory::setFilterRules(QStringLiteral("gv.shell.debug=true"));
+    g_previous = qInstallMessageHandler(recordTrace);
+    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    qInstallMessageHandler(g_previous);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void tst_CascadeDelete::cleanupTestCase()
+{
+    delete m_app;
+    QSqlDatabase::database().close();
+}
+
+void tst_CascadeDelete::init()
+{
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+}
+
+void tst_CascadeDelete::childrenRegisterWithTheirParents()
+{
+    const QStringList lost = g_trace.filter(QStringLiteral("registerChild : no unit"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+    const struct {
+        const char* parent;
+        QStringList children;
+    } expected[] = {
+        {"CONTRACTOR", {"ADDRESS", "CONTRACTOR_AGENTS", "CONTRACTOR_FEATURES", "EMAIL"}},
+        {"REPRESENTATIVE", {"REPRESENTATIVE_TEL", "REPRESENTATIVE_EMAIL", "REPR_FEATURES"}},
+        {"ROLE", {"ROLE_CONTENT"}},
+        {"FEATURE_KIND", {"ATTRIBUTE"}},
+        {"ATTRIBUTE2", {"ATTRIBUTE2_DEFAULTS"}},
+        {"USERS", {"USER_ACCESS", "USER_SAVED_CRITERIA", "USER_ATTRIBUTE_DEFAULTS"}},
+        {"MAIL_ACCOUNT", {"MAIL_RECEIVED"}},
+    };
+    for (const auto& e : expected) {
+        GVUnit* parent = GVAppWindow::getUnit(QString::fromLatin1(e.parent));
+        QVERIFY2(parent, e.parent);
+        const QStringList children = parent->getChildren();
+        for (const QString& child : e.children)
+            QVERIFY2(children.contains(child), qPrintable(QString::fromLatin1(e.parent) + QStringLiteral(": ")
+                                                          + children.join(QLatin1Char(' '))));
+    }
+    // A register of its own stays grantable to roles although it is a contractor's child.
+    QVERIFY(!GVAppWindow::getUnit(QStringLiteral("ADDRESS"))->getIsProp());
+}
+
+void tst_CascadeDelete::deleteTakesTheRecordsRows_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("dictionaryUnit"); // empty: none
+    QTest::addColumn<QString>("dictionary");     // inserts the entry only the record uses
+    QTest::addColumn<QString>("record");         // inserts the record
+    QTest::addColumn<QStringList>("rows");       // the record's rows (%P the record, %D the entry)
+    QTest::addColumn<QStringList>("gone");       // counts of the record's rows: above 0, then 0
+    QTest::addColumn<QStringList>("kept");       // counts that the delete leaves as they were
+
+    QTest::newRow("contractor: addresses, representatives' links, attributes, e-mail")
+        << "CONTRACTOR" << "COUNTRY" << "INSERT INTO GV_COUNTRY (COUNTRY) VALUES ('Czechy')"
+        << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('BUDMAX', 'Budmax')"
+        << QStringList{"INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_COUNTRY) VALUES (%P, 'Rynek 1', %D)",
+                       "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS) VALUES (%P, 'Polna 2')",
+                       "INSERT INTO GV_REPRESENTATIVE (ID, NAME, LASTNAME) VALUES (9001, 'Jan', 'Nowak')",
+                       "INSERT INTO GV_REPRESENTATIVE (ID, NAME, LASTNAME) VALUES (9002, 'Ewa', 'Lis')",
+                       "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (%P, 9001)",
+                       "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (%P, 9002)",
+                       "INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (%P, 1)",
+                       "INSERT INTO GV_EMAIL (ID_GV_CONTRACTOR, NAME) VALUES (%P, 'biuro@budmax.pl')",
+                       "INSERT INTO GV_ADDRESS (ADDRESS) VALUES ('Adres bez kontrahenta')"}
+        << QStringList{"SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %P",
+                       "SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = %P",
+                       "SELECT COUNT(*) FROM GV_CONTRACTOR_FEATURES WHERE ID_GV_CONTRACTOR = %P",
+                       "SELECT COUNT(*) FROM GV_EMAIL WHERE ID_GV_CONTRACTOR = %P"}
+        // The representatives are records of their own register; they lose only the link.
+        << QStringList{"SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID IN (9001, 9002)",
+                       "SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR IS NULL"};
+    QTest::newRow("contractor: the city of its address")
+        << "CONTRACTOR" << "CITY" << "INSERT INTO GV_CITY (NAME) VALUES ('Ostrawa')"
+        << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('OSTRA', 'Ostra')"
+        << QStringList{"INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY) VALUES (%P, 'Hlavni 1', %D)"}
+        << QStringList{"SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %P"} << QStringList();
+    QTest::newRow("contractor: the kind of its attribute")
+        << "CONTRACTOR" << "FEATURE_KIND" << "INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Branża')"
+        << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('HURT', 'Hurt')"
+        << QStringList{"INSERT INTO GV_ATTRIBUTE (ID, ID_GV_FEATURE_KIND, NAME) VALUES (9101, %D, 'Hurtownia')",
+                       "INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (%P, 9101)"}
+        << QStringList{"SELECT COUNT(*) FROM GV_CONTRACTOR_FEATURES WHERE ID_GV_CONTRACTOR = %P"} << QStringList();
+    QTest::newRow("representative: telephones, e-mail, attributes")
+        << "REPRESENTATIVE" << "FEATURE2_KIND" << "INSERT INTO GV_FEATURE2_KIND (NAME) VALUES ('Stanowisko')"
+        << "INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Piotr', 'Wójcik')"
+        << QStringList{"INSERT INTO GV_REPRESENTATIVE_TEL (ID_GV_REPRESENTATIVE, NAME) VALUES (%P, '600 100 200')",
+                       "INSERT INTO GV_REPRESENTATIVE_TEL (ID_GV_REPRESENTATIVE, NAME) VALUES (%P, '600 100 201')",
+                       "INSERT INTO GV_REPRESENTATIVE_EMAIL (ID_GV_REPRESENTATIVE, NAME) VALUES (%P, 'p@wojcik.pl')",
+                       "INSERT INTO GV_ATTRIBUTE2 (ID, ID_GV_FEATURE2_KIND, NAME) VALUES (9201, %D, 'Kierownik')",
+                       "INSERT INTO GV_REPR_FEATURES (ID_GV_REPRESENTATIVE, ID_GV_ATTRIBUTE2) VALUES (%P, 9201)"}
+        << QStringList{"SELECT COUNT(*) FROM GV_REPRESENTATIVE_TEL WHERE ID_GV_REPRESENTATIVE = %P",
+                       "SELECT COUNT(*) FROM GV_REPRESENTATIVE_EMAIL WHERE ID_GV_REPRESENTATIVE = %P",
+                       "SELECT COUNT(*) FROM GV_REPR_FEATURES WHERE ID_GV_REPRESENTATIVE = %P"}
+        << QStringList();
+    QTest::newRow("role: its contents")
+        << "ROLE" << "" << "" << "INSERT INTO GV_ROLE (NAME) VALUES ('Handlowiec')"
+        << QStringList{"INSERT INTO GV_ROLE_CONTENT (ID_GV_ROLE, UNIT_NAME, PERMISSION) VALUES (%P, 'CONTRACTOR', 'BROWSE')",
+                       "INSERT INTO GV_ROLE_CONTENT (ID_GV_ROLE, UNIT_NAME, PERMISSION) VALUES (%P, 'CONTRACTOR', 'EDIT')"}
+        << QStringList{"SELECT COUNT(*) FROM GV_ROLE_CONTENT WHERE ID_GV_ROLE = %P"} << QStringList();
+    QTest::newRow("attribute kind: attributes and their default ticks")
+        << "FEATURE2_KIND" << "" << "" << "INSERT INTO GV_FEATURE2_KIND (NAME) VALUES ('Język')"
+        << QStringList{"INSERT INTO GV_ATTRIBUTE2 (ID, ID_GV_FEATURE2_KIND, NAME) VALUES (9301, %P, 'Czeski')",
+                       "INSERT INTO GV_ATTRIBUTE2_DEFAULTS (ID_GV_USERS, ID_GV_ATTRIBUTE2) VALUES (%U, 9301)"}
+        << QStringList{"SELECT COUNT(*) FROM GV_ATTRIBUTE2 WHERE ID_GV_FEATURE2_KIND = %P",
+                       "SELECT COUNT(*) FROM GV_ATTRIBUTE2_DEFAULTS WHERE ID_GV_ATTRIBUTE2 = 9301"}
+        << QStringList();
+    QTest::newRow("user: rights, saved criteria, default attributes")
+        << "USERS" << "" << "" << "INSERT INTO GV_USER (NAME, LOGIN) VALUES ('Ola', 'ola')"
+        << QStringList{"INSERT INTO GV_USER_ACCESS (ID_GV_USER, UNIT_NAME, PERMISSION) VALUES (%P, 'CONTRACTOR', 'BROWSE')",
+                       "INSERT INTO GV_SAVED_CRITERIA (ID, NAME, UNIT, ID_GV_USER) VALUES (9401, 'Moje', 'CONTRACTOR', %P)",
+                       "INSERT INTO GV_SEARCH_CRITERIA (ID_GV_SAVED_CRITERIA, ELEMENT_NAME) VALUES (9401, 'x')",
+                       "INSERT INTO GV_ATTRIBUTE_DEFAULTS (ID_GV_USERS, ID_GV_ATTRIBUTE) VALUES (%P, 1)",
+                       "INSERT INTO GV_SAVED_CRITERIA (NAME, UNIT, ID_GV_USER) VALUES ('Wspólne', 'CONTRACTOR', -2)"}
+        << QStringList{"SELECT COUNT(*) FROM GV_USER_ACCESS WHERE ID_GV_USER = %P",
+                       "SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE ID_GV_USER = %P",
+                       "SELECT COUNT(*) FROM GV_SEARCH_CRITERIA WHERE ID_GV_SAVED_CRITERIA = 9401",
+                       "SELECT COUNT(*) FROM GV_ATTRIBUTE_DEFAULTS WHERE ID_GV_USERS = %P"}
+        << QStringList{"SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE ID_GV_USER = -2",
+                       "SELECT COUNT(*) FROM GV_USER_ACCESS WHERE ID_GV_USER = %U"};
+    QTest::newRow("mail account: marks of received messages")
+        << "MAIL_ACCOUNT" << "" << ""
+        << "INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (%U, 'anna@example.pl')"
+        << QStringList{"INSERT INTO GV_MAIL_RECEIVED (ID_GV_MAIL_ACCOUNT, UIDL) VALUES (%P, 'u1')"}
+        << QStringList{"SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %P"} << QStringList();
+}
+
+void tst_CascadeDelete::deleteTakesTheRecordsRows()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, dictionaryUnit);
+    QFETCH(QString, dictionary);
+    QFETCH(QString, record);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, kept);
+    GVUnit* parent = GVAppWindow::getUnit(unit);
+    QVERIFY(parent);
+    int entry = -1;
+    if (!dictionaryUnit.isEmpty()) {
+        entry = insertedId(dictionary);
+        QVERIFY(entry > 0);
+    }
+    const int id = insertedId(record);
+    QVERIFY(id > 0);
+    for (const QString& row : std::as_const(rows))
+        QVERIFY2(run(row, id, entry) == 1, qPrintable(row));
+    for (const QString& count : std::as_const(gone))
+        QVERIFY2(run(count, id) > 0, qPrintable(count));
+    QList<int> before;
+    for (const QString& count : std::as_const(kept))
+        before << run(count, id);
+
+    QVERIFY(deleteFromList(unit, id));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    for (const QString& count : std::as_const(gone))
+        QVERIFY2(run(count, id) == 0, qPrintable(count));
+    for (int i = 0; i < kept.size(); ++i)
+        QVERIFY2(run(kept.at(i), id) == before.at(i), qPrintable(kept.at(i)));
+
+    // The entry only the record used is free again.
+    if (!dictionaryUnit.isEmpty()) {
+        QVERIFY(deleteFromList(dictionaryUnit, entry));
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    }
+}
+
+void tst_CascadeDelete::updateRemovesOnlyOrphans_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("parentTable");
+    QTest::addColumn<QString>("parent");  // inserts a parent that stays (%P its id)
+    QTest::addColumn<QString>("columns"); // further columns a row needs
+    QTest::addColumn<QString>("values");  // their values (%R the row's id)
+    QTest::addColumn<bool>("nullable");   // the join column may be empty
+
+    const QString contractor = QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (%P, 'S%P', 'F')");
+    const QString representative = QStringLiteral("INSERT INTO GV_REPRESENTATIVE (ID, NAME) VALUES (%P, 'Jan')");
+    const QString user = QStringLiteral("INSERT INTO GV_USER (ID, NAME, LOGIN) VALUES (%P, 'U', 'u%P')");
+    QTest::newRow("address") << "GV_ADDRESS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << contractor << "" << "" << true;
+    QTest::newRow("link of a contractor") << "GV_CONTRACTOR_AGENTS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR"
+                                          << contractor << "" << "" << true;
+    QTest::newRow("link to a representative") << "GV_CONTRACTOR_AGENTS" << "ID_GV_REPRESENTATIVE"
+                                              << "GV_REPRESENTATIVE" << representative << "" << "" << true;
+    QTest::newRow("contractor's attribute") << "GV_CONTRACTOR_FEATURES" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR"
+                                            << contractor << "" << "" << true;
+    QTest::newRow("contractor's e-mail") << "GV_EMAIL" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << contractor << ""
+                                         << "" << true;
+    QTest::newRow("telephone") << "GV_REPRESENTATIVE_TEL" << "ID_GV_REPRESENTATIVE" << "GV_REPRESENTATIVE"
+                               << representative << "" << "" << true;
+    QTest::newRow("representative's e-mail") << "GV_REPRESENTATIVE_EMAIL" << "ID_GV_REPRESENTATIVE"
+                                             << "GV_REPRESENTATIVE" << representative << "" << "" << true;
+    QTest::newRow("representative's attribute") << "GV_REPR_FEATURES" << "ID_GV_REPRESENTATIVE" << "GV_REPRESENTATIVE"
+                                                << representative << "" << "" << true;
+    QTest::newRow("attribute") << "GV_ATTRIBUTE3" << "ID_GV_FEATURE3_KIND" << "GV_FEATURE3_KIND"
+                               << "INSERT INTO GV_FEATURE3_KIND (ID, NAME) VALUES (%P, 'K%P')" << "" << "" << true;
+    QTest::newRow("attribute's default") << "GV_ATTRIBUTE_DEFAULTS" << "ID_GV_ATTRIBUTE" << "GV_ATTRIBUTE"
+                                         << "INSERT INTO GV_ATTRIBUTE (ID, NAME) VALUES (%P, 'A')" << "" << "" << true;
+    QTest::newRow("assignment of an attribute") << "GV_REPR_FEATURES" << "ID_GV_ATTRIBUTE2" << "GV_ATTRIBUTE2"
+                                                << "INSERT INTO GV_ATTRIBUTE2 (ID, NAME) VALUES (%P, 'A')" << ""
+                                                << "" << true;
+    QTest::newRow("role content") << "GV_ROLE_CONTENT" << "ID_GV_ROLE" << "GV_ROLE"
+                                  << "INSERT INTO GV_ROLE (ID, NAME) VALUES (%P, 'R')" << "" << "" << true;
+    QTest::newRow("user's right") << "GV_USER_ACCESS" << "ID_GV_USER" << "GV_USER" << user
+                                  << ", UNIT_NAME, PERMISSION" << ", 'CONTRACTOR', 'BROWSE'" << false;
+    QTest::newRow("user's saved criteria") << "GV_SAVED_CRITERIA" << "ID_GV_USER" << "GV_USER" << user << "" << ""
+                                           << true;
+    QTest::newRow("user's default attribute") << "GV_ATTRIBUTE2_DEFAULTS" << "ID_GV_USERS" << "GV_USER" << user << ""
+                                              << "" << true;
+    QTest::newRow("received mark") << "GV_MAIL_RECEIVED" << "ID_GV_MAIL_ACCOUNT" << "GV_MAIL_ACCOUNT"
+                                   << "INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (%P, 'a@b.pl')" << ", UIDL"
+                                   << ", 'u%R'" << false;
+}
+
+// A database made before deletes took their rows along: after the update only the rows whose
+// parent record is gone are missing; the update's backup is made before any of them goes.
+void tst_CascadeDelete::updateRemovesOnlyOrphans()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, parentTable);
+    QFETCH(QString, parent);
+    QFETCH(QString, columns);
+    QFETCH(QString, values);
+    QFETCH(bool, nullable);
+    const int kept = 9501;
+    const int gone = 9502;
+    QCOMPARE(run(parent, kept), 1);
+    QVERIFY(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(gone)) >= 0);
+    auto insert = [&](int row, const QString& parentId) {
+        QString rowValues = values;
+        rowValues.replace(QLatin1String("%R"), QString::number(row));
+        return run(QStringLiteral("INSERT INTO %1 (ID, %2%3) VALUES (%4, %5%6)")
+                       .arg(table, column, columns, QString::number(row), parentId, rowValues));
+    };
+    // A row of a parent that stays, two of a parent that is gone, one without a parent id.
+    QCOMPARE(insert(9601, QString::number(kept)), 1);
+    QCOMPARE(insert(9602, QString::number(gone)), 1);
+    QCOMPARE(insert(9603, QString::number(gone)), 1);
+    QCOMPARE(insert(9604, QStringLiteral("-1")), 1);
+    if (nullable)
+        QCOMPARE(insert(9605, QStringLiteral("NULL")), 1);
+    auto rows = [&table] {
+        QStringList ids;
+        QSqlQuery q;
+        q.exec(QStringLiteral("SELECT ID FROM %1 WHERE ID BETWEEN 9601 AND 9605 ORDER BY ID").arg(table));
+        while (q.next())
+            ids << q.value(0).toString();
+        return ids.join(QLatin1Char(' '));
+    };
+    const QString all = rows();
+
+    // The update runs again, as on a database that has not had it yet.
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '$cascade-0001'")), 1);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    QVERIFY(QFile::copy(QStringLiteral("updates/cascade_0001.update"),
+                        folder.filePath(QStringLiteral("cascade_0001.update"))));
+    QFile order(folder.filePath(QStringLiteral("order.update")));
+    QVERIFY(order.open(QIODevice::WriteOnly));
+    order.write("cascade_0001.update\n");
+    order.close();
+    QString atBackup;
+    int backups = 0;
+    const GVDatabaseUpdater::BackupFunction previous = GVDatabaseUpdater::setBackupFunction([&] {
+        ++backups;
+        atBackup = rows();
+        return true;
+    });
+    bool failed = true;
+    {
+        GVDatabaseUpdater updater(folder.path());
+        failed = updater.hasFailed();
+    }
+    GVDatabaseUpdater::setBackupFunction(previous);
+    QVERIFY(!failed);
+    QCOMPARE(backups, 1);
+    QCOMPARE(atBackup, all);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$cascade-0001'")).toInt(), 1);
+    QCOMPARE(rows(), nullable ? QStringLiteral("9601 9604 9605") : QStringLiteral("9601 9604"));
+    QVERIFY(run(QStringLiteral("DELETE FROM %1 WHERE ID BETWEEN 9601 AND 9605").arg(table)) >= 0);
+    QCOMPARE(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(kept)), 1);
+}
+
+GV_TEST_MAIN(tst_CascadeDelete)
+#include "tst_cascadedelete.moc"
