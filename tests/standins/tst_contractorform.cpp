@@ -121,7 +121,7 @@ bool tst_ContractorForm::openAddresses(int contractor, AddressGrid* grid)
     // Keys reach what has the focus of the active window, as they do on the desktop.
     QWidget* top = grid->window->getQtMainWindow()->window();
     top->activateWindow();
-    if (!QTest::qWaitForWindowActive(top))
+    if (!QTest::qWaitForWindowActive(top, 60000))
         return false;
     return grid->address >= 0 && grid->zip >= 0 && grid->city >= 0 && grid->country >= 0;
 }

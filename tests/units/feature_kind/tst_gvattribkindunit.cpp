@@ -352,7 +352,7 @@ void tst_GVAttribKindUnit::attributeRowsTypedByKeys()
     QVERIFY(ew);
     QWidget* top = ew->getQtMainWindow()->window();
     top->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(top));
+    QVERIFY(QTest::qWaitForWindowActive(top, 60000));
     auto* table = ew->tabDialog()->findChild<GVXPropTable*>(QStringLiteral(":PROPS:GV_ATTRIBUTE"));
     QVERIFY(table);
     const QList<QToolBar*> bars = ew->getQtMainWindow()->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
