@@ -16,7 +16,9 @@ QString GVFindComboBoxTableItem::lookUpText(QWidget* picker, int id) const
     auto* editor = static_cast<GVXFindComboBox*>(picker);
     editor->setRow(0);
     editor->setId(id);
-    return editor->text(editor->getRow());
+    // An id the list does not hold (none chosen, or a record gone) names no record: showing the
+    // row the list happens to stand on would show a choice nobody made.
+    return editor->getId() == id ? editor->text(editor->getRow()) : QString();
 }
 
 QWidget* GVFindComboBoxTableItem::performCreateEditor(bool inTable) const
@@ -31,17 +33,25 @@ QWidget* GVFindComboBoxTableItem::performCreateEditor(bool inTable) const
     w->setNewVisible(false);
     w->setFindVisible(true);
     w->setEditable(false);
-    w->setEmptyLine(false);
     w->getCbox()->setFocusPolicy(Qt::NoFocus);
     w->setFocusProxy(nullptr);
     w->setId(id());
+    // A cell that holds a listed record offers records only. One that holds none starts on the
+    // empty line, so that leaving it chooses nothing.
+    if (id() > 0 && w->getId() == id())
+        w->setEmptyLine(false);
     return w;
 }
 
 void GVFindComboBoxTableItem::setContentFromEditor(QWidget* w)
 {
-    if (auto* editor = qobject_cast<GVXFindComboBox*>(w))
-        takeChoice(editor->text(editor->getRow()), editor->getId());
+    auto* editor = qobject_cast<GVXFindComboBox*>(w);
+    if (!editor)
+        return;
+    // Passing through a cell that names no record leaves it as it was.
+    if (editor->getId() == -1 && id() < 1)
+        return;
+    takeChoice(editor->text(editor->getRow()), editor->getId());
 }
 
 void GVFindComboBoxTableItem::paint(QPainter* p, const QPalette&, const QRect& r, bool selected)

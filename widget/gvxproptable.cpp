@@ -46,6 +46,8 @@ struct GVXPropTable::Private
     QSet<QPersistentModelIndex> touched;
     bool tracking = false;
     bool loading = false;
+    // Rows added since the load, with what each showed then.
+    QList<QPair<QPersistentModelIndex, QStringList>> added;
 };
 
 namespace {
@@ -424,6 +426,7 @@ void GVXPropTable::refresh()
     setNumRows(0);
     m_states.clear();
     m_loaded.clear();
+    d->added.clear();
 
     // Fields once per load, not per cell.
     QList<GVDbField*> colFields;
@@ -519,6 +522,43 @@ void GVXPropTable::addNewRow()
     for (int c = 0; c < d->columns.size(); ++c)
         if (GVXTableItem* it = createCellItem(columnField(unit, c)))
             setItem(row, c, it);
+    rememberAddedRow(row);
+}
+
+void GVXPropTable::rememberAddedRow(int row)
+{
+    const QPersistentModelIndex at(model()->index(row, 0));
+    if (!at.isValid())
+        return;
+    d->added.removeIf([](const QPair<QPersistentModelIndex, QStringList>& a) { return !a.first.isValid(); });
+    QStringList shown;
+    for (int c = 0; c < numCols(); ++c)
+        shown << text(row, c);
+    d->added.append(qMakePair(at, shown));
+}
+
+bool GVXPropTable::rowLeftEmpty(int row) const
+{
+    QStringList shown;
+    for (const auto& a : std::as_const(d->added)) {
+        if (a.first.isValid() && a.first.row() == row) {
+            shown = a.second;
+            break;
+        }
+    }
+    for (int c = 0; c < numCols(); ++c) {
+        if (isDerivedColumn(c))
+            continue;
+        const QString t = text(row, c);
+        if (!t.isEmpty() && (c >= shown.size() || t != shown.at(c)))
+            return false;
+    }
+    return true;
+}
+
+bool GVXPropTable::isDerivedColumn(int) const
+{
+    return false;
 }
 
 void GVXPropTable::removeSelectedRows()
@@ -580,6 +620,7 @@ void GVXPropTable::clearProp()
     d->rows = 0;
     m_states.clear();
     m_loaded.clear();
+    d->added.clear();
 }
 
 QStringList GVXPropTable::rowSignature(int row, const QList<GVDbField*>& colFields) const
@@ -671,6 +712,9 @@ bool GVXPropTable::saveData()
         const bool isNew = m_states.value(key, 0) != 1;
         const QStringList signature = isNew ? QStringList() : rowSignature(row, colFields);
         if (!isNew && m_loaded.value(key) == signature)
+            continue;
+        // A row added and left as it came holds nothing of the user's: it is no record.
+        if (isNew && rowLeftEmpty(row))
             continue;
         QSqlRecord* buf = nullptr;
         if (isNew) {

@@ -123,6 +123,15 @@ protected:
     GVDbField* columnField(GVUnit* unit, int col) const;
     // The cell of the field's type for a loaded or added row; null means a plain text cell.
     GVXTableItem* createCellItem(GVDbField* field);
+    // Keeps what a row just added shows (empty texts, the working date, a zero amount): a save
+    // tells a row the user filled in from one he left as it came.
+    void rememberAddedRow(int row);
+    // Whether the user has put nothing into the row: each cell is empty or still shows what it
+    // showed when the row was added. Such a row is no record and is not written.
+    bool rowLeftEmpty(int row) const;
+    // A column that shows what another column refers to (a field of the referenced record): it
+    // follows that column and is nothing the user entered.
+    virtual bool isDerivedColumn(int col) const;
 
     QMap<int, int> m_states;
     // Loaded rows as they came from the database: untouched rows are not written again.

@@ -266,6 +266,7 @@ void GVXPropTableEx::addNewRow()
     if (!unit)
         GV_FATAL("if (!unit)");
     createRowItems(dRows() - 1, unit);
+    rememberAddedRow(dRows() - 1);
 }
 
 GVXTableItem* GVXPropTableEx::createSpecialTableItem(int col, GVXTableBase* table, GVXTableItem::EditType type,
@@ -572,6 +573,11 @@ bool GVXPropTableEx::fillBuffer(QSqlRecord* buf, int row, const QString& idName,
     return written;
 }
 
+bool GVXPropTableEx::isDerivedColumn(int col) const
+{
+    return col >= 0 && col < d->columns.size() && d->columns.at(col)->field()->foreign() != 0;
+}
+
 int GVXPropTableEx::keyColumn(const QString& idName) const
 {
     for (int c = 0; c < d->columns.size(); ++c)
@@ -670,6 +676,9 @@ bool GVXPropTableEx::saveData()
             }
             // Gone meanwhile: written again as a new row.
         }
+        // A row added and left as it came (its date cell still on the working date) is no record.
+        if (rowLeftEmpty(r))
+            continue;
         QSqlRecord* buf = cur->primeInsert();
         // A form may name the key with or without its table.
         buf->setValue(buf->contains(foreign) ? foreign : table + QLatin1Char('.') + foreign, parentId);

@@ -154,6 +154,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The canSave warning; the blank-row table gives its own check of the same text.
     void showInvalidDataWarning();
+    bool isDerivedColumn(int col) const override;
 
     QString errorMark;
     QString tableLabel;

@@ -1,8 +1,11 @@
 #include "gvxtabledelegate.h"
 
+#include "gvxfindcombobox.h"
 #include "gvxtablebase.h"
 #include "gvxtableitem.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -78,10 +81,37 @@ void GVXTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+namespace {
+// The keys a list cell hands to its list: typed text picks the entry that begins so, Space, F4
+// and Alt with an arrow open the list. The arrows alone stay the grid's, which moves between
+// cells with them, so walking through a column changes no value.
+bool opensOrSearchesList(const QKeyEvent* ke)
+{
+    const int key = ke->key();
+    if (key == Qt::Key_F4)
+        return true;
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && (ke->modifiers() & Qt::AltModifier))
+        return true;
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = ke->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+} // namespace
+
 bool GVXTableDelegate::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* ke = static_cast<QKeyEvent*>(event);
+        // A list cell's editor keeps the keyboard focus itself; its list is reached through here.
+        if (auto* list = qobject_cast<GVXFindComboBox*>(object)) {
+            if (opensOrSearchesList(ke) && list->getCbox() && list->getCbox()->isEnabled()) {
+                QCoreApplication::sendEvent(list->getCbox(), ke);
+                ke->accept();
+                return true;
+            }
+        }
+        const int key = ke->key();
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             emit commitData(editor);

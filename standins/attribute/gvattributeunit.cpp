@@ -1,5 +1,6 @@
 #include "gvattributeunit.h"
 
+#include "gvattributenamefield.h"
 #include "gvdbfieldforeignid.h"
 #include "gveditwindow.h"
 #include "gvdbfieldvarchar.h"
@@ -26,7 +27,7 @@ int GVAttributeUnit::initUnit(GVAppWindow* app)
     auto* kind = new GVDbFieldForeignId(QStringLiteral(GV_KIND_UNIT), QStringLiteral("K"),
                                         QStringLiteral("Rodzaj cechy"));
     table->addField(kind);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa cechy"), 100);
+    auto* name = new GVAttributeNameField(QStringLiteral("NAME"), QStringLiteral("Nazwa cechy"), 100);
     name->setShowFind(1);
     name->setShowSearch(true);
     name->setColWidth(200);

@@ -17,13 +17,16 @@
 #include "gvxproptable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -47,6 +50,8 @@ private slots:
     void deleteCheck_data();
     void deleteCheck();
     void addPositionAddsOneRowAndEnablesSave();
+    void attributeRowsTypedByKeys_data();
+    void attributeRowsTypedByKeys();
     void deletingKindRebuildsPane();
     void defaultsPaneKeepsTicksPerUser();
     void savingKindAfterListClosed();
@@ -305,6 +310,105 @@ void tst_GVAttribKindUnit::addPositionAddsOneRowAndEnablesSave()
     QList<int> all;
     pane->getAttributes(&all, GVXAttrView::AttrAll);
     QCOMPARE(all.size(), scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE")).toInt());
+}
+
+void tst_GVAttribKindUnit::attributeRowsTypedByKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("stored");
+    const QString north = QString::fromUtf8("Północ");
+    QTest::newRow("named row, Enter adds an empty one")
+        << QString::fromUtf8("Zachód") << QString() << false << QStringList{north, QString::fromUtf8("Zachód")};
+    QTest::newRow("named row with a description")
+        << QString::fromUtf8("Wschód") << QStringLiteral("strona") << false
+        << QStringList{north, QString::fromUtf8("Wschód|strona")};
+    QTest::newRow("nothing typed") << QString() << QString() << false << QStringList{north};
+    QTest::newRow("description without a name") << QString() << QStringLiteral("bez nazwy") << true << QStringList{north};
+}
+
+// Rows added to a kind's attributes with "Dodaj pozycję" and the keys, as a user adds them: a row
+// left empty (Enter appends one) is no attribute and is not stored; a row with a description but
+// no name is refused with the reason, and the window keeps what was typed.
+void tst_GVAttribKindUnit::attributeRowsTypedByKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, stored);
+    const int kind = insert(QStringLiteral("INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Strona %1')")
+                                .arg(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_ATTRIBUTE (ID_GV_FEATURE_KIND, NAME) VALUES (%1, 'Północ')").arg(kind)) > 0);
+    const QString attributes =
+        QStringLiteral("SELECT COALESCE(NAME, '') || CASE WHEN DESCRIPTION IS NULL THEN '' ELSE '|' || DESCRIPTION END "
+                       "FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND=%1 ORDER BY ID")
+            .arg(kind);
+    GVFindWindow* fw = openList(QStringLiteral("FEATURE_KIND"));
+    QVERIFY(fw);
+    fw->setSelection(kind);
+    fw->editObject();
+    QPointer<GVEditWindow> ew = GVAppWindow::getUnit(QStringLiteral("FEATURE_KIND"))->editWindow();
+    QVERIFY(ew);
+    QWidget* top = ew->getQtMainWindow()->window();
+    top->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(top, 60000));
+    auto* table = ew->tabDialog()->findChild<GVXPropTable*>(QStringLiteral(":PROPS:GV_ATTRIBUTE"));
+    QVERIFY(table);
+    const QList<QToolBar*> bars = ew->getQtMainWindow()->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
+    QCOMPARE(bars.size(), 1);
+    const auto keys = [top](const QString& text) {
+        for (const QChar c : text) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused && focused->window() == top);
+            // Polish letters have no key of their own in the test's key table: sent as text.
+            if (c.unicode() < 128)
+                QTest::keyClicks(focused, QString(c));
+            else
+                QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    const auto press = [top](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && focused->window() == top);
+        QTest::keyClick(focused, key);
+    };
+
+    bars.first()->actions().first()->trigger();
+    QCOMPARE(table->numRows(), 2);
+    keys(name);
+    press(Qt::Key_Tab);
+    keys(description);
+    // Enter stores what is being typed; on a cell not being edited it appends an empty row.
+    if (!description.isEmpty())
+        press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(table->numRows(), 3);
+
+    GVMessageBox::clearHistory();
+    QCOMPARE(ew->saveObject(), !refused);
+    QCOMPARE(ids(QStringLiteral("SELECT COUNT(*) FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND=%1 AND "
+                               "(NAME IS NULL OR TRIM(NAME) = '')").arg(kind)),
+             QList<int>{0});
+    QStringList rows;
+    QSqlQuery q;
+    QVERIFY(q.exec(attributes));
+    while (q.next())
+        rows << q.value(0).toString();
+    QCOMPARE(rows, stored);
+    if (!refused) {
+        QCOMPARE(GVMessageBox::history().size(), 0);
+        return;
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::history().first().caption, QStringLiteral("Złe dane"));
+    QVERIFY2(GVMessageBox::history().first().text.contains(QStringLiteral("Nazwa cechy")),
+             qPrintable(GVMessageBox::history().first().text));
+    // The window stays open with the rows as the user left them.
+    QVERIFY(ew);
+    QCOMPARE(table->numRows(), 3);
+    const int descriptionColumn = table->fields().indexOf(QStringLiteral("GV_ATTRIBUTE.DESCRIPTION"));
+    QCOMPARE(table->text(1, descriptionColumn), description);
 }
 
 void tst_GVAttribKindUnit::deletingKindRebuildsPane()

@@ -26,6 +26,8 @@ private slots:
     void columnSum();
     void saveEditsRemovesAndAdds();
     void newParentGetsChildrenUnderNewId();
+    void newRowLeftAsAddedIsNotSaved_data();
+    void newRowLeftAsAddedIsNotSaved();
     void failingRowLeavesEverything_data();
     void failingRowLeavesEverything();
     void rollbackOfParentKeepsRowsForNextSave();
@@ -263,6 +265,45 @@ void tst_GVXPropTable::newParentGetsChildrenUnderNewId()
     QVERIFY(t->saveData());
     QCOMPARE(storedLines(doc), QStringList() << QStringLiteral("X|0.00|2026-03-14|-") << QStringLiteral("Y|0.00|2026-03-14|-"));
     QCOMPARE(gridLines(t), storedLines(doc));
+}
+
+void tst_GVXPropTable::newRowLeftAsAddedIsNotSaved_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("stored");
+    // The row added beside a stored one; %1 stands for the working date.
+    const QString kept = QStringLiteral("A|1.00|2026-01-01|1");
+    QTest::newRow("untouched") << QString() << QVariant() << QStringList{kept};
+    QTest::newRow("name typed, then cleared") << "GV_PTLINE.NAME" << QVariant(QString()) << QStringList{kept};
+    QTest::newRow("name") << "GV_PTLINE.NAME" << QVariant(QStringLiteral("B")) << QStringList{kept, "B|0.00|%1|-"};
+    QTest::newRow("amount") << "GV_PTLINE.AMOUNT" << QVariant(12.5) << QStringList{kept, "|12.50|%1|-"};
+    QTest::newRow("date") << "GV_PTLINE.DDATE" << QVariant(QDate(2025, 1, 1))
+                          << QStringList{kept, "|0.00|2025-01-01|-"};
+    QTest::newRow("quantity") << "GV_PTLINE.QTY" << QVariant(3) << QStringList{kept, "|0.00|%1|3"};
+}
+
+// A row added (Enter or Insert appends one) and left as it came, its date on the working date and
+// its amount zero, is no record: the save leaves it out. Any value the user gives makes a record.
+void tst_GVXPropTable::newRowLeftAsAddedIsNotSaved()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, stored);
+    const int doc = insertDoc(QStringLiteral("dodana"));
+    insertLine(doc, QStringLiteral("A"), 1, QDate(2026, 1, 1), 1);
+    GVXPropTable* t = makeTable(doc);
+    t->addNewRow();
+    if (!field.isEmpty()) {
+        if (field.endsWith(QLatin1String("NAME")))
+            t->setCellValue(1, field, QStringLiteral("x"));
+        t->setCellValue(1, field, value);
+    }
+    QVERIFY(t->saveData());
+    for (QString& line : stored)
+        line = line.arg(QStringLiteral("2026-03-14"));
+    QCOMPARE(storedLines(doc), stored);
+    QCOMPARE(GVMessageBox::history().size(), 0);
 }
 
 void tst_GVXPropTable::failingRowLeavesEverything_data()

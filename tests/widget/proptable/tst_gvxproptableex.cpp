@@ -89,6 +89,8 @@ private slots:
     void saveWhenEveryRowIsRemoved();
     void saveSkipsRowsWithoutValues_data();
     void saveSkipsRowsWithoutValues();
+    void saveSkipsRowLeftAsAdded_data();
+    void saveSkipsRowLeftAsAdded();
     void failedDeleteInsertsNothing();
     void saveChangesRowsInPlace();
     void failedInsertKeepsOldRows();
@@ -381,6 +383,47 @@ void tst_GVXPropTableEx::saveSkipsRowsWithoutValues()
     dynamic_cast<GVDateTableItem*>(t->item(0, DateCol))->setValue(QDate());
     QVERIFY(t->saveData());
     QVERIFY2(storedLines(doc).size() == stored, qPrintable(storedLines(doc).join(QLatin1Char(';'))));
+}
+
+void tst_GVXPropTableEx::saveSkipsRowLeftAsAdded_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("stored");
+    // %1 stands for the working date a new row's date cell starts on.
+    QTest::newRow("untouched") << "" << QStringList();
+    QTest::newRow("name typed, then cleared") << "name cleared" << QStringList();
+    QTest::newRow("country left on no record") << "country none" << QStringList();
+    QTest::newRow("date changed") << "date" << QStringList{"-|-|-|-|0.00|2025-01-01"};
+    QTest::newRow("amount typed") << "amount" << QStringList{"-|-|-|-|12.50|%1"};
+}
+
+// A row added and left as it came holds nothing the user entered: its date cell's working date
+// and its zero amount make no record. Any value the user gives makes one.
+void tst_GVXPropTableEx::saveSkipsRowLeftAsAdded()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, stored);
+    const int doc = PtFixture::insertDoc(QStringLiteral("dodana"));
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
+    t->addNewRow();
+    const QString today = dynamic_cast<GVDateTableItem*>(t->item(0, DateCol))->getValue().toString(Qt::ISODate);
+    QVERIFY(!today.isEmpty());
+    if (edit == QLatin1String("name cleared")) {
+        t->setText(0, NameCol, QStringLiteral("x"));
+        t->setText(0, NameCol, QString());
+    } else if (edit == QLatin1String("country none")) {
+        t->setText(0, CountryKey, QStringLiteral("-1"));
+    } else if (edit == QLatin1String("date")) {
+        dynamic_cast<GVDateTableItem*>(t->item(0, DateCol))->setValue(QDate(2025, 1, 1));
+    } else if (edit == QLatin1String("amount")) {
+        t->setText(0, AmountCol, QStringLiteral("12,50"));
+    }
+    QVERIFY(t->saveData());
+    for (QString& line : stored)
+        line = line.arg(today);
+    QCOMPARE(storedLines(doc), stored);
+    QCOMPARE(GVMessageBox::history().size(), 0);
 }
 
 void tst_GVXPropTableEx::failedDeleteInsertsNothing()
