@@ -545,8 +545,8 @@ void tst_GVMailFindWindow::replyHeaderShowsListedDate()
              qPrintable(ew->getBody()));
 }
 
-// Escape on the question asked when a typed reply is closed keeps the reply open with its text,
-// as it was before the close: "Zapisz" still asks for the folder.
+// Escape on the question asked when a typed reply is closed keeps the reply open with its text;
+// from then on "Zapisz" keeps it in the drafts.
 void tst_GVMailFindWindow::replyEscapeKeepsText()
 {
     const int id = storeRaw(1, message(QStringLiteral("Oferta")));
@@ -573,27 +573,19 @@ void tst_GVMailFindWindow::replyEscapeKeepsText()
     QVERIFY(reply->getQtMainWindow()->isVisible());
     QCOMPARE(reply->getBody(), typed);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
-    // "Zapisz" asks for the folder as before the close was tried; "Anuluj" there stores nothing.
+    // Asked about closing once, the editor saves into the drafts from then on: "Zapisz" files the
+    // reply, as typed, there without asking for a folder.
     reply->getAction(QStringLiteral("saveAct"))->trigger();
-    QDialog* chooser = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dlg = qobject_cast<QDialog*>(w);
-        if (dlg && dlg->isVisible() && dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")))
-            chooser = dlg;
+        QVERIFY2(!dlg || !dlg->isVisible() || !dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")),
+                 "the folder chooser was offered after the close question");
     }
-    QVERIFY2(chooser, "no folder chooser after the close was called off");
-    chooser->findChild<QPushButton*>(QStringLiteral("pushButton2"))->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
-    QVERIFY(reply && !reply->getClosed());
-    // Still the reply it was: closing it with "&Tak" files it, as typed, in the drafts.
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    reply->getAction(QStringLiteral("exitAct"))->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!reply || reply->getClosed());
+    QCOMPARE(GVMessageBox::history().size(), 1);
     QSqlQuery q(QStringLiteral("SELECT BODY FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5"));
     QVERIFY(q.next());
     QVERIFY(QString::fromUtf8(q.value(0).toByteArray()).contains(QStringLiteral("Dziekuje, zamawiam.")));
+    QVERIFY(!q.next());
 }
 
 void tst_GVMailFindWindow::everyOpeningSignalsEditWindow_data()
