@@ -78,6 +78,7 @@ private slots:
     void statusShownInStatusBar();
     void roundEndShownInStatusBar_data();
     void roundEndShownInStatusBar();
+    void roundEndIsTheLastLine();
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
@@ -821,6 +822,58 @@ void tst_GVMailFindWindow::roundEndShownInStatusBar()
     QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
     QVERIFY(bar);
     QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), shown, 30000);
+}
+
+// F9 while the list shows a folder of written messages, one of them previewed: the line that
+// tells how sending and receiving ended stays the last one, whatever the list reads again.
+void tst_GVMailFindWindow::roundEndIsTheLastLine()
+{
+    if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
+        QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
+    GVTestSmtpServer smtp;
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1', "
+                                            "HOST_NAME_RECEIVE='127.0.0.1:%2', USER_NAME_RECEIVE='ewa', "
+                                            "PASSWORD_RECEIVE='Haslo#1'")
+                                 .arg(smtp.address())
+                                 .arg(pop3.port())));
+    unit()->updateServers();
+    const auto written = [this](int folder, const QString& subject) {
+        return GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                    subject, QByteArray(), QStringLiteral("Treść"), true, QString(), QString(),
+                                    QDate::currentDate(), QTime::currentTime(), QString(), QString(), folder, m_user,
+                                    0, 0, 0);
+    };
+    const int draft = written(GVMailItemsUnit::Drafts, QStringLiteral("Szkic"));
+    QVERIFY(draft > 0);
+    QVERIFY(written(GVMailItemsUnit::Outbox, QStringLiteral("Do wysłania")) > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVXPropTableEx* folders = fw->folderTable();
+    for (int r = 0; r < folders->rowCount(); ++r) {
+        if (folders->getIdFromRow(r) == GVMailItemsUnit::Drafts)
+            folders->selectRow(r);
+    }
+    QCOMPARE(listed(), QList<int>{draft});
+    select({draft});
+    QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
+    QVERIFY(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), QStringLiteral("Zalacznikow : 0"), 10000);
+
+    QSignalSpy ended(unit()->mailer(), &GVMailer::updateGui);
+    fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    // Both sessions over: the sending one once it was idle a moment, the receiving one after its round.
+    QTRY_VERIFY_WITH_TIMEOUT(smtp.received().size() == 1 && !unit()->mailer()->isSending() && ended.size() >= 2,
+                             60000);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), 1,
+                              30000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Wysyłanie i odbieranie zakończone"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVMailFindWindow::selectionModeShowsTemplates()
