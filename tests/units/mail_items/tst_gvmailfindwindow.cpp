@@ -977,7 +977,7 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         q.exec(QStringLiteral("DROP TRIGGER TST_REFUSE"));
         q.exec(QStringLiteral("DROP EXCEPTION TST_REFUSED"));
     });
-    // Whoever hears of the send finds the copy filed already.
+    // Whoever hears of the send hears of it before its copy is filed.
     QList<int> filedWhenReported;
     connect(unit()->mailer(), &GVMailer::mailSent, this, [&filedWhenReported](int) {
         filedWhenReported << scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
@@ -1018,8 +1018,8 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         if (!box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
             boxes << box.text;
     }
+    QCOMPARE(filedWhenReported.first(), 0);
     if (refuse.isEmpty()) {
-        QCOMPARE(filedWhenReported.first(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
@@ -1028,6 +1028,18 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         // stands for the copy that could not be filed.
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+        // A sent copy like any other: it opens in the viewer.
+        const int copy = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
+        QCOMPARE(scalar(QStringLiteral("SELECT DRAFT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(copy)), 0);
+        if (GVEditWindow* open = unit()->editWindow())
+            open->closeNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fw->filterSelectorByMailDir(GVMailItemsUnit::Sent, true);
+        doubleClick(fw, copy);
+        auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->getMail()->subject(), QStringLiteral("Raz"));
+        QCOMPARE(viewer->getMail()->body().trimmed(), QStringLiteral("Tylko jeden raz."));
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
                  qPrintable(boxes.first()));
