@@ -492,7 +492,9 @@ GVMailEndpoint GVMailEndpoint::fromText(const QString& text, bool pop3)
 
 QString GVMailEndpoint::display() const
 {
-    return host + QLatin1Char(':') + QString::number(port);
+    // An IPv6 address in brackets, as an account names it: the text can be typed in as shown.
+    const QString name = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return name + QLatin1Char(':') + QString::number(port);
 }
 
 bool GVMailEndpoint::implicitTls() const

@@ -27,9 +27,18 @@ GVTestScriptedSmtpServer::GVTestScriptedSmtpServer(QObject* parent)
 
 GVTestScriptedSmtpServer::~GVTestScriptedSmtpServer() = default;
 
-bool GVTestScriptedSmtpServer::start()
+bool GVTestScriptedSmtpServer::start(const QHostAddress& address)
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(address, 0);
+}
+
+QString GVTestScriptedSmtpServer::address() const
+{
+    const QHostAddress host = m_server->serverAddress();
+    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + host.toString() + QLatin1Char(']')
+                             : host.toString();
+    return name + QLatin1Char(':') + QString::number(port());
 }
 
 int GVTestScriptedSmtpServer::port() const

@@ -2,6 +2,7 @@
 #define GVTESTSCRIPTEDSMTPSERVER_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -9,7 +10,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-// A tiny SMTP peer on 127.0.0.1 that keeps to the letter of the protocol where a real test
+// A tiny SMTP peer on 127.0.0.1 (or ::1) that keeps to the letter of the protocol where a real test
 // server is lenient: it offers PIPELINING or not, answers a pipelined envelope only once DATA
 // has arrived, and notes a client that sends a command before the answer to the last one when
 // PIPELINING was not offered. It can offer STARTTLS (and complete it with the untrusted test
@@ -43,9 +44,10 @@ public:
     void setRejectedHeader(const QByteArray& line) { m_rejectHeader = line; }
     void setStartTls(StartTls mode) { m_startTls = mode; }
     void setAuthOffered(bool offered) { m_auth = offered; }
-    bool start();
+    // On 127.0.0.1 unless another address of this machine is given (::1 for IPv6).
+    bool start(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     int port() const;
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); } // host:port
+    QString address() const; // host:port, an IPv6 host in brackets
 
     QList<Received> received() const { return m_received; }
     // Every command verb received, in order, over all sessions ("MAIL", "RCPT", "RSET", ...).

@@ -58,6 +58,18 @@ void warn(const QString& text)
     GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"), text);
 }
 
+// The box's first sentence and the reason, which ends as one sentence: a reason that ends with
+// its own full stop (or another end of a sentence) gets no second one.
+QString failureText(const QString& lead, const QString& reason)
+{
+    QString text = lead + QLatin1Char(' ') + reason;
+    const QString trimmed = reason.trimmed();
+    if (!trimmed.endsWith(QLatin1Char('.')) && !trimmed.endsWith(QLatin1Char('!')) && !trimmed.endsWith(QLatin1Char('?'))
+        && !trimmed.endsWith(QChar(0x2026)))
+        text += QLatin1Char('.');
+    return text;
+}
+
 // Connects a signal given in the SIGNAL() form to a receiver's slot or signal given in the SLOT()
 // or SIGNAL() form; a member the receiver lacks is refused before Qt would warn about it.
 bool connectByName(const QObject* sender, const char* signal, const QObject* receiver, const char* member)
@@ -92,11 +104,18 @@ GVMailItemsUnit::GVMailItemsUnit()
     connect(d->mailer.get(), &GVMailer::mailRecv, this, &GVMailItemsUnit::onMailRecv);
     connect(d->mailer.get(), &GVMailer::mailRecvError, this, &GVMailItemsUnit::onMailRecvError);
     // A session of the round has ended: the list says how the round went, not its last step.
+    // Said once the list has been read again on the same word (its current message with it, which
+    // tells its files), so that it is the last line shown.
     connect(d->mailer.get(), &GVMailer::updateGui, this, [this] {
-        if (auto* fw = qobject_cast<GVMailFindWindow*>(findWindow()))
-            fw->onStatus(d->roundFailed ? tr("Wysyłanie i odbieranie zakończone z błędami")
-                                        : tr("Wysyłanie i odbieranie zakończone"),
-                         false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* fw = qobject_cast<GVMailFindWindow*>(findWindow()))
+                    fw->onStatus(d->roundFailed ? tr("Wysyłanie i odbieranie zakończone z błędami")
+                                                : tr("Wysyłanie i odbieranie zakończone"),
+                                 false);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -637,7 +656,7 @@ void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
     d->roundFailed = true;
     if (d->sentMailIds.contains(mailId))
         emit userMailError(mailId);
-    warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+    warn(failureText(tr("Wystąpił błąd podczas wysyłania."), error));
 }
 
 void GVMailItemsUnit::onDistributeMailSent(int transactionId)
@@ -652,7 +671,7 @@ void GVMailItemsUnit::onDistributeMailSentError(int transactionId, const QString
     d->distributionErrors.insert(transactionId, error);
     emit distributeUserMailError(transactionId);
     if (!reporter)
-        warn(tr("Wystąpił błąd podczas wysyłania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+        warn(failureText(tr("Wystąpił błąd podczas wysyłania."), error));
 }
 
 void GVMailItemsUnit::onMailRecv(int)
@@ -662,7 +681,7 @@ void GVMailItemsUnit::onMailRecv(int)
 void GVMailItemsUnit::onMailRecvError(int, const QString& error)
 {
     d->roundFailed = true;
-    warn(tr("Wystąpił błąd podczas odbierania.") + QLatin1Char(' ') + error + QLatin1Char('.'));
+    warn(failureText(tr("Wystąpił błąd podczas odbierania."), error));
 }
 
 GV_UNIT_ENTRY(GVMailItemsUnit)

@@ -21,7 +21,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -84,10 +83,9 @@ QLabel* GVMailEditWindow::senderLabel() const { return d->senderLabel; }
 
 bool GVMailEditWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Close || watched != getQtMainWindow())
-        return GVMailEditWindowBase::eventFilter(watched, event);
-    // Only for the save the close question asks for: a kept window saves through the chooser.
-    const QScopedValueRollback<bool> closing(d->closing, true);
+    // From the first close on, "Zapisz" stores a draft, also in a window the user kept open.
+    if (event->type() == QEvent::Close && watched == getQtMainWindow())
+        d->closing = true;
     return GVMailEditWindowBase::eventFilter(watched, event);
 }
 
@@ -308,7 +306,7 @@ bool GVMailEditWindow::saveObject()
 
 void GVMailEditWindow::closeWindow()
 {
-    const QScopedValueRollback<bool> closing(d->closing, true);
+    d->closing = true;
     GVMailEditWindowBase::closeWindow();
 }
 

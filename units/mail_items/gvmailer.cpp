@@ -113,6 +113,7 @@ struct GVMailer::Private
     std::unique_ptr<GVMailerOutbox> outbox;
     bool passActive = false;
     bool passEnding = false;    // a session failure was told: the pass ends with it
+    bool passAgain = false;     // asked for while a pass ran: another one follows it
     QSet<GVMail*> filing;   // sent messages the outbox is filing
     // The message readied after the one on its way: held at its client (its text there, its end
     // withheld until the copy before it is committed), or waiting here when it cannot go (told in
@@ -121,6 +122,9 @@ struct GVMailer::Private
     QPointer<GVSmtp> heldClient;
     GVMailerOutbox::Message waiting;
     QSet<int> settled;          // held messages that failed before their turn, stepped already
+    // The held message's file count, to be told once the message ahead of it at its client was
+    // told (the status lines follow the messages in the order they go); -1 when nothing is due.
+    int heldStatus = -1;
     QSet<GVMail*> cancelled;    // held messages given up: they never went, their failure is not told
     // Received messages handed to the inbox writer, until it reports them.
     QHash<GVMail*, Arrival> arrivals;
@@ -275,6 +279,16 @@ struct GVMailer::Private
     {
         if (next.id <= 0) {
             passActive = false;
+            // A pass that could not start says why, once; the outbox keeps every message.
+            if (!next.failure.isEmpty()) {
+                passAgain = false;
+                emit q->mailSentError(-1, next.failure);
+                return;
+            }
+            // Asked for again while this one ran: a message put into the outbox after its last
+            // look there goes too.
+            if (std::exchange(passAgain, false))
+                q->sendAll();
             return;
         }
         GVMail* mail = next.mail;
@@ -299,7 +313,7 @@ struct GVMailer::Private
 
     // The message after the one on its way waits at its client, so that only the end of its
     // text is left to go once its turn comes.
-    void onReadied(const GVMailerOutbox::Message& m)
+    void onReadied(GVMailer* q, const GVMailerOutbox::Message& m)
     {
         const auto it = serverMap.constFind(m.accountId);
         if (!passActive || passEnding || !m.mail || heldId > 0 || it == serverMap.cend()) {
@@ -308,6 +322,14 @@ struct GVMailer::Private
             return;
         }
         mailMap.insert(m.id, {m.mail, m.accountId});
+        // Told before its client starts on it; behind a message still on its way there, once
+        // that one was told.
+        const bool behind = !pending.value(it->smtp).isEmpty();
+        if (m.textForm) {
+            heldStatus = m.attachments.size();
+            if (!behind)
+                tellHeld(q);
+        }
         pending[it->smtp].append(m.mail);
         it->smtp->hold(m.mail);
         heldId = m.id;
@@ -316,9 +338,16 @@ struct GVMailer::Private
         waiting.mail = nullptr;
     }
 
+    void tellHeld(GVMailer* q)
+    {
+        if (heldStatus >= 0)
+            q->attachmentStatus(std::exchange(heldStatus, -1));
+    }
+
     // The held message never goes: the pass ended or was taken elsewhere before its turn.
     void dropHeld()
     {
+        heldStatus = -1;
         if (heldId <= 0)
             return;
         const MailShell shell = mailMap.take(heldId);
@@ -337,11 +366,10 @@ struct GVMailer::Private
             return;     // its failure was told and stepped; that step hands on
         const GVMailerOutbox::Message readied = std::exchange(waiting, GVMailerOutbox::Message());
         if (next.id > 0 && next.id == heldId && heldClient) {
+            tellHeld(q);
             heldClient->release(true);
             heldId = -1;
             heldClient = nullptr;
-            if (readied.textForm)
-                q->attachmentStatus(readied.attachments.size());
             return;
         }
         dropHeld();
@@ -360,13 +388,13 @@ struct GVMailer::Private
     // The outbox filed the message before (mail, or none) and claimed the next one.
     void onOutboxStep(GVMailer* q, int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next)
     {
+        Q_UNUSED(outboxId)
         // The next message goes out first; the user hears of this one meanwhile.
         nextTurn(q, next);
         if (!mail)
             return;
         filing.remove(mail);
         delete mail;
-        emit q->mailSent(outboxId);
         if (!filed)
             GVMessageBox::warning(
                 nullptr, QStringLiteral("Uwaga"),
@@ -522,9 +550,12 @@ bool GVMailer::isSending() const
 
 void GVMailer::sendAll()
 {
-    // The pass in flight goes on through the outbox, and takes what was put there meanwhile.
-    if (d->passActive)
+    // The pass in flight goes on through the outbox, and another follows it for what it may have
+    // looked past; a pass ending on a failure the user is told of is not repeated.
+    if (d->passActive) {
+        d->passAgain = !d->passEnding;
         return;
+    }
     const int userId = GVAppWindow::getLoggedUserId();
     if (userId <= 0)
         return;
@@ -535,7 +566,7 @@ void GVMailer::sendAll()
                     d->onOutboxStep(this, outboxId, mail, filed, next);
                 });
         connect(d->outbox.get(), &GVMailerOutbox::readied, this,
-                [this](const GVMailerOutbox::Message& m) { d->onReadied(m); });
+                [this](const GVMailerOutbox::Message& m) { d->onReadied(this, m); });
     }
     d->passActive = true;
     d->passEnding = false;
@@ -726,12 +757,14 @@ void GVMailer::onSentMail(GVMail* mail)
     }
     const MailShell shell = d->mailMap.take(id);
     const QString text = QStringLiteral("Wyslano mail do : ") + mail->to();
-    // Filed before anyone hears of it, in the outbox's own transaction, which also claims the
-    // next message: that one goes out as soon as it is committed.
-    d->filing.insert(mail);
-    d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
     GV_MAIL_STATUS_TRACE(QStringLiteral("Mail module : ") + text);
     emit status(text, true);
+    emit mailSent(id);
+    d->tellHeld(this);
+    // Then filed, in the outbox's own transaction, which also claims the next message: that one
+    // goes out as soon as it is committed.
+    d->filing.insert(mail);
+    d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
 }
 
 void GVMailer::onSmtpError(const QString& text)
@@ -758,13 +791,23 @@ void GVMailer::onSmtpError(const QString& text)
             d->heldId = -1;
             d->heldClient = nullptr;
             d->settled.insert(id);
-            if (d->passEnding)
+            if (d->passEnding) {
+                d->heldStatus = -1;
                 return;     // the pass ends with the warning told; the outbox gives up its claim
+            }
+            d->tellHeld(this);
         }
-        if (sessionFailed)
+        if (sessionFailed) {
             d->passEnding = true;
+            d->passAgain = false;
+        }
         d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !sessionFailed);
         emit mailSentError(id, text);
+        // The message behind it at its client is told next, unless the pass ends here.
+        if (sessionFailed)
+            d->heldStatus = -1;
+        else
+            d->tellHeld(this);
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {

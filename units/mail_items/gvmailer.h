@@ -33,9 +33,10 @@ public:
     void setUnit(GVMailItemsUnit* unit);
     // Reloads the clients of the logged user's accounts; whether at least one was loaded.
     bool updateServers();
-    // Starts a send pass unless one is in flight (which goes on through the outbox). A failure of
-    // the connection, the greeting or the login ends the pass with one warning; a message the
-    // server refuses stays in the outbox with its reason and the rest go.
+    // Starts a send pass; while one is in flight, another follows it (for a message put into the
+    // outbox after its last look there). A failure of the connection, the greeting or the login
+    // ends the pass with one warning; a message the server refuses stays in the outbox with its
+    // reason and the rest go. A pass that cannot start says why, once.
     void sendAll();
     bool isSending() const;
     // The user saved a message into the outbox again: a copy that could not be filed no longer

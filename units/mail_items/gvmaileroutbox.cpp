@@ -1,5 +1,6 @@
 #include "gvmaileroutbox.h"
 
+#include "gvdbconnection.h"
 #include "gvdbthread.h"
 #include "gvmail.h"
 #include "gvmailerpresence.h"
@@ -8,10 +9,13 @@
 #include "gvmailrow.h"
 #include "gvsqlquery.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <utility>
 
 namespace {
 
@@ -71,6 +75,47 @@ bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& 
     return q.numRowsAffected() == 1;
 }
 
+// A message sent whose copy could not be filed: its outbox row becomes that copy, in raw form
+// with the text that went out (opened in the viewer, as a copy in the sent folder is), and is
+// marked so that no pass sends it again. Whether the row was changed.
+bool markSent(QSqlDatabase& db, int id, const GVMailRow::Raw& r)
+{
+    const QVariant date = r.date.isValid() ? QVariant(r.date) : QVariant(QMetaType(QMetaType::QDate));
+    const QVariant time = r.time.isValid() ? QVariant(r.time) : QVariant(QMetaType(QMetaType::QTime));
+    return execAffectingOne(
+        db,
+        QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1, DRAFT = 0, MAIL_DATA = ?, BODY = NULL, "
+                       "REPLY_TO = NULL, SENDER = ?, RCPT = ?, SUBJECT = ?, CC = ?, BCC = ?, MAIL_DATE = ?, "
+                       "MAIL_TIME = ?, CONTENT_TYPE = ?, ENCODING = ?, ID_GV_PRIORITY = 0, ID_GV_ATTACHEMENT = 0, "
+                       "ID_GV_STATUS = 0 WHERE ID = ?"),
+        {r.stored, r.sender, r.rcpt, r.subject, r.cc, r.bcc, date, time, r.contentType, r.encoding, id});
+}
+
+// Why a pass could not start, for the user: the rights its database login lacks, when that is
+// the reason.
+QString notStarted(const QSqlDatabase& db, int missing)
+{
+    const QString folder = GVMailerOutbox::tr("wiadomości czekają w folderze „Do wysłania”");
+    QStringList rights;
+    QStringList grants;
+    const QString login = db.userName().isEmpty() ? GVDbConnection::adminUser() : db.userName();
+    if (missing & GVMailerPresence::GeneratorRight) {
+        rights << GVMailerOutbox::tr("do generatora GV_MAIL_SENDER_gen");
+        grants << QStringLiteral("GRANT USAGE ON GENERATOR GV_MAIL_SENDER_gen TO USER ") + login;
+    }
+    if (missing & GVMailerPresence::TableRight) {
+        rights << GVMailerOutbox::tr("do tabeli GV_MAIL_SENDER");
+        grants << QStringLiteral("GRANT ALL ON GV_MAIL_SENDER TO USER ") + login;
+    }
+    if (rights.isEmpty())
+        return GVMailerOutbox::tr("Nie udało się rozpocząć wysyłania (brak połączenia z bazą danych albo baza "
+                                  "danych odmówiła); %1")
+            .arg(folder);
+    return GVMailerOutbox::tr("Login bazy danych %1 nie ma uprawnień %2, więc wysyłanie się nie rozpoczęło; %3. "
+                              "Administrator bazy danych może je nadać (%4)")
+        .arg(login, rights.join(GVMailerOutbox::tr(" ani ")), folder, grants.join(QLatin1String("; ")));
+}
+
 } // namespace
 
 struct GVMailerOutbox::Private
@@ -89,7 +134,9 @@ struct GVMailerOutbox::Private
     bool sweeping = false;      // walking the outbox a second time
     QList<int> candidates;      // outbox ids read ahead, not yet tried
     QSet<int> tried;            // claimed or passed over by this pass
-    QSet<int> held;             // sent, copy not filed, and the mark could not be written either
+    // Sent, copy not filed, and the mark could not be written either: the copy to write.
+    QHash<int, GVMailRow::Raw> held;
+    QString startFailure;       // why the pass could not start, told with its first step
     Message ahead;              // claimed in a committed transaction, built, not handed out yet
     // The next message of the pass, claimed in the open transaction and read: in id order, then
     // one more walk over the whole outbox for one put there meanwhile under a lower id (or given
@@ -175,9 +222,23 @@ struct GVMailerOutbox::Private
     {
         if (!db.isOpen() || !db.transaction())
             return;
-        for (const int id : QSet<int>(held)) {
-            if (execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = ?"), {id}))
+        for (const int id : held.keys()) {
+            if (markSent(db, id, held.value(id)))
                 held.remove(id);
+        }
+        // Marked by a program that kept the message as written: the copy is made of it now.
+        GVSqlQuery unconverted(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND "
+                                              "ID_GV_USERS = ? AND SEND_CLAIM = -1 AND DRAFT <> 0"),
+                               {userId}, &db);
+        QList<int> written;
+        while (unconverted.next())
+            written << unconverted.value(0).toInt();
+        for (const int id : std::as_const(written)) {
+            Message m = read(db, id);
+            build(m);
+            if (m.mail)
+                markSent(db, id, GVMailRow::raw(m.mail));
+            drop(m);
         }
         GVSqlQuery filed(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 3, SEND_CLAIM = NULL "
                                         "WHERE ID_GV_MAIL_DIR = 2 AND ID_GV_USERS = ? AND SEND_CLAIM = -1"),
@@ -213,9 +274,13 @@ struct GVMailerOutbox::Private
         candidates.clear();
         tried.clear();
         drop(ahead);
+        startFailure.clear();
         QSqlDatabase db = thread.database();
-        if (!presence.token() && !presence.begin(db))
+        int missing = GVMailerPresence::Nothing;
+        if (!presence.token() && !presence.begin(db, &missing)) {
+            startFailure = notStarted(db, missing);
             return;
+        }
         settle(db);
     }
 
@@ -295,11 +360,11 @@ struct GVMailerOutbox::Private
             }
         }
         if (outcome == Outcome::Sent && !filed) {
-            // Sent, not filed: marked so that no pass, here or after a restart, sends it again;
-            // the next pass files it.
-            if (!open || !execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = ?"),
-                                           {outboxId}))
-                held.insert(outboxId);
+            // Sent, not filed: made the copy and marked so that no pass, here or after a restart,
+            // sends it again; the next pass moves it to the sent folder.
+            const GVMailRow::Raw copy = GVMailRow::raw(mail);
+            if (!open || !markSent(db, outboxId, copy))
+                held.insert(outboxId, copy);
         }
         if (open && outcome == Outcome::Returned)
             giveBack(db, outboxId);
@@ -313,7 +378,7 @@ struct GVMailerOutbox::Private
             db.rollback();
             if (outcome == Outcome::Sent) {
                 filed = false;
-                held.insert(outboxId);
+                held.insert(outboxId, GVMailRow::raw(mail));
             }
             rolledBack(next, following, nextClaimedNow);
         }
@@ -321,6 +386,8 @@ struct GVMailerOutbox::Private
         // ahead was built and readied before.
         if (nextClaimedNow)
             build(next);
+        if (outcome == Outcome::None && next.id <= 0 && !startFailure.isEmpty())
+            next.failure = std::exchange(startFailure, QString());
         if (next.id <= 0) {
             drop(following);
             endPass();

@@ -19,8 +19,8 @@ class GVMail;
 // killed send costs at most one duplicate and loses nothing, whatever database logins the
 // programs use. A sent message's copy is filed, its outbox row erased and the next message
 // claimed in one transaction: one durable commit per message. A copy that cannot be filed
-// leaves its message marked (SEND_CLAIM = -1): never sent again, and moved to the sent folder
-// (standing for its copy) as the next pass starts. While a message is on its way, the one after
+// leaves its message marked (SEND_CLAIM = -1) and made the copy (raw form, the text that went
+// out): never sent again, and moved to the sent folder as the next pass starts. While a message is on its way, the one after
 // it is already claimed (in the transaction before), built for sending on this thread and
 // readied, so that it goes out as soon as the copy before it is committed. Internal to the mail
 // unit.
@@ -65,8 +65,9 @@ public:
 
 signals:
     // After step(): mail is the sent message given to it (null for other outcomes); filed tells
-    // whether its copy is in the sent folder and its outbox row gone (when not, it is kept from
-    // being sent again). next is the claimed message, built; id -1 ends the pass.
+    // whether its copy is in the sent folder and its outbox row gone (when not, the row is made
+    // the copy and kept from being sent again). next is the claimed message, built; id -1 ends
+    // the pass, and with a failure the pass could not start (failure says why, for the user).
     void stepped(int outboxId, GVMail* mail, bool filed, const GVMailerOutbox::Message& next);
     // After stepped(): the message after next, claimed and built (owned by the receiver), so
     // that it can wait at its client to go as soon as next's copy is committed. A later stepped()

@@ -21,9 +21,12 @@ namespace {
 const char noWait[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                        isc_tpb_nowait};
 
+// Firebird's SQL code for a statement the login has no right to run.
+const int noPermission = -551;
+
 // The token's row written in a new transaction of the connection, which is left open; 0 (and
-// nothing open) when the engine refused it.
-isc_tr_handle hold(isc_db_handle db, qint64 token, QString* error)
+// nothing open) when the engine refused it, with refusedRight telling whether for want of a right.
+isc_tr_handle hold(isc_db_handle db, qint64 token, QString* error, bool* refusedRight = nullptr)
 {
     ISC_STATUS_ARRAY status = {};
     isc_tr_handle tr = 0;
@@ -45,6 +48,8 @@ isc_tr_handle hold(isc_db_handle db, qint64 token, QString* error)
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, "INSERT INTO GV_MAIL_SENDER (ID) VALUES (?)",
                                    SQL_DIALECT_V6, in)) {
         *error = GVDbConnection::statusText(status);
+        if (refusedRight)
+            *refusedRight = isc_sqlcode(status) == noPermission;
         ISC_STATUS_ARRAY ignored = {};
         isc_rollback_transaction(ignored, &tr);
         return 0;
@@ -67,20 +72,39 @@ GVMailerPresence::~GVMailerPresence()
     end();
 }
 
-bool GVMailerPresence::begin(QSqlDatabase& db)
+bool GVMailerPresence::begin(QSqlDatabase& db, int* missing)
 {
     end();
+    if (missing)
+        *missing = Nothing;
     const isc_db_handle handle = GVDbConnection::nativeHandle(db);
-    GVSqlQuery next(QStringLiteral("SELECT GEN_ID(GV_MAIL_SENDER_gen, 1) FROM RDB$DATABASE"), &db);
-    if (!handle || !next.next()) {
-        GV_TRACE(QStringLiteral("Mail module : no sender token: ") + next.lastError().text());
+    if (!handle) {
+        GV_TRACE(QStringLiteral("Mail module : no sender token: no connection"));
         return false;
     }
-    const qint64 token = next.value(0).toLongLong();
+    GVSqlQuery next(QStringLiteral("SELECT GEN_ID(GV_MAIL_SENDER_gen, 1) FROM RDB$DATABASE"), &db);
+    const bool numbered = next.next();
+    if (!numbered) {
+        GV_TRACE(QStringLiteral("Mail module : no sender token: ") + next.lastError().text());
+        if (next.lastError().nativeErrorCode() != QString::number(noPermission))
+            return false;
+        if (missing)
+            *missing |= GeneratorRight;
+    }
+    // Without a token the row is still tried, under a key no token has, and let go at once: the
+    // user hears of every right that is missing at one go.
+    const qint64 token = numbered ? next.value(0).toLongLong() : 0;
     QString error;
-    m_transaction = hold(handle, token, &error);
+    bool refusedRight = false;
+    m_transaction = hold(handle, token, &error, &refusedRight);
     if (!m_transaction) {
         GV_TRACE(QStringLiteral("Mail module : sender row not held: ") + error);
+        if (refusedRight && missing)
+            *missing |= TableRight;
+        return false;
+    }
+    if (!numbered) {
+        end();
         return false;
     }
     m_token = token;

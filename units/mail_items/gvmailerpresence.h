@@ -20,8 +20,11 @@ public:
     GVMailerPresence(const GVMailerPresence&) = delete;
     GVMailerPresence& operator=(const GVMailerPresence&) = delete;
 
-    // Takes a new token and holds its row on db's connection; false (token 0) when it cannot.
-    bool begin(QSqlDatabase& db);
+    // The rights on the presence table and its generator a login lacks.
+    enum Missing { Nothing = 0, GeneratorRight = 1, TableRight = 2 };
+    // Takes a new token and holds its row on db's connection; false (token 0) when it cannot,
+    // and then missing tells which rights were refused (Nothing for any other refusal).
+    bool begin(QSqlDatabase& db, int* missing = nullptr);
     // Lets the row go: from here on the token is not live. Before the connection closes.
     void end();
     qint64 token() const { return m_token; }

@@ -111,14 +111,21 @@ int GVMailRow::insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accou
     return insertRaw(query, mail, folderId, accountId, userId);
 }
 
-int GVMailRow::insertRaw(QSqlQuery& prepared, GVMail* mail, int folderId, int accountId, int userId)
+GVMailRow::Raw GVMailRow::raw(GVMail* mail)
 {
     const QDateTime when = mail->date();
     // Compressed once by the message itself; a received one was compressed on the POP3 client's
     // parsing thread.
-    return insert(prepared, accountId, fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024),
-                  mail->compressedData(), false, fit(mail->cc(), 2048), fit(mail->bcc(), 2048), when.date(),
-                  when.time(), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024), folderId, userId, 0, 0, 0);
+    return Raw{fit(mail->from(), 2048), fit(mail->to(), 2048), fit(mail->subject(), 1024), fit(mail->cc(), 2048),
+               fit(mail->bcc(), 2048), fit(mail->contentType(), 1024), fit(mail->encoding(), 1024), when.date(),
+               when.time(), mail->compressedData()};
+}
+
+int GVMailRow::insertRaw(QSqlQuery& prepared, GVMail* mail, int folderId, int accountId, int userId)
+{
+    const Raw r = raw(mail);
+    return insert(prepared, accountId, r.sender, r.rcpt, r.subject, r.stored, false, r.cc, r.bcc, r.date, r.time,
+                  r.contentType, r.encoding, folderId, userId, 0, 0, 0);
 }
 
 GVMail* GVMailer::createMail(int mailId)

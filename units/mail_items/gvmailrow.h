@@ -31,6 +31,17 @@ int insert(QSqlQuery& prepared, int accountId, const QString& sender, const QStr
            const QTime& time, const QString& contentType, const QString& encoding, int folderId, int userId,
            int priority, int attachment, int read);
 
+// What a raw-form row holds of a message: the list columns taken from it (cut to their widths)
+// and its compressed text.
+struct Raw
+{
+    QString sender, rcpt, subject, cc, bcc, contentType, encoding;
+    QDate date;
+    QTime time;
+    QByteArray stored;
+};
+Raw raw(GVMail* mail);
+
 // A message in raw form, unread, with the list columns taken from it; the new id or -1. The
 // second form runs a statement prepare() made for the raw form.
 int insertRaw(QSqlDatabase& db, GVMail* mail, int folderId, int accountId, int userId);

@@ -94,6 +94,8 @@ private slots:
     void authentication();
     void loginOnlyInsideTls_data();
     void loginOnlyInsideTls();
+    void plainServerAdviceWorksAsTyped_data();
+    void plainServerAdviceWorksAsTyped();
     void untrustedCertificateIsRefused_data();
     void untrustedCertificateIsRefused();
     void serverOfferingTlsLaterIsAskedForIt_data();
@@ -472,6 +474,39 @@ void tst_GVSmtp::loginOnlyInsideTls()
     QCOMPARE(authSeen, login && sent);
     QCOMPARE(mailSeen, sent);
     QCOMPARE(mailSecured, sent && secured);
+}
+
+void tst_GVSmtp::plainServerAdviceWorksAsTyped_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1");
+    QTest::newRow("IPv6") << QStringLiteral("::1");
+}
+
+// A remote server without TLS refuses a login with advice on choosing it knowingly: the address
+// it advises, typed into the account as shown (with the login), reaches the same server.
+void tst_GVSmtp::plainServerAdviceWorksAsTyped()
+{
+    QFETCH(QString, host);
+    GVMailTesting::setLoopbackExempt(false);
+    const auto restore = qScopeGuard([] { GVMailTesting::setLoopbackExempt(true); });
+    GVTestScriptedSmtpServer server;
+    server.setStartTls(GVTestScriptedSmtpServer::StartTls::NotOffered);
+    server.setAuthOffered(true);
+    if (!server.start(QHostAddress(host)))
+        QSKIP("no loopback address of this family on this machine");
+    GVSmtp refused(QStringLiteral("jan:Tajne1@") + server.address());
+    const QString error = outcomeOfOne(refused, QStringLiteral("Bez szyfrowania"));
+    const QString lead = QStringLiteral("wpisując ");
+    const int at = error.indexOf(lead);
+    QVERIFY2(at >= 0 && error.endsWith(QLatin1Char('.')), qPrintable(error));
+    const QString advised = error.mid(at + lead.size()).chopped(1);
+    QCOMPARE(advised, QStringLiteral("smtp://") + server.address());
+    QCOMPARE(server.received().size(), 0);
+    const QString typed = advised.left(7) + QStringLiteral("jan:Tajne1@") + advised.mid(7);
+    GVSmtp chosen(typed);
+    QCOMPARE(outcomeOfOne(chosen, QStringLiteral("Bez szyfrowania, świadomie")), QString());
+    QCOMPARE(server.received().size(), 1);
 }
 
 void tst_GVSmtp::untrustedCertificateIsRefused_data()

@@ -1,7 +1,7 @@
 // A second program sending the outbox, which the outbox tests start beside themselves and kill -9
 // at the moment they choose: it opens the database named on its command line as the user given
 // and drains that user's outbox through the mail unit's mailer, printing "sent <id>" for each
-// message filed and "done" when its pass is over. GV_MAILSEND_LOGIN and GV_MAILSEND_PASSWORD in
+// message its server took and "done" when its pass is over. GV_MAILSEND_LOGIN and GV_MAILSEND_PASSWORD in
 // its environment name the database login it uses instead of the administrator's.
 //   mailsend_child <database> <user id>
 #include "gvdbconnection.h"

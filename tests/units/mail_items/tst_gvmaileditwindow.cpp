@@ -56,6 +56,8 @@ private slots:
     void sendWithBadCcStillAsksToSend();
     void closeStoresDraftWithoutChooser();
     void closeWithRefusedDraftKeepsWindow();
+    void declinedCloseSavesIntoDrafts_data();
+    void declinedCloseSavesIntoDrafts();
     void eachEditorSavesItsOwn_data();
     void eachEditorSavesItsOwn();
     void attachmentsStoredWithDraft();
@@ -550,13 +552,53 @@ void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wybierz konto pocztowe."));
     QVERIFY(!ew->getClosed());
     QCOMPARE(ew->getBody(), QStringLiteral("Długi tekst, którego nie wolno zgubić"));
-    // The close did not happen: the editor is as before it, and "Zapisz" asks for the folder.
+    // The window stays in closing mode: "Zapisz" now stores a draft, no chooser.
     ew->setAccount(m_account);
     GVMessageBox::clearHistory();
     QVERIFY(ew->saveObject());
-    QVERIFY(visibleChooser() != nullptr);
-    runSteps({QStringLiteral("ok:5")});
+    QVERIFY(visibleChooser() == nullptr);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
+}
+
+void tst_GVMailEditWindow::declinedCloseSavesIntoDrafts_data()
+{
+    QTest::addColumn<QString>("answer");
+    // Asked without the window closing (the unit letting go of its editor): "Nie" keeps it open.
+    QTest::newRow("question answered Nie") << "&Nie";
+    // Escape on the question of a real close keeps the window and its text.
+    QTest::newRow("close called off") << "&Anuluj";
+}
+
+// Once the user was asked about closing, the editor stays in closing mode for the rest of its
+// life: "Zapisz" (the tool bar's action, or Ctrl+S) stores the message into the drafts without
+// offering the folder chooser, also when the window was kept open.
+void tst_GVMailEditWindow::declinedCloseSavesIntoDrafts()
+{
+    QFETCH(QString, answer);
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    ew->setAccount(m_account);
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    static_cast<QLineEdit*>(child(ew, "GV_MAIL_ITEMS:SUBJECT"))->setText(QStringLiteral("Zostaje w szkicach"));
+    ew->formChanged();
+    GVMessageBox::enqueueAnswer(answer);
+    if (answer == QLatin1String("&Nie"))
+        ew->closeWindow();
+    else
+        ew->closeNow();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+    QAction* save = ew->getAction(QStringLiteral("saveAct"));
+    QVERIFY(save && save->isEnabled());
+    save->trigger();
+    QVERIFY(visibleChooser() == nullptr);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5 "
+                                   "AND SUBJECT='Zostaje w szkicach'")),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 1);
 }
 
 void tst_GVMailEditWindow::eachEditorSavesItsOwn_data()

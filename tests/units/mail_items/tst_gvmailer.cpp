@@ -1,4 +1,5 @@
 #include "gvappwindow.h"
+#include "gveditwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
@@ -37,6 +38,8 @@ private slots:
     void writtenMessageSentAndMovedToSent();
     void outboxDrainsOnceDespiteRepeatedSend();
     void outboxDrainsWithOneTransactionPerMessage();
+    void progressToldMessageByMessage();
+    void messageWrittenAsPassEndsGoesToo();
     void unfiledCopyHoldsOnlyItsMessage();
     void sentCopyOutlivesRolledBackSave();
     void twoProgramsSendEachMessageOnce();
@@ -396,6 +399,86 @@ void tst_GVMailer::outboxDrainsWithOneTransactionPerMessage()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), count);
 }
 
+// What the status line and the callers hear of each message of a pass, in order: its files, the
+// library's line as it goes, that it was sent, and only then anything of the message after it.
+void tst_GVMailer::progressToldMessageByMessage()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cennik.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("cena 10 zł\n");
+    f.close();
+    const QStringList subjects{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia"),
+                               QStringLiteral("Czwarta")};
+    QList<int> ids;
+    for (const QString& subject : subjects)
+        ids << outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (?, ?)"));
+    q.addBindValue(ids.at(2));
+    q.addBindValue(file);
+    QVERIFY(q.exec());
+    QStringList told;
+    const auto c1 = connect(unit()->mailer(), &GVMailer::status, this, [&told](const QString& text, bool) {
+        if (text.startsWith(QStringLiteral("Zalacznikow")) || text.startsWith(QStringLiteral("Wysyłanie wiadomości"))
+            || text.startsWith(QStringLiteral("Wyslano mail do")))
+            told << text;
+    });
+    const auto c2 = connect(unit()->mailer(), &GVMailer::mailSent, this, [&told](int id) {
+        // Heard before its copy is filed: the message is still in the outbox.
+        told << QStringLiteral("mailSent %1 in folder %2")
+                    .arg(id)
+                    .arg(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)));
+    });
+    auto disconnectAll = qScopeGuard([&] {
+        disconnect(c1);
+        disconnect(c2);
+    });
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= subjects.size() && !unit()->mailer()->isSending(); }));
+    QStringList expected;
+    for (int i = 0; i < subjects.size(); ++i)
+        expected << QStringLiteral("Zalacznikow : %1").arg(i == 2 ? 1 : 0)
+                 << QStringLiteral("Wysyłanie wiadomości „%1” do jan@przyklad.pl").arg(subjects.at(i))
+                 << QStringLiteral("Wyslano mail do : jan@przyklad.pl")
+                 << QStringLiteral("mailSent %1 in folder 2").arg(ids.at(i));
+    QCOMPARE(told, expected);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), subjects.size());
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// A message put into the outbox and sent for while the pass in flight has looked there for the
+// last time (its last message filed, its end not yet heard here) goes with a pass of its own.
+void tst_GVMailer::messageWrittenAsPassEndsGoesToo()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int first = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Pierwsza"));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() == 1; }));
+    // Without this thread taking any event: the pass's end cannot be heard meanwhile.
+    QDeadlineTimer deadline(30000);
+    while (scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(first)) != 0
+           && !deadline.hasExpired()) {
+    }
+    QVERIFY(!deadline.hasExpired());
+    QVERIFY(unit()->mailer()->isSending());
+    const int second = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("anna@przyklad.pl"),
+                                        QStringLiteral("Druga"), QStringLiteral("Treść"), QString(), QString());
+    QVERIFY(second > 0);
+    QVERIFY(waitFor([&] { return sent.size() == 2 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(sent.at(1).first().toInt(), second);
+    QCOMPARE(server.received().size(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+}
+
 // The copy of one message cannot be filed: that message stays in the outbox and is not sent
 // again, the messages behind it go out once each and are filed.
 void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
@@ -441,6 +524,28 @@ void tst_GVMailer::unfiledCopyHoldsOnlyItsMessage()
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 ORDER BY ID")),
              (QStringList{QStringLiteral("Druga"), QStringLiteral("Pierwsza"), QStringLiteral("Trzecia"),
                           QStringLiteral("Czwarta")}));
+    // In the sent folder it is a sent copy like the others: the text that went out, in raw form,
+    // opened in the viewer.
+    const int moved = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3 AND SUBJECT='Druga'"));
+    QCOMPARE(column(QStringLiteral("SELECT DRAFT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
+             (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+    QVERIFY(!unit()->checkDraft(moved));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1 AND BODY IS NULL").arg(moved)), 1);
+    std::unique_ptr<GVMail> copy(unit()->mailer()->createMail(moved));
+    QVERIFY(copy);
+    GVMail wire(nullptr);
+    wire.setData(server.received().at(1).data);
+    QCOMPARE(wire.subject(), QStringLiteral("Druga"));
+    QCOMPARE(copy->subject(), QStringLiteral("Druga"));
+    QCOMPARE(copy->body().trimmed(), QStringLiteral("Treść: Druga"));
+    QCOMPARE(copy->date(), wire.date());
+    unit()->showEditWindow(nullptr, moved);
+    GVEditWindow* viewer = unit()->editWindow();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->metaObject()->className(), "GVMailEditWindowRo");
+    QVERIFY(!viewer->getAction(QStringLiteral("saveAct")));
+    viewer->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     unit()->onSend();
     QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
     QCOMPARE(server.received().size(), 4);

@@ -1,4 +1,6 @@
+#include "gvappwindow.h"
 #include "gvdbconnection.h"
+#include "gvfindwindow.h"
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
@@ -9,6 +11,11 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
+#include "gvunittesthost.h"
+#include "ledgerhost.h"
+
+#include <QAction>
+#include <QMainWindow>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -31,6 +38,9 @@ private slots:
     void cleanup();
     void twoProgramsSendEachMessageOnce();
     void killedSenderLosesNothing();
+    void passWithoutSenderRightsSaysWhy_data();
+    void passWithoutSenderRightsSaysWhy();
+    void sendReceiveWithoutSenderRightsTellsUser();
 
 private:
     // Messages of GV_MAIL_ITEMS in a folder.
@@ -40,6 +50,11 @@ private:
     QStringList receivedSubjects() const;
     // The outbox ids a child reported sent.
     static QList<int> sentIds(const QByteArray& output);
+    // A database login with every right the program needs but those on GV_MAIL_SENDER and on its
+    // generator that are left out; its password.
+    QString createLogin(const QString& login, bool tableRight, bool generatorRight);
+    // Connects this program as login (the administrator's account when empty).
+    bool connectAs(const QString& login, const QString& password);
 
     QString m_database;
     const int m_user = 7;
@@ -239,6 +254,177 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
     const QStringList subjects = receivedSubjects();
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
     QVERIFY2(subjects.size() <= count + 1, qPrintable(QString::number(subjects.size())));
+}
+
+QString tst_GVMailerOutbox::createLogin(const QString& login, bool tableRight, bool generatorRight)
+{
+    const QString password = QString::number(QRandomGenerator::system()->generate64(), 16);
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp")
+                    .arg(login, GVSqlQuery::quote(password)))) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return QString();
+    }
+    const QString tableCondition = tableRight ? QString() : QStringLiteral(" AND RDB$RELATION_NAME <> 'GV_MAIL_SENDER'");
+    const QString generatorCondition =
+        generatorRight ? QString() : QStringLiteral(" AND UPPER(RDB$GENERATOR_NAME) <> 'GV_MAIL_SENDER_GEN'");
+    if (!q.exec(QStringLiteral(
+                    "EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
+                    "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0%2 INTO :N DO "
+                    "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER %1'; "
+                    "FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0%3 INTO :N DO "
+                    "EXECUTE STATEMENT 'GRANT USAGE ON GENERATOR \"' || N || '\" TO USER %1'; "
+                    "FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO "
+                    "EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE \"' || N || '\" TO USER %1'; END")
+                    .arg(login, tableCondition, generatorCondition))) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return QString();
+    }
+    return password;
+}
+
+bool tst_GVMailerOutbox::connectAs(const QString& login, const QString& password)
+{
+    GVDbConnection::closeDefault();
+    QString error;
+    if (login.isEmpty()) {
+        // The test server's administrator, as the test began.
+        GVTestDatabase::useServer();
+    } else {
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), login);
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), password);
+    }
+    if (!GVDbConnection::openDefault(m_database, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+void tst_GVMailerOutbox::passWithoutSenderRightsSaysWhy_data()
+{
+    QTest::addColumn<bool>("tableRight");
+    QTest::addColumn<bool>("generatorRight");
+    QTest::newRow("no right on the generator") << true << false;
+    QTest::newRow("no right on the table") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+// A program whose database login may not use GV_MAIL_SENDER or its generator cannot start a
+// pass: it says once which rights are missing and how they are granted, sends nothing and keeps
+// the outbox as it was.
+void tst_GVMailerOutbox::passWithoutSenderRightsSaysWhy()
+{
+    QFETCH(bool, tableRight);
+    QFETCH(bool, generatorRight);
+    fillOutbox(3);
+    const QString login = QStringLiteral("GV_NOSEND_%1%2").arg(int(tableRight)).arg(int(generatorRight));
+    const QString password = createLogin(login, tableRight, generatorRight);
+    QVERIFY(!password.isEmpty());
+    QVERIFY(connectAs(login, password));
+    auto administrator = qScopeGuard([this] { QVERIFY(connectAs(QString(), QString())); });
+    {
+        GVMailer mailer;
+        QSignalSpy failed(&mailer, &GVMailer::mailSentError);
+        QSignalSpy sent(&mailer, &GVMailer::mailSent);
+        mailer.sendAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending(), 60000);
+        // Another pass is told again, once.
+        mailer.sendAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending(), 60000);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(sent.size(), 0);
+        const QString text = failed.first().at(1).toString();
+        QCOMPARE(failed.first().first().toInt(), -1);
+        QVERIFY2(text.startsWith(QStringLiteral("Login bazy danych %1 nie ma uprawnień ").arg(login)), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("GRANT USAGE ON GENERATOR GV_MAIL_SENDER_gen TO USER ") + login),
+                 !generatorRight);
+        QCOMPARE(text.contains(QStringLiteral("GRANT ALL ON GV_MAIL_SENDER TO USER ") + login), !tableRight);
+        QVERIFY2(text.contains(QStringLiteral("„Do wysłania”")), qPrintable(text));
+    }
+    administrator.dismiss();
+    QVERIFY(connectAs(QString(), QString()));
+    QCOMPARE(m_server->received().size(), 0);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 3);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE SEND_CLAIM IS NOT NULL"))
+                 .toInt(),
+             0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")).toInt(), 0);
+}
+
+// As the user meets it: the mail list open, F9 pressed, and a login without the rights the
+// outbox needs: one box says which rights and how they are granted, nothing is sent, nothing is
+// lost.
+void tst_GVMailerOutbox::sendReceiveWithoutSenderRightsTellsUser()
+{
+    const QString login = QStringLiteral("GV_NOSEND_APP");
+    const QString password = createLogin(login, false, false);
+    QVERIFY(!password.isEmpty());
+    QString error;
+    const QStringList units = LedgerHost::listedUnits(QStringLiteral("units/crm.xml"));
+    const int ewa = LedgerHost::createUser(QStringLiteral("ewa"), units, &error);
+    QVERIFY2(ewa > 0, qPrintable(error));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET ID_GV_USERS = %1").arg(ewa)));
+    QVERIFY(GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                 QStringLiteral("Czeka na prawa"), QByteArray(), QStringLiteral("Treść"), true, QString(),
+                                 QString(), QDate::currentDate(), QTime::currentTime(), QString(), QString(),
+                                 GVMailItemsUnit::Outbox, ewa, 0, 0, 0)
+            > 0);
+    GVDbConnection::closeDefault();
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), m_database.section(QLatin1Char(':'), 1));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), login);
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), password);
+    int user = 0;
+    GVAppWindow* app = GVUnitTestHost::start(QStringLiteral("ewa"), &user, &error);
+    auto stop = qScopeGuard([this, app] {
+        if (app) {
+            LedgerHost::deleteOtherWindows(app);
+            GVUnitTestHost::stop(app);
+        }
+        QVERIFY(connectAs(QString(), QString()));
+        GVSession::setLoggedUserId(m_user);
+    });
+    QVERIFY2(app, qPrintable(error));
+    QCOMPARE(user, ewa);
+    auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
+    QVERIFY(unit);
+    unit->showFindWindow();
+    GVFindWindow* list = unit->findWindow();
+    QVERIFY(list);
+    QAction* f9 = nullptr;
+    for (QAction* a : list->getQtMainWindow()->findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(Qt::Key_F9))
+            f9 = a;
+    }
+    QVERIFY(f9);
+    GVMessageBox::clearHistory();
+    const auto sendingBoxes = [] {
+        QStringList texts;
+        for (const auto& box : GVMessageBox::history()) {
+            // No POP3 server here: the receiving half of Send / Receive has its own complaint.
+            if (!box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
+                texts << box.text;
+        }
+        return texts;
+    };
+    f9->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!sendingBoxes().isEmpty() && !unit->mailer()->isSending(), 60000);
+    QCoreApplication::processEvents();
+    const QStringList boxes = sendingBoxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.first();
+    QVERIFY2(text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. Login bazy danych %1 nie ma uprawnień "
+                                            "do generatora GV_MAIL_SENDER_gen ani do tabeli GV_MAIL_SENDER")
+                                 .arg(login)),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("TO USER %1).").arg(login)), qPrintable(text));
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(m_server->received().size(), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 "
+                                                   "AND SEND_CLAIM IS NULL AND DRAFT = 1"))
+                 .toInt(),
+             1);
 }
 
 GV_TEST_MAIN(tst_GVMailerOutbox)

@@ -78,6 +78,7 @@ private slots:
     void statusShownInStatusBar();
     void roundEndShownInStatusBar_data();
     void roundEndShownInStatusBar();
+    void roundEndIsTheLastLine();
     void selectionModeShowsTemplates();
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
@@ -545,8 +546,8 @@ void tst_GVMailFindWindow::replyHeaderShowsListedDate()
              qPrintable(ew->getBody()));
 }
 
-// Escape on the question asked when a typed reply is closed keeps the reply open with its text,
-// as it was before the close: "Zapisz" still asks for the folder.
+// Escape on the question asked when a typed reply is closed keeps the reply open with its text;
+// from then on "Zapisz" keeps it in the drafts.
 void tst_GVMailFindWindow::replyEscapeKeepsText()
 {
     const int id = storeRaw(1, message(QStringLiteral("Oferta")));
@@ -573,27 +574,19 @@ void tst_GVMailFindWindow::replyEscapeKeepsText()
     QVERIFY(reply->getQtMainWindow()->isVisible());
     QCOMPARE(reply->getBody(), typed);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
-    // "Zapisz" asks for the folder as before the close was tried; "Anuluj" there stores nothing.
+    // Asked about closing once, the editor saves into the drafts from then on: "Zapisz" files the
+    // reply, as typed, there without asking for a folder.
     reply->getAction(QStringLiteral("saveAct"))->trigger();
-    QDialog* chooser = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dlg = qobject_cast<QDialog*>(w);
-        if (dlg && dlg->isVisible() && dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")))
-            chooser = dlg;
+        QVERIFY2(!dlg || !dlg->isVisible() || !dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")),
+                 "the folder chooser was offered after the close question");
     }
-    QVERIFY2(chooser, "no folder chooser after the close was called off");
-    chooser->findChild<QPushButton*>(QStringLiteral("pushButton2"))->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 0);
-    QVERIFY(reply && !reply->getClosed());
-    // Still the reply it was: closing it with "&Tak" files it, as typed, in the drafts.
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    reply->getAction(QStringLiteral("exitAct"))->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!reply || reply->getClosed());
+    QCOMPARE(GVMessageBox::history().size(), 1);
     QSqlQuery q(QStringLiteral("SELECT BODY FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5"));
     QVERIFY(q.next());
     QVERIFY(QString::fromUtf8(q.value(0).toByteArray()).contains(QStringLiteral("Dziekuje, zamawiam.")));
+    QVERIFY(!q.next());
 }
 
 void tst_GVMailFindWindow::everyOpeningSignalsEditWindow_data()
@@ -831,6 +824,58 @@ void tst_GVMailFindWindow::roundEndShownInStatusBar()
     QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), shown, 30000);
 }
 
+// F9 while the list shows a folder of written messages, one of them previewed: the line that
+// tells how sending and receiving ended stays the last one, whatever the list reads again.
+void tst_GVMailFindWindow::roundEndIsTheLastLine()
+{
+    if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
+        QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
+    GVTestSmtpServer smtp;
+    QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    GVTestPop3Server pop3;
+    QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1', "
+                                            "HOST_NAME_RECEIVE='127.0.0.1:%2', USER_NAME_RECEIVE='ewa', "
+                                            "PASSWORD_RECEIVE='Haslo#1'")
+                                 .arg(smtp.address())
+                                 .arg(pop3.port())));
+    unit()->updateServers();
+    const auto written = [this](int folder, const QString& subject) {
+        return GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                    subject, QByteArray(), QStringLiteral("Treść"), true, QString(), QString(),
+                                    QDate::currentDate(), QTime::currentTime(), QString(), QString(), folder, m_user,
+                                    0, 0, 0);
+    };
+    const int draft = written(GVMailItemsUnit::Drafts, QStringLiteral("Szkic"));
+    QVERIFY(draft > 0);
+    QVERIFY(written(GVMailItemsUnit::Outbox, QStringLiteral("Do wysłania")) > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVXPropTableEx* folders = fw->folderTable();
+    for (int r = 0; r < folders->rowCount(); ++r) {
+        if (folders->getIdFromRow(r) == GVMailItemsUnit::Drafts)
+            folders->selectRow(r);
+    }
+    QCOMPARE(listed(), QList<int>{draft});
+    select({draft});
+    QStatusBar* bar = fw->getQtMainWindow()->findChild<QStatusBar*>();
+    QVERIFY(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), QStringLiteral("Zalacznikow : 0"), 10000);
+
+    QSignalSpy ended(unit()->mailer(), &GVMailer::updateGui);
+    fw->getAction(QStringLiteral("SendReceive"))->trigger();
+    // Both sessions over: the sending one once it was idle a moment, the receiving one after its round.
+    QTRY_VERIFY_WITH_TIMEOUT(smtp.received().size() == 1 && !unit()->mailer()->isSending() && ended.size() >= 2,
+                             60000);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")), 1,
+                              30000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Wysyłanie i odbieranie zakończone"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
 void tst_GVMailFindWindow::selectionModeShowsTemplates()
 {
     storeRaw(1, message(QStringLiteral("a")));
@@ -932,7 +977,7 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         q.exec(QStringLiteral("DROP TRIGGER TST_REFUSE"));
         q.exec(QStringLiteral("DROP EXCEPTION TST_REFUSED"));
     });
-    // Whoever hears of the send finds the copy filed already.
+    // Whoever hears of the send hears of it before its copy is filed.
     QList<int> filedWhenReported;
     connect(unit()->mailer(), &GVMailer::mailSent, this, [&filedWhenReported](int) {
         filedWhenReported << scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
@@ -973,8 +1018,8 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         if (!box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
             boxes << box.text;
     }
+    QCOMPARE(filedWhenReported.first(), 0);
     if (refuse.isEmpty()) {
-        QCOMPARE(filedWhenReported.first(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
@@ -983,6 +1028,18 @@ void tst_GVMailFindWindow::newMessageDeliveredOnce()
         // stands for the copy that could not be filed.
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+        // A sent copy like any other: it opens in the viewer.
+        const int copy = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3"));
+        QCOMPARE(scalar(QStringLiteral("SELECT DRAFT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(copy)), 0);
+        if (GVEditWindow* open = unit()->editWindow())
+            open->closeNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fw->filterSelectorByMailDir(GVMailItemsUnit::Sent, true);
+        doubleClick(fw, copy);
+        auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->getMail()->subject(), QStringLiteral("Raz"));
+        QCOMPARE(viewer->getMail()->body().trimmed(), QStringLiteral("Tylko jeden raz."));
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Nie udało się zapisać wiadomości w folderze ,,wysłane''.")),
                  qPrintable(boxes.first()));

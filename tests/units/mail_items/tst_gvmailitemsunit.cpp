@@ -13,6 +13,7 @@
 #include "ledgerhost.h"
 
 #include <QFile>
+#include <functional>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
@@ -47,6 +48,8 @@ private slots:
     void currentMailFollowsSelection();
     void listShowsOwnMessagesOfEveryFolder();
     void noLoggedUserLoadsNoAccounts();
+    void failureBoxEndsWithOneFullStop_data();
+    void failureBoxEndsWithOneFullStop();
     void accountSavedInItsWindowTakesEffect();
 
 private:
@@ -442,6 +445,45 @@ void tst_GVMailItemsUnit::accountSavedInItsWindowTakesEffect()
             QVERIFY(!list->model()->index(r, c).data().toString().contains(QStringLiteral("Tajne")));
     }
     fw->close();
+}
+
+void tst_GVMailItemsUnit::failureBoxEndsWithOneFullStop_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("ending");    // what the box's text ends with
+    QTest::newRow("reason without a full stop")
+        << QStringLiteral("Brak połączenia z serwerem 127.0.0.1:25 (serwer nie działa albo jest nieosiągalny)")
+        << QStringLiteral("nieosiągalny).");
+    QTest::newRow("reason with its own full stop")
+        << QStringLiteral("Serwer 127.0.0.1:25 nie odpowiada: minął czas oczekiwania (60 s).")
+        << QStringLiteral("(60 s).");
+    QTest::newRow("reason cut short") << QStringLiteral("Serwer odpowiedział: 554 Odmowa…") << QStringLiteral("Odmowa…");
+}
+
+// Every sending and receiving box ends as one sentence, with one full stop.
+void tst_GVMailItemsUnit::failureBoxEndsWithOneFullStop()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, ending);
+    const struct
+    {
+        const char* lead;
+        std::function<void()> report;
+    } boxes[] = {
+        {"Wystąpił błąd podczas wysyłania. ", [&] { unit()->onMailSentError(-1, reason); }},
+        {"Wystąpił błąd podczas wysyłania. ", [&] { unit()->onDistributeMailSentError(12345, reason); }},
+        {"Wystąpił błąd podczas odbierania. ", [&] { unit()->onMailRecvError(-1, reason); }},
+    };
+    for (const auto& box : boxes) {
+        GVMessageBox::clearHistory();
+        box.report();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        const QString text = GVMessageBox::last().text;
+        QVERIFY2(text.startsWith(QString::fromUtf8(box.lead) + reason) && text.endsWith(ending)
+                     && !text.endsWith(QStringLiteral("..")),
+                 qPrintable(text));
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    }
 }
 
 GV_TEST_MAIN(tst_GVMailItemsUnit)
