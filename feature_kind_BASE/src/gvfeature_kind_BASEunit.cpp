@@ -62,8 +62,6 @@ int GVAttribKindBaseUnit::initDb()
     name->setShowFind(1);
     name->setShowSearch(true);
     name->setColWidth(300);
-    // A kind listed twice would show twice in every record's attribute tree.
-    name->setUnique(2);
     table->addField(name);
     auto* description = new GVDbFieldVarchar(QStringLiteral("DESCRIPTION"), tr("Opis"), 255);
     description->setShowFind(1);

@@ -666,20 +666,10 @@ void GVSqlCursor::setMode(int m) { d->mode = m; }
 int GVSqlCursor::mode() const { return d->mode; }
 QString GVSqlCursor::tableName() { return d->table; }
 
-namespace {
-// Names that differ only in letter case (Polish letters too: the database upper-cases them in
-// UTF8) or in blanks around them are one name to a user; compared in the database on both sides.
-QString sameTextCondition(const QString& column)
-{
-    return QStringLiteral("UPPER(TRIM(") + column
-           + QStringLiteral(")) = UPPER(TRIM(CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)))");
-}
-} // namespace
-
 int GVSqlCursor::isUnique(const QString& fname)
 {
     const QString t = d->editBuf.value(fname).toString();
-    if (t.trimmed().isEmpty())
+    if (t.isEmpty())
         return -1;
     const QString idName = d->table + QStringLiteral(".ID");
     const int own = d->editBuf.value(idName).toInt();
@@ -691,12 +681,19 @@ int GVSqlCursor::isUnique(const QString& fname)
                                  QSqlError::StatementError);
         return UniqueCheckFailed;
     }
-    d->selectBinds = QVariantList{t};
-    // A text parameter takes the column's declared length, and a longer value would fail the
-    // statement (as soon as an index is read for it) instead of matching nothing: typed wide, it
-    // is simply held by no record, and the length check tells the user what is wrong.
+    // The value is compared as stored, letter case included: names written differently are
+    // different records (the import keeps them apart too), and each must stay saveable. A text
+    // parameter takes the column's declared length, and a longer value would fail the statement
+    // (as soon as an index is read for it) instead of matching nothing: typed wide, it is simply
+    // held by no record, and the length check tells the user what is wrong. Wider than any text
+    // column (characters, as the database counts them), it is held by none without asking.
     const bool text = d->templ.field(fname).metaType().id() == QMetaType::QString;
-    const bool selected = select(text ? sameTextCondition(fname) : fname + QStringLiteral(" = ?"), QSqlIndex());
+    constexpr qsizetype widestText = 8191;
+    if (text && t.size() > widestText && t.toUcs4().size() > widestText)
+        return -1;
+    d->selectBinds = QVariantList{t};
+    const bool selected =
+        select(fname + (text ? QStringLiteral(" = CAST(? AS VARCHAR(8191))") : QStringLiteral(" = ?")), QSqlIndex());
     d->selectBinds.clear();
     if (!selected) {
         // The user reads the reason in a message box: in Polish, never the driver's English text

@@ -199,6 +199,12 @@ void tst_GVDbField::validate_data()
     // Longer than the column itself (30): no record can hold it, so the check finds no duplicate
     // instead of failing, and the user reads only what is wrong.
     QTest::newRow("longer than the column") << 2 << QString(31, QLatin1Char('K')) << 2 << QStringList{tooLong};
+    // Longer than any text column the database can hold, counted in characters as it counts them.
+    QTest::newRow("longer than any column") << 2 << QString(9000, QLatin1Char('K')) << 2 << QStringList{tooLong};
+    QTest::newRow("8192 Polish letters") << 2 << QString(8192, QChar(0x0141)) << 2 << QStringList{tooLong};
+    // Compared as stored: another letter case is another name.
+    QTest::newRow("other letter case") << 2 << "KOWALSKI" << 0 << QStringList();
+    QTest::newRow("other letter case, apostrophe") << 2 << "o'brien" << 0 << QStringList();
 }
 
 void tst_GVDbField::validate()
@@ -244,13 +250,17 @@ void tst_GVDbField::uniqueHostileValues_data()
     QTest::newRow("line feed is not a blank") << QStringLiteral("a b") << QStringLiteral("a\nb") << 0;
     QTest::newRow("nul character, duplicate") << QStringLiteral("x%1y").arg(QChar(0)) << QStringLiteral("x%1y").arg(QChar(0)) << 2;
     QTest::newRow("apostrophes and backslash") << QStringLiteral("'\\'--") << QStringLiteral("'\\'--") << 2;
-    // One name to a user: letter case, Polish letters included, and blanks around it do not count.
-    QTest::newRow("letter case") << QStringLiteral("Kraków") << QStringLiteral("kRAKÓW") << 2;
-    QTest::newRow("Polish capitals") << QStringLiteral("łódź żółć") << QStringLiteral("ŁÓDŹ ŻÓŁĆ") << 2;
-    QTest::newRow("blanks around the typed name") << QStringLiteral("Kraków") << QStringLiteral("  kraków ") << 2;
-    QTest::newRow("blanks around the stored name") << QStringLiteral(" Branża  ") << QStringLiteral("Branża") << 2;
+    // The value is compared as stored: another letter case, Polish letters included, or a blank
+    // before it makes another name.
+    QTest::newRow("letter case") << QStringLiteral("Kraków") << QStringLiteral("kRAKÓW") << 0;
+    QTest::newRow("Polish capitals") << QStringLiteral("łódź żółć") << QStringLiteral("ŁÓDŹ ŻÓŁĆ") << 0;
+    QTest::newRow("blanks around the typed name") << QStringLiteral("Kraków") << QStringLiteral("  kraków ") << 0;
+    QTest::newRow("blanks around the stored name") << QStringLiteral(" Branża  ") << QStringLiteral("Branża") << 0;
     QTest::newRow("a blank inside counts") << QStringLiteral("Nowa Sól") << QStringLiteral("NowaSól") << 0;
-    QTest::newRow("blanks alone are no name") << QStringLiteral(" ") << QStringLiteral("   ") << 0;
+    // The database's equality, which the import's name lookups share, pads the shorter text with
+    // blanks: blanks after a name do not make another one, and blanks alone are one value.
+    QTest::newRow("blanks after the typed name") << QStringLiteral("Kraków") << QStringLiteral("Kraków  ") << 2;
+    QTest::newRow("blanks alone") << QStringLiteral(" ") << QStringLiteral("   ") << 2;
 }
 
 void tst_GVDbField::uniqueHostileValues()

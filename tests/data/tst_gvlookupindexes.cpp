@@ -12,6 +12,7 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,6 +73,7 @@ private slots:
     void lookupUsesIndex();
     void uniquenessCheckUsesIndex_data();
     void uniquenessCheckUsesIndex();
+    void noIndexOnUpperCasedNames();
     void pagedSortedListUsesIndex_data();
     void pagedSortedListUsesIndex();
     void pagesNeitherRepeatNorSkip_data();
@@ -178,6 +180,37 @@ void tst_GVLookupIndexes::uniquenessCheckUsesIndex()
     QVERIFY2(!plan.isEmpty(), qPrintable(error));
     QVERIFY2(plan.contains(QLatin1String(" INDEX (")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("NATURAL")), qPrintable(plan));
+}
+
+// The uniqueness check compares names as stored, through the plain indexes above: the indexes
+// on upper-cased, trimmed names an earlier update built serve nothing. A new database has none;
+// one that holds them loses them on its next update.
+void tst_GVLookupIndexes::noIndexOnUpperCasedNames()
+{
+    const QString left =
+        QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE TRIM(RDB$INDEX_NAME) LIKE '%\\_UT' ESCAPE '\\'");
+    QCOMPARE(GVTestDatabase::scalar(left).toInt(), 0);
+    // The database as that update left it.
+    const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
+    QFile earlier(updates + QStringLiteral("/unique_0001.update"));
+    QVERIFY(earlier.open(QIODevice::ReadOnly | QIODevice::Text));
+    int built = 0;
+    while (!earlier.atEnd()) {
+        const QString line = QString::fromUtf8(earlier.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("CREATE INDEX"))) {
+            QVERIFY(m_db->exec(line));
+            ++built;
+        }
+    }
+    QCOMPARE(built, 8);
+    QCOMPARE(GVTestDatabase::scalar(left).toInt(), built);
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '$unique-0002'")));
+    QString error;
+    QVERIFY2(GVTestDatabase::applyScripts(updates, &error), qPrintable(error));
+    QCOMPARE(GVTestDatabase::scalar(left).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$unique-0002'")).toInt(),
+             1);
 }
 
 void tst_GVLookupIndexes::pagedSortedListUsesIndex_data()

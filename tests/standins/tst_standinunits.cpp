@@ -32,9 +32,12 @@ private slots:
     void dictionaryRecordInUseStays();
     void dictionaryNameIsUnique_data();
     void dictionaryNameIsUnique();
+    void namesWrittenDifferentlyStaySaveable_data();
+    void namesWrittenDifferentlyStaySaveable();
 
 private:
     static QVariant scalar(const QString& sql);
+    static int rowsNamed(const QString& table, const QString& column, const QString& name);
     static void fill(GVEditWindow* ew, const QString& field, const QString& text);
     static void closeWithoutSaving(GVUnit* unit);
     GVFindWindow* list(const QString& unit, int selectId);
@@ -49,6 +52,21 @@ QVariant tst_StandinUnits::scalar(const QString& sql)
     if (!q.exec(sql) || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+// Rows whose column holds exactly the name (the database's equality would ignore blanks after it).
+int tst_StandinUnits::rowsNamed(const QString& table, const QString& column, const QString& name)
+{
+    QSqlQuery q;
+    if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table)))
+        return -1;
+    q.addBindValue(name);
+    if (!q.exec())
+        return -1;
+    int n = 0;
+    while (q.next())
+        n += q.value(0).toString() == name ? 1 : 0;
+    return n;
 }
 
 void tst_StandinUnits::fill(GVEditWindow* ew, const QString& field, const QString& text)
@@ -312,7 +330,7 @@ void tst_StandinUnits::dictionaryNameIsUnique_data()
 {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("label"); // empty: the name is no key, a second record under it is saved
     QTest::addColumn<QString>("typed");
     const struct {
         const char* row;
@@ -323,21 +341,22 @@ void tst_StandinUnits::dictionaryNameIsUnique_data()
         {"city", "CITY", "GV_CITY:NAME", "Nazwa"},
         {"country", "COUNTRY", "GV_COUNTRY:COUNTRY", "Kraj"},
         {"mail folder", "MAIL_DIR", "GV_MAIL_DIR:NAME", "Nazwa"},
-        {"contractor attribute kind", "FEATURE_KIND", "GV_FEATURE_KIND:NAME", "Nazwa rodzaju cechy"},
-        {"representative attribute kind", "FEATURE2_KIND", "GV_FEATURE2_KIND:NAME", "Nazwa rodzaju cechy"},
-        {"employee attribute kind", "FEATURE3_KIND", "GV_FEATURE3_KIND:NAME", "Nazwa rodzaju cechy"},
+        {"contractor attribute kind", "FEATURE_KIND", "GV_FEATURE_KIND:NAME", ""},
+        {"representative attribute kind", "FEATURE2_KIND", "GV_FEATURE2_KIND:NAME", ""},
+        {"employee attribute kind", "FEATURE3_KIND", "GV_FEATURE3_KIND:NAME", ""},
     };
-    // The same name to a user, however typed.
-    const char* const spellings[] = {"Gdańsk", "gdańsk ", " GDAŃSK"};
+    // Stored are "Gdańsk" and "Sant'Agata": only the very same text is the same name. Blanks
+    // around a typed name are no part of it (the line edit strips them).
+    const char* const spellings[] = {"Gdańsk", " Gdańsk ", "gdańsk", "GDAŃSK", "Sant'Agata", "sant'agata"};
     for (const auto& dict : dictionaries)
         for (const char* typed : spellings)
             QTest::addRow("%s: '%s'", dict.row, typed)
                 << dict.unit << dict.field << QString::fromUtf8(dict.label) << QString::fromUtf8(typed);
 }
 
-// A second record under a name the dictionary holds already is refused as a duplicate, also in
-// another letter case or with blanks around it; the window stays open with the text, and another
-// name is saved.
+// A second record under a name the dictionary holds already, exactly as stored, is refused as a
+// duplicate; the window stays open with the text, and another name is saved. A name written
+// differently is another name. Attribute kinds take any name.
 void tst_StandinUnits::dictionaryNameIsUnique()
 {
     QFETCH(QString, unit);
@@ -346,27 +365,95 @@ void tst_StandinUnits::dictionaryNameIsUnique()
     QFETCH(QString, typed);
     GVUnit* u = GVAppWindow::getUnit(unit);
     QVERIFY(u);
+    const QString table = u->tableName();
     const QString column = field.section(QLatin1Char(':'), 1);
     QSqlQuery q;
-    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE UPPER(TRIM(%2)) IN ('GDAŃSK', 'GDYNIA')").arg(u->tableName(), column)));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('Gdańsk')").arg(u->tableName(), column)));
-    const QString count =
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(%2)) = '%3'").arg(u->tableName(), column);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE UPPER(%2) IN ('GDAŃSK', 'SANT''AGATA', 'GDYNIA')")
+                       .arg(table, column)));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('Gdańsk')").arg(table, column)));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('Sant''Agata')").arg(table, column)));
+    const QString name = typed.trimmed();
+    const int before = rowsNamed(table, column, name);
+    const bool refused = before > 0 && !label.isEmpty();
     GVFindWindow* fw = list(unit, -1);
     QVERIFY(fw);
     fw->newObject();
     GVEditWindow* ew = u->editWindow();
     QVERIFY(ew);
     fill(ew, field, typed);
-    QVERIFY(!ew->saveObject());
+    GVMessageBox::clearHistory();
+    QCOMPARE(ew->saveObject(), !refused);
+    if (!refused) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(rowsNamed(table, column, name), before + 1);
+        closeWithoutSaving(u);
+        return;
+    }
     QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Jest już wpis z tą samą wartością w polu ") + label),
              qPrintable(GVMessageBox::last().text));
-    QCOMPARE(scalar(count.arg(QStringLiteral("GDAŃSK"))).toInt(), 1);
+    QCOMPARE(rowsNamed(table, column, name), 1);
     QCOMPARE(u->editWindow(), ew);
     fill(ew, field, QStringLiteral("Gdynia"));
     QVERIFY(ew->saveObject());
-    QCOMPARE(scalar(count.arg(QStringLiteral("GDYNIA"))).toInt(), 1);
+    QCOMPARE(rowsNamed(table, column, QStringLiteral("Gdynia")), 1);
     closeWithoutSaving(u);
+}
+
+void tst_StandinUnits::namesWrittenDifferentlyStaySaveable_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("insert"); // one record, its name bound
+    QTest::newRow("city") << "CITY" << "GV_CITY:NAME" << "INSERT INTO GV_CITY (NAME) VALUES (?)";
+    QTest::newRow("country") << "COUNTRY" << "GV_COUNTRY:COUNTRY" << "INSERT INTO GV_COUNTRY (COUNTRY) VALUES (?)";
+    QTest::newRow("mail folder") << "MAIL_DIR" << "GV_MAIL_DIR:NAME" << "INSERT INTO GV_MAIL_DIR (NAME) VALUES (?)";
+    QTest::newRow("contractor symbol") << "CONTRACTOR" << "GV_CONTRACTOR:SYMBOL"
+                                       << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES (?, 'Firma z Krakowa')";
+    QTest::newRow("user login") << "USERS" << "GV_USER:LOGIN" << "INSERT INTO GV_USER (LOGIN, NAME) VALUES (?, 'Jan')";
+    QTest::newRow("attribute kind") << "FEATURE_KIND" << "GV_FEATURE_KIND:NAME"
+                                    << "INSERT INTO GV_FEATURE_KIND (NAME) VALUES (?)";
+}
+
+// Names written differently ("Kraków" beside "kraków "), as the import leaves them side by side:
+// each record opens and is saved again as it is, refused by neither name.
+void tst_StandinUnits::namesWrittenDifferentlyStaySaveable()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, insert);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    const QString table = u->tableName();
+    const QString column = field.section(QLatin1Char(':'), 1);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE UPPER(%2) = 'KRAKÓW'").arg(table, column)));
+    const QStringList names{QStringLiteral("Kraków"), QStringLiteral("kraków ")};
+    QList<int> ids;
+    for (const QString& name : names) {
+        QVERIFY(q.prepare(insert));
+        q.addBindValue(name);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        ids << scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table)).toInt();
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3").arg(column, table).arg(ids.at(i));
+        const QString version = QStringLiteral("SELECT VERSION FROM %1 WHERE ID = %2").arg(table).arg(ids.at(i));
+        const double before = scalar(version).toDouble();
+        GVFindWindow* fw = list(unit, ids.at(i));
+        QVERIFY(fw);
+        QCOMPARE(fw->getSelectedId(), ids.at(i));
+        fw->editObject();
+        GVEditWindow* ew = u->editWindow();
+        QVERIFY(ew);
+        QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(field)->text(), names.at(i));
+        GVMessageBox::clearHistory();
+        QVERIFY2(ew->saveObject(), qPrintable(GVMessageBox::last().text));
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        // Written again, and still the name it was, letter case included.
+        QCOMPARE(scalar(version).toDouble(), before + 0.1);
+        QCOMPARE(scalar(stored).toString().trimmed(), names.at(i).trimmed());
+        closeWithoutSaving(u);
+    }
 }
 
 GV_TEST_MAIN(tst_StandinUnits)
