@@ -4,6 +4,7 @@
 #include "gvdbfield.h"
 #include "gvsqlquery.h"
 #include "gvwidgetregistry.h"
+#include "gvxbinding.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -222,7 +223,7 @@ void GVXCustomForeignCombo::fillCombos()
 void GVXCustomForeignCombo::valueChanged(int)
 {
     if (d->dbField)
-        d->dbField->setValue(QVariant(d->foreignId), d->dbField->fieldName(), nullptr);
+        d->dbField->setValue(QVariant(d->foreignId), d->dbField->fieldName(), GVXBinding::dialogOf(this));
 }
 
 void GVXCustomForeignCombo::dbFieldValueChanged(QVariant val, const QString& name, QDialog*)

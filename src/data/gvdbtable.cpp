@@ -76,8 +76,15 @@ int GVDbTable::fieldCount()
 int GVDbTable::validate(GVRefCounter<GVSqlCursor> cursor)
 {
     int result = 0;
-    for (GVDbField* f : std::as_const(d->fields))
-        result = qMax(result, f->validate(cursor));
+    if (cursor)
+        cursor->setInvalidField(nullptr);
+    for (GVDbField* f : std::as_const(d->fields)) {
+        const int r = f->validate(cursor);
+        // The box lists the refusals in field order: the first one is the field it names first.
+        if (r > 0 && cursor && !cursor->invalidField())
+            cursor->setInvalidField(f);
+        result = qMax(result, r);
+    }
     return result;
 }
 

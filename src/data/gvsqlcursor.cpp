@@ -12,6 +12,7 @@
 #include "gvtransactionguard.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 struct GVSqlCursor::Private
 {
     QString error;
+    QPointer<GVDbField> invalidField;
     int mode = 0;
     GVDbTable* dbTable = nullptr;
     QStringList childrenUnits;
@@ -504,6 +506,7 @@ int GVSqlCursor::delRaw()
 int GVSqlCursor::validate()
 {
     d->error.clear();
+    d->invalidField = nullptr;
     if (!d->dbTable)
         return 0;
     if (refCount() <= 0)
@@ -524,6 +527,7 @@ static bool bufferAccepted(GVSqlCursor* c)
 
 int GVSqlCursor::insert(bool)
 {
+    d->invalidField = nullptr;
     if (d->mode == 1)
         return -1;
     emit onInsert(this);
@@ -539,6 +543,7 @@ int GVSqlCursor::insert(bool)
 
 int GVSqlCursor::update(bool)
 {
+    d->invalidField = nullptr;
     if (d->mode == 1 || !bufferAccepted(this))
         return -1;
     return updateRaw();
@@ -716,6 +721,8 @@ int GVSqlCursor::isUnique(const QString& fname)
 }
 
 QString GVSqlCursor::error() { return d->error; }
+GVDbField* GVSqlCursor::invalidField() const { return d->invalidField; }
+void GVSqlCursor::setInvalidField(GVDbField* field) { d->invalidField = field; }
 void GVSqlCursor::addError(const QString& v) { d->error += v + QLatin1Char('\n'); }
 void GVSqlCursor::setError(const QString& v) { d->error = v; }
 GVDbTable* GVSqlCursor::dbTable() { return d->dbTable; }

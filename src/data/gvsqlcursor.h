@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <memory>
 
+class GVDbField;
 class GVDbTable;
 class GVResult;
 class GVSqlRecord;
@@ -89,6 +90,10 @@ public:
     virtual QVariant calculateField(const QString& name);
 
     int validate();
+    // The first field whose checks refused the edit buffer in the last validation, the one the
+    // refusal names first; null when the buffer passed or was not checked.
+    GVDbField* invalidField() const;
+    void setInvalidField(GVDbField* field);
     int askIfSave();
     int informNotSave();
     int informError(const QString& text);

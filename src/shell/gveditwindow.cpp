@@ -55,6 +55,9 @@ struct GVEditWindow::Private
     bool closePending = false;
     bool closingAfterQuestion = false;
     bool questionAnswered = false;
+    // Where the keyboard focus goes back when the window stays open after a save.
+    QPointer<QWidget> focusBefore;
+    QPointer<QWidget> refusedField;
 };
 
 namespace {
@@ -173,10 +176,13 @@ void GVEditWindow::setFindWindow(GVFindWindow* fw) { d->findWindow = fw; }
 bool GVEditWindow::saveFailed() const { return d->saveFailed; }
 bool GVEditWindow::closingAfterSave() const { return d->saving && d->closePending; }
 
-void GVEditWindow::formSaveFailed()
+void GVEditWindow::formSaveFailed(QWidget* field)
 {
-    if (d->saving)
-        d->saveFailed = true;
+    if (!d->saving)
+        return;
+    d->saveFailed = true;
+    if (field && !d->refusedField)
+        d->refusedField = field;
 }
 
 int GVEditWindow::addForm(GVForm* form)
@@ -310,6 +316,9 @@ bool GVEditWindow::saveActionEnabled() const
 
 void GVEditWindow::formChanged()
 {
+    // A unit tells all of its open windows about a change; only the one whose form changed takes it.
+    if (auto* unit = qobject_cast<GVUnit*>(sender()); unit && !unit->formChangeConcerns(this))
+        return;
     enableSaveAction(true);
 }
 
@@ -325,6 +334,7 @@ void GVEditWindow::rollbackSave(int idBefore)
     d->saving = false;
     d->closePending = false;
     enableSaveAction(true);
+    restoreFocus();
 }
 
 bool GVEditWindow::saveObject()
@@ -336,6 +346,8 @@ bool GVEditWindow::saveObject()
     d->saving = true;
     d->saveFailed = false;
     d->closePending = false;
+    d->refusedField = nullptr;
+    d->focusBefore = me_qt ? me_qt->focusWidget() : nullptr;
 
     if (me_qt) {
         if (QWidget* focused = QApplication::focusWidget())
@@ -377,6 +389,7 @@ bool GVEditWindow::saveObject()
         enableSaveAction(true);
         if (d->findWindow)
             d->findWindow->refresh();
+        restoreFocus();
         return false;
     }
     // The list has just been read again; a saved record beyond its loaded rows is not worth
@@ -386,7 +399,60 @@ bool GVEditWindow::saveObject()
     if (d->closePending && !d->closingAfterQuestion) {
         d->closePending = false;
         closeNow();
+    } else if (!d->closingAfterQuestion) {
+        restoreFocus();
     }
+    return true;
+}
+
+void GVEditWindow::restoreFocus()
+{
+    const QPointer<QWidget> refused = d->refusedField;
+    const QPointer<QWidget> before = d->focusBefore;
+    d->refusedField = nullptr;
+    d->focusBefore = nullptr;
+    if (!me_qt || getClosed())
+        return;
+    // A field chosen meanwhile (by a unit's handler or a page's own code) keeps the focus.
+    if (QWidget* now = me_qt->focusWidget(); now && now != me_qt && me_qt->isAncestorOf(now))
+        return;
+    if (!focusField(refused))
+        focusField(before);
+}
+
+bool GVEditWindow::focusField(QWidget* field)
+{
+    if (!field || !me_qt || field == me_qt || !me_qt->isAncestorOf(field))
+        return false;
+    // The field's page comes to the front first, and scrolls it into view.
+    for (QWidget* p = field->parentWidget(); p && p != me_qt; p = p->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+            const int index = pageIndex(tabs, field);
+            if (index >= 0)
+                tabs->setCurrentIndex(index);
+        }
+    }
+    for (QWidget* p = field->parentWidget(); p && p != me_qt; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p))
+            scroll->ensureWidgetVisible(field);
+    }
+    if (!field->isEnabled() || !field->isVisibleTo(me_qt))
+        return false;
+    QWidget* target = field;
+    if (target->focusPolicy() == Qt::NoFocus && !target->focusProxy()) {
+        // A composite field takes the focus in its first part that accepts it.
+        target = nullptr;
+        for (QWidget* w = field->nextInFocusChain(); w && w != field; w = w->nextInFocusChain()) {
+            if (field->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(me_qt)
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        }
+        if (!target)
+            return false;
+    }
+    target->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

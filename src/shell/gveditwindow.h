@@ -45,8 +45,9 @@ public:
     QString getSaveChangesMonit() const;
     GVUnit* getUnit() const;
 
-    // A form whose save was refused or failed reports it here, so that the save rolls back.
-    void formSaveFailed();
+    // A form whose save was refused or failed reports it here, so that the save rolls back; field
+    // is the widget of the field the refusal names, which then takes the keyboard focus.
+    void formSaveFailed(QWidget* field = nullptr);
     bool saveFailed() const;
     // True while a save runs after which the window closes (once the save is committed).
     bool closingAfterSave() const;
@@ -100,6 +101,10 @@ private:
     void rollbackSave(int idBefore);
     void enableSaveAction(bool on);
     bool saveActionEnabled() const;
+    // After a save that leaves the window open: the field a refusal named, else the one that had
+    // the focus before the save, takes it again, so that typing goes on where it was.
+    void restoreFocus();
+    bool focusField(QWidget* field);
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -192,7 +192,11 @@ void GVForm::onRowsDeleted()
 {
     if (!d->unit)
         GV_FATAL(QStringLiteral("if (!unit)"));
-    d->unit->gotFormChangedSignal(QVariant(0), QString());
+    // Of the unit's open edit windows, the one holding this form changed.
+    if (d->editWindow)
+        d->unit->markFormChanged(d->editWindow);
+    else
+        d->unit->gotFormChangedSignal(QVariant(0), QString());
 }
 
 bool GVForm::eventFilter(QObject* object, QEvent* event)
@@ -320,10 +324,10 @@ bool GVForm::saveObject()
 }
 
 // Tells the edit window that this save did not happen, so that it rolls back and stays open.
-bool GVForm::failSave()
+bool GVForm::failSave(QWidget* field)
 {
     if (d->editWindow)
-        d->editWindow->formSaveFailed();
+        d->editWindow->formSaveFailed(field);
     return false;
 }
 
@@ -431,7 +435,7 @@ bool GVForm::saveObject(int saveId)
         cursor->setFilter(QString());
         const int rows = cursor->update(true);
         if (rows < 0)
-            return failSave();
+            return failSave(widgetOf(cursor->invalidField()));
         // No row written, no conflict and no error: the record is gone.
         if (rows == 0 && primed && !cursor->changedByAnotherUser()
             && cursor->lastError().type() == QSqlError::NoError) {
@@ -479,7 +483,7 @@ bool GVForm::saveObject(int saveId)
     } else {
         const int newId = cursor->insert(true);
         if (newId == -1)
-            return failSave();
+            return failSave(widgetOf(cursor->invalidField()));
         savedId = newId;
         d->id = newId;
         if (d->editWindow)

@@ -82,7 +82,8 @@ private:
     void primeFromStored(int id);
     void collectPropTables();
     void bindWidget(QWidget* w, GVDbField* field);
-    bool failSave();
+    // field: the widget of the field a refusal names, which takes the focus again.
+    bool failSave(QWidget* field = nullptr);
     void refuseAsChanged();
 
     std::unique_ptr<GVFormPrivate> const d;

@@ -62,6 +62,11 @@ public:
     bool isProp = false;
     QPointer<GVEditWindow> editWindow;
     QPointer<GVFindWindow> findWindow;
+    // Edit windows whose forms' edits count as changes of their records.
+    QList<QPointer<GVEditWindow>> watchedWindows;
+    // The window the change being announced belongs to, while formChanged() is emitted.
+    bool announcing = false;
+    QPointer<GVEditWindow> changedWindow;
 };
 
 GVUnit::GVUnit() : QObject(nullptr), d(std::make_unique<GVUnitPrivate>())
@@ -188,21 +193,59 @@ void GVUnit::gotFormChangedSignal(QVariant value, const QString& text)
 {
     Q_UNUSED(value);
     Q_UNUSED(text);
-    d->formChanged = true;
-    emit formChanged();
+    markFormChanged(d->editWindow);
 }
 
-// Every form bound to the unit's fields announces through them, a list's details pane too; only
-// what is typed in the open edit window, or set by code outside any form, changes its record.
+void GVUnit::markFormChanged(GVEditWindow* window)
+{
+    d->formChanged = true;
+    const bool wasAnnouncing = d->announcing;
+    const QPointer<GVEditWindow> wasChanged = d->changedWindow;
+    d->announcing = true;
+    d->changedWindow = window;
+    emit formChanged();
+    d->announcing = wasAnnouncing;
+    d->changedWindow = wasChanged;
+}
+
+bool GVUnit::formChangeConcerns(const GVEditWindow* window) const
+{
+    return !d->announcing || !d->changedWindow || d->changedWindow == window;
+}
+
+void GVUnit::watchFormChanges(GVEditWindow* window)
+{
+    d->watchedWindows.removeIf([](const QPointer<GVEditWindow>& w) { return !w || w->getClosed(); });
+    if (window && !d->watchedWindows.contains(window))
+        d->watchedWindows.append(window);
+    GVDbTable* table = dbTable();
+    const int fields = table ? table->fieldCount() : 0;
+    for (int i = 0; i < fields; ++i)
+        connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::onFieldValueChanged,
+                Qt::UniqueConnection);
+}
+
+// Every form bound to the unit's fields announces through them: each open edit window, a list's
+// details pane, a window still loading its record. Only what changes in an edit window's own
+// form marks that window, and code outside any form marks the unit's current edit window.
 void GVUnit::onFieldValueChanged(QVariant value, const QString& name, QDialog* dialog)
 {
-    QWidget* window = d->editWindow ? d->editWindow->getQtMainWindow() : nullptr;
-    QWidget* p = dialog;
-    while (p && p != window)
-        p = p->parentWidget();
-    if (dialog && window && !p)
+    Q_UNUSED(value);
+    Q_UNUSED(name);
+    if (!dialog) {
+        markFormChanged(d->editWindow);
         return;
-    gotFormChangedSignal(value, name);
+    }
+    for (const QPointer<GVEditWindow>& w : qAsConst(d->watchedWindows)) {
+        QWidget* window = w && !w->getClosed() ? w->getQtMainWindow() : nullptr;
+        QWidget* p = dialog;
+        while (p && p != window)
+            p = p->parentWidget();
+        if (window && p) {
+            markFormChanged(w);
+            return;
+        }
+    }
 }
 
 void GVUnit::methodByName(const QString& name)
@@ -473,9 +516,7 @@ void GVUnit::showEditWindow(GVFindWindow* fw, int id)
             ew->closeNow();
             return;
         }
-        for (int i = 0; i < fields; ++i)
-            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::onFieldValueChanged,
-                    Qt::UniqueConnection);
+        watchFormChanges(ew);
     }
     emit afterShowEditWindow(id);
     GVAppWindow* app = GVAppWindow::get();

@@ -79,6 +79,12 @@ public:
     GVEditWindow* editWindow() const;
     GVFindWindow* findWindow() const;
 
+    // Marks the form of one edit window changed: sets the form-changed flag and emits
+    // formChanged(), which only that window takes; with no window, every window listening takes it.
+    void markFormChanged(GVEditWindow* window);
+    // Whether the change formChanged() announces now belongs to window (always outside one).
+    bool formChangeConcerns(const GVEditWindow* window) const;
+
     void registerAsChild(QString parent);
     void setFieldValue(QString name, QVariant value);
     QVariant getFieldValue(QString name);
@@ -156,6 +162,11 @@ signals:
     void afterShowEditWindow(int id);
     void formChanged();
     void findWindowReady(GVFindWindow* fw);
+
+protected:
+    // From now on what is typed in window's forms marks window changed. A unit that keeps
+    // several edit windows open calls it for each, once the window is built and loaded.
+    void watchFormChanges(GVEditWindow* window);
 
 private slots:
     void onFindWindowClosed();

@@ -1,10 +1,13 @@
 #include "gvappwindow.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvunittesthost.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +25,7 @@ private slots:
     void cleanup();
     void typingGoesToFirstField_data();
     void typingGoesToFirstField();
+    void typingGoesOnAfterRefusedName();
 
 private:
     GVAppWindow* m_app = nullptr;
@@ -100,6 +104,47 @@ void tst_EditWindowFocus::typingGoesToFirstField()
     edit->end(false);
     QTest::keyClicks(mw->focusWidget(), QStringLiteral("Ab1"));
     QCOMPARE(edit->text(), before + QStringLiteral("Ab1"));
+}
+
+// "Miejscowości", "Nowy", a name the list already has, Ctrl+S: after the "Złe dane" box the name
+// field has the focus again, and what the user types next lands in it.
+void tst_EditWindowFocus::typingGoesOnAfterRefusedName()
+{
+    GVUnit* u = GVAppWindow::getUnit(QStringLiteral("CITY"));
+    QVERIFY(u);
+    const QString taken = QStringLiteral("Brzozowo");
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Brzozowo')")) > 0);
+    GVFindWindow* fw = u->showFindWindow();
+    QVERIFY(fw);
+    QAction* newAct = fw->getAction(QStringLiteral("fwNewAct"));
+    QVERIFY(newAct);
+    newAct->trigger();
+    QPointer<GVEditWindow> ew = u->editWindow();
+    QVERIFY(ew && ew->getQtMainWindow());
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    auto* name = mw->findChild<QLineEdit*>(QStringLiteral("GV_CITY:NAME"));
+    QVERIFY(name);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
+    QTest::keyClicks(name, taken);
+    QCOMPARE(name->text(), taken);
+    const int before = GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt();
+    GVMessageBox::clearHistory();
+    QTest::keyClick(mw->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QVERIFY(ew && !ew->getClosed());
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt(), before);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
+    // Typed at the window, as the keyboard types: the focused field takes it.
+    for (char c : QByteArray(" Dolna"))
+        QTest::keyClick(mw->windowHandle(), c);
+    QCOMPARE(name->text(), taken + QStringLiteral(" Dolna"));
+    QTest::keyClick(mw->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt(), before + 1);
+    fw->closeNow();
 }
 
 GV_TEST_MAIN(tst_EditWindowFocus)

@@ -328,11 +328,8 @@ GVEditWindow* GVMailItemsUnit::openWindow(GVFindWindow* fw, int id)
         ew->closeNow();
         return nullptr;
     }
-    if (GVDbTable* table = dbTable()) {
-        for (int i = 0; i < table->fieldCount(); ++i)
-            connect(table->getField(i), &GVDbField::changeValue, this, &GVUnit::gotFormChangedSignal,
-                    Qt::UniqueConnection);
-    }
+    // Each message window is marked changed by its own edits only.
+    watchFormChanges(ew);
     emit afterShowEditWindow(id);
     // Shown as the framework shows a new edit window, in front also in the tabbed layout.
     showTab(ew);

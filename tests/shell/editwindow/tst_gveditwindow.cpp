@@ -28,8 +28,10 @@
 #include "gvxtimeedit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -79,6 +81,9 @@ public:
         setUiForm(form);
     }
     ~EdtUnit() override { delete table; }
+
+    // As a unit that keeps several edit windows open watches each of them.
+    using GVUnit::watchFormChanges;
 
     GVRefCounter<GVSqlCursor> createSqlCursor() override
     {
@@ -161,6 +166,10 @@ private slots:
     void saveReadsNoRowTwice();
     void recordDeletedMeanwhile_data();
     void recordDeletedMeanwhile();
+    void changeMarksOnlyItsWindow_data();
+    void changeMarksOnlyItsWindow();
+    void focusBackAfterRefusedSave_data();
+    void focusBackAfterRefusedSave();
 
 private:
     QWidget* field(GVEditWindow* ew, const char* name)
@@ -815,6 +824,119 @@ void tst_GVEditWindow::recordDeletedMeanwhile()
     QCOMPARE(ew->currentId(), newId);
     QCOMPARE(readRow(newId).name, QString("Ocalony"));
     QCOMPARE(readRow(newId).note, QString("zażółć gęślą jaźń"));
+}
+
+void tst_GVEditWindow::changeMarksOnlyItsWindow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("typed in the second window") << "typed";
+    QTest::newRow("a third window loading its record") << "loaded";
+    QTest::newRow("a form outside the windows loading a record") << "pane";
+    QTest::newRow("the unit marking its form changed") << "unit";
+}
+
+// One unit, two edit windows open side by side: a change marks the window whose record changed,
+// and nothing marks a window that did not change.
+void tst_GVEditWindow::changeMarksOnlyItsWindow()
+{
+    QFETCH(QString, change);
+    const int first = insertRow("Pierwszy", 0.0);
+    const int second = insertRow("Drugi", 0.0);
+    GVEditWindow* a = open(first);
+    unit->watchFormChanges(a);
+    GVEditWindow* b = open(second);
+    unit->watchFormChanges(b);
+    QAction* saveA = a->getAction("saveAct");
+    QAction* saveB = b->getAction("saveAct");
+    QVERIFY(!saveA->isEnabled());
+    QVERIFY(!saveB->isEnabled());
+    bool marksB = false;
+    if (change == "typed") {
+        auto* name = qobject_cast<QLineEdit*>(field(b, "GV_EDT:NAME"));
+        QVERIFY(name);
+        name->setFocus();
+        name->end(false);
+        QTest::keyClicks(name, "ek");
+        QCOMPARE(name->text(), QString("Drugiek"));
+        marksB = true;
+    } else if (change == "loaded") {
+        GVEditWindow* c = open(insertRow("Trzeci", 0.0));
+        QVERIFY(!c->getAction("saveAct")->isEnabled());
+    } else if (change == "pane") {
+        GVForm pane(nullptr, nullptr, false);
+        pane.init(unit->uiForm(), QString());
+        pane.setUnit(unit);
+        pane.setSqlCursor(unit->createSqlCursor(), false);
+        pane.update(first);
+        QCOMPARE(GVFormManager::getWidgetValue(pane.dialog()->findChild<QWidget*>("GV_EDT:NAME")).toString(),
+                 QString("Pierwszy"));
+    } else {
+        // As a unit's own code does (a property row added): its current window is the one opened last.
+        unit->gotFormChangedSignal();
+        marksB = true;
+    }
+    QVERIFY(!saveA->isEnabled());
+    QCOMPARE(saveB->isEnabled(), marksB);
+    // The first window's own edit still marks it.
+    auto* nameA = qobject_cast<QLineEdit*>(field(a, "GV_EDT:NAME"));
+    nameA->setFocus();
+    QTest::keyClicks(nameA, "x");
+    QVERIFY(saveA->isEnabled());
+    QCOMPARE(saveB->isEnabled(), marksB);
+    for (const QPointer<GVEditWindow>& w : qAsConst(windows)) {
+        if (w && w->getQtMainWindow()) {
+            w->getAction("saveAct")->setEnabled(false);
+            w->closeNow();
+        }
+    }
+}
+
+void tst_GVEditWindow::focusBackAfterRefusedSave_data()
+{
+    QTest::addColumn<QString>("focused");   // the field the user was in when saving
+    QTest::addColumn<QString>("widget");    // the field given a refused value
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("expected");  // the field that has the focus after the box
+    QTest::newRow("Złe dane: the field the box names") << "GV_EDT:NAME" << "GV_EDT:CODE" << QVariant("ABCDEF")
+                                                       << "Złe dane" << "GV_EDT:CODE";
+    QTest::newRow("refused by the unit: the field that had it") << "GV_EDT:QTY" << "GV_EDT:NAME" << QVariant("")
+                                                               << "Uwaga" << "GV_EDT:QTY";
+    QTest::newRow("refused by the database: the field that had it")
+        << "GV_EDT:CODE" << "GV_EDT:AMOUNT" << QVariant(-5000000.0) << "Złe dane" << "GV_EDT:CODE";
+}
+
+// After the box that refuses a save ("Zapisz" with Ctrl+S, as a user saves) the keyboard focus is
+// back in a field, so that what the user types next lands there.
+void tst_GVEditWindow::focusBackAfterRefusedSave()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, widget);
+    QFETCH(QVariant, value);
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    GVEditWindow* ew = open(insertRow("Zapisany", 0.0));
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    GVFormManager::setWidgetValue(field(ew, widget.toLatin1()), value);
+    ew->formChanged();
+    QWidget* start = field(ew, focused.toLatin1());
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(mw->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!GVMessageBox::history().isEmpty());
+    QCOMPARE(GVMessageBox::last().caption, caption);
+    QVERIFY(!ew->getClosed());
+    QWidget* target = field(ew, expected.toLatin1());
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        line->selectAll();
+        QTest::keyClick(mw->windowHandle(), 'Q');
+        QCOMPARE(line->text(), QString("Q"));
+    }
+    ew->getAction("saveAct")->setEnabled(false);
+    ew->closeNow();
 }
 
 GV_TEST_MAIN(tst_GVEditWindow)

@@ -70,6 +70,8 @@ private slots:
     void replyEscapeKeepsText();
     void openFromListBesideDraft_data();
     void openFromListBesideDraft();
+    void changeMarksOnlyItsWindow_data();
+    void changeMarksOnlyItsWindow();
     void everyOpeningSignalsEditWindow_data();
     void everyOpeningSignalsEditWindow();
     void contextMenuItems_data();
@@ -690,6 +692,92 @@ void tst_GVMailFindWindow::openFromListBesideDraft()
     QVERIFY(!draft || draft->getClosed());
     QVERIFY(!viewer->getClosed());
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
+void tst_GVMailFindWindow::changeMarksOnlyItsWindow_data()
+{
+    QTest::addColumn<QString>("first");    // "draft" (a stored draft, from "Szkice"), "reply" (Ctrl+R)
+    QTest::addColumn<QString>("second");   // the same, or "new" ("Nowy")
+    QTest::newRow("draft + reply") << QStringLiteral("draft") << QStringLiteral("reply");
+    QTest::newRow("draft + new") << QStringLiteral("draft") << QStringLiteral("new");
+    QTest::newRow("two messages") << QStringLiteral("draft") << QStringLiteral("draft");
+    QTest::newRow("reply + reply") << QStringLiteral("reply") << QStringLiteral("reply");
+}
+
+// Two message windows side by side: opening, filling or typing in one leaves "Zapisz" of the
+// other as it was, and Escape closes an untouched draft without asking. A reply comes filled
+// (header, quote, addresses, subject) and so counts as changed from the start.
+void tst_GVMailFindWindow::changeMarksOnlyItsWindow()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QList<int> drafts;
+    for (const QString& subject : {QStringLiteral("Szkic pierwszy"), QStringLiteral("Szkic drugi")}) {
+        drafts << GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                       subject, QByteArray(), QStringLiteral("Pisane od rana."), true, QString(),
+                                       QString(), QDate(2026, 6, 2), QTime(8, 0, 0), QString(), QString(), 5, m_user,
+                                       0, 0, 1);
+    }
+    const QList<int> received{storeRaw(1, message(QStringLiteral("Oferta"))),
+                              storeRaw(1, message(QStringLiteral("Zamówienie")))};
+    QVERIFY(drafts.first() > 0 && drafts.last() > 0 && received.first() > 0 && received.last() > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    int draftsOpened = 0;
+    int repliesOpened = 0;
+    const auto openWindow = [&](const QString& how) -> GVEditWindow* {
+        if (how == QLatin1String("draft")) {
+            fw->filterSelectorByMailDir(5, true);
+            doubleClick(fw, drafts.at(draftsOpened++));
+        } else if (how == QLatin1String("reply")) {
+            const int id = received.at(repliesOpened++);
+            fw->filterSelectorByMailDir(1, true);
+            select({id});
+            fw->onCurrentChanged(fw, id);
+            fw->getAction(QStringLiteral("Reply"))->trigger();
+        } else {
+            fw->getAction(QStringLiteral("fwNewAct"))->trigger();
+        }
+        return unit()->editWindow();
+    };
+    const auto changed = [](GVEditWindow* ew) { return ew->getAction(QStringLiteral("saveAct"))->isEnabled(); };
+
+    QPointer<GVEditWindow> a = openWindow(first);
+    QVERIFY(qobject_cast<GVMailEditWindow*>(a.data()));
+    const bool aFilled = first == QLatin1String("reply");
+    QCOMPARE(changed(a), aFilled);
+    const QString subjectA = a->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text();
+    QPointer<GVEditWindow> b = openWindow(second);
+    QVERIFY(qobject_cast<GVMailEditWindow*>(b.data()));
+    QVERIFY(b != a);
+    QCOMPARE(mailWindows().size(), 2);
+    QCOMPARE(changed(a), aFilled);
+    QCOMPARE(changed(b), second == QLatin1String("reply"));
+
+    // Typed into the second window: only it is changed.
+    auto* subjectB = b->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
+    subjectB->setFocus();
+    subjectB->end(false);
+    QTest::keyClicks(subjectB, QStringLiteral(" pilne"));
+    QVERIFY(changed(b));
+    QCOMPARE(changed(a), aFilled);
+    QCOMPARE(a->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(), subjectA);
+
+    // Escape on the first: an untouched draft closes without a question; a reply asks.
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+    a->getAction(QStringLiteral("exitAct"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!a || a->getClosed());
+    if (aFilled) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    QVERIFY(b && !b->getClosed());
+    QVERIFY(changed(b));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 2);
 }
 
 void tst_GVMailFindWindow::contextMenuItems_data()
