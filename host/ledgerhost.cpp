@@ -148,7 +148,8 @@ bool bringUpToDate(const QString& updatesDir, QString* error)
 
 static LedgerSignals* existingWatcher()
 {
-    return QCoreApplication::instance()->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly);
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application ? application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 // The one signal watcher of the process, made when the program has opened the database, or
