@@ -80,10 +80,13 @@ endfunction()
 # gv_test_parts(name "fnA fnB" "fnC" ...): CTest runs the QtTest executable name in parts, each
 # with the test functions of one argument, as name/1, name/2 ... (and server/name/1 ...). For tests
 # that start whole programs or build many databases: in one piece they need minutes, which a busy
-# machine stretches past the time limit. Called before the test is added.
+# machine stretches past the time limit. Called before the test is added. The test name/parts
+# fails unless each test function of the executable is in exactly one part.
 function(gv_test_parts name)
     set_property(GLOBAL PROPERTY GV_TEST_PARTS_${name} "${ARGN}")
 endfunction()
+
+set(GV_CHECK_PARTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GVCheckParts.cmake)
 
 # gv_add_ctest(test_name executable): the CTest test(s) running executable, whole or in its parts;
 # their names are returned in GV_ADDED_TESTS.
@@ -98,6 +101,14 @@ function(gv_add_ctest test_name executable)
             add_test(NAME ${test_name}/${_n} COMMAND ${executable} ${_functions})
             list(APPEND _added ${test_name}/${_n})
         endforeach()
+        # Once per executable: the server's runs share its parts.
+        if(test_name STREQUAL executable)
+            string(REPLACE ";" "|" _encoded "${_parts}")
+            add_test(NAME ${test_name}/parts
+                COMMAND ${CMAKE_COMMAND} -DTEST=$<TARGET_FILE:${executable}> -DNAME=${test_name}
+                        "-DPARTS=${_encoded}" -P ${GV_CHECK_PARTS_SCRIPT})
+            list(APPEND _added ${test_name}/parts)
+        endif()
     else()
         add_test(NAME ${test_name} COMMAND ${executable})
         set(_added ${test_name})

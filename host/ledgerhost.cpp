@@ -146,17 +146,75 @@ bool bringUpToDate(const QString& updatesDir, QString* error)
     }
 }
 
+static LedgerSignals* existingWatcher()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application ? application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The one signal watcher of the process, made when the program has opened the database, or
+// before it builds a new one; every call takes the signals back from the engine, whose own
+// handlers for SIGTERM and SIGINT, put in at its first use, shut it down under the program's feet
+// and leave the program running. It lives as long as the application object, so the program's
+// handlers stay in place until the very end. The first signal ends every event loop running, a
+// message box's included, and makes any later one return at once: nobody may be there to answer.
+static LedgerSignals* signalWatcher()
+{
+    if (LedgerSignals* watcher = existingWatcher()) {
+        watcher->takeOver();
+        return watcher;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    auto* watcher = new LedgerSignals(application);
+    QObject::connect(watcher, &LedgerSignals::received, watcher, [ending = false](int signo) mutable {
+        if (ending)
+            return;
+        ending = true;
+        qInfo("ledger: signal %d, ending", signo);
+        QCoreApplication::exit(LedgerSignals::exitCode(signo));
+    });
+    return watcher;
+}
+
+// Whether a signal asked the program to end, also while no event loop runs.
+static bool endingAsked(LedgerSignals* watcher)
+{
+    if (!watcher)
+        return false;
+    watcher->deliverPending();
+    return watcher->caught() != 0;
+}
+
+// An embedded database file that does not exist yet is built at the start.
+static bool databaseToBuild()
+{
+    return GVAppWindow::getDBHost().isEmpty() && !QFileInfo::exists(GVAppWindow::getDBPath());
+}
+
 // Builds a new database under a temporary name and moves it in place only once complete: a
 // first start that is interrupted leaves nothing the next start would take for a database.
+// The build can take long on a busy machine; in the program, whose signal watcher is made before
+// the build, a signal meanwhile stops it before its next statement, without a word, and the
+// half-built file goes.
 static bool createDatabase(const QString& path, const QString& login, const QStringList& units,
                            const QString& extraUpdates, QString* error)
 {
+    LedgerSignals* watcher = existingWatcher();
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bool ok = GVDbConnection::createDatabase(building, error) && GVDbConnection::openDefault(building, error)
-              && applyUpdates(QStringLiteral("updates"), error, false) && createUser(login, units, error) >= 0
-              && (extraUpdates.isEmpty() || applyUpdates(extraUpdates, error, false));
+    bool ok = GVDbConnection::createDatabase(building, error);
+    if (watcher)
+        watcher->takeOver();
+    if (ok) {
+        const GVDatabaseUpdater::StopFunction previous =
+            GVDatabaseUpdater::setStopFunction([watcher] { return endingAsked(watcher); });
+        ok = !endingAsked(watcher) && GVDbConnection::openDefault(building, error)
+             && applyUpdates(QStringLiteral("updates"), error, false) && !endingAsked(watcher)
+             && createUser(login, units, error) >= 0
+             && (extraUpdates.isEmpty() || applyUpdates(extraUpdates, error, false));
+        GVDatabaseUpdater::setStopFunction(previous);
+    }
     GVDbConnection::closeDefault();
     if (ok && (QFileInfo::exists(path) || !QFile::rename(building, path))) {
         ok = false;
@@ -169,9 +227,7 @@ static bool createDatabase(const QString& path, const QString& login, const QStr
 
 bool openDatabase(const QString& login, const QStringList& units, QString* error)
 {
-    const QString path = GVAppWindow::getDBPath();
-    if (GVAppWindow::getDBHost().isEmpty() && !QFileInfo::exists(path)
-        && !createDatabase(path, login, units, QString(), error))
+    if (databaseToBuild() && !createDatabase(GVAppWindow::getDBPath(), login, units, QString(), error))
         return false;
     return GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error);
 }
@@ -296,38 +352,21 @@ void registerMenus(GVAppWindow* app)
 static int createDemoDatabase(const QString& login)
 {
     const QString path = GVAppWindow::getDBPath();
-    if (!GVAppWindow::getDBHost().isEmpty() || QFileInfo::exists(path)) {
+    if (!databaseToBuild()) {
         qInfo("ledger: database %s exists, no demo records added", qPrintable(GVAppWindow::getFullDBPath()));
         return 0;
     }
+    // Before the engine's first use, so that no moment of the build is left to its handlers.
+    LedgerSignals* watcher = signalWatcher();
     QString error;
     if (!createDatabase(path, login, listedUnits(QStringLiteral("units/crm.xml")), QStringLiteral("demo"), &error)) {
+        if (endingAsked(watcher))
+            return LedgerSignals::exitCode(watcher->caught());
         qWarning("ledger: demo database %s: %s", qPrintable(path), qPrintable(error));
         return 1;
     }
     qInfo("ledger: demo database created in %s for the user \"%s\"", qPrintable(path), qPrintable(login));
     return 0;
-}
-
-// The one signal watcher of the process, made once the database engine is loaded: the engine's
-// own handlers for SIGTERM and SIGINT shut it down under the program's feet and leave the program
-// running. It lives as long as the application object, so the program's handlers stay in place
-// until the very end. The first signal ends every event loop running, a message box's included,
-// and makes any later one return at once: nobody may be there to answer.
-static LedgerSignals* signalWatcher()
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (auto* watcher = application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly))
-        return watcher;
-    auto* watcher = new LedgerSignals(application);
-    QObject::connect(watcher, &LedgerSignals::received, watcher, [ending = false](int signo) mutable {
-        if (ending)
-            return;
-        ending = true;
-        qInfo("ledger: signal %d, ending", signo);
-        QCoreApplication::exit(LedgerSignals::exitCode(signo));
-    });
-    return watcher;
 }
 
 void setUpApplication()
@@ -353,11 +392,19 @@ GVAppWindow* startShell(int* exitCode)
     *exitCode = 1;
     const QString login = loginName();
     QString error;
+    // Before the engine's first use, so that no moment of the build is left to its handlers.
+    if (databaseToBuild())
+        signalWatcher();
     const bool opened = openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error);
     // From here on a signal ends the program cleanly, even before the event loop runs, and also
     // while the box saying the database cannot be opened waits: the attempt has loaded the engine,
     // whose own handler would keep the program running.
-    signalWatcher();
+    LedgerSignals* watcher = signalWatcher();
+    // One that came while a new database was built: nothing failed and nothing is said.
+    if (endingAsked(watcher)) {
+        *exitCode = LedgerSignals::exitCode(watcher->caught());
+        return nullptr;
+    }
     if (!opened) {
         qWarning("ledger: database %s: %s", qPrintable(GVAppWindow::getFullDBPath()), qPrintable(error));
         GVMessageBox::critical(nullptr, QStringLiteral("Błąd bazy danych"),
@@ -379,6 +426,12 @@ GVAppWindow* startShell(int* exitCode)
     // Bring an existing database up to the schema of this version; the updater reports a failure itself.
     if (!bringUpToDate(QStringLiteral("updates"), &error)) {
         delete app;
+        return nullptr;
+    }
+    // The units need not load for a program that is ending.
+    if (endingAsked(watcher)) {
+        delete app;
+        *exitCode = LedgerSignals::exitCode(watcher->caught());
         return nullptr;
     }
     app->setRole(readRoles(userId));

@@ -28,6 +28,17 @@ void onSignal(int signo)
     }
     errno = saved;
 }
+
+struct sigaction handlerAction()
+{
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : kSignals)
+        sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;
+    return action;
+}
 } // namespace
 
 struct LedgerSignals::Private
@@ -52,15 +63,10 @@ LedgerSignals::LedgerSignals(QObject* parent) : QObject(parent), d(std::make_uni
         return;
     }
     d->notifier = new QSocketNotifier(d->fds[0], QSocketNotifier::Read, this);
-    connect(d->notifier, &QSocketNotifier::activated, this, &LedgerSignals::readPipe);
+    connect(d->notifier, &QSocketNotifier::activated, this, &LedgerSignals::deliverPending);
     g_writeFd = d->fds[1];
 
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : kSignals)
-        sigaddset(&action.sa_mask, s);
-    action.sa_flags = SA_RESTART;
+    const struct sigaction action = handlerAction();
     d->active = true;
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction current = {};
@@ -113,8 +119,24 @@ int LedgerSignals::exitCode(int signo)
     return 0;
 }
 
-void LedgerSignals::readPipe()
+void LedgerSignals::takeOver()
 {
+    const struct sigaction action = handlerAction();
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        struct sigaction current = {};
+        if (!d->installed[i] || sigaction(kSignals[i], nullptr, &current) != 0)
+            continue;
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == onSignal)
+            continue;
+        if (sigaction(kSignals[i], &action, nullptr) != 0)
+            qWarning("ledger: cannot handle signal %d: %s", kSignals[i], std::strerror(errno));
+    }
+}
+
+void LedgerSignals::deliverPending()
+{
+    if (d->fds[0] < 0)
+        return;
     unsigned char buf[32];
     ssize_t n;
     while ((n = read(d->fds[0], buf, sizeof buf)) > 0) {

@@ -8,8 +8,9 @@
 
 // Turns SIGTERM, SIGINT and SIGHUP into the Qt signal received() on the thread that built the
 // object: the handler only writes the signal number into a pipe watched by a socket notifier.
-// The handlers replace whatever was installed before (the embedded database engine installs its
-// own for SIGTERM and SIGINT) and the previous ones come back on destruction. One object at a time.
+// The handlers replace whatever was installed before and the previous ones come back on
+// destruction. The embedded database engine puts its own for SIGTERM and SIGINT in front at its
+// first use, keeping these behind it: takeOver() makes these the only ones again. One object at a time.
 class LedgerSignals : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ public:
     bool isActive() const;
     // The first signal delivered through received(), 0 before any.
     int caught() const;
+    // Puts the handlers back where another was installed since.
+    void takeOver();
+    // Delivers at once the signals that arrived, for work that runs without the event loop.
+    void deliverPending();
 
     static QList<int> handledSignals();
     // The process exit code for ending on a signal. All three ask the program to end (kill, a
@@ -31,8 +36,6 @@ signals:
     void received(int signo);
 
 private:
-    void readPipe();
-
     struct Private;
     std::unique_ptr<Private> const d;
 };

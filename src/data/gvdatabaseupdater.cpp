@@ -24,6 +24,12 @@ GVDatabaseUpdater::DefaultBackupFunction& defaultBackupFunction()
     return f;
 }
 
+GVDatabaseUpdater::StopFunction& stopFunction()
+{
+    static GVDatabaseUpdater::StopFunction f;
+    return f;
+}
+
 bool& reportsFailures()
 {
     static bool on = true;
@@ -94,7 +100,8 @@ void GVDatabaseUpdater::run()
     }
     findUpdateFiles();
     alterVersions();
-    const bool whole = !hasFailed() || restoreAfterFailure();
+    // A stopped run is left as a killed one is: the next run puts it back from its backup.
+    const bool whole = !hasFailed() || (!stopped && restoreAfterFailure());
     if (finishFunction())
         finishFunction()(whole);
 }
@@ -102,6 +109,26 @@ void GVDatabaseUpdater::run()
 void GVDatabaseUpdater::setReportsFailures(bool on)
 {
     reportsFailures() = on;
+}
+
+GVDatabaseUpdater::StopFunction GVDatabaseUpdater::setStopFunction(StopFunction function)
+{
+    StopFunction previous = stopFunction();
+    stopFunction() = std::move(function);
+    return previous;
+}
+
+bool GVDatabaseUpdater::stopAsked()
+{
+    if (stopped)
+        return true;
+    if (!stopFunction() || !stopFunction()())
+        return false;
+    stopped = true;
+    failure = GVResult::failure(QStringLiteral("Aktualizacja bazy danych została przerwana, ponieważ program kończy "
+                                               "działanie."));
+    GV_TRACE(QStringLiteral("update abandoned: the program is ending"));
+    return true;
 }
 
 void GVDatabaseUpdater::setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish)
@@ -216,6 +243,8 @@ void GVDatabaseUpdater::fail(const QString& where, const QString& sql, const QSt
 
 GVResult GVDatabaseUpdater::execute(const QString& sql, const QString& where)
 {
+    if (stopAsked())
+        return failure;
     GVSqlQuery q(sql);
     if (!q.lastError().isValid())
         return GVResult();
@@ -301,7 +330,7 @@ void GVDatabaseUpdater::findUpdateFiles()
 
 void GVDatabaseUpdater::executeUpdate(const QString& path)
 {
-    if (hasFailed())
+    if (hasFailed() || stopAsked())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -332,6 +361,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
             version = line;
             if (!backupBeforeChange())
                 return;
+            GV_TRACE(QStringLiteral("applying ") + path);
             continue;
         }
         if (!wellFormed)

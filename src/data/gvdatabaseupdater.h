@@ -41,6 +41,11 @@ public:
     // Whether a run tells the user itself why it failed and what became of the database (the
     // default); a caller that reports the failure in its own words turns this off.
     static void setReportsFailures(bool on);
+    // Asked before each update file and each statement: true ends the run there without a word to
+    // the user, who is not there any more (the program is ending). The run counts as failed.
+    using StopFunction = std::function<bool()>;
+    static StopFunction setStopFunction(StopFunction function);
+    bool wasStopped() const { return stopped; }
 
     // Replaces the automatic backup made before the first change (returns its success);
     // an empty function restores the gbak backup. Returns the previous function.
@@ -73,6 +78,8 @@ private:
     bool restoreAfterFailure();
     GVResult checkControlLines(const QString& path, const QStringList& lines) const;
     GVResult execute(const QString& sql, const QString& where);
+    // True once the stop function asked the run to end; the failure then says so.
+    bool stopAsked();
     static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);
     void fail(const QString& where, const QString& sql, const QString& error);
     // Stops the run on a file that cannot be run at all (missing, outside the update folder).
@@ -84,6 +91,7 @@ private:
     bool defaultBackupMade = false;
     bool restoreAttempted = false;
     bool restored = false;
+    bool stopped = false;
     QString folder;
     GVResult failure;
     GVResult backupFailure;

@@ -195,6 +195,9 @@ private slots:
     void malformedControlLinesRunNothing();
     void failedUpdateRestoresTheDatabase();
     void frameworkScripts();
+    void stopEndsRunUntold_data();
+    void stopEndsRunUntold();
+    void stoppedUpdateRunsAgainWhole();
 };
 
 void tst_GVDatabaseUpdater::init()
@@ -920,6 +923,115 @@ void tst_GVDatabaseUpdater::frameworkScripts()
     QCOMPARE(backup.calls, 0);
     QCOMPARE(applied().size(), rows);
     QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+namespace {
+// Installs a stop function for the scope of a test.
+class StopWhen
+{
+public:
+    explicit StopWhen(std::function<bool()> condition)
+        : m_previous(GVDatabaseUpdater::setStopFunction(std::move(condition)))
+    {
+    }
+    ~StopWhen() { GVDatabaseUpdater::setStopFunction(m_previous); }
+
+private:
+    GVDatabaseUpdater::StopFunction m_previous;
+};
+} // namespace
+
+void tst_GVDatabaseUpdater::stopEndsRunUntold_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("at once") << "always" << QStringList() << QStringList() << 0;
+    QTest::newRow("inside a file") << "table" << QStringList{QStringLiteral("alterToUnicode")}
+                                   << QStringList{QStringLiteral("GV_A")} << 0;
+    QTest::newRow("between files") << "row" << QStringList{QStringLiteral("alterToUnicode"), QStringLiteral("$a-1")}
+                                   << QStringList{QStringLiteral("GV_A")} << 1;
+}
+
+// Asked to stop (the program is ending), a run ends before its next statement or file, tells
+// nobody, and counts as failed: what ran stays, nothing after it runs.
+void tst_GVDatabaseUpdater::stopEndsRunUntold()
+{
+    QFETCH(QString, when);
+    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, tables);
+    QFETCH(int, rows);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"),
+            {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("INSERT INTO GV_A (ID) VALUES (1)")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    const StopWhen stop([when] {
+        if (when == QLatin1String("table"))
+            return tableExists(QStringLiteral("GV_A"));
+        if (when == QLatin1String("row"))
+            return tableExists(QStringLiteral("GV_A")) && count(QStringLiteral("SELECT COUNT(*) FROM GV_A")) > 0;
+        return true;
+    });
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY(updater.wasStopped());
+        QVERIFY(!updater.restoreTried());
+        QVERIFY(!updater.failureText().isEmpty());
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(tableExists(QStringLiteral("GV_UPDATE_CONTROL")), when != QLatin1String("always"));
+    if (when != QLatin1String("always"))
+        QCOMPARE(applied(), recorded);
+    for (const QString& table : {QStringLiteral("GV_A"), QStringLiteral("GV_B")})
+        QCOMPARE(tableExists(table), tables.contains(table));
+    if (tables.contains(QStringLiteral("GV_A"))) {
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_A")), rows);
+        // The closing steps did not run either.
+        QCOMPARE(column(QStringLiteral("GV_A"), QStringLiteral("VERSION")).first, -1);
+    }
+}
+
+// A stopped run is left as a killed one: its mark stays, and the next run puts the database back
+// from the run's backup and applies the update whole.
+void tst_GVDatabaseUpdater::stoppedUpdateRunsAgainWhole()
+{
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    const auto forget = qScopeGuard([] { GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH")); });
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QStringList before = applied();
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)")});
+    WaitDialogAnswerer user;
+    {
+        const StopWhen stop([] { return tableExists(QStringLiteral("GV_X1")); });
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.wasStopped());
+        QVERIFY(!updater.restoreTried());
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QVERIFY(!tableExists(QStringLiteral("GV_X2")));
+    QVERIFY(!markFile().isEmpty());
+
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY(tableExists(QStringLiteral("GV_X2")));
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+    QVERIFY(markFile().isEmpty());
 }
 
 GV_TEST_MAIN(tst_GVDatabaseUpdater)

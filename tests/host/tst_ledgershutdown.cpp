@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,7 +18,8 @@
 
 // The real ledger and run of the run tree, and a host program that holds unsaved work, on a demo
 // database in a temporary folder: SIGTERM, SIGINT and SIGHUP end each of them cleanly and at once,
-// the database keeps what was committed and nothing else, and the next ledger opens it.
+// also while the first start builds the database, the database keeps what was committed and
+// nothing else, and the next ledger opens it.
 class tst_LedgerShutdown : public QObject
 {
     Q_OBJECT
@@ -39,10 +41,17 @@ private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
     // Waits until the program has opened the database and taken over the shutdown signals.
     bool waitUntilRunning(QProcess& p, QByteArray* errors);
+    // Waits until the first start's build of the database applies its first update script.
+    bool waitUntilBuilding(QProcess& p, QByteArray* errors);
+    // Points the settings at a database file of the name that does not exist yet, until the
+    // returned guard goes.
+    auto useNewDatabase(const QString& name);
     bool waitUntilReady(QProcess& p, QByteArray* errors);
-    // Sends the signal and checks the program ends cleanly.
-    void endWith(QProcess& p, int signo, QByteArray errors);
+    // Sends the signal and checks the program ends cleanly; all it wrote to stderr in *written.
+    void endWith(QProcess& p, int signo, QByteArray errors, QByteArray* written = nullptr);
+    void signalInFirstBuildEndsProgram(const QString& programName, int signo);
     void nextStartOpensDatabase();
+    void nextStartBuildsDatabase();
     QVariant scalar(const QString& sql);
 
     QTemporaryDir m_home{GVTestEnv::tempPath() + QStringLiteral("/home-XXXXXX")};
@@ -53,8 +62,10 @@ private:
 };
 
 namespace {
-// After the signal the program is waited for until it ends: a busy machine only slows its way
-// out, and one that ignored the signal or hung on the way is ended by the test's time limit.
+// After the signal the program is waited for until it ends or this long has passed, far more than
+// a busy machine needs for the way out: one that ignored the signal or waits for an answer to a
+// box is killed instead of outliving the test.
+constexpr int kEndingLimitMs = 120000;
 
 QString program(const char* name)
 {
@@ -107,6 +118,40 @@ bool tst_LedgerShutdown::waitUntilRunning(QProcess& p, QByteArray* errors)
     return false;
 }
 
+bool tst_LedgerShutdown::waitUntilBuilding(QProcess& p, QByteArray* errors)
+{
+    // The schema updater's trace names each script as it begins to apply it.
+    const QByteArray applying = ": applying updates/";
+    const QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        *errors += p.readAllStandardError();
+        if (errors->contains("ledger: "))
+            return false;
+        if (errors->contains(applying))
+            return true;
+        // Built and moved in place without a word of it.
+        if (QFile::exists(m_database))
+            break;
+        QTest::qWait(5);
+    }
+    *errors += p.readAllStandardError();
+    return false;
+}
+
+auto tst_LedgerShutdown::useNewDatabase(const QString& name)
+{
+    const QString previous = m_database;
+    m_database = m_home.path() + QStringLiteral("/db/") + name;
+    QFile::remove(m_database);
+    const QString key = GVSettings::root() + QStringLiteral("SETTINGS:DATABASE_PATH");
+    const QString file = m_home.path() + QStringLiteral("/config/Gorvane/GVCRM.ini");
+    QSettings(file, QSettings::IniFormat).setValue(key, m_database);
+    return qScopeGuard([this, previous, key, file] {
+        m_database = previous;
+        QSettings(file, QSettings::IniFormat).setValue(key, previous);
+    });
+}
+
 bool tst_LedgerShutdown::waitUntilReady(QProcess& p, QByteArray* errors)
 {
     QByteArray out;
@@ -125,11 +170,17 @@ bool tst_LedgerShutdown::waitUntilReady(QProcess& p, QByteArray* errors)
     return false;
 }
 
-void tst_LedgerShutdown::endWith(QProcess& p, int signo, QByteArray errors)
+void tst_LedgerShutdown::endWith(QProcess& p, int signo, QByteArray errors, QByteArray* written)
 {
     QVERIFY(::kill(pid_t(p.processId()), signo) == 0);
-    const bool ended = p.waitForFinished(-1);
+    const bool ended = p.waitForFinished(kEndingLimitMs);
     errors += p.readAllStandardError();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(-1);
+    }
+    if (written)
+        *written = errors;
     QVERIFY2(ended, errors.constData());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
@@ -149,6 +200,35 @@ void tst_LedgerShutdown::nextStartOpensDatabase()
     QByteArray errors;
     QVERIFY2(waitUntilRunning(next, &errors), errors.constData());
     endWith(next, SIGTERM, errors);
+}
+
+// A first start after one that a signal ended while it built the database: it builds the
+// database again, whole (the start then ends on a signal at whatever point it reached), and the
+// start after it opens it.
+void tst_LedgerShutdown::nextStartBuildsDatabase()
+{
+    {
+        QProcess first;
+        start(first, program("ledger"));
+        QByteArray errors;
+        // Built under a temporary name, the file takes its own once complete.
+        const QDeadlineTimer deadline(QDeadlineTimer::Forever);
+        while (!deadline.hasExpired() && first.state() == QProcess::Running && !QFile::exists(m_database)
+               && !errors.contains("ledger: ")) {
+            QTest::qWait(20);
+            errors += first.readAllStandardError();
+        }
+        QVERIFY2(QFile::exists(m_database), errors.constData());
+        endWith(first, SIGTERM, errors);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    nextStartOpensDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER_ACCESS JOIN GV_USER ON GV_USER.ID = "
+                                   "GV_USER_ACCESS.ID_GV_USER WHERE GV_USER.LOGIN = 'anna' AND "
+                                   "GV_USER_ACCESS.UNIT_NAME = 'CONTRACTOR'")).toInt(), 4);
 }
 
 QVariant tst_LedgerShutdown::scalar(const QString& sql)
@@ -197,17 +277,24 @@ void tst_LedgerShutdown::signalEndsProgram_data()
 {
     QTest::addColumn<QString>("programName");
     QTest::addColumn<int>("signo");
+    // The first start with no database yet, while it builds one.
+    QTest::addColumn<bool>("firstBuild");
     for (const char* name : {"ledger", "run"}) {
-        QTest::addRow("%s SIGTERM", name) << QString::fromLatin1(name) << int(SIGTERM);
-        QTest::addRow("%s SIGINT", name) << QString::fromLatin1(name) << int(SIGINT);
-        QTest::addRow("%s SIGHUP", name) << QString::fromLatin1(name) << int(SIGHUP);
+        QTest::addRow("%s SIGTERM", name) << QString::fromLatin1(name) << int(SIGTERM) << false;
+        QTest::addRow("%s SIGINT", name) << QString::fromLatin1(name) << int(SIGINT) << false;
+        QTest::addRow("%s SIGHUP", name) << QString::fromLatin1(name) << int(SIGHUP) << false;
     }
+    QTest::newRow("ledger SIGTERM inside the first build") << "ledger" << int(SIGTERM) << true;
+    QTest::newRow("run SIGHUP inside the first build") << "run" << int(SIGHUP) << true;
 }
 
 void tst_LedgerShutdown::signalEndsProgram()
 {
     QFETCH(QString, programName);
     QFETCH(int, signo);
+    QFETCH(bool, firstBuild);
+    if (firstBuild)
+        return signalInFirstBuildEndsProgram(programName, signo);
     QProcess p;
     start(p, program(programName.toLatin1().constData()));
     QByteArray errors;
@@ -217,6 +304,25 @@ void tst_LedgerShutdown::signalEndsProgram()
     if (QTest::currentTestFailed())
         return;
     nextStartOpensDatabase();
+}
+
+void tst_LedgerShutdown::signalInFirstBuildEndsProgram(const QString& programName, int signo)
+{
+    const auto restore = useNewDatabase(QStringLiteral("first.fdb"));
+    QProcess p;
+    start(p, program(programName.toLatin1().constData()));
+    QByteArray errors;
+    QVERIFY2(waitUntilBuilding(p, &errors), errors.constData());
+    endWith(p, signo, errors, &errors);
+    if (QTest::currentTestFailed())
+        return;
+    // Ending is no failure of the update, nor of opening the database: no box says so (each box of
+    // the start follows a line that says why).
+    QVERIFY2(!errors.contains("update stopped") && !errors.contains("ledger: database"), errors.constData());
+    // Nothing half-built is left, under either name, for the next start to take for a database.
+    QVERIFY2(!QFile::exists(m_database), errors.constData());
+    QVERIFY(!QFile::exists(m_database + QStringLiteral(".building")));
+    nextStartBuildsDatabase();
 }
 
 void tst_LedgerShutdown::signalEndsProgramWithWorkOpen_data()

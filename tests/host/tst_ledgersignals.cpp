@@ -42,6 +42,8 @@ private slots:
     void signalArrivesAsEvent();
     void previousHandlerComesBack();
     void ignoredSignalStaysIgnored();
+    void takesOverFromLaterHandler_data();
+    void takesOverFromLaterHandler();
 };
 
 void tst_LedgerSignals::signalArrivesAsEvent_data()
@@ -104,6 +106,44 @@ void tst_LedgerSignals::ignoredSignalStaysIgnored()
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), int(SIGTERM));
+}
+
+void tst_LedgerSignals::takesOverFromLaterHandler_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// The database engine puts its own handler in front at its first use; the watcher takes the
+// signal back, and work that runs without the event loop still learns of it.
+void tst_LedgerSignals::takesOverFromLaterHandler()
+{
+    QFETCH(int, signo);
+    const DispositionGuard guard(signo);
+    const auto before = installed(signo);
+    {
+        LedgerSignals watcher;
+        QSignalSpy spy(&watcher, &LedgerSignals::received);
+        std::signal(signo, ownHandler);
+        g_ownHandlerRan = 0;
+        watcher.takeOver();
+        QVERIFY(installed(signo) != ownHandler);
+        watcher.deliverPending();
+        QCOMPARE(spy.count(), 0);
+        raise(signo);
+        QCOMPARE(int(g_ownHandlerRan), 0);
+        watcher.deliverPending();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(watcher.caught(), signo);
+        // Taken once more, it stays the one handler.
+        watcher.takeOver();
+        raise(signo);
+        watcher.deliverPending();
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(int(g_ownHandlerRan), 0);
+    }
+    QVERIFY(installed(signo) == before);
 }
 
 GV_TEST_MAIN(tst_LedgerSignals)

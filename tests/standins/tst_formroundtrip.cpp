@@ -27,7 +27,8 @@ using GVUnitTestHost::flush;
 
 // Every record form the program ships, as its unit's edit window shows it: each data-aware widget
 // the user can fill is filled with a valid value, the record is saved, opened again, and every
-// widget shows what it was given. A widget shown but not stored comes back empty and fails.
+// widget shows what it was given. A widget shown but not stored comes back empty and fails, and a
+// form that shows data-aware widgets of which none can be filled fails too: their bindings are lost.
 class tst_FormRoundTrip : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ private slots:
 
 private:
     static QList<QWidget*> fillable(GVEditWindow* ew);
+    static QStringList dataAware(GVEditWindow* ew, bool showing);
     static QVariant read(QWidget* w);
     static QString fill(QWidget* w);
     static QString boxes();
@@ -128,6 +130,23 @@ QList<QWidget*> tst_FormRoundTrip::fillable(GVEditWindow* ew)
     return out;
 }
 
+// The data-aware widgets of the record's own form that let the user change a value, bound or not,
+// as "name (class)"; with showing, also those that only show one.
+QStringList tst_FormRoundTrip::dataAware(GVEditWindow* ew, bool showing)
+{
+    QStringList out;
+    const QList<GVForm*> forms = ew->getForms();
+    QDialog* dialog = forms.isEmpty() ? nullptr : forms.first()->dialog();
+    if (!dialog)
+        return out;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        GVDataItem* item = gvDataItem(w);
+        if (item && (showing || (!item->isDataReadOnly() && !qobject_cast<GVXLabel*>(w))))
+            out << QStringLiteral("%1 (%2)").arg(w->objectName(), QLatin1String(w->metaObject()->className()));
+    }
+    return out;
+}
+
 // What the widget holds: its value through the form manager, or the ticked attributes.
 QVariant tst_FormRoundTrip::read(QWidget* w)
 {
@@ -208,8 +227,15 @@ void tst_FormRoundTrip::everyShownFieldIsStored()
     QPointer<GVEditWindow> ew = unit->editWindow();
     QVERIFY(ew);
     const QList<QWidget*> widgets = fillable(ew);
-    if (widgets.isEmpty())
-        QSKIP("the form shows nothing the user fills");
+    if (widgets.isEmpty()) {
+        const QStringList unbound = dataAware(ew, false);
+        QVERIFY2(unbound.isEmpty(), qPrintable(QStringLiteral("data-aware widgets, none bound to fill: ")
+                                               + unbound.join(QStringLiteral(", "))));
+        // A record the user only reads (a log): its form shows values and takes none.
+        if (!dataAware(ew, true).isEmpty())
+            QSKIP("the form only shows the record");
+        QSKIP("the form shows no data-aware widget");
+    }
     QMap<QString, QVariant> given;
     for (QWidget* w : widgets) {
         const QString failed = fill(w);
