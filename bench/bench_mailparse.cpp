@@ -2,7 +2,8 @@
 // mail unit reads them: on receipt (parsed and compressed for storing, as the POP3 client's parsing
 // thread does) and when shown (the stored form uncompressed, parsed, its text and its files listed
 // as the preview and the attachment page read them). Beside each, in the same run, a plain linear
-// pass over the same bytes: their SHA-1, as the receiver takes it anyway. Median of 5 runs each.
+// pass over the same bytes: their SHA-1, as the receiver takes it anyway; and their compression
+// alone, which receiving includes. Median of 5 runs each.
 #include "benchcommon.h"
 #include "gvmail.h"
 #include "gvmailparts.h"
@@ -34,13 +35,17 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     GVMail::initMailSystem();
     std::printf("Deeply nested messages (load average %s)\n", qPrintable(Bench::loadAverage()));
-    std::printf("  %-6s %9s %12s %12s %14s %12s %10s\n", "depth", "size KB", "receive ms", "show ms",
-                "linear pass ms", "show/pass", "files");
+    std::printf("  %-6s %9s %12s %12s %14s %12s %12s %6s\n", "depth", "size KB", "receive ms", "compress ms",
+                "show ms", "linear pass ms", "show/pass", "files");
     for (int depth : {100, 1000, 3000}) {
         for (qsizetype size : {qsizetype(988 * 1024), qsizetype(1700 * 1024), qsizetype(2200 * 1024)}) {
             const QByteArray raw = GVTestDeepMessage::make(depth, size);
             const double pass = timed([&] {
                 volatile char sink = QCryptographicHash::hash(raw, QCryptographicHash::Sha1).at(0);
+                Q_UNUSED(sink);
+            });
+            const double compress = timed([&] {
+                volatile qsizetype sink = qCompress(raw, 1).size();
                 Q_UNUSED(sink);
             });
             QByteArray stored;
@@ -61,8 +66,9 @@ int main(int argc, char* argv[])
                 for (int i : parts.attachments())
                     files += parts.content(i).isEmpty() ? 0 : 1;
             });
-            std::printf("  %-6d %9lld %12.1f %12.1f %14.1f %12.1f %10lld%s\n", depth, qlonglong(raw.size() / 1024),
-                        receive, show, pass, show / qMax(pass, 0.001), qlonglong(files), ok ? "" : "  TEXT WRONG");
+            std::printf("  %-6d %9lld %12.1f %12.1f %14.1f %12.1f %12.1f %6lld%s\n", depth,
+                        qlonglong(raw.size() / 1024), receive, compress, show, pass, show / qMax(pass, 0.001),
+                        qlonglong(files), ok ? "" : "  TEXT WRONG");
         }
     }
     return 0;

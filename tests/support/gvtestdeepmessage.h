@@ -2,7 +2,7 @@
 #define GVTESTDEEPMESSAGE_H
 
 // A message of multiparts nested depth levels deep, as a hostile sender makes one, padded to at
-// least size bytes by a file on the first level. The text a reader sees is on the top level, one
+// least size bytes by a file on the deepest level. The text a reader sees is on the top level, one
 // more file on the second; every level holds a small text of its own. Lines end in CRLF.
 
 #include <QByteArray>
@@ -41,7 +41,8 @@ struct GVTestDeepMessage
         QByteArray msg = head + open + "Content-Type: text/plain\r\n\r\nNa samym dnie." + close;
         if (msg.size() >= size || depth < 1)
             return msg;
-        // The file goes on the top level, before the nested rest.
+        // The file goes on the deepest level: a reader that copies each level's text to read it
+        // copies the file once per level.
         const qsizetype room = (size - msg.size()) * 3 / 4 + 64;
         QByteArray data(room, Qt::Uninitialized);
         quint32 x = 11;
@@ -56,10 +57,8 @@ struct GVTestDeepMessage
             wrapped += b64.mid(i, 76) + "\r\n";
         const QByteArray file = QByteArray("Content-Type: application/octet-stream; name=\"") + filler
                                 + "\"\r\nContent-Disposition: attachment; filename=\"" + filler
-                                + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--" + boundary(0) + "\r\n";
-        const QByteArray after = QByteArray(text) + "\r\n--" + boundary(0) + "\r\n";
-        const qsizetype at = msg.indexOf(after) + after.size();
-        msg.insert(at, file);
+                                + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--" + boundary(depth - 1) + "\r\n";
+        msg.insert(msg.indexOf("Content-Type: text/plain\r\n\r\nNa samym dnie."), file);
         return msg;
     }
 };

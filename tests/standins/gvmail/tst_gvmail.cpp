@@ -374,8 +374,8 @@ void tst_GVMail::largeMessageReadsAsItsText()
     // Read once by the one-pass reader, whatever the layout: the attachment's bytes looked at
     // once, never decoded, never handed on.
     QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
-    QVERIFY2(GVMailTesting::bytesRead() - bytes <= quint64(raw.size()) + 4096,
-             qPrintable(QString::number(GVMailTesting::bytesRead() - bytes)));
+    const quint64 read = GVMailTesting::bytesRead() - bytes;
+    QVERIFY2(read >= quint64(raw.size()) && read <= quint64(raw.size()) + 4096, qPrintable(QString::number(read)));
     QCOMPARE(m.sendData(), raw);
     QCOMPARE(m.from(), QStringLiteral("Jan <jan@przyklad.pl>"));
     QCOMPARE(m.to(), QStringLiteral("ewa@przyklad.pl"));
@@ -406,13 +406,17 @@ void tst_GVMail::deepMessageReadInOnePass()
     QFETCH(qsizetype, size);
     const QByteArray raw = GVTestDeepMessage::make(depth, size);
     QVERIFY(raw.size() >= size);
+    const quint64 messages = GVMailTesting::messagesRead();
     const quint64 bytes = GVMailTesting::bytesRead();
     GVMail m;
     m.setData(raw);
     const quint64 read = GVMailTesting::bytesRead() - bytes;
-    // The text once, then the headers and the shown body decoded: a small multiple of the size,
-    // where the library's own parse copied the rest of the text once per level.
-    QVERIFY2(read <= 2 * quint64(raw.size()), qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
+    // Read by the one-pass reader: the text once, then the headers and the shown body decoded, a
+    // small multiple of the size, where the library's own parse copied the rest of the text once
+    // per level.
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QVERIFY2(read >= quint64(raw.size()) && read <= 2 * quint64(raw.size()),
+             qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
     QCOMPARE(m.sendData(), raw);
     QCOMPARE(qUncompress(m.compressedData()), raw);
     QCOMPARE(m.body(), QString::fromUtf8(GVTestDeepMessage::text));
@@ -423,16 +427,16 @@ void tst_GVMail::deepMessageReadInOnePass()
     QStringList names;
     for (int i : parts.attachments())
         names << parts.parts().at(i).fileName;
-    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::filler),
-                                 QString::fromLatin1(GVTestDeepMessage::second), QString()}));
+    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::second), QString()}));
     const QList<int> files = parts.attachments();
-    QCOMPARE(parts.content(files.at(1)), QByteArray("Drugi plik."));
+    QCOMPARE(parts.content(files.at(0)), QByteArray("Drugi plik."));
     // The deepest levels come whole: what the sender nested there, to its closing delimiter.
-    const QByteArray rest = parts.content(files.at(2));
+    const QByteArray rest = parts.content(files.at(1));
+    QVERIFY(rest.contains(QByteArray("filename=\"") + GVTestDeepMessage::filler));
     QVERIFY(rest.startsWith("Content-Type: multipart/mixed; boundary=\"poziom-" + QByteArray::number(GVMailParts::maxDepth)));
     QVERIFY(rest.contains("Na samym dnie."));
     QVERIFY(rest.endsWith("--poziom-" + QByteArray::number(GVMailParts::maxDepth) + "--\r\n"));
-    QCOMPARE(parts.parts().at(files.at(2)).depth, GVMailParts::maxDepth);
+    QCOMPARE(parts.parts().at(files.at(1)).depth, GVMailParts::maxDepth);
 }
 
 void tst_GVMail::partsToldApart_data()

@@ -1037,7 +1037,8 @@ void tst_GVMailer::deepMessagesReceivedWhole()
     QVERIFY(gui.wait(120000));
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     const quint64 read = GVMailTesting::bytesRead() - before;
-    QVERIFY2(read <= 2 * total, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(total)));
+    // Each message read once by the one-pass reader, on the client's parsing thread.
+    QVERIFY2(read >= total && read <= 2 * total, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(total)));
     QSet<QByteArray> digests;
     for (const QByteArray& m : std::as_const(sent))
         digests << QCryptographicHash::hash(m, QCryptographicHash::Sha1);

@@ -1116,7 +1116,8 @@ void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
     const QString text = QString::fromUtf8(GVTestDeepMessage::text);
     QTRY_COMPARE_WITH_TIMEOUT(fw->previewBrowser()->toPlainText(), text, 30000);
     const quint64 read = GVMailTesting::bytesRead() - before;
-    QVERIFY2(read <= 2 * quint64(raw.size()), qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
+    QVERIFY2(read >= quint64(raw.size()) && read <= 2 * quint64(raw.size()),
+             qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
 
     doubleClick(fw, id);
     auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
@@ -1129,16 +1130,17 @@ void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
     QStringList names;
     for (int row = 0; row < files->rowCount(); ++row)
         names << files->item(row, 0)->text();
-    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::filler),
-                                 QString::fromLatin1(GVTestDeepMessage::second), QStringLiteral("(bez nazwy)")}));
+    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::second), QStringLiteral("(bez nazwy)")}));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    files->selectRow(2);
+    files->selectRow(1);
     GVMessageBox::enqueueAnswer(dir.filePath(QStringLiteral("reszta.eml")));
     page->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
     QFile rest(dir.filePath(QStringLiteral("reszta.eml")));
     QVERIFY(rest.open(QIODevice::ReadOnly));
-    QVERIFY(raw.contains(rest.readAll()));
+    const QByteArray saved = rest.readAll();
+    QVERIFY(saved.contains(QByteArray("filename=\"") + GVTestDeepMessage::filler));
+    QVERIFY(raw.contains(saved));
     QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
