@@ -139,6 +139,23 @@ struct GVMailParts::Private
         active[boundary].append(int(open.size()) - 1);
     }
 
+    // A message of more parts than anyone sends: the open parts end before the delimiter at
+    // from, and the text from there on is one more part of the message, kept whole.
+    void keepRestWhole(qsizetype from, qsizetype partEnd)
+    {
+        closeAbove(0, partEnd);
+        stopLooking(0);
+        open.first().state = State::Epilogue;
+        Part p;
+        p.headerFrom = from;
+        p.bodyFrom = from;
+        p.parent = 0;
+        p.depth = 1;
+        p.whole = true;
+        parts.append(p);
+        open.append(Open{int(parts.size()) - 1, State::Body, QByteArray()});
+    }
+
     // The place in open of the multipart whose delimiter the line [from, end) is, or -1.
     int delimiterOf(const char* text, qsizetype from, qsizetype end, bool* closing) const
     {
@@ -180,6 +197,11 @@ struct GVMailParts::Private
                     --partEnd;
                 if (partEnd > 0 && text[partEnd - 1] == '\r')
                     --partEnd;
+                if (!closing && parts.size() >= maxParts) {
+                    keepRestWhole(at, partEnd);
+                    at = next;
+                    continue;
+                }
                 closeAbove(level, partEnd);
                 Open& multipart = open[level];
                 if (closing) {
@@ -307,6 +329,10 @@ QByteArray GVMailParts::content(int part) const
     const QByteArray& enc = p.transferEncoding;
     if (enc.isEmpty() || enc == "7bit" || enc == "8bit" || enc == "binary")
         return d->raw.mid(p.bodyFrom, size);
+    // Files come base64 encoded, some of many megabytes: Qt's decoder skips line breaks as the
+    // library's does, many times faster.
+    if (enc == "base64")
+        return QByteArray::fromBase64(QByteArray::fromRawData(d->raw.constData() + p.bodyFrom, size));
     try {
         const vmime::stringContentHandler handler(vmime::string(d->raw.constData() + p.bodyFrom, size_t(size)),
                                                   vmime::encoding(enc.toStdString()));

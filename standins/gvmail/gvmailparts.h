@@ -11,7 +11,8 @@
 
 // The parts of a raw message text, told apart in one pass over its bytes whatever their number,
 // size or nesting: a message from outside costs a reader no more than reading it once. A
-// multipart nested deeper than maxDepth is one part of its own, kept whole with its inner parts.
+// multipart nested deeper than maxDepth is one part of its own, kept whole with its inner parts,
+// and so is the rest of a message past its first maxParts parts.
 class GVMAIL_EXPORT GVMailParts
 {
 public:
@@ -35,6 +36,8 @@ public:
     };
 
     static constexpr int maxDepth = 32;
+    // Beyond this many parts the rest of the text is one more part, kept whole.
+    static constexpr int maxParts = 10000;
 
     explicit GVMailParts(const QByteArray& raw);
     ~GVMailParts();

@@ -108,6 +108,7 @@ private slots:
     void deepMessageReadInOnePass();
     void partsToldApart_data();
     void partsToldApart();
+    void manyPartsKeepTheRestWhole();
     void storedFormKeepsBcc();
     void headerInjection_data();
     void headerInjection();
@@ -494,6 +495,29 @@ void tst_GVMail::partsToldApart()
             got << parts.parts().at(i).fileName + QLatin1Char('=') + QString::fromUtf8(parts.content(i));
         QCOMPARE(got, files);
     }
+}
+
+void tst_GVMail::manyPartsKeepTheRestWhole()
+{
+    // Hundreds of thousands of parts cost a reader as much as the text, then as much again for
+    // each part: past the first parts, the rest comes as one file, nothing of it lost.
+    QByteArray raw = "Subject: x\r\nContent-Type: multipart/mixed; boundary=A\r\n\r\n";
+    const int count = 3 * GVMailParts::maxParts;
+    for (int i = 0; i < count; ++i)
+        raw += "--A\r\nContent-Type: text/plain\r\n\r\n" + QByteArray::number(i) + "\r\n";
+    raw += "--A--\r\n";
+    GVMail m;
+    m.setData(raw);
+    QCOMPARE(m.body(), QStringLiteral("0"));
+    const GVMailParts parts(raw);
+    QCOMPARE(parts.parts().size(), qsizetype(GVMailParts::maxParts) + 1);
+    const QList<int> files = parts.attachments();
+    QCOMPARE(files, QList<int>{GVMailParts::maxParts});
+    const QByteArray first = "--A\r\nContent-Type: text/plain\r\n\r\n" + QByteArray::number(GVMailParts::maxParts - 1) + "\r\n";
+    const QByteArray rest = parts.content(files.first());
+    QVERIFY(rest.startsWith(first));
+    QVERIFY(raw.endsWith(rest));
+    QCOMPARE(parts.parts().at(GVMailParts::maxParts - 1).to + 2, raw.size() - rest.size());
 }
 
 void tst_GVMail::storedFormKeepsBcc()
