@@ -3,7 +3,7 @@
 // thread does) and when shown (the stored form uncompressed, parsed, its text and its files listed
 // as the preview and the attachment page read them). Beside each, in the same run, a plain linear
 // pass over the same bytes: their SHA-1, as the receiver takes it anyway; and their compression
-// alone, which receiving includes. Median of 5 runs each.
+// and uncompression alone, which receiving and the preview include. Median of 5 runs each.
 #include "benchcommon.h"
 #include "gvmail.h"
 #include "gvmailparts.h"
@@ -35,8 +35,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     GVMail::initMailSystem();
     std::printf("Deeply nested messages (load average %s)\n", qPrintable(Bench::loadAverage()));
-    std::printf("  %-6s %9s %11s %12s %11s %9s %15s %13s %6s\n", "depth", "size KB", "receive ms", "compress ms",
-                "preview ms", "files ms", "linear pass ms", "preview/pass", "files");
+    std::printf("  %-6s %9s %11s %12s %11s %14s %9s %15s %13s %6s\n", "depth", "size KB", "receive ms",
+                "compress ms", "preview ms", "uncompress ms", "files ms", "linear pass ms", "preview/pass", "files");
     QList<QPair<int, qsizetype>> rows;
     for (int depth : {100, 1000, 3000}) {
         for (qsizetype size : {qsizetype(988 * 1024), qsizetype(1700 * 1024), qsizetype(2200 * 1024)})
@@ -69,6 +69,10 @@ int main(int argc, char* argv[])
             mail.setData(qUncompress(stored));
             ok = ok && mail.body() == QString::fromUtf8(GVTestDeepMessage::text);
         });
+        const double uncompress = timed([&] {
+            volatile qsizetype sink = qUncompress(stored).size();
+            Q_UNUSED(sink);
+        });
         // The viewer's attachment page: the same text read again, every file decoded.
         const QByteArray text = qUncompress(stored);
         qsizetype files = 0;
@@ -78,8 +82,8 @@ int main(int argc, char* argv[])
             for (int i : parts.attachments())
                 files += parts.content(i).isEmpty() ? 0 : 1;
         });
-        std::printf("  %-6d %9lld %11.1f %12.1f %11.1f %9.1f %15.1f %13.1f %6lld%s\n", depth,
-                    qlonglong(raw.size() / 1024), receive, compress, preview, listed, pass,
+        std::printf("  %-6d %9lld %11.1f %12.1f %11.1f %14.1f %9.1f %15.1f %13.1f %6lld%s\n", depth,
+                    qlonglong(raw.size() / 1024), receive, compress, preview, uncompress, listed, pass,
                     preview / qMax(pass, 0.001), qlonglong(files), ok ? "" : "  TEXT WRONG");
     }
     // Another shape a sender may choose: one multipart of some hundred thousand empty parts.
@@ -93,7 +97,8 @@ int main(int argc, char* argv[])
         mail.setData(many);
         count = GVMailParts(many).parts().size();
     });
-    std::printf("  %lld empty parts in %lld KB: read twice (preview and files) in %.1f ms\n", qlonglong(count),
-                qlonglong(many.size() / 1024), manyMs);
+    std::printf("  %lld empty parts in %lld KB (%lld told apart, the rest kept whole): read twice (preview and "
+                "files) in %.1f ms\n", qlonglong(many.count("--A\r\n")), qlonglong(many.size() / 1024),
+                qlonglong(count), manyMs);
     return 0;
 }
