@@ -2,6 +2,7 @@
 
 #include "gvappwindow.h"
 #include "gvlog.h"
+#include "gvmailparts.h"
 #include "gvmessagebox.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <vmime/vmime.hpp>
 
 namespace {
 
@@ -36,28 +35,20 @@ QString sizeText(qint64 size)
     return QLocale(QLocale::Polish).formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-// The files a raw message text carries, with their decoded names and contents.
+// The files a raw message text carries, with their decoded names and contents; read in one pass
+// over the text, so that no message, however nested, holds the window up.
 QList<Entry> carriedFiles(const QByteArray& raw)
 {
     QList<Entry> out;
-    try {
-        auto msg = vmime::make_shared<vmime::message>();
-        msg->parse(vmime::string(raw.constData(), size_t(raw.size())));
-        const auto found = vmime::attachmentHelper::findAttachmentsInMessage(msg);
-        for (const auto& a : found) {
-            Entry e;
-            e.name = QString::fromStdString(a->getName().getConvertedText(vmime::charsets::UTF_8)).trimmed();
-            std::string bytes;
-            vmime::utility::outputStreamStringAdapter os(bytes);
-            a->getData()->extract(os);
-            e.data = QByteArray(bytes.data(), qsizetype(bytes.size()));
-            e.size = e.data.size();
-            if (e.name.isEmpty())
-                e.name = QObject::tr("(bez nazwy)");
-            out << e;
-        }
-    } catch (const std::exception& ex) {
-        GV_TRACE(QStringLiteral("attachments not read: ") + QString::fromLocal8Bit(ex.what()));
+    const GVMailParts parts(raw);
+    for (int i : parts.attachments()) {
+        Entry e;
+        e.name = parts.parts().at(i).fileName;
+        e.data = parts.content(i);
+        e.size = e.data.size();
+        if (e.name.isEmpty())
+            e.name = QObject::tr("(bez nazwy)");
+        out << e;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "gvmail.h"
 
 #include "gvmailmime.h"
+#include "gvmailparts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +9,6 @@
 #include <QTextDocument>
 
 using namespace GVMailMime;
-
-namespace {
-// A message this large is parsed from its outline.
-constexpr qsizetype outlineFrom = 1024 * 1024;
-} // namespace
 
 struct GVMail::Private
 {
@@ -130,44 +126,35 @@ struct GVMail::Private
         contentType = QStringLiteral("text/plain");
         date = QDateTime();
         try {
-            // Of a large message only its outline is parsed: the library copies a part's whole
-            // text to read its header and scans the part byte by byte, and nothing read here
-            // comes from the contents of an attachment.
-            const QByteArray outlined = raw.size() >= outlineFrom ? outline(raw) : QByteArray();
-            const QByteArray& text = outlined.isEmpty() ? raw : outlined;
-            auto msg = vmime::make_shared<vmime::message>();
-            // Parsed where the bytes lie: the parts only point into the text, which outlives the
-            // parsed message.
-            msg->parse(vmime::make_shared<vmime::utility::inputStreamByteBufferAdapter>(
-                           reinterpret_cast<const vmime::byte_t*>(text.constData()), size_t(text.size())),
-                       size_t(text.size()));
-            const auto header = msg->getHeader();
-            vmime::messageParser parser(msg);
-            from = fromMailbox(parser.getExpeditor());
-            to = fromAddressList(parser.getRecipients());
-            cc = fromAddressList(parser.getCopyRecipients());
-            bcc = fromAddressList(parser.getBlindCopyRecipients());
-            subject = fromText(parser.getSubject());
-            if (const auto field = header->findField(vmime::fields::DATE)) {
-                if (const auto value = field->getValue<vmime::datetime>())
-                    date = fromDateTime(*value);
-            }
-            // The richest text part is what a reader shows.
-            vmime::shared_ptr<const vmime::textPart> part;
-            for (const auto& p : parser.getTextPartList()) {
-                if (!part || p->getType().getSubType() == vmime::mediaTypes::TEXT_HTML)
-                    part = p;
-                if (p->getType().getSubType() == vmime::mediaTypes::TEXT_HTML)
-                    break;
-            }
-            if (part) {
-                contentType = QString::fromStdString(part->getType().generate());
-                charset = charsetName(QString::fromStdString(part->getCharset().getName()));
-                vmime::utility::outputStreamStringAdapter out(bodyBytes);
-                part->getText()->extract(out);
-            } else if (const auto type = header->findField(vmime::fields::CONTENT_TYPE)) {
-                if (const auto value = type->getValue<vmime::mediaType>())
-                    contentType = QString::fromStdString(value->generate());
+            // Read in one pass over the bytes, however many parts and however deep: a message
+            // from outside never costs more than reading it once, to receive or to show.
+            const GVMailParts parts(raw);
+            const GVMailParts::Part& root = parts.parts().first();
+            vmime::header header;
+            header.parse(toStd(parts.header(0)));
+            if (const auto value = header.findFieldValue<vmime::mailbox>(vmime::fields::FROM))
+                from = fromMailbox(*value);
+            if (const auto value = header.findFieldValue<vmime::addressList>(vmime::fields::TO))
+                to = fromAddressList(*value);
+            if (const auto value = header.findFieldValue<vmime::addressList>(vmime::fields::CC))
+                cc = fromAddressList(*value);
+            if (const auto value = header.findFieldValue<vmime::addressList>(vmime::fields::BCC))
+                bcc = fromAddressList(*value);
+            if (const auto value = header.findFieldValue<vmime::text>(vmime::fields::SUBJECT))
+                subject = fromText(*value);
+            if (const auto value = header.findFieldValue<vmime::datetime>(vmime::fields::DATE))
+                date = fromDateTime(*value);
+            const int shown = parts.shownText();
+            if (shown >= 0) {
+                const GVMailParts::Part& part = parts.parts().at(shown);
+                // A multipart that cannot be told apart reads as the plain text it is.
+                contentType = part.typeGiven && !part.whole ? QString::fromLatin1(part.type)
+                                                            : QStringLiteral("text/plain");
+                if (!part.charset.isEmpty())
+                    charset = charsetName(part.charset);
+                bodyBytes = toStd(parts.content(shown));
+            } else if (root.typeGiven) {
+                contentType = QString::fromLatin1(root.type);
             }
         } catch (const std::exception&) {
             // Unreadable text: keep the bytes, show what was read.

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include <mutex>
-#include <vmime/contentTypeField.hpp>
 #include <vmime/platforms/posix/posixHandler.hpp>
 
 namespace {
@@ -54,83 +53,6 @@ private:
     mutable std::once_flag m_once;
     mutable vmime::string m_hostName;
 };
-
-// A part's body shorter than this is kept in an outline: leaving it out would save little.
-constexpr qsizetype outlineKeep = 16 * 1024;
-// Deeper nesting than this is no message a person sent.
-constexpr int outlineDepth = 32;
-
-// The byte ranges of the bodies the outline of part [from, to) of raw leaves out, added to cut;
-// false where the part's structure is not plain enough to tell its parts apart for certain.
-bool outlineCuts(const QByteArray& raw, qsizetype from, qsizetype to, int depth, QList<QPair<qsizetype, qsizetype>>* cut)
-{
-    if (depth > outlineDepth)
-        return false;
-    const char* text = raw.constData();
-    // The header ends with the first empty line; a part may have none.
-    qsizetype bodyStart = -1;
-    for (qsizetype at = from; at < to && bodyStart < 0;) {
-        if (text[at] == '\n')
-            bodyStart = at + 1;
-        else if (text[at] == '\r' && at + 1 < to && text[at + 1] == '\n')
-            bodyStart = at + 2;
-        const void* eol = std::memchr(text + at, '\n', size_t(to - at));
-        if (!eol)
-            break;
-        at = static_cast<const char*>(eol) - text + 1;
-    }
-    if (bodyStart < 0)
-        return true;    // all header
-    vmime::header header;
-    header.parse(vmime::string(text + from, size_t(bodyStart - from)));
-    const auto field = vmime::dynamicCast<vmime::contentTypeField>(header.findField(vmime::fields::CONTENT_TYPE));
-    const auto type = field ? field->getValue<vmime::mediaType>() : nullptr;
-    const QByteArray major = type ? QByteArray::fromStdString(type->getType()).toLower() : QByteArrayLiteral("text");
-    if (major != "multipart") {
-        // Text is what a reader shows, and an enclosed message is read as a part of its own.
-        if (major != "text" && major != "message" && to - bodyStart > outlineKeep)
-            cut->append(qMakePair(bodyStart, to));
-        return true;
-    }
-    // The parts of a multipart body are told apart by their delimiter lines; the boundary found
-    // anywhere else (a delimiter padded, or the prefix of a longer word) leaves it to the library.
-    if (!field->hasBoundary())
-        return false;
-    const QByteArray boundary = QByteArray::fromStdString(field->getBoundary());
-    if (boundary.isEmpty())
-        return false;
-    qsizetype partStart = -1;
-    const auto find = [&](qsizetype from) -> qsizetype {
-        const void* at = from < to ? ::memmem(text + from, size_t(to - from), boundary.constData(), size_t(boundary.size()))
-                                   : nullptr;
-        return at ? static_cast<const char*>(at) - text : -1;
-    };
-    for (qsizetype at = find(bodyStart); at >= 0; at = find(at + 1)) {
-        if (at - bodyStart < 2 || at < 3 || raw.mid(at - 3, 3) != "\n--")
-            return false;
-        qsizetype after = at + boundary.size();
-        const bool closing = raw.mid(after, 2) == "--";
-        if (!closing && after < to && text[after] != '\r' && text[after] != '\n')
-            return false;
-        // The part before it ends where the line break before the delimiter starts.
-        if (partStart >= 0) {
-            const qsizetype partEnd = at - 3 - (at >= 4 && text[at - 4] == '\r' ? 1 : 0);
-            if (partEnd < partStart || !outlineCuts(raw, partStart, partEnd, depth + 1, cut))
-                return false;
-        }
-        if (closing)
-            return true;    // the epilogue is kept as it is
-        if (raw.mid(after, 2) == "\r\n")
-            after += 2;
-        else if (after < to && text[after] == '\n')
-            after += 1;
-        else
-            return false;
-        partStart = after;
-    }
-    // No closing delimiter: the library reads a last part to the end.
-    return false;
-}
 
 } // namespace
 
@@ -318,29 +240,6 @@ vmime::datetime GVMailMime::toDateTime(const QDateTime& value)
     return vmime::datetime(local.date().year(), local.date().month(), local.date().day(),
                            local.time().hour(), local.time().minute(), local.time().second(),
                            local.offsetFromUtc() / 60);
-}
-
-QByteArray GVMailMime::outline(const QByteArray& raw)
-{
-    QList<QPair<qsizetype, qsizetype>> cut;
-    try {
-        if (!outlineCuts(raw, 0, raw.size(), 0, &cut) || cut.isEmpty())
-            return QByteArray();
-    } catch (const std::exception&) {
-        return QByteArray();    // the whole message then, as the library reads it
-    }
-    qsizetype size = raw.size();
-    for (const auto& c : std::as_const(cut))
-        size -= c.second - c.first;
-    QByteArray out;
-    out.reserve(size);
-    qsizetype at = 0;
-    for (const auto& c : std::as_const(cut)) {
-        out.append(raw.constData() + at, c.first - at);
-        at = c.second;
-    }
-    out.append(raw.constData() + at, raw.size() - at);
-    return out;
 }
 
 QByteArray GVMailMime::replaceHeader(const QByteArray& raw, const QString& name, const QByteArray& fieldText)

@@ -41,11 +41,6 @@ QStringList addrSpecs(const QString& list);
 QDateTime fromDateTime(const vmime::datetime& value);
 vmime::datetime toDateTime(const QDateTime& value);
 
-// The message with the bodies of its large parts that are neither text nor a message left out,
-// which reads as the message itself but for those parts' contents; empty where nothing is left
-// out or the structure is not plain enough to tell the parts apart for certain.
-QByteArray outline(const QByteArray& raw);
-
 // Raw message text with every header field of that name removed, or the first one replaced by
 // fieldText (a whole "Name: value" line without its line end; empty removes).
 QByteArray replaceHeader(const QByteArray& raw, const QString& name, const QByteArray& fieldText);

@@ -8,6 +8,8 @@ namespace {
 std::atomic<bool> exemptLoopback{true};
 std::mutex certificatesMutex;
 QList<QByteArray> certificates;
+std::atomic<quint64> readMessages{0};
+std::atomic<quint64> readBytes{0};
 
 } // namespace
 
@@ -31,4 +33,24 @@ void GVMailTesting::setTrustedCertificates(const QList<QByteArray>& pem)
 {
     const std::lock_guard<std::mutex> lock(certificatesMutex);
     certificates = pem;
+}
+
+quint64 GVMailTesting::messagesRead()
+{
+    return readMessages;
+}
+
+quint64 GVMailTesting::bytesRead()
+{
+    return readBytes;
+}
+
+void GVMailTesting::noteMessageRead()
+{
+    ++readMessages;
+}
+
+void GVMailTesting::noteRead(quint64 bytes)
+{
+    readBytes += bytes;
 }

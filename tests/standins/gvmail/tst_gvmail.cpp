@@ -1,4 +1,7 @@
 #include "gvmail.h"
+#include "gvmailparts.h"
+#include "gvmailtesting.h"
+#include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
 
@@ -101,6 +104,11 @@ private slots:
     void receivedBytesKeptExceptTo();
     void largeMessageReadsAsItsText_data();
     void largeMessageReadsAsItsText();
+    void deepMessageReadInOnePass_data();
+    void deepMessageReadInOnePass();
+    void partsToldApart_data();
+    void partsToldApart();
+    void manyPartsKeepTheRestWhole();
     void storedFormKeepsBcc();
     void headerInjection_data();
     void headerInjection();
@@ -317,6 +325,25 @@ void tst_GVMail::largeMessageReadsAsItsText_data()
     QTest::newRow("one part, no text")
         << head + "Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n%ATTACHMENT%\n"
         << false << QString() << QStringLiteral("application/pdf") << QStringLiteral("US-ASCII");
+    QTest::newRow("no closing delimiter")
+        << head + "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\n--GRANICA\n" + text + "--GRANICA\n" + big
+        << false << QStringLiteral("W załączeniu projekt.") << QStringLiteral("text/plain")
+        << QStringLiteral("ISO-8859-2");
+    QTest::newRow("delimiter padded with blanks")
+        << head + "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\n--GRANICA  \n" + text + "--GRANICA\t\n" + big
+               + "\n--GRANICA-- \n"
+        << false << QStringLiteral("W załączeniu projekt.") << QStringLiteral("text/plain")
+        << QStringLiteral("ISO-8859-2");
+    QByteArray deep = "%ATTACHMENT%";
+    for (int level = 40; level > 0; --level) {
+        const QByteArray b = "N" + QByteArray::number(level);
+        deep = "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b + "\n" + deep + "\n--" + b + "--\n";
+    }
+    QTest::newRow("nested deeper than the reader follows")
+        << head + "Content-Type: multipart/mixed; boundary=\"GRANICA\"\n\n--GRANICA\n" + text + "--GRANICA\n" + deep
+               + "\n--GRANICA--\n"
+        << false << QStringLiteral("W załączeniu projekt.") << QStringLiteral("text/plain")
+        << QStringLiteral("ISO-8859-2");
 }
 
 void tst_GVMail::largeMessageReadsAsItsText()
@@ -342,7 +369,14 @@ void tst_GVMail::largeMessageReadsAsItsText()
     if (!lf)
         raw.replace("\n", "\r\n");
     GVMail m;
+    const quint64 messages = GVMailTesting::messagesRead();
+    const quint64 bytes = GVMailTesting::bytesRead();
     m.setData(raw);
+    // Read once by the one-pass reader, whatever the layout: the attachment's bytes looked at
+    // once, never decoded, never handed on.
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    const quint64 read = GVMailTesting::bytesRead() - bytes;
+    QVERIFY2(read >= quint64(raw.size()) && read <= quint64(raw.size()) + 4096, qPrintable(QString::number(read)));
     QCOMPARE(m.sendData(), raw);
     QCOMPARE(m.from(), QStringLiteral("Jan <jan@przyklad.pl>"));
     QCOMPARE(m.to(), QStringLiteral("ewa@przyklad.pl"));
@@ -352,6 +386,138 @@ void tst_GVMail::largeMessageReadsAsItsText()
     QCOMPARE(m.contentType(), contentType);
     QCOMPARE(m.encoding(), encoding);
     QCOMPARE(qUncompress(m.compressedData()), raw);
+}
+
+void tst_GVMail::deepMessageReadInOnePass_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<qsizetype>("size");
+    for (int depth : {100, 1000, 3000}) {
+        for (qsizetype size : {qsizetype(900 * 1024), qsizetype(2200 * 1024)}) {
+            QTest::addRow("depth %d, %lld KB", depth, qlonglong(size / 1024)) << depth << size;
+        }
+    }
+}
+
+void tst_GVMail::deepMessageReadInOnePass()
+{
+    // However deep the nesting, the message is read in one pass over its bytes: its text shown,
+    // its files offered, the levels beyond the reader's reach kept whole as one more file.
+    QFETCH(int, depth);
+    QFETCH(qsizetype, size);
+    const QByteArray raw = GVTestDeepMessage::make(depth, size);
+    QVERIFY(raw.size() >= size);
+    const quint64 messages = GVMailTesting::messagesRead();
+    const quint64 bytes = GVMailTesting::bytesRead();
+    GVMail m;
+    m.setData(raw);
+    const quint64 read = GVMailTesting::bytesRead() - bytes;
+    // Read by the one-pass reader: the text once, then the headers and the shown body decoded, a
+    // small multiple of the size, where the library's own parse copied the rest of the text once
+    // per level.
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QVERIFY2(read >= quint64(raw.size()) && read <= 2 * quint64(raw.size()),
+             qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
+    QCOMPARE(m.sendData(), raw);
+    QCOMPARE(qUncompress(m.compressedData()), raw);
+    QCOMPARE(m.body(), QString::fromUtf8(GVTestDeepMessage::text));
+    QCOMPARE(m.contentType(), QStringLiteral("text/plain"));
+    QCOMPARE(m.subject(), QStringLiteral("Zagnieżdżona"));
+
+    const GVMailParts parts(raw);
+    QStringList names;
+    for (int i : parts.attachments())
+        names << parts.parts().at(i).fileName;
+    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::second), QString()}));
+    const QList<int> files = parts.attachments();
+    QCOMPARE(parts.content(files.at(0)), QByteArray("Drugi plik."));
+    // The deepest levels come whole: what the sender nested there, to its closing delimiter.
+    const QByteArray rest = parts.content(files.at(1));
+    QVERIFY(rest.contains(QByteArray("filename=\"") + GVTestDeepMessage::filler));
+    QVERIFY(rest.startsWith("Content-Type: multipart/mixed; boundary=\"poziom-" + QByteArray::number(GVMailParts::maxDepth)));
+    QVERIFY(rest.contains("Na samym dnie."));
+    QVERIFY(rest.endsWith("--poziom-" + QByteArray::number(GVMailParts::maxDepth) + "--\r\n"));
+    QCOMPARE(parts.parts().at(files.at(1)).depth, GVMailParts::maxDepth);
+}
+
+void tst_GVMail::partsToldApart_data()
+{
+    // Layouts given with "|" for line breaks; the expected text and the files offered (name=content).
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("files");
+    const QByteArray top = "Subject: x|MIME-Version: 1.0|";
+    QTest::newRow("outer delimiter ends the inner multipart")
+        << top + "Content-Type: multipart/mixed; boundary=A||--A|Content-Type: multipart/mixed; boundary=B||--B|"
+                 "Content-Type: text/plain||wewnatrz|--A|Content-Type: application/x-a; name=a.bin||AAA|--A--|"
+        << QStringLiteral("wewnatrz") << QStringList{QStringLiteral("a.bin=AAA")};
+    QTest::newRow("same boundary nested: the inner one is meant")
+        << top + "Content-Type: multipart/mixed; boundary=A||--A|Content-Type: multipart/alternative; boundary=A||--A|"
+                 "Content-Type: text/plain||jeden|--A--||--A|Content-Type: application/x-b; name=b.bin||BBB|--A--|"
+        << QStringLiteral("jeden") << QStringList{QStringLiteral("b.bin=BBB")};
+    QTest::newRow("a longer word is no delimiter")
+        << top + "Content-Type: multipart/mixed; boundary=A||--A|Content-Type: text/plain||--AB|--A x|--A--|"
+        << QStringLiteral("--AB\n--A x") << QStringList();
+    QTest::newRow("part without a blank line is all header")
+        << top + "Content-Type: multipart/mixed; boundary=A||--A|Content-Type: text/plain||tekst|--A|"
+                 "Content-Type: application/x-c; name=c.bin|--A--|"
+        << QStringLiteral("tekst") << QStringList{QStringLiteral("c.bin=")};
+    QTest::newRow("multipart without a boundary reads as text")
+        << top + "Content-Type: multipart/mixed||--X|Content-Type: text/plain||srodek|--X--|"
+        << QStringLiteral("--X\nContent-Type: text/plain\n\nsrodek\n--X--\n") << QStringList();
+    QTest::newRow("quoted-printable and base64 decoded")
+        << top + "Content-Type: multipart/mixed; boundary=A||--A|Content-Type: text/plain; charset=UTF-8|"
+                 "Content-Transfer-Encoding: quoted-printable||=C5=BC=C3=B3=C5=82w|--A|"
+                 "Content-Type: application/octet-stream|Content-Disposition: attachment; filename=\"=?UTF-8?Q?=C5=BC.txt?=\"|"
+                 "Content-Transfer-Encoding: base64||WlpaWg==|--A--|"
+        << QStringLiteral("żółw") << QStringList{QStringLiteral("ż.txt=ZZZZ")};
+    QTest::newRow("html preferred among the texts of one level")
+        << top + "Content-Type: multipart/alternative; boundary=A||--A|Content-Type: text/plain||zwykly|--A|"
+                 "Content-Type: text/html||<b>bogaty</b>|--A--|"
+        << QStringLiteral("<b>bogaty</b>") << QStringList();
+}
+
+void tst_GVMail::partsToldApart()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, files);
+    for (const char* eol : {"\n", "\r\n"}) {
+        QByteArray raw = layout;
+        raw.replace('|', eol);
+        GVMail m;
+        m.setData(raw);
+        QCOMPARE(m.body(), shown);
+        QCOMPARE(m.sendData(), raw);
+        const GVMailParts parts(raw);
+        QStringList got;
+        for (int i : parts.attachments())
+            got << parts.parts().at(i).fileName + QLatin1Char('=') + QString::fromUtf8(parts.content(i));
+        QCOMPARE(got, files);
+    }
+}
+
+void tst_GVMail::manyPartsKeepTheRestWhole()
+{
+    // Hundreds of thousands of parts cost a reader as much as the text, then as much again for
+    // each part: past the first parts, the rest comes as one file, nothing of it lost.
+    QByteArray raw = "Subject: x\r\nContent-Type: multipart/mixed; boundary=A\r\n\r\n";
+    const int count = 3 * GVMailParts::maxParts;
+    for (int i = 0; i < count; ++i)
+        raw += "--A\r\nContent-Type: text/plain\r\n\r\n" + QByteArray::number(i) + "\r\n";
+    raw += "--A--\r\n";
+    GVMail m;
+    m.setData(raw);
+    QCOMPARE(m.body(), QStringLiteral("0"));
+    const GVMailParts parts(raw);
+    QCOMPARE(parts.parts().size(), qsizetype(GVMailParts::maxParts) + 1);
+    const QList<int> files = parts.attachments();
+    QCOMPARE(files, QList<int>{GVMailParts::maxParts});
+    const QByteArray first = "--A\r\nContent-Type: text/plain\r\n\r\n" + QByteArray::number(GVMailParts::maxParts - 1) + "\r\n";
+    const QByteArray rest = parts.content(files.first());
+    QVERIFY(rest.startsWith(first));
+    QVERIFY(raw.endsWith(rest));
+    QCOMPARE(parts.parts().at(GVMailParts::maxParts - 1).to + 2, raw.size() - rest.size());
 }
 
 void tst_GVMail::storedFormKeepsBcc()

@@ -3,14 +3,17 @@
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
+#include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
 #include "ledgerhost.h"
 
+#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTcpServer>
@@ -58,6 +61,7 @@ private slots:
     void receivedMessagesLandInInbox();
     void hostileMessagesStoredWhole();
     void largeMessagesAmongSmallStoredOnce();
+    void deepMessagesReceivedWhole();
     void failedStoreKeepsMessageOnServer_data();
     void failedStoreKeepsMessageOnServer();
     void receivedMailOutlivesRolledBackSave();
@@ -1111,6 +1115,51 @@ void tst_GVMailer::largeMessagesAmongSmallStoredOnce()
     QVERIFY(gui.wait(60000));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), count);
     QCOMPARE(scalar(noted), count);
+}
+
+void tst_GVMailer::deepMessagesReceivedWhole()
+{
+    // Messages nested a hundred to three thousand levels deep, below and above a megabyte: each
+    // stored as the server sent it, read in one pass over its bytes, its text shown.
+    if (GVTestPop3Server::binary().isEmpty())
+        QSKIP("dovecot-pop3d is not installed");
+    GVTestPop3Server pop3;
+    QList<QByteArray> sent;
+    for (int depth : {100, 1000, 3000}) {
+        for (qsizetype size : {qsizetype(900 * 1024), qsizetype(2200 * 1024)})
+            sent << GVTestDeepMessage::make(depth, size);
+    }
+    quint64 total = 0;
+    for (const QByteArray& m : std::as_const(sent)) {
+        QVERIFY(pop3.addMessage(m));
+        total += quint64(m.size());
+    }
+    QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Pocztowe#Haslo9")), qPrintable(pop3.errorText()));
+    addAccount(1, pop3.port(), QStringLiteral("Pocztowe#Haslo9"));
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    const quint64 before = GVMailTesting::bytesRead();
+    unit()->onReceive();
+    QVERIFY(gui.wait(120000));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    const quint64 read = GVMailTesting::bytesRead() - before;
+    // Each message read once by the one-pass reader, on the client's parsing thread.
+    QVERIFY2(read >= total && read <= 2 * total, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(total)));
+    QSet<QByteArray> digests;
+    for (const QByteArray& m : std::as_const(sent))
+        digests << QCryptographicHash::hash(m, QCryptographicHash::Sha1);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("SELECT ID, MAIL_DATA, SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=1")));
+    int stored = 0;
+    while (q.next()) {
+        ++stored;
+        const QByteArray digest = QCryptographicHash::hash(qUncompress(q.value(1).toByteArray()), QCryptographicHash::Sha1);
+        QVERIFY(digests.remove(digest));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Zagnieżdżona"));
+        std::unique_ptr<GVMail> m(unit()->mailer()->createMail(q.value(0).toInt()));
+        QVERIFY(m);
+        QCOMPARE(m->body(), QString::fromUtf8(GVTestDeepMessage::text));
+    }
+    QCOMPARE(stored, int(sent.size()));
 }
 
 namespace {

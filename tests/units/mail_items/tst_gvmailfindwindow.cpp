@@ -8,10 +8,12 @@
 #include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
+#include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvpropsmenu.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
@@ -24,6 +26,7 @@
 #include "ledgerhost.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -85,6 +88,8 @@ private slots:
     void shortcutsHaveOneOwner();
     void writeSendAndListAsSent();
     void attachmentsTravelWithTheMessage();
+    void deepMessageShownWithItsFiles_data();
+    void deepMessageShownWithItsFiles();
     void newMessageDeliveredOnce_data();
     void newMessageDeliveredOnce();
 
@@ -1220,6 +1225,68 @@ void tst_GVMailFindWindow::attachmentsTravelWithTheMessage()
         QCOMPARE(in.readAll(), attached.at(row).second);
     }
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().caption + ": " + GVMessageBox::last().text));
+}
+
+void tst_GVMailFindWindow::deepMessageShownWithItsFiles_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("depth 100, 1.7 MB") << 100 << qsizetype(1700 * 1024);
+    QTest::newRow("depth 1000, 900 KB") << 1000 << qsizetype(900 * 1024);
+    QTest::newRow("depth 3000, 988 KB") << 3000 << qsizetype(988 * 1024);
+    QTest::newRow("depth 3000, 2.2 MB") << 3000 << qsizetype(2200 * 1024);
+}
+
+void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
+{
+    // A message nested thousands of levels deep, chosen in the list and opened: its text in the
+    // preview and the viewer, its files listed, the levels beyond reach offered whole as one more;
+    // showing it reads its bytes once, as receiving did.
+    QFETCH(int, depth);
+    QFETCH(qsizetype, size);
+    const QByteArray raw = GVTestDeepMessage::make(depth, size);
+    const int id = storeRaw(1, raw);
+    QVERIFY(id > 0);
+    QSqlQuery stored;
+    QVERIFY(stored.exec(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)) && stored.next());
+    QCOMPARE(QCryptographicHash::hash(qUncompress(stored.value(0).toByteArray()), QCryptographicHash::Sha1),
+             QCryptographicHash::hash(raw, QCryptographicHash::Sha1));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVXDataTable* list = fw->getSelector();
+    QCOMPARE(list->model()->rowCount(), 1);
+    const quint64 before = GVMailTesting::bytesRead();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 1)).center());
+    const QString text = QString::fromUtf8(GVTestDeepMessage::text);
+    QTRY_COMPARE_WITH_TIMEOUT(fw->previewBrowser()->toPlainText(), text, 30000);
+    const quint64 read = GVMailTesting::bytesRead() - before;
+    QVERIFY2(read >= quint64(raw.size()) && read <= 2 * quint64(raw.size()),
+             qPrintable(QStringLiteral("%1 of %2").arg(read).arg(raw.size())));
+
+    doubleClick(fw, id);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    QCOMPARE(viewer->getBody().trimmed(), text);
+    viewer->getAction(QStringLiteral("Attach"))->trigger();
+    QWidget* page = viewer->tabDialog()->currentWidget();
+    auto* files = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(files);
+    QStringList names;
+    for (int row = 0; row < files->rowCount(); ++row)
+        names << files->item(row, 0)->text();
+    QCOMPARE(names, QStringList({QString::fromLatin1(GVTestDeepMessage::second), QStringLiteral("(bez nazwy)")}));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    files->selectRow(1);
+    GVMessageBox::enqueueAnswer(dir.filePath(QStringLiteral("reszta.eml")));
+    page->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
+    QFile rest(dir.filePath(QStringLiteral("reszta.eml")));
+    QVERIFY(rest.open(QIODevice::ReadOnly));
+    const QByteArray saved = rest.readAll();
+    QVERIFY(saved.contains(QByteArray("filename=\"") + GVTestDeepMessage::filler));
+    QVERIFY(raw.contains(saved));
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 GV_TEST_MAIN(tst_GVMailFindWindow)

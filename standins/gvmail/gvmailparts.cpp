@@ -1,0 +1,352 @@
+#include "gvmailparts.h"
+
+#include "gvmailtesting.h"
+
+#include <QHash>
+
+#include <cstring>
+
+#include <vmime/contentDispositionField.hpp>
+#include <vmime/contentTypeField.hpp>
+#include <vmime/vmime.hpp>
+
+namespace {
+
+enum class State {
+    Header,     // before the blank line that ends the part's header
+    Body,       // a part's body, or a multipart's between two delimiters
+    Preamble,   // a multipart's before its first delimiter
+    Epilogue    // a multipart's after its closing delimiter
+};
+
+struct Open
+{
+    int part;
+    State state;
+    QByteArray boundary;    // a multipart whose delimiters are still looked for
+};
+
+QString wordText(const vmime::word& w)
+{
+    const vmime::string s = w.getConvertedText(vmime::charset(vmime::charsets::UTF_8));
+    return QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed();
+}
+
+// What the part's header says of its content; the boundary of a multipart goes to boundary.
+void readHeader(const QByteArray& raw, GVMailParts::Part& p, QByteArray* boundary)
+{
+    const qsizetype size = p.bodyFrom - p.headerFrom;
+    GVMailTesting::noteRead(quint64(size));
+    // No field: nothing to parse (a message of many empty parts costs no library call for each).
+    if (std::memchr(raw.constData() + p.headerFrom, ':', size_t(size)) == nullptr)
+        return;
+    try {
+        vmime::header header;
+        header.parse(vmime::string(raw.constData() + p.headerFrom, size_t(size)));
+        if (const auto ct = header.findField<vmime::contentTypeField>(vmime::fields::CONTENT_TYPE)) {
+            if (const auto type = ct->getValue<vmime::mediaType>(); type && !type->getType().empty()) {
+                p.type = QByteArray::fromStdString(type->getType() + '/' + type->getSubType()).toLower();
+                p.typeGiven = true;
+            }
+            if (ct->hasCharset())
+                p.charset = QString::fromStdString(ct->getCharset().getName());
+            if (ct->hasBoundary())
+                *boundary = QByteArray::fromStdString(ct->getBoundary());
+            if (const auto name = ct->findParameter("name")) {
+                p.hasTypeName = true;
+                p.fileName = wordText(name->getValue());
+            }
+        }
+        if (const auto cte = header.findFieldValue<vmime::encoding>(vmime::fields::CONTENT_TRANSFER_ENCODING))
+            p.transferEncoding = QByteArray::fromStdString(cte->getName()).toLower();
+        if (const auto cd = header.findField<vmime::contentDispositionField>(vmime::fields::CONTENT_DISPOSITION)) {
+            if (const auto value = cd->getValue<vmime::contentDisposition>())
+                p.disposition = QByteArray::fromStdString(value->getName()).toLower();
+            if (cd->hasFilename()) {
+                const QString name = wordText(cd->getFilename());
+                if (!name.isEmpty())
+                    p.fileName = name;
+            }
+        }
+        p.hasContentId = header.hasField(vmime::fields::CONTENT_ID) || header.hasField(vmime::fields::CONTENT_LOCATION);
+    } catch (const std::exception&) {
+        // An unreadable header: the part reads as text, as one without a header would.
+    }
+}
+
+} // namespace
+
+struct GVMailParts::Private
+{
+    QByteArray raw;
+    QList<Part> parts;
+    QList<Open> open;
+    // The boundary of each open multipart to its places in open, innermost last.
+    QHash<QByteArray, QList<int>> active;
+
+    void stopLooking(int level)
+    {
+        Open& o = open[level];
+        if (o.boundary.isEmpty())
+            return;
+        const auto it = active.find(o.boundary);
+        if (it != active.end()) {
+            it->removeOne(level);
+            if (it->isEmpty())
+                active.erase(it);
+        }
+        o.boundary.clear();
+    }
+
+    // Ends every part open inside the one at level where its text ends.
+    void closeAbove(int level, qsizetype end)
+    {
+        while (open.size() - 1 > level) {
+            const int at = int(open.size()) - 1;
+            stopLooking(at);
+            const Open o = open.takeLast();
+            Part& p = parts[o.part];
+            if (o.state == State::Header) {
+                // All header: the line that ends the part came before a blank one.
+                p.bodyFrom = qMax(end, p.headerFrom);
+                QByteArray boundary;
+                readHeader(raw, p, &boundary);
+                p.whole = p.type.startsWith("multipart/");
+            }
+            p.to = qMax(end, p.bodyFrom);
+        }
+    }
+
+    // The header of the innermost open part ended before next: what its body is.
+    void headerEnded(qsizetype next)
+    {
+        Open& o = open.last();
+        Part& p = parts[o.part];
+        p.bodyFrom = next;
+        QByteArray boundary;
+        readHeader(raw, p, &boundary);
+        o.state = State::Body;
+        if (!p.type.startsWith("multipart/"))
+            return;
+        // Deeper than this is no message a person sent: the rest is one part, kept whole.
+        if (boundary.isEmpty() || p.depth >= maxDepth) {
+            p.whole = true;
+            return;
+        }
+        p.container = true;
+        o.state = State::Preamble;
+        o.boundary = boundary;
+        active[boundary].append(int(open.size()) - 1);
+    }
+
+    // A message of more parts than anyone sends: the open parts end before the delimiter at
+    // from, and the text from there on is one more part of the message, kept whole.
+    void keepRestWhole(qsizetype from, qsizetype partEnd)
+    {
+        closeAbove(0, partEnd);
+        stopLooking(0);
+        open.first().state = State::Epilogue;
+        Part p;
+        p.headerFrom = from;
+        p.bodyFrom = from;
+        p.parent = 0;
+        p.depth = 1;
+        p.whole = true;
+        parts.append(p);
+        open.append(Open{int(parts.size()) - 1, State::Body, QByteArray()});
+    }
+
+    // The place in open of the multipart whose delimiter the line [from, end) is, or -1.
+    int delimiterOf(const char* text, qsizetype from, qsizetype end, bool* closing) const
+    {
+        if (active.isEmpty() || end - from < 3 || text[from] != '-' || text[from + 1] != '-')
+            return -1;
+        // Blanks may pad a delimiter line.
+        while (end > from + 2 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+            --end;
+        const QByteArray name = QByteArray::fromRawData(text + from + 2, end - from - 2);
+        auto it = active.constFind(name);
+        *closing = false;
+        if (it == active.cend() && name.endsWith("--")) {
+            it = active.constFind(QByteArray::fromRawData(text + from + 2, end - from - 4));
+            *closing = true;
+        }
+        return it == active.cend() ? -1 : it->last();
+    }
+
+    void scan()
+    {
+        const char* text = raw.constData();
+        const qsizetype n = raw.size();
+        parts.append(Part{});
+        open.append(Open{0, State::Header, QByteArray()});
+        // Line by line, each byte looked at once: a delimiter line is found by its whole text
+        // among the boundaries still looked for, never by searching the text for each of them.
+        for (qsizetype at = 0; at < n;) {
+            const void* eol = std::memchr(text + at, '\n', size_t(n - at));
+            const qsizetype next = eol ? static_cast<const char*>(eol) - text + 1 : n;
+            qsizetype end = eol ? next - 1 : n;
+            if (end > at && text[end - 1] == '\r')
+                --end;
+            bool closing = false;
+            const int level = delimiterOf(text, at, end, &closing);
+            if (level >= 0) {
+                // The line break before a delimiter belongs to the delimiter.
+                qsizetype partEnd = at;
+                if (partEnd > 0 && text[partEnd - 1] == '\n')
+                    --partEnd;
+                if (partEnd > 0 && text[partEnd - 1] == '\r')
+                    --partEnd;
+                if (!closing && parts.size() >= maxParts) {
+                    keepRestWhole(at, partEnd);
+                    at = next;
+                    continue;
+                }
+                closeAbove(level, partEnd);
+                Open& multipart = open[level];
+                if (closing) {
+                    stopLooking(level);
+                    multipart.state = State::Epilogue;
+                } else {
+                    multipart.state = State::Body;
+                    Part p;
+                    p.headerFrom = next;
+                    p.parent = multipart.part;
+                    p.depth = parts.at(multipart.part).depth + 1;
+                    parts.append(p);
+                    open.append(Open{int(parts.size()) - 1, State::Header, QByteArray()});
+                }
+            } else if (end == at && open.last().state == State::Header) {
+                headerEnded(next);
+            }
+            at = next;
+        }
+        GVMailTesting::noteRead(quint64(n));
+        // A multipart without its closing delimiter ends with the text, as its last part does.
+        closeAbove(-1, n);
+        active.clear();
+    }
+
+    bool isAttachment(int i) const
+    {
+        const Part& p = parts.at(i);
+        const bool root = p.parent < 0;
+        if (p.whole)
+            return !root;
+        if (p.container)
+            return false;
+        if (!p.disposition.isEmpty()) {
+            if (p.disposition != "inline")
+                return true;
+            // Inline, yet nothing refers to it: a file all the same.
+            return !p.hasContentId && !root;
+        }
+        if (!p.typeGiven && root)
+            return false;
+        const QByteArray type = p.typeGiven ? p.type : QByteArrayLiteral("application/octet-stream");
+        if (type.startsWith("text/") || type.startsWith("multipart/"))
+            return false;
+        return p.hasTypeName || !p.hasContentId;
+    }
+};
+
+GVMailParts::GVMailParts(const QByteArray& raw)
+    : d(std::make_unique<Private>())
+{
+    d->raw = raw;
+    d->scan();
+    GVMailTesting::noteMessageRead();
+}
+
+GVMailParts::~GVMailParts() = default;
+
+const QByteArray& GVMailParts::raw() const
+{
+    return d->raw;
+}
+
+const QList<GVMailParts::Part>& GVMailParts::parts() const
+{
+    return d->parts;
+}
+
+int GVMailParts::shownText() const
+{
+    const Part& root = d->parts.first();
+    if (!root.container) {
+        if (root.whole || !root.typeGiven || root.type.startsWith("text/"))
+            return 0;
+        return -1;
+    }
+    // The parts of each multipart, which come after it in the list.
+    QList<QList<int>> children(d->parts.size());
+    for (int i = 1; i < d->parts.size(); ++i)
+        children[d->parts.at(i).parent].append(i);
+    for (int i = 0; i < d->parts.size(); ++i) {
+        int first = -1;
+        for (int c : std::as_const(children.at(i))) {
+            const Part& p = d->parts.at(c);
+            const bool text = !p.container && !p.whole && (!p.typeGiven || p.type.startsWith("text/"));
+            if (!text || (!p.disposition.isEmpty() && p.disposition != "inline"))
+                continue;
+            if (p.type == "text/html")
+                return c;
+            if (first < 0)
+                first = c;
+        }
+        if (first >= 0)
+            return first;
+    }
+    return -1;
+}
+
+QList<int> GVMailParts::attachments() const
+{
+    QList<int> out;
+    // Nothing inside a part offered as a file is offered again.
+    QList<bool> inside(d->parts.size(), false);
+    for (int i = 0; i < d->parts.size(); ++i) {
+        const Part& p = d->parts.at(i);
+        if (p.parent >= 0 && inside.at(p.parent)) {
+            inside[i] = true;
+            continue;
+        }
+        if (d->isAttachment(i)) {
+            out << i;
+            inside[i] = true;
+        }
+    }
+    return out;
+}
+
+QByteArray GVMailParts::content(int part) const
+{
+    const Part& p = d->parts.at(part);
+    if (p.whole && p.parent >= 0)
+        return d->raw.mid(p.headerFrom, p.to - p.headerFrom);
+    const qsizetype size = p.to - p.bodyFrom;
+    GVMailTesting::noteRead(quint64(size));
+    const QByteArray& enc = p.transferEncoding;
+    if (enc.isEmpty() || enc == "7bit" || enc == "8bit" || enc == "binary")
+        return d->raw.mid(p.bodyFrom, size);
+    // Files come base64 encoded, some of many megabytes: Qt's decoder skips line breaks as the
+    // library's does, many times faster.
+    if (enc == "base64")
+        return QByteArray::fromBase64(QByteArray::fromRawData(d->raw.constData() + p.bodyFrom, size));
+    try {
+        const vmime::stringContentHandler handler(vmime::string(d->raw.constData() + p.bodyFrom, size_t(size)),
+                                                  vmime::encoding(enc.toStdString()));
+        vmime::string out;
+        vmime::utility::outputStreamStringAdapter os(out);
+        handler.extract(os);
+        return QByteArray(out.data(), qsizetype(out.size()));
+    } catch (const std::exception&) {
+        return d->raw.mid(p.bodyFrom, size);    // an encoding nobody knows: the bytes as they came
+    }
+}
+
+QByteArray GVMailParts::header(int part) const
+{
+    const Part& p = d->parts.at(part);
+    return d->raw.mid(p.headerFrom, p.bodyFrom - p.headerFrom);
+}
