@@ -55,6 +55,7 @@ void GVTestEnv::setUp()
     QDir::setCurrent(runDir());
     GVMessageBox::setScripted(true);
     g_previous = qInstallMessageHandler(handler);
+    failOnForeignConnections();
 }
 
 QString GVTestEnv::runDir()
