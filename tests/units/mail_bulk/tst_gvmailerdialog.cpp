@@ -171,11 +171,18 @@ void tst_GVMailerDialog::mailingToThreeContractors()
     dialog->dialog()->findChild<GVXTextEditEx*>(QStringLiteral("note"))->getTextEdit()->setPlainText(
         QStringLiteral("Oferta 'wiosenna'"));
 
-    // Never more than two distributions in flight; the third starts only on a result.
+    // Never more than two distributions in flight; the third starts only on a result, once that
+    // result is recorded: then two are in flight again.
     int most = 0;
     auto watch = [&](int) { most = qMax(most, dialog->inFlight()); };
     connect(mailUnit(), &GVMailItemsUnit::distributeUserMailSent, this, watch);
     connect(mailUnit(), &GVMailItemsUnit::distributeUserMailError, this, watch);
+    int afterRecord = 0;
+    const QMetaObject::Connection recorded = connect(table, &QTableWidget::itemChanged, table, [&](QTableWidgetItem* item) {
+        if (item->column() == GVXMailingTable::SentCol && item->text() == QStringLiteral("Wyslane"))
+            QMetaObject::invokeMethod(
+                table, [&] { afterRecord = qMax(afterRecord, dialog->inFlight()); }, Qt::QueuedConnection);
+    });
     QSignalSpy done(dialog, &GVMailerDialog::done);
     button(dialog, "pushButton1")->click();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
@@ -188,8 +195,11 @@ void tst_GVMailerDialog::mailingToThreeContractors()
                                   "AND ID_GV_TO_SEND = 1"), {mailing}), 5);
     QVERIFY(done.wait(30000));
     disconnect(mailUnit(), nullptr, this, nullptr);
+    disconnect(recorded);
+    QCoreApplication::processEvents();
     QCOMPARE(done.count(), 1);
-    QCOMPARE(most, 2);
+    QVERIFY(most <= 2);
+    QCOMPARE(afterRecord, 2);
     QVERIFY(!button(dialog, "pushButton1")->isEnabled());
 
     QStringList expected;
