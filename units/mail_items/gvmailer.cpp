@@ -307,7 +307,8 @@ struct GVMailer::Private
     void onReadied(const GVMailerOutbox::Message& m)
     {
         const auto it = serverMap.constFind(m.accountId);
-        if (!passActive || passEnding || !m.mail || it == serverMap.cend() || holding(it->smtp)) {
+        if (!passActive || passEnding || !m.mail || heldId > 0 || it == serverMap.cend()
+            || heldDistributions.contains(it->smtp)) {
             delete waiting.mail;
             waiting = m;
             return;
