@@ -1,6 +1,9 @@
 // A bulk mailing to 1,000 addresses against a local SMTP server that stores nothing (a server
 // writing every message to disk would set the pace of both sides), against the same messages
-// handed straight to the gvmail SMTP client in the same run.
+// handed straight to the gvmail SMTP client in the same run, and against the client sending them
+// one after another with each one's recipient row marked sent by a durable commit before the
+// next goes: the plain way to what the mailing guarantees (a kill sends at most one twice), whose
+// pace the disk's flushes set.
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvmail.h"
@@ -21,6 +24,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -168,8 +173,71 @@ int main(int argc, char* argv[])
         return finished && failed == 0;
     };
 
+    // The same messages through the client, each handed over once the one before it is recorded
+    // as sent in its recipient row (of the first mailing) by a commit of its own.
+    auto recorded = [&](Run& run) {
+        QList<int> rows;
+        QSqlQuery q;
+        if (!q.exec(QStringLiteral("SELECT ID FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = (SELECT MIN(ID) FROM "
+                                   "GV_MAIL_BULK) ORDER BY ID")))
+            return false;
+        while (q.next())
+            rows << q.value(0).toInt();
+        if (rows.size() != Addresses) {
+            std::fprintf(stderr, "%d recipient rows of the first mailing\n", int(rows.size()));
+            return false;
+        }
+        GVSmtp smtp(host);
+        int sent = 0;
+        int failed = 0;
+        QEventLoop loop;
+        auto next = [&]() {
+            const int n = sent + failed;
+            smtp.send(new GVMail(QStringLiteral("biuro@firma.pl"),
+                                 QStringLiteral("k%1.a%2@odbiorca.pl").arg(n / PerContractor).arg(n % PerContractor),
+                                 QStringLiteral("Oferta"), QStringLiteral("Dzień dobry,\nprzesyłamy naszą ofertę.\n"),
+                                 1, QString(), QString()));
+        };
+        QObject::connect(&smtp, &GVSmtp::sentMail, [&](GVMail* m) {
+            m->deleteLater();
+            QSqlDatabase db = QSqlDatabase::database();
+            db.transaction();
+            QSqlQuery mark(db);
+            mark.prepare(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = 1, ID_GV_TO_SEND = 0 WHERE ID = ?"));
+            mark.addBindValue(rows.at(sent + failed));
+            const bool ok = mark.exec();
+            mark.finish();
+            if (!ok || !db.commit()) {
+                std::fprintf(stderr, "not recorded: %s\n", qPrintable(mark.lastError().text()));
+                ++failed;
+            }
+            else
+                ++sent;
+            if (sent + failed >= Addresses)
+                loop.quit();
+            else
+                next();
+        });
+        QObject::connect(&smtp, &GVSmtp::error, [&](const QString&) {
+            if (++failed + sent >= Addresses)
+                loop.quit();
+            else
+                next();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        next();
+        const bool finished = runUntil(loop, [&]() { return sent + failed >= Addresses; }, WaitMs);
+        run.ms += timer.elapsed();
+        run.cpu += threadCpuMs() - cpu;
+        run.messages += sent;
+        return finished && failed == 0;
+    };
+
     Run bulk;
     Run alone;
+    Run plain;
     qint64 filled = 0;
     qint64 stored = 0;
     if (argc > 1 && QByteArray(argv[1]) == "mailing") {
@@ -181,10 +249,11 @@ int main(int argc, char* argv[])
         GVMessageBox::clearHistory();
         return 0;
     }
-    // Two rounds each, in the order client, mailing, mailing, client: neither side profits from
-    // going first or last (a server warmed up, a folder of received files grown).
-    const bool ok = client(alone) && mailing(bulk, &filled, &stored) && mailing(bulk, &filled, &stored)
-                    && client(alone);
+    // Two rounds each, in the order client, mailing, the client with commits twice, mailing,
+    // client: no side profits from going first or last (a server warmed up, a database grown).
+    // The commits mark the recipient rows of the first mailing.
+    const bool ok = client(alone) && mailing(bulk, &filled, &stored) && recorded(plain) && recorded(plain)
+                    && mailing(bulk, &filled, &stored) && client(alone);
     if (!ok) {
         std::fprintf(stderr, "a round did not finish\n");
         return 1;
@@ -195,8 +264,14 @@ int main(int argc, char* argv[])
                 bulk.messages, static_cast<long long>(bulk.ms), bulk.ms > 0 ? bulk.messages * 1000.0 / bulk.ms : 0.0);
     std::printf("gvmail client alone, 2 rounds: %d sent in %lld ms: %.1f messages/s\n", alone.messages,
                 static_cast<long long>(alone.ms), alone.ms > 0 ? alone.messages * 1000.0 / alone.ms : 0.0);
-    std::printf("mailing / client alone: %.2fx; window thread busy %.0f ms / %.0f ms; load average %s\n",
-                alone.ms > 0 ? double(bulk.ms) / alone.ms : 0.0, bulk.cpu, alone.cpu, qPrintable(Bench::loadAverage()));
+    std::printf("gvmail client, each recorded by a commit before the next, 2 rounds: %d sent in %lld ms: %.1f "
+                "messages/s\n",
+                plain.messages, static_cast<long long>(plain.ms),
+                plain.ms > 0 ? plain.messages * 1000.0 / plain.ms : 0.0);
+    std::printf("mailing / client alone: %.2fx; mailing / client with a commit each: %.2fx; window thread busy %.0f "
+                "ms / %.0f ms; load average %s\n",
+                alone.ms > 0 ? double(bulk.ms) / alone.ms : 0.0, plain.ms > 0 ? double(bulk.ms) / plain.ms : 0.0,
+                bulk.cpu, alone.cpu, qPrintable(Bench::loadAverage()));
     GVMessageBox::clearHistory();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -18,16 +19,23 @@ std::atomic<int> g_foreignWarnings{0};
 // Removed with the other statics after main() returns, when the test object is gone.
 std::unique_ptr<QTemporaryDir> g_temp;
 
+const QLatin1String foreignConnection("requested database does not belong to the calling thread");
+
+void foreignConnectionUsed(const QString& where)
+{
+    ++g_foreignWarnings;
+    fprintf(stderr, "FAIL: a connection of another thread used%s%s\n", where.isEmpty() ? "" : " in ",
+            qPrintable(where));
+}
+
 void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     if (type == QtWarningMsg && msg.contains(QLatin1String("QObject::connect")))
         ++g_connectWarnings;
     // Told on the thread that used the connection, where a test cannot fail: counted here.
-    if (g_failOnForeign && msg.contains(QLatin1String("requested database does not belong to the calling thread"))) {
-        ++g_foreignWarnings;
+    if (g_failOnForeign && msg.contains(foreignConnection)) {
         const char* function = QTest::currentTestFunction();
-        fprintf(stderr, "FAIL: a connection of another thread used%s%s\n", function ? " in " : "",
-                function ? function : "");
+        foreignConnectionUsed(QString::fromLatin1(function ? function : ""));
     }
     if (g_previous)
         g_previous(type, ctx, msg);
@@ -55,6 +63,7 @@ void GVTestEnv::setUp()
     QDir::setCurrent(runDir());
     GVMessageBox::setScripted(true);
     g_previous = qInstallMessageHandler(handler);
+    failOnForeignConnections();
 }
 
 QString GVTestEnv::runDir()
@@ -90,7 +99,26 @@ int GVTestEnv::foreignConnectionWarnings()
 
 int GVTestEnv::exec(QObject* test, int argc, char* argv[])
 {
-    int rc = QTest::qExec(test, argc, argv);
+    // While a test function runs, QtTest's own message handler takes every message and passes
+    // none on: the run also writes its log to a file, read back for the warnings counted here.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.contains(QLatin1String("-o")))
+        arguments << QStringLiteral("-o") << QStringLiteral("-,txt");
+    const QString log = g_temp->path() + QStringLiteral("/test.log");
+    arguments << QStringLiteral("-o") << log + QStringLiteral(",txt");
+    int rc = QTest::qExec(test, arguments);
+    QFile file(log);
+    if (g_failOnForeign && file.open(QIODevice::ReadOnly)) {
+        // "QWARN  : tst_Class::function(row) text"
+        static const QRegularExpression warning(QStringLiteral("^QWARN +: (\\S+)"));
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            if (line.contains(foreignConnection))
+                foreignConnectionUsed(warning.match(line).captured(1));
+        }
+    }
     if (g_connectWarnings > 0) {
         fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", g_connectWarnings);
         rc = rc ? rc : 1;

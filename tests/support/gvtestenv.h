@@ -14,9 +14,11 @@ QString runDir();
 QString sourceDir();
 QString tempPath();          // the per-process temporary folder
 int connectWarnings();       // "QObject::connect" warnings seen so far
-// From here on the run fails, like on a connection warning, when Qt warns that a thread used a
-// database connection of another thread (a query built on the default connection off the
-// window's thread); the test function running then is named.
+// The run fails, like on a connection warning, when Qt warns that a thread used a database
+// connection of another thread (a query built on the default connection off the window's
+// thread); the test function running then is named. On for every program from setUp(), so that
+// no test of a thread's work can forget it; a program that does not end through exec() (a child
+// a test starts) reads the count itself.
 void failOnForeignConnections();
 int foreignConnectionWarnings();
 // Runs the test object: its exit code, a failing one also when Qt warned about a connection.

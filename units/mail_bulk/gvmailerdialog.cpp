@@ -3,6 +3,7 @@
 #include "gvappwindow.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailingrecorder.h"
+#include "gvmailtrace.h"
 #include "gvmessagebox.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxfind.h"
@@ -25,6 +26,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <utility>
 
 namespace {
 // Distributions in flight at once.
@@ -54,6 +57,10 @@ struct GVMailerDialog::Private
     // Outcomes are written on a thread of their own; a sent row counts as sent once committed.
     std::unique_ptr<GVMailingRecorder> recorder;
     QHash<int, GVMailingRecorder::Outcome> unrecorded;   // row -> outcome not yet committed
+    // The distribution whose text waits at its server for the outcomes before it to be
+    // committed (-1: none): the server takes a message only then, so that a mailing killed
+    // meanwhile leaves at most one message taken and not recorded.
+    int held = -1;
     int sentCount = 0;
     int chosenCount = 0;   // addresses checked when sending started
     bool sending = false;
@@ -138,6 +145,9 @@ GVMailerDialog::GVMailerDialog(GVMailBulkUnit::CalledBy calledBy, int campaign)
 
 GVMailerDialog::~GVMailerDialog()
 {
+    // Its outcome could no longer be recorded: it never goes, and stays to be sent.
+    if (d->held >= 0 && d->mailUnit)
+        d->mailUnit->releaseDistribution(d->held, false);
     if (QDialog* dlg = dialog()) {
         dlg->removeEventFilter(this);
         delete dlg;
@@ -262,17 +272,47 @@ void GVMailerDialog::startSending()
     d->transactionMap.clear();
     d->sentCount = 0;
     d->chosenCount = int(d->pendingAddresses.size());
-    for (int i = 0; i < InFlightLimit; ++i)
+    advance();
+}
+
+bool GVMailerDialog::awaitingCommit() const
+{
+    for (const GVMailingRecorder::Outcome& o : std::as_const(d->unrecorded))
+        if (o.sent)
+            return true;
+    return false;
+}
+
+void GVMailerDialog::advance()
+{
+    // The held message goes once every message before it is answered and every one sent is
+    // recorded; also while a failure is told or the window is closed: it was started.
+    if (d->held >= 0 && d->transactionMap.size() == 1 && !awaitingCommit() && d->mailUnit) {
+        const int transaction = std::exchange(d->held, -1);
+        GV_MAIL_STATUS_TRACE(QStringLiteral("Mailing: recipient %1 released")
+                                 .arg(d->mailingTable->itemId(d->transactionMap.value(transaction))));
+        d->mailUnit->releaseDistribution(transaction, true);
+    }
+    while (inFlight() < InFlightLimit && d->held < 0 && !d->pendingAddresses.isEmpty() && !d->closing
+           && !d->paused && d->mailUnit)
         sendNext();
 }
 
 void GVMailerDialog::sendNext()
 {
-    if (d->pendingAddresses.isEmpty() || d->closing || d->paused || !d->mailUnit)
+    if (d->pendingAddresses.isEmpty() || d->closing || d->paused || !d->mailUnit || d->held >= 0)
         return;
     const int row = d->pendingAddresses.firstKey();
     const QString address = d->pendingAddresses.take(row);
     d->mailingTable->setProgressText(row, tr("Wysyłanie"));
+    // Behind a message not yet answered or recorded, the server gets this one's text now and
+    // takes it once that one is recorded (advance()).
+    if (!d->transactionMap.isEmpty() || awaitingCommit()) {
+        d->held = d->mailUnit->holdDistribution(address, d->mailId, this);
+        d->transactionMap.insert(d->held, row);
+        GV_MAIL_STATUS_TRACE(QStringLiteral("Mailing: recipient %1 held").arg(d->mailingTable->itemId(row)));
+        return;
+    }
     const int transaction = d->mailUnit->distributeMail(address, d->mailId, this);
     d->transactionMap.insert(transaction, row);
 }
@@ -337,6 +377,8 @@ int GVMailerDialog::takeRow(int transactionId)
         return -1;
     const int row = it.value();
     d->transactionMap.erase(it);
+    if (transactionId == d->held)
+        d->held = -1;   // failed before its turn
     return row;
 }
 
@@ -344,7 +386,6 @@ void GVMailerDialog::onSent(int transactionId)
 {
     if (!d->transactionMap.contains(transactionId))
         return;
-    sendNext();
     const int row = takeRow(transactionId);
     GVXMailingTable* table = d->mailingTable;
     GVMailingRecorder::Outcome o;
@@ -364,8 +405,10 @@ void GVMailerDialog::onSent(int transactionId)
         o.note = d->note->getTextEdit()->toPlainText();
         o.campaign = d->campaign;
     }
-    // Shown and counted as sent once written: a later mailing relies on the record.
+    // Shown and counted as sent once written: a later mailing relies on the record. The next
+    // message goes once it is.
     record(o);
+    advance();
 }
 
 void GVMailerDialog::onError(int transactionId)
@@ -391,6 +434,9 @@ void GVMailerDialog::onError(int transactionId)
         d->paused = true;
         scheduleFailureBox();
     }
+    // A failure needs no record to wait for (the stored row says so already): the held message
+    // goes, and nothing new starts while the user reads the box.
+    advance();
 }
 
 void GVMailerDialog::record(const GVMailingRecorder::Outcome& outcome)
@@ -436,6 +482,7 @@ void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored)
             },
             Qt::QueuedConnection);
     }
+    advance();
     finishIfIdle();
 }
 
@@ -477,8 +524,7 @@ void GVMailerDialog::showFailures()
     d->boxOpen = false;
     d->failures.clear();
     d->paused = false;
-    for (int i = inFlight(); i < InFlightLimit; ++i)
-        sendNext();
+    advance();
     if (d->finishPending) {
         d->finishPending = false;
         showFinished();

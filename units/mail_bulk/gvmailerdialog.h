@@ -15,7 +15,8 @@ class GVXMailingTable;
 
 // Sends one stored template message to the checked addresses of its table, one distribution of
 // the mail unit per address and at most two at a time. The mailing and its recipients are stored
-// before the first send; every result is written to its recipient row as it arrives.
+// before the first send; every result is written to its recipient row as it arrives, and the
+// server takes the next message only once the one before it is recorded as sent.
 class GVMAILBULK_EXPORT GVMailerDialog : public GVForm
 {
     Q_OBJECT
@@ -55,7 +56,10 @@ private:
     void record(const GVMailingRecorder::Outcome& outcome);
     void onRecorded(int row, bool stored, bool contactStored);
     void startSending();
+    // Lets the held message go when nothing before it waits, and starts what may start.
+    void advance();
     void sendNext();
+    bool awaitingCommit() const;
     int takeRow(int transactionId);
     void finishIfIdle();
     void scheduleFailureBox();

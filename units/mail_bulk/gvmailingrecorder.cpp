@@ -36,8 +36,9 @@ struct GVMailingRecorder::Private
 
     // On the thread: one transaction for everything queued, until nothing is. An outcome waits
     // for no other: it goes into the commit after the one being written when it came, so a crash
-    // loses at most the outcomes of that commit, and outcomes that come while the disk writes
-    // share the next one (the disk does not set the pace of a mailing). A commit begins when an
+    // loses at most the outcomes of that commit (of a mailing's sent messages at most one: the
+    // server takes the next one once recorded() told of it), and outcomes that come while the
+    // disk writes share the next one (failures, other mailings). A commit begins when an
     // outcome finds the recorder idle, or at once when the one before ends with outcomes waiting;
     // the trace is written under the mutex, so its order is the order in which they met.
     void drain(GVMailingRecorder* q)

@@ -14,7 +14,8 @@ class QSqlDatabase;
 // server takes the next message. An outcome is committed as soon as the recorder is free:
 // outcomes given while a commit is being written share the next one, so a crash can leave only
 // the outcomes of the commit being written unwritten. recorded() tells, on the owner's thread and
-// in order, what is committed. Internal to the bulk mailing unit.
+// in order, what is committed; the mailing lets the server take its next message only then, so
+// that commit holds at most one message sent. Internal to the bulk mailing unit.
 class GVMailingRecorder : public QObject
 {
     Q_OBJECT

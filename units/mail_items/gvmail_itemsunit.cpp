@@ -443,6 +443,21 @@ int GVMailItemsUnit::distributeMail(const QString& address, int mailId, QObject*
     return transactionId;
 }
 
+int GVMailItemsUnit::holdDistribution(const QString& address, int mailId, QObject* reporter)
+{
+    const int transactionId = d->mailer->performDistribute(address, mailId, true);
+    if (reporter)
+        d->reporters.insert(transactionId, reporter);
+    return transactionId;
+}
+
+void GVMailItemsUnit::releaseDistribution(int transactionId, bool go)
+{
+    if (!go)
+        d->reporters.remove(transactionId);
+    d->mailer->releaseDistribution(transactionId, go);
+}
+
 QString GVMailItemsUnit::distributionError(int transactionId) const
 {
     return d->distributionErrors.value(transactionId);

@@ -39,6 +39,12 @@ public:
     // own): while reporter lives, the unit shows no box of its own for this distribution, and
     // the reason is read with distributionError().
     int distributeMail(const QString& address, int mailId, QObject* reporter);
+    // As distributeMail() for a reporter, except that the server does not take the message until
+    // releaseDistribution(): its text waits at its client meanwhile, so that the caller can make
+    // the outcome before it durable first. One at a time per caller.
+    int holdDistribution(const QString& address, int mailId, QObject* reporter);
+    // The held distribution goes; or it never goes, and no result follows for it.
+    void releaseDistribution(int transactionId, bool go);
     // Why a distribution failed (the server's or the check's words); empty when it did not.
     QString distributionError(int transactionId) const;
     bool setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);

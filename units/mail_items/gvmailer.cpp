@@ -126,6 +126,11 @@ struct GVMailer::Private
     // told (the status lines follow the messages in the order they go); -1 when nothing is due.
     int heldStatus = -1;
     QSet<GVMail*> cancelled;    // held messages given up: they never went, their failure is not told
+    // Distributions held at their client until their caller releases them: one per client, and
+    // none where the outbox holds its next message. One that finds its client holding another
+    // waits here (with its account), and goes whole once released.
+    QHash<GVSmtp*, GVMail*> heldDistributions;
+    QHash<GVMail*, int> deferred;
     // Received messages handed to the inbox writer, until it reports them.
     QHash<GVMail*, Arrival> arrivals;
     std::unique_ptr<GVMailInboxWriter> writer;
@@ -316,7 +321,8 @@ struct GVMailer::Private
     void onReadied(GVMailer* q, const GVMailerOutbox::Message& m)
     {
         const auto it = serverMap.constFind(m.accountId);
-        if (!passActive || passEnding || !m.mail || heldId > 0 || it == serverMap.cend()) {
+        if (!passActive || passEnding || !m.mail || heldId > 0 || it == serverMap.cend()
+            || heldDistributions.contains(it->smtp)) {
             delete waiting.mail;
             waiting = m;
             return;
@@ -342,6 +348,34 @@ struct GVMailer::Private
     {
         if (heldStatus >= 0)
             q->attachmentStatus(std::exchange(heldStatus, -1));
+    }
+
+    bool holding(GVSmtp* smtp) const
+    {
+        return heldDistributions.contains(smtp) || (heldId > 0 && heldClient == smtp);
+    }
+
+    void holdDistribution(GVMail* mail, int accountId)
+    {
+        GVSmtp* smtp = serverMap.value(accountId).smtp;
+        if (holding(smtp)) {
+            deferred.insert(mail, accountId);
+            return;
+        }
+        pending[smtp].append(mail);
+        heldDistributions.insert(smtp, mail);
+        smtp->hold(mail);
+    }
+
+    // A held distribution that ended (it failed before its release) no longer holds its client.
+    void forgetHeld(GVMail* mail)
+    {
+        for (auto it = heldDistributions.begin(); it != heldDistributions.end(); ++it) {
+            if (it.value() == mail) {
+                heldDistributions.erase(it);
+                return;
+            }
+        }
     }
 
     // The held message never goes: the pass ended or was taken elsewhere before its turn.
@@ -490,6 +524,14 @@ void GVMailer::clearServers()
         }
     }
     d->pending.clear();
+    d->heldDistributions.clear();
+    for (auto it = d->deferred.cbegin(); it != d->deferred.cend(); ++it) {
+        const Distribution dist = d->distributionMap.take(it.key());
+        d->release(dist);
+        reportDistributionError(dist.transactionId, tr("Konto pocztowe zostało zmienione"));
+        delete it.key();
+    }
+    d->deferred.clear();
     for (const ServerPair& p : std::as_const(d->serverMap)) {
         delete p.smtp;
         delete p.pop3;
@@ -628,7 +670,7 @@ bool GVMailer::performSend(GVMail* mail, int accountId)
     return true;
 }
 
-int GVMailer::performDistribute(const QString& address, int mailId)
+int GVMailer::performDistribute(const QString& address, int mailId, bool held)
 {
     const int transactionId = transactionCounter++;
     // One valid address, as the editor would take it; anything else is refused before a
@@ -678,8 +720,49 @@ int GVMailer::performDistribute(const QString& address, int mailId)
         return transactionId;
     }
     d->distributionMap.insert(mail, {transactionId, mailId});
-    performSend(mail, accId);
+    if (held)
+        d->holdDistribution(mail, accId);
+    else
+        performSend(mail, accId);
     return transactionId;
+}
+
+void GVMailer::releaseDistribution(int transactionId, bool go)
+{
+    GVMail* mail = nullptr;
+    for (auto it = d->distributionMap.cbegin(); it != d->distributionMap.cend(); ++it) {
+        if (it->transactionId == transactionId) {
+            mail = it.key();
+            break;
+        }
+    }
+    if (!mail)
+        return;
+    const auto waiting = d->deferred.find(mail);
+    if (waiting != d->deferred.end()) {
+        const int accId = waiting.value();
+        d->deferred.erase(waiting);
+        if (go) {
+            performSend(mail, accId);
+            return;
+        }
+        d->release(d->distributionMap.take(mail));
+        delete mail;
+        return;
+    }
+    for (auto it = d->heldDistributions.begin(); it != d->heldDistributions.end(); ++it) {
+        if (it.value() != mail)
+            continue;
+        GVSmtp* smtp = it.key();
+        d->heldDistributions.erase(it);
+        if (!go) {
+            // Its failure comes from the client and is told to nobody.
+            d->cancelled.insert(mail);
+            d->release(d->distributionMap.take(mail));
+        }
+        smtp->release(go);
+        return;
+    }
 }
 
 void GVMailer::reportDistributionError(int transactionId, const QString& text)
@@ -745,6 +828,7 @@ void GVMailer::onSentMail(GVMail* mail)
         if (it != d->distributionMap.end()) {
             const Distribution dist = it.value();
             d->distributionMap.erase(it);
+            d->forgetHeld(mail);
             mail->deleteLater();
             emit distributeMailSent(dist.transactionId);
             // After the caller heard of it, so that a next distribution it starts right away
@@ -811,6 +895,7 @@ void GVMailer::onSmtpError(const QString& text)
         return;
     }
     if (mail && d->distributionMap.contains(mail)) {
+        d->forgetHeld(mail);
         const Distribution dist = d->distributionMap.take(mail);
         mail->deleteLater();
         emit distributeMailError(dist.transactionId, text);

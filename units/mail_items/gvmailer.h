@@ -50,7 +50,11 @@ public:
     // Hands one message to the SMTP client of an account; false (with a warning) when the account
     // is not loaded. The mailer owns the message from here on.
     bool performSend(GVMail* mail, int accountId);
-    int performDistribute(const QString& address, int mailId);
+    // held: the server does not take the message until releaseDistribution(); its text waits at
+    // its client meanwhile (or, where that client holds another message, here).
+    int performDistribute(const QString& address, int mailId, bool held = false);
+    // A held distribution goes, or never goes and reports nothing; none that is over already.
+    void releaseDistribution(int transactionId, bool go);
     void setCurrentMail(int mailId);
     GVMail* currentMail(int* mailId = nullptr) const;
     int accountCount() const;

@@ -40,6 +40,7 @@ private slots:
     void refusedBeforeSending();
     void allUncheckedStoresMailingOnly();
     void closingMidFlightKeepsResults();
+    void freedWhileSendingGivesUpItsHeldMessage();
     void twoDialogsKeepToTheirOwnResults();
     void unlinkedRepresentativeRefusesContactOnly();
     void failuresToldOneBoxAtATime_data();
@@ -171,11 +172,18 @@ void tst_GVMailerDialog::mailingToThreeContractors()
     dialog->dialog()->findChild<GVXTextEditEx*>(QStringLiteral("note"))->getTextEdit()->setPlainText(
         QStringLiteral("Oferta 'wiosenna'"));
 
-    // Never more than two distributions in flight; the third starts only on a result.
+    // Never more than two distributions in flight; the third starts only on a result, once that
+    // result is recorded: then two are in flight again.
     int most = 0;
     auto watch = [&](int) { most = qMax(most, dialog->inFlight()); };
     connect(mailUnit(), &GVMailItemsUnit::distributeUserMailSent, this, watch);
     connect(mailUnit(), &GVMailItemsUnit::distributeUserMailError, this, watch);
+    int afterRecord = 0;
+    const QMetaObject::Connection recorded = connect(table, &QTableWidget::itemChanged, table, [&](QTableWidgetItem* item) {
+        if (item->column() == GVXMailingTable::SentCol && item->text() == QStringLiteral("Wyslane"))
+            QMetaObject::invokeMethod(
+                table, [&] { afterRecord = qMax(afterRecord, dialog->inFlight()); }, Qt::QueuedConnection);
+    });
     QSignalSpy done(dialog, &GVMailerDialog::done);
     button(dialog, "pushButton1")->click();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
@@ -188,8 +196,11 @@ void tst_GVMailerDialog::mailingToThreeContractors()
                                   "AND ID_GV_TO_SEND = 1"), {mailing}), 5);
     QVERIFY(done.wait(30000));
     disconnect(mailUnit(), nullptr, this, nullptr);
+    disconnect(recorded);
+    QCoreApplication::processEvents();
     QCOMPARE(done.count(), 1);
-    QCOMPARE(most, 2);
+    QVERIFY(most <= 2);
+    QCOMPARE(afterRecord, 2);
     QVERIFY(!button(dialog, "pushButton1")->isEnabled());
 
     QStringList expected;
@@ -407,6 +418,35 @@ void tst_GVMailerDialog::closingMidFlightKeepsResults()
     // A dialog opened afterwards does not stumble over results meant for the closed one.
     GVMailerDialog* next = openDialog(threeContractors());
     QCOMPARE(next->inFlight(), 0);
+}
+
+// A dialog freed while it sends: the message it holds at the server, whose result it could no
+// longer record, never goes (it stays to be sent), no failure is told of it, and the account's
+// client goes on with the next mailing.
+void tst_GVMailerDialog::freedWhileSendingGivesUpItsHeldMessage()
+{
+    const int before = m_server.received().size();
+    GVMailerDialog* dialog = openDialog(threeContractors());
+    choose(dialog, m_mail, QStringLiteral("Zwolniona"));
+    button(dialog, "pushButton1")->click();
+    QCOMPARE(dialog->inFlight(), 2);
+    const QString first = dialog->mailingTable()->text(0, GVXMailingTable::AddressCol);
+    delete m_dialog.data();
+
+    GVMailerDialog* next = openDialog(threeContractors());
+    choose(next, m_mail, QStringLiteral("Po zwolnionej"));
+    QSignalSpy done(next, &GVMailerDialog::done);
+    button(next, "pushButton1")->click();
+    QVERIFY(done.wait(30000));
+    for (int row = 0; row < next->mailingTable()->numRows(); ++row)
+        QVERIFY(next->mailingTable()->isSent(row));
+    QStringList got;
+    for (const GVTestSmtpServer::Received& r : m_server.received().mid(before))
+        got << r.recipients;
+    QCOMPARE(got.size(), 1 + next->mailingTable()->numRows());
+    QCOMPARE(got.count(first), 1);
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        QVERIFY2(r.caption != QStringLiteral("Uwaga"), qPrintable(r.text));
 }
 
 void tst_GVMailerDialog::twoDialogsKeepToTheirOwnResults()

@@ -26,20 +26,22 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <cstdio>
 #include <mutex>
 
-// A mailing killed (SIGKILL) while its outcomes are being recorded, then sent again: only the
-// outcomes of the commit being written at the kill are lost, and only those recipients (and the
-// messages the server took whose answer never came back) get the message twice.
+// A mailing killed (SIGKILL) while it sends, then sent again: the server takes a message only
+// once the outcome before it is committed, so at most one recipient gets the message twice,
+// nobody is recorded as reached whom the server did not take a message for, and nobody is left
+// without it.
 class tst_GVMailingRecorder : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void killedMailingLosesOnlyTheCommitBeingWritten_data();
-    void killedMailingLosesOnlyTheCommitBeingWritten();
+    void killedMailingSendsAtMostOneTwice_data();
+    void killedMailingSendsAtMostOneTwice();
 
 private:
     QString m_prepared;   // the database with the recipients and the message, copied for each row
@@ -50,9 +52,8 @@ namespace {
 const int Recipients = 300;
 const char* const Subject = "Oferta seryjna";
 const char* const ChildFlag = "--mailing-child";
-// Distributions the dialog has in flight, plus the one it starts in a result's slot before it
-// records that result: messages the server may hold whose outcome never reached the recorder.
-const int Unanswered = 3;
+// What the first mailing prints where the parent kills it.
+const char* const KillWord = "ready for the kill";
 
 QString address(int n)
 {
@@ -62,12 +63,21 @@ QString address(int n)
 // Child side ---------------------------------------------------------------------------------
 
 QtMessageHandler g_previousHandler = nullptr;
+// Messages the dialog holds at the server until the outcome before them is committed, as its
+// trace tells (on the window's thread).
+int g_held = 0;
 
 // The recorder's lines go to standard output at once, in the order written: the parent reads
 // them after the kill. The mail unit's own per-message lines, switched on with them, are dropped.
 void childTrace(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (context.category && qstrcmp(context.category, "gv.mail.status") == 0) {
+        if (text.contains(QLatin1String("Mailing: recipient"))) {
+            if (text.endsWith(QLatin1String(" held")))
+                ++g_held;
+            else if (text.endsWith(QLatin1String(" released")))
+                --g_held;
+        }
         if (!text.contains(QLatin1String("Mailing outcome")))
             return;
         static std::mutex mutex;
@@ -132,8 +142,31 @@ GVMailerDialog* startMailing(const QString& name, int* toSend)
     return dialog;
 }
 
-// "prepare DATABASE": the recipients and the message; "first DATABASE PORT": the mailing, until
-// killed; "again DATABASE PORT": the same message again, to the end.
+// A commit that does not end, as on a disk that stalls: the recipients not yet recorded as sent
+// are updated, to nothing new, in a transaction of another connection left open, so the
+// recorder's update of them waits for it. Tried again when the recorder committed one of them
+// after this transaction began (an update conflict).
+bool stallRecorder()
+{
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("stall"));
+    if (!db.open())
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!db.transaction())
+            return false;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("UPDATE GV_MAIL_MITEM SET ID_GV_SENT = ID_GV_SENT WHERE ID_GV_TO_SEND = 1")))
+            return true;
+        q.finish();
+        db.rollback();
+    }
+    return false;
+}
+
+// "prepare DATABASE": the recipients and the message; "first DATABASE PORT RESULTS HOW": the
+// mailing, until killed: once RESULTS messages were reported sent it prints the kill word, at
+// once (HOW "run") or (HOW "stall") once the recorder's commits stall and the dialog has nothing
+// on its way but what waits for them; "again DATABASE PORT": the same message again, to the end.
 int mailingChild(const QStringList& arguments)
 {
     const QString mode = arguments.value(0);
@@ -161,6 +194,25 @@ int mailingChild(const QStringList& arguments)
         return 4;
     mailUnit->updateServers();
     const bool again = mode == QLatin1String("again");
+    const int killAt = arguments.value(3).toInt();
+    const bool stall = arguments.value(4) == QLatin1String("stall");
+    // Before the dialog's own slot: a stall begins before it records the result.
+    int results = 0;
+    bool stalled = false;
+    QObject::connect(mailUnit, &GVMailItemsUnit::distributeUserMailSent, [&](int) {
+        if (again || ++results != killAt)
+            return;
+        if (!stall) {
+            say(KillWord);
+            return;
+        }
+        if (!stallRecorder()) {
+            say("no stall");
+            QCoreApplication::exit(6);
+            return;
+        }
+        stalled = true;
+    });
     int toSend = 0;
     QPointer<GVMailerDialog> dialog =
         startMailing(again ? QStringLiteral("Seryjna ponownie") : QStringLiteral("Seryjna"), &toSend);
@@ -178,10 +230,19 @@ int mailingChild(const QStringList& arguments)
         delete dialog.data();
         return 0;
     }
+    // Stalled: the kill comes once nothing is on its way but what waits for a commit.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stalled && dialog && dialog->inFlight() == g_held) {
+            watch.stop();
+            say(KillWord);
+        }
+    });
+    watch.start(10);
     dialog->dialog()->findChild<QPushButton*>(QStringLiteral("pushButton1"))->click();
     const int rc = QCoreApplication::exec();
     delete dialog.data();
-    return rc;
+    return rc == 0 && GVTestEnv::foreignConnectionWarnings() > 0 ? 7 : rc;
 }
 
 // Parent side --------------------------------------------------------------------------------
@@ -287,8 +348,6 @@ QString listed(const QSet<QString>& set)
 
 void tst_GVMailingRecorder::initTestCase()
 {
-    // The database work of the mail threads stays on their own connections.
-    GVTestEnv::failOnForeignConnections();
     if (GVTestSmtpServer::python().isEmpty())
         QSKIP("python3-aiosmtpd is not installed");
     m_prepared = GVTestEnv::tempPath() + QStringLiteral("/prepared/gv.fdb");
@@ -301,19 +360,26 @@ void tst_GVMailingRecorder::initTestCase()
     QVERIFY(KilledChild::fileFree(m_prepared));
 }
 
-void tst_GVMailingRecorder::killedMailingLosesOnlyTheCommitBeingWritten_data()
+void tst_GVMailingRecorder::killedMailingSendsAtMostOneTwice_data()
 {
-    // The kill comes once the server has taken this many messages.
+    // The kill comes once the mailing was told of this many messages sent: at once, or once the
+    // recorder's commits stall from there on and the mailing can do nothing more without them.
     QTest::addColumn<int>("killAt");
-    QTest::newRow("after the first message") << 1;
-    QTest::newRow("halfway") << Recipients / 2;
-    QTest::newRow("nearly all") << Recipients - 10;
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("after the first message") << 1 << false;
+    QTest::newRow("halfway") << Recipients / 2 << false;
+    QTest::newRow("nearly all") << Recipients - 10 << false;
+    QTest::newRow("commits stalled after the first message") << 1 << true;
+    QTest::newRow("commits stalled halfway") << Recipients / 2 << true;
+    QTest::newRow("commits stalled nearly at the end") << Recipients - 10 << true;
 }
 
-void tst_GVMailingRecorder::killedMailingLosesOnlyTheCommitBeingWritten()
+void tst_GVMailingRecorder::killedMailingSendsAtMostOneTwice()
 {
     QFETCH(int, killAt);
-    const QString database = GVTestEnv::tempPath() + QStringLiteral("/killed-%1/gv.fdb").arg(killAt);
+    QFETCH(bool, stall);
+    const QString database =
+        GVTestEnv::tempPath() + QStringLiteral("/killed-%1-%2/gv.fdb").arg(killAt).arg(stall ? "stall" : "run");
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
     QVERIFY(QFile::copy(m_prepared, database));
     GVTestSmtpServer first;
@@ -326,9 +392,9 @@ void tst_GVMailingRecorder::killedMailingLosesOnlyTheCommitBeingWritten()
     {
         KilledChild child;
         QVERIFY(child.start(QCoreApplication::applicationFilePath(),
-                            {QLatin1String(ChildFlag), QStringLiteral("first"), database, QString::number(first.port())}));
-        QVERIFY2(child.waitUntil([&first, killAt] { return first.acceptedCount() >= killAt; }),
-                 child.output().right(3000).constData());
+                            {QLatin1String(ChildFlag), QStringLiteral("first"), database, QString::number(first.port()),
+                             QString::number(killAt), stall ? QStringLiteral("stall") : QStringLiteral("run")}));
+        QVERIFY2(child.waitForLine(KillWord), child.output().right(3000).constData());
         child.killHard();
         QVERIFY(!child.isRunning());
         trace = child.standardOutput();
@@ -398,9 +464,10 @@ void tst_GVMailingRecorder::killedMailingLosesOnlyTheCommitBeingWritten()
             given.insert(it->address);
     }
     QVERIFY2((given - firstGot).isEmpty(), qPrintable(listed(given - firstGot)));
-    // Messages the server took whose answer never reached the recorder: the ones in flight.
+    // Nobody recorded as reached whom the server did not take a message for.
+    QVERIFY2((recorded - firstGot).isEmpty(), qPrintable(listed(recorded - firstGot)));
+    // Messages the server took whose answer never reached the recorder.
     const QSet<QString> unanswered = firstGot - given;
-    QVERIFY2(unanswered.size() <= Unanswered, qPrintable(listed(unanswered)));
 
     // The second mailing goes to everyone the file does not hold as reached, and is recorded.
     QCOMPARE(listed(againGot), listed(everyone - recorded));
@@ -414,8 +481,13 @@ void tst_GVMailingRecorder::killedMailingLosesOnlyTheCommitBeingWritten()
         }
     }
     QCOMPARE(secondRows, int(againGot.size()));
-    // Twice: exactly the lost outcomes and the unanswered messages.
+    // Twice: exactly the lost outcomes and the unanswered messages, and at most one of them.
     QCOMPARE(listed(firstGot & againGot), listed(lost + unanswered));
+    QVERIFY2((firstGot & againGot).size() <= 1, qPrintable(listed(firstGot & againGot)));
+    // Nobody left without the message.
+    QCOMPARE(listed(firstGot + againGot), listed(everyone));
+    // The kill came in the middle of the mailing.
+    QVERIFY2(firstGot.size() >= killAt && firstGot.size() < Recipients, qPrintable(QString::number(firstGot.size())));
     qInfo("killed at %d taken: %d given, %d committed, %d lost%s, %d unanswered", killAt, int(given.size()),
           int(recorded.size()), int(lost.size()), log.writing ? " (commit under way)" : "", int(unanswered.size()));
 }

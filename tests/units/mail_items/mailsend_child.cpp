@@ -2,7 +2,9 @@
 // at the moment they choose: it opens the database named on its command line as the user given
 // and drains that user's outbox through the mail unit's mailer, printing "sent <id>" for each
 // message its server took and "done" when its pass is over. GV_MAILSEND_LOGIN and GV_MAILSEND_PASSWORD in
-// its environment name the database login it uses instead of the administrator's.
+// its environment name the database login it uses instead of the administrator's. With
+// GV_MAILSEND_STOP_AFTER=<n> it goes no further once its server took n messages: it
+// prints "holding <claimed>", the outbox messages claimed and not yet filed, and waits for its kill.
 //   mailsend_child <database> <user id>
 #include "gvdbconnection.h"
 #include "gvmail.h"
@@ -13,16 +15,17 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     GVTestEnv::setUp();
-    GVTestEnv::failOnForeignConnections();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: mailsend_child <database> <user id>\n");
@@ -42,12 +45,27 @@ int main(int argc, char* argv[])
         return 1;
     }
     GVSession::setLoggedUserId(args.at(2).toInt());
+    const int stopAfter = qEnvironmentVariableIntValue("GV_MAILSEND_STOP_AFTER");
     int rc = 0;
     {
         GVMailer mailer;
-        QObject::connect(&mailer, &GVMailer::mailSent, [](int id) {
+        int taken = 0;
+        QObject::connect(&mailer, &GVMailer::mailSent, [&taken, stopAfter](int id) {
             std::printf("sent %d\n", id);
             std::fflush(stdout);
+            if (++taken != stopAfter)
+                return;
+            // This one is sent and not yet filed, and the next is claimed: on its way to the server
+            // or waiting there. Nothing here moves on until the kill.
+            QSqlQuery q;
+            const int claimed = q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 "
+                                                      "AND SEND_CLAIM > 0")) && q.next()
+                                    ? q.value(0).toInt()
+                                    : -1;
+            std::printf("holding %d\n", claimed);
+            std::fflush(stdout);
+            for (;;)
+                pause();
         });
         QObject::connect(&mailer, &GVMailer::mailSentError, [&rc](int id, const QString& text) {
             std::fprintf(stderr, "mailsend_child: %d: %s\n", id, qPrintable(text));

@@ -224,26 +224,39 @@ void tst_GVMailerOutbox::twoProgramsSendEachMessageOnce()
 
 // A program killed while it sends: the message it had claimed is taken by the next pass, so
 // nothing stays behind; a message the server took but the killed program had not filed yet may
-// go a second time, but only that one.
+// go a second time, but only that one. The child stops where it holds a claimed message and
+// says so; the kill comes on its word, in the middle of its pass.
 void tst_GVMailerOutbox::killedSenderLosesNothing()
 {
     const int count = 40;
+    const int stopAfter = 5;
     fillOutbox(count);
     QProcess child;
     QByteArray output;
-    QVERIFY(startChild(child, &output));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->received().size() >= 5 || child.state() != QProcess::Running, 60000);
-    QCOMPARE(child.state(), QProcess::Running);
+    // Read by startChild() from this program's environment.
+    qputenv("GV_MAILSEND_STOP_AFTER", QByteArray::number(stopAfter));
+    const bool started = startChild(child, &output);
+    qunsetenv("GV_MAILSEND_STOP_AFTER");
+    QVERIFY(started);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("holding ") || child.state() != QProcess::Running, 60000);
+    QVERIFY2(child.state() == QProcess::Running, output.constData());
     const qint64 pid = child.processId();
     ::kill(pid_t(pid), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const int holding = output.mid(output.indexOf("holding ") + 8).split('\n').value(0).toInt();
+    QVERIFY2(holding >= 1, output.constData());
+    QCOMPARE(sentIds(output).size(), stopAfter);
     // The server has let go of the killed program's connection, as it does on its own.
     QTRY_VERIFY_WITH_TIMEOUT(
         GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(pid))
                 .toInt()
             == 0,
         60000);
-    QVERIFY(inFolder(GVMailItemsUnit::Outbox) > 0);
+    // Mid-pass: the server took what was filed and at most the claimed one on its way.
+    const int takenBeforeKill = m_server->received().size();
+    QVERIFY2(takenBeforeKill >= stopAfter && takenBeforeKill <= stopAfter + 1, qPrintable(QString::number(takenBeforeKill)));
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), count - stopAfter);
 
     GVMailer mailer;
     mailer.sendAll();
@@ -251,6 +264,7 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 0);
     QCOMPARE(inFolder(GVMailItemsUnit::Sent), count);
+    // Every message reached the server, and at most one of them twice.
     const QStringList subjects = receivedSubjects();
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
     QVERIFY2(subjects.size() <= count + 1, qPrintable(QString::number(subjects.size())));
