@@ -681,6 +681,27 @@ bool GVXPropTable::saveData()
     // them. Updates alone keep the grid as it is, so a save costs the edited rows, not all rows.
     bool reload = false;
     QHash<int, QStringList> written;
+    QStringList removed;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
+        if (it.value() == -2 && it.key() > 0)
+            removed << QString::number(it.key());
+    // A removed row takes its own rows with it (an attribute its users' ticks and assignments),
+    // through its unit's children, as the row's record deleted from a list would.
+    if (!removed.isEmpty() && !unit->getChildren().isEmpty()) {
+        GVRefCounter<GVSqlCursor> owner = unit->createSqlCursor();
+        // Firebird takes at most 1500 values in one IN list.
+        for (int from = 0; error.isEmpty() && from < removed.size(); from += 500) {
+            const QString keys = removed.mid(from, 500).join(QLatin1Char(','));
+            if (!owner->select(table + QStringLiteral(".ID IN (") + keys + QLatin1Char(')'), QSqlIndex())) {
+                error = owner->lastError().text();
+                break;
+            }
+            while (error.isEmpty() && owner->next()) {
+                owner->primeDelete();
+                owner->deleteChildren(&error);
+            }
+        }
+    }
     for (auto it = m_states.cbegin(); error.isEmpty() && it != m_states.cend(); ++it) {
         if (it.value() != -2)
             continue;

@@ -39,10 +39,14 @@ int GVAttributeUnit::initUnit(GVAppWindow* app)
     setDbTable(table);
     setJoinField(kind);
     setParentUnitName(QStringLiteral(GV_KIND_UNIT));
-    // The users' default ticks of an attribute go with it (and so with its kind).
+    // The users' default ticks of an attribute and its assignments to records go with it (and so
+    // with its kind, which refuses its delete while any of its attributes is assigned).
     standinChildRows(app, this, GV_ATTR_UNIT "_DEFAULTS", GV_ATTR_TABLE "_DEFAULTS", "ID_" GV_ATTR_TABLE,
                      "Domyślne cechy");
     registerChild(QStringLiteral(GV_ATTR_UNIT "_DEFAULTS"));
+    standinChildRows(app, this, GV_ATTR_UNIT "_ASSIGNED", GV_ASSIGNED_TABLE, "ID_" GV_ATTR_TABLE,
+                     "Przypisania cechy");
+    registerChild(QStringLiteral(GV_ATTR_UNIT "_ASSIGNED"));
     return 0;
 }
 

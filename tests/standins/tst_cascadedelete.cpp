@@ -1,18 +1,25 @@
 #include "gvappwindow.h"
 #include "gvdatabaseupdater.h"
+#include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvsqlcursor.h"
+#include "gvsqlselectcursor.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvxdatatable.h"
+#include "gvxproptable.h"
 #include "ledgerhost.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 // A record deleted from its list takes every row that belongs to it, as the host loads the units
@@ -27,6 +34,12 @@ private slots:
     void childrenRegisterWithTheirParents();
     void deleteTakesTheRecordsRows_data();
     void deleteTakesTheRecordsRows();
+    void eraseTakesTheMessagesRows_data();
+    void eraseTakesTheMessagesRows();
+    void eraseKeepsAMessageWhoseRowsCannotGo();
+    void mailingDeleteTakesItsRecipients();
+    void removedAttributeTakesItsRows_data();
+    void removedAttributeTakesItsRows();
     void updateRemovesOnlyOrphans_data();
     void updateRemovesOnlyOrphans();
 
@@ -35,6 +48,7 @@ private:
     int run(const QString& sql, int parent = -1, int dictionary = -1);
     int insertedId(const QString& sql);
     bool deleteFromList(const QString& unit, int id);
+    GVFindWindow* mailList(const QList<int>& selected);
 
     GVAppWindow* m_app = nullptr;
     int m_userId = -1;
@@ -114,6 +128,25 @@ bool tst_CascadeDelete::deleteFromList(const QString& unitName, int id)
     return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id)).toInt() == 0;
 }
 
+// The mail list over every folder of the logged user, with these messages selected.
+GVFindWindow* tst_CascadeDelete::mailList(const QList<int>& selected)
+{
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS"));
+    GVFindWindow* fw = unit ? unit->showFindWindow() : nullptr;
+    if (!fw)
+        return nullptr;
+    fw->sqlCursor()->clearAdditionalClauses();
+    fw->GVFindWindow::refresh();
+    GVXDataTable* list = fw->getSelector();
+    list->clearSelection();
+    QAbstractItemModel* model = list->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (selected.contains(model->index(r, 0).data().toInt()))
+            list->selectionModel()->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    return fw->getSelectedIds(0).size() == selected.size() ? fw : nullptr;
+}
+
 void tst_CascadeDelete::initTestCase()
 {
     GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
@@ -163,6 +196,10 @@ void tst_CascadeDelete::childrenRegisterWithTheirParents()
         {"ATTRIBUTE2", {"ATTRIBUTE2_DEFAULTS"}},
         {"USERS", {"USER_ACCESS", "USER_SAVED_CRITERIA", "USER_ATTRIBUTE_DEFAULTS"}},
         {"MAIL_ACCOUNT", {"MAIL_RECEIVED"}},
+        {"MAIL_BULK", {"MAIL_MITEM"}},
+        {"ATTRIBUTE", {"ATTRIBUTE_DEFAULTS", "ATTRIBUTE_ASSIGNED"}},
+        {"ATTRIBUTE2", {"ATTRIBUTE2_DEFAULTS", "ATTRIBUTE2_ASSIGNED"}},
+        {"ATTRIBUTE3", {"ATTRIBUTE3_DEFAULTS", "ATTRIBUTE3_ASSIGNED"}},
     };
     for (const auto& e : expected) {
         GVUnit* parent = GVAppWindow::getUnit(QString::fromLatin1(e.parent));
@@ -300,6 +337,242 @@ void tst_CascadeDelete::deleteTakesTheRecordsRows()
     }
 }
 
+void tst_CascadeDelete::eraseTakesTheMessagesRows_data()
+{
+    QTest::addColumn<int>("folder");
+    QTest::addColumn<bool>("usedByMailing");
+    QTest::addColumn<int>("folderAfter"); // 0: erased
+    QTest::addColumn<QStringList>("boxes"); // captions of the boxes shown
+    QTest::newRow("deleted items: erased for good with its attachments") << 4 << false << 0 << QStringList{"Kasowanie"};
+    QTest::newRow("inbox: moved to deleted items, attachments stay") << 1 << false << 4 << QStringList();
+    QTest::newRow("template of a mailing: refused, attachments stay") << 6 << true << 6 << QStringList{"Kasowanie"};
+}
+
+// "Usuń" in the mail list: a message erased for good takes its attachment rows, a moved or
+// refused one keeps them; the attachments of other messages stay.
+void tst_CascadeDelete::eraseTakesTheMessagesRows()
+{
+    QFETCH(int, folder);
+    QFETCH(bool, usedByMailing);
+    QFETCH(int, folderAfter);
+    QFETCH(QStringList, boxes);
+    const QString message = QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS, SUBJECT, DRAFT, ID_GV_MAIL_DIR, "
+                                           "ID_GV_ATTACHEMENT, ID_GV_STATUS) VALUES (%U, 'Oferta', 1, %1, 1, 0)");
+    const int id = insertedId(message.arg(folder));
+    const int other = insertedId(message.arg(folder));
+    QVERIFY(id > 0 && other > 0);
+    for (const char* path : {"/tmp/cennik.pdf", "/tmp/katalog.pdf"})
+        QCOMPARE(run(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (%P, '%1')")
+                         .arg(QLatin1String(path)),
+                     id),
+                 1);
+    QCOMPARE(run(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (%P, '/tmp/x')"), other), 1);
+    const int mailing = usedByMailing ? insertedId(QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) "
+                                                             "VALUES ('Promocja', %1)").arg(id))
+                                 : -1;
+
+    GVFindWindow* fw = mailList({id});
+    QVERIFY(fw);
+    GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+    fw->deleteObject();
+    GVMessageBox::clearAnswers();
+    QStringList captions;
+    for (const auto& box : GVMessageBox::history())
+        captions << box.caption;
+    QCOMPARE(captions, boxes);
+    const QString attachments = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %P");
+    if (folderAfter == 0) {
+        QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %P"), id), 0);
+        QCOMPARE(run(attachments, id), 0);
+    } else {
+        QCOMPARE(run(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID = %P"), id), folderAfter);
+        QCOMPARE(run(attachments, id), 2);
+    }
+    QCOMPARE(run(attachments, other), 1);
+    QCOMPARE(run(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID = %P"), other), folder);
+    fw->close();
+    if (mailing > 0)
+        QCOMPARE(run(QStringLiteral("DELETE FROM GV_MAIL_BULK WHERE ID = %P"), mailing), 1);
+}
+
+// A message whose attachment rows cannot be deleted stays with them and is reported; the other
+// messages of the selection are erased with theirs.
+void tst_CascadeDelete::eraseKeepsAMessageWhoseRowsCannotGo()
+{
+    const auto ddl = [](const QString& sql) {
+        QSqlQuery q;
+        const bool ok = q.exec(sql);
+        if (!ok)
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return ok;
+    };
+    QVERIFY(ddl(QStringLiteral("CREATE EXCEPTION GV_TEST_LOCKED 'locked'")));
+    QVERIFY(ddl(QStringLiteral("CREATE TRIGGER GV_TEST_LOCKED_BD FOR GV_MAIL_ATTACHEMENT BEFORE DELETE AS BEGIN "
+                               "IF (OLD.PATH = '/tmp/locked') THEN EXCEPTION GV_TEST_LOCKED; END")));
+    // The lock goes also when a check fails: the tests that follow delete attachment rows.
+    auto unlock = qScopeGuard([&ddl] {
+        ddl(QStringLiteral("DROP TRIGGER GV_TEST_LOCKED_BD"));
+        ddl(QStringLiteral("DROP EXCEPTION GV_TEST_LOCKED"));
+        QSqlQuery().exec(QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE PATH = '/tmp/locked'"));
+    });
+    const QString message = QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS, SUBJECT, DRAFT, ID_GV_MAIL_DIR, "
+                                           "ID_GV_ATTACHEMENT, ID_GV_STATUS) VALUES (%U, 'Stara', 1, 4, 1, 0)");
+    const int first = insertedId(message);
+    const int locked = insertedId(message);
+    const int last = insertedId(message);
+    QVERIFY(first > 0 && locked > 0 && last > 0);
+    const QString attachment = QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (%P, '%1')");
+    QCOMPARE(run(attachment.arg(QStringLiteral("/tmp/a")), first), 1);
+    QCOMPARE(run(attachment.arg(QStringLiteral("/tmp/b")), locked), 1);
+    QCOMPARE(run(attachment.arg(QStringLiteral("/tmp/locked")), locked), 1);
+    QCOMPARE(run(attachment.arg(QStringLiteral("/tmp/c")), last), 1);
+
+    GVFindWindow* fw = mailList({first, locked, last});
+    QVERIFY(fw);
+    GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+    fw->deleteObject();
+    GVMessageBox::clearAnswers();
+    fw->close();
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd podczas kasowania."));
+    const QString messages = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %P");
+    const QString attachments = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %P");
+    for (int gone : {first, last}) {
+        QCOMPARE(run(messages, gone), 0);
+        QCOMPARE(run(attachments, gone), 0);
+    }
+    QCOMPARE(run(messages, locked), 1);
+    QCOMPARE(run(attachments, locked), 2);
+
+    unlock.dismiss();
+    QVERIFY(ddl(QStringLiteral("DROP TRIGGER GV_TEST_LOCKED_BD")));
+    QVERIFY(ddl(QStringLiteral("DROP EXCEPTION GV_TEST_LOCKED")));
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %P"), locked), 2);
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = %P"), locked), 1);
+}
+
+// The mailings' log offers no delete; a mailing deleted through its unit takes its recipient rows,
+// and the template only it used can then be erased from the mail list.
+void tst_CascadeDelete::mailingDeleteTakesItsRecipients()
+{
+    const int templ = insertedId(QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS, SUBJECT, DRAFT, ID_GV_MAIL_DIR, "
+                                                "ID_GV_ATTACHEMENT, ID_GV_STATUS) VALUES (%U, 'Nowości', 1, 6, 1, 0)"));
+    QVERIFY(templ > 0);
+    const QString mailing = QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) VALUES ('%1', %2)");
+    const int id = insertedId(mailing.arg(QStringLiteral("Wiosna")).arg(templ));
+    const int kept = insertedId(mailing.arg(QStringLiteral("Lato")).arg(-1));
+    QVERIFY(id > 0 && kept > 0);
+    const QString recipient = QStringLiteral("INSERT INTO GV_MAIL_MITEM (ADDRESS, ID_GV_MAIL_BULK, ID_GV_SENT) "
+                                             "VALUES ('%1', %P, 1)");
+    QCOMPARE(run(recipient.arg(QStringLiteral("a@firma.pl")), id), 1);
+    QCOMPARE(run(recipient.arg(QStringLiteral("b@firma.pl")), id), 1);
+    QCOMPARE(run(recipient.arg(QStringLiteral("c@firma.pl")), kept), 1);
+
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("MAIL_BULK"));
+    QVERIFY(unit);
+    GVRefCounter<GVSqlCursor> cursor = unit->createSqlCursor();
+    QVERIFY(cursor->select(QStringLiteral("GV_MAIL_BULK.ID=%1").arg(id), QSqlIndex()));
+    QVERIFY(cursor->next());
+    cursor->primeDelete();
+    QCOMPARE(cursor->del(true), 1);
+    QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = %P"), id), 0);
+    QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = %P"), kept), 1);
+
+    // Deleted twice from the list: to the deleted items, then for good.
+    for (int step = 0; step < 2; ++step) {
+        GVFindWindow* fw = mailList({templ});
+        QVERIFY(fw);
+        GVMessageBox::clearHistory();
+        GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+        fw->deleteObject();
+        GVMessageBox::clearAnswers();
+        fw->close();
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Kasowanie"));
+    QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %P"), templ), 0);
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = %P"), kept), 1);
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_MAIL_BULK WHERE ID = %P"), kept), 1);
+}
+
+void tst_CascadeDelete::removedAttributeTakesItsRows_data()
+{
+    QTest::addColumn<QString>("n");        // the build's number: "", "2", "3"
+    QTest::addColumn<QString>("assigned"); // the table of its assignments and their owner's column
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("contractors' attribute") << "" << "GV_CONTRACTOR_FEATURES" << "ID_GV_CONTRACTOR";
+    QTest::newRow("representatives' attribute") << "2" << "GV_REPR_FEATURES" << "ID_GV_REPRESENTATIVE";
+    QTest::newRow("employees' attribute") << "3" << "GV_EMPL_FEATURES" << "ID_GV_EMPLOYEE";
+}
+
+// A row removed from a kind's "Cechy" and saved: the attribute goes with the users' ticks of it
+// and its assignments; the kind's other attribute keeps its own.
+void tst_CascadeDelete::removedAttributeTakesItsRows()
+{
+    QFETCH(QString, n);
+    QFETCH(QString, assigned);
+    QFETCH(QString, owner);
+    const QString attributes = QStringLiteral("GV_ATTRIBUTE") + n;
+    const int kind = insertedId(QStringLiteral("INSERT INTO GV_FEATURE%1_KIND (NAME) VALUES ('Zasięg')").arg(n));
+    QVERIFY(kind > 0);
+    const QString attribute = QStringLiteral("INSERT INTO %1 (ID_GV_FEATURE%2_KIND, NAME) VALUES (%3, '%4')");
+    const int gone = insertedId(attribute.arg(attributes, n).arg(kind).arg(QStringLiteral("Krajowy")));
+    const int kept = insertedId(attribute.arg(attributes, n).arg(kind).arg(QStringLiteral("Zagraniczny")));
+    QVERIFY(gone > 0 && kept > 0);
+    // Ticks of another user: the kind's save writes the logged user's own from its pane.
+    for (int a : {gone, kept}) {
+        QCOMPARE(run(QStringLiteral("INSERT INTO %1_DEFAULTS (ID_GV_USERS, ID_%1) VALUES (%U + 1000, %P)").arg(attributes), a), 1);
+        for (int record : {9701, 9702})
+            QCOMPARE(run(QStringLiteral("INSERT INTO %1 (%2, ID_%3) VALUES (%4, %P)")
+                             .arg(assigned, owner, attributes)
+                             .arg(record),
+                         a),
+                     1);
+    }
+    const QString defaults = QStringLiteral("SELECT COUNT(*) FROM %1_DEFAULTS WHERE ID_%1 = %P").arg(attributes);
+    const QString assignments = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_%2 = %P").arg(assigned, attributes);
+
+    GVUnit* kinds = GVAppWindow::getUnit(QStringLiteral("FEATURE%1_KIND").arg(n));
+    QVERIFY(kinds);
+    GVFindWindow* fw = kinds->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(kind);
+    fw->editObject();
+    GVEditWindow* ew = kinds->editWindow();
+    QVERIFY(ew);
+    auto* table = ew->tabDialog()->findChild<GVXPropTable*>(QStringLiteral(":PROPS:") + attributes);
+    QVERIFY(table);
+    const int keyColumn = table->fields().indexOf(attributes + QStringLiteral(".ID"));
+    QVERIFY(keyColumn >= 0);
+    int row = -1;
+    for (int r = 0; r < table->numRows(); ++r)
+        if (table->text(r, keyColumn).toInt() == gone)
+            row = r;
+    QVERIFY(row >= 0);
+    table->clearSelection();
+    table->setCurrentCell(row, keyColumn);
+    table->selectRow(row);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    table->removeSelectedRows();
+    GVMessageBox::clearAnswers();
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    QVERIFY(ew->saveObject());
+
+    QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %P").arg(attributes), gone), 0);
+    QCOMPARE(run(defaults, gone), 0);
+    QCOMPARE(run(assignments, gone), 0);
+    QCOMPARE(run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %P").arg(attributes), kept), 1);
+    QCOMPARE(run(defaults, kept), 1);
+    QCOMPARE(run(assignments, kept), 2);
+    if (GVEditWindow* open = kinds->editWindow())
+        open->closeNow();
+    fw->close();
+    QCOMPARE(run(QStringLiteral("DELETE FROM %1 WHERE ID_%2 = %P").arg(assigned, attributes), kept), 2);
+    QCOMPARE(run(QStringLiteral("DELETE FROM %1_DEFAULTS WHERE ID_%1 = %P").arg(attributes), kept), 1);
+}
+
 void tst_CascadeDelete::updateRemovesOnlyOrphans_data()
 {
     QTest::addColumn<QString>("table");
@@ -346,6 +619,20 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans_data()
     QTest::newRow("received mark") << "GV_MAIL_RECEIVED" << "ID_GV_MAIL_ACCOUNT" << "GV_MAIL_ACCOUNT"
                                    << "INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (%P, 'a@b.pl')" << ", UIDL"
                                    << ", 'u%R'" << false;
+    QTest::newRow("message's attachment") << "GV_MAIL_ATTACHEMENT" << "ID_GV_MAIL_ITEMS" << "GV_MAIL_ITEMS"
+                                          << "INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (%P, 'T')" << ", PATH"
+                                          << ", '/tmp/a%R'" << true;
+    QTest::newRow("mailing's recipient") << "GV_MAIL_MITEM" << "ID_GV_MAIL_BULK" << "GV_MAIL_BULK"
+                                         << "INSERT INTO GV_MAIL_BULK (ID, NAME) VALUES (%P, 'M')" << ", ADDRESS"
+                                         << ", 'r%R@firma.pl'" << true;
+    QTest::newRow("assignment of a contractors' attribute") << "GV_CONTRACTOR_FEATURES" << "ID_GV_ATTRIBUTE"
+                                                            << "GV_ATTRIBUTE"
+                                                            << "INSERT INTO GV_ATTRIBUTE (ID, NAME) VALUES (%P, 'A')"
+                                                            << "" << "" << true;
+    QTest::newRow("employees' default attribute") << "GV_ATTRIBUTE3_DEFAULTS" << "ID_GV_ATTRIBUTE3"
+                                                  << "GV_ATTRIBUTE3"
+                                                  << "INSERT INTO GV_ATTRIBUTE3 (ID, NAME) VALUES (%P, 'A')" << ""
+                                                  << "" << true;
 }
 
 // A database made before deletes took their rows along: after the update only the rows whose

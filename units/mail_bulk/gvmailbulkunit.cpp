@@ -5,6 +5,7 @@
 #include "gvdbfieldforeignfield.h"
 #include "gvdbfieldforeignid.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
 #include "gvdbfieldtime.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -12,6 +13,7 @@
 #include "gvfindwindow.h"
 #include "gvmailerdialog.h"
 #include "gvmessagebox.h"
+#include "gvpropunit.h"
 #include "gvxmailingtable.h"
 
 #include <QAction>
@@ -39,6 +41,7 @@ int GVMailBulkUnit::initUnit(GVAppWindow* app)
     setLabel(tr("Dystrybucja poczty"));
     setUiForm(QStringLiteral("units/mail_bulk/form.ui"));
     initDb();
+    registerRecipients(app);
     addStandardActions();
     if (app)
         connect(app, &GVAppWindow::createEditWindow, this, &GVMailBulkUnit::createCustomActions);
@@ -75,6 +78,29 @@ int GVMailBulkUnit::initDb()
     table->addField(time);
     setDbTable(table);
     return 0;
+}
+
+// A mailing's recipient rows have no window of their own; as the mailing's children they go with
+// it, in its delete's transaction.
+void GVMailBulkUnit::registerRecipients(GVAppWindow* app)
+{
+    auto* recipients = new GVPropUnit;
+    recipients->setParent(this);
+    recipients->initUnit(app, false);
+    recipients->setUnitName(QStringLiteral("MAIL_MITEM"));
+    recipients->setTableName(QStringLiteral("GV_MAIL_MITEM"));
+    recipients->setLabel(tr("Adresaci mailingu"));
+    auto* table = new GVDbTable(recipients->tableName(), recipients->label());
+    table->setParent(recipients);
+    GVDbFieldId::addUnseen(table);
+    auto* mailing = new GVDbFieldInteger(QStringLiteral("ID_GV_MAIL_BULK"), label());
+    mailing->setShowFind(0);
+    table->addField(mailing);
+    recipients->setDbTable(table);
+    recipients->setJoinField(mailing);
+    if (app)
+        app->registerUnit(recipients->unitName(), recipients);
+    registerChild(recipients->unitName());
 }
 
 void GVMailBulkUnit::addStandardActions()

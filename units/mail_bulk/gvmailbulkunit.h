@@ -44,6 +44,8 @@ private slots:
     void onContractorFindWindowCreated(GVFindWindow* fw);
 
 private:
+    void registerRecipients(GVAppWindow* app);
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

@@ -23,11 +23,13 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlquery.h"
+#include "gvtransactionguard.h"
 #include "singlenode.h"
 
 #include <QAction>
 #include <QHash>
 #include <QPointer>
+#include <QSqlError>
 #include <QCoreApplication>
 #include <QDate>
 #include <QIcon>
@@ -539,20 +541,51 @@ void GVMailItemsUnit::copyMailsToFolder(const QList<int>& ids, int folderId)
     }
 }
 
+namespace {
+
+// One message for good, with its attachment rows: nothing else reaches them once it is gone. The
+// two go together or not at all; a message that cannot go is reported and the list goes on.
+void eraseOne(GVSqlQuery& query, int mailId)
+{
+    const GVSqlQuery mark(QStringLiteral("SAVEPOINT GV_ERASE_MAIL"));
+    query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
+    bool erased = query.numRowsAffected() == 1;
+    if (erased) {
+        GVSqlQuery attachments(QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=?"),
+                               QVariantList{mailId});
+        erased = attachments.isActive();
+        if (!erased)
+            GV_TRACE(QStringLiteral("eraseMail: ") + attachments.lastError().text());
+    }
+    const GVSqlQuery end(erased ? QStringLiteral("RELEASE SAVEPOINT GV_ERASE_MAIL")
+                                : QStringLiteral("ROLLBACK TO SAVEPOINT GV_ERASE_MAIL"));
+    if (!erased)
+        warn(GVMailItemsUnit::tr("Wystąpił błąd podczas kasowania."));
+}
+
+// The list is one transaction (one commit for all of it), each message a step of its own in it.
+void eraseAll(GVSqlQuery& query, const QList<int>& ids, bool skipNoIds)
+{
+    GVTransactionGuard tx;
+    for (int id : ids) {
+        if (skipNoIds && (id == 0 || id == -1))
+            continue;
+        eraseOne(query, id);
+    }
+    if (!tx.commit())
+        warn(GVMailItemsUnit::tr("Wystąpił błąd podczas kasowania."));
+}
+
+} // namespace
+
 void GVMailItemsUnit::eraseMail(int mailId)
 {
-    d->query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
-    if (d->query.numRowsAffected() != 1)
-        warn(tr("Wystąpił błąd podczas kasowania."));
+    eraseAll(d->query, QList<int>{mailId}, false);
 }
 
 void GVMailItemsUnit::eraseMails(const QList<int>& ids)
 {
-    for (int id : ids) {
-        if (id == 0 || id == -1)
-            continue;
-        eraseMail(id);
-    }
+    eraseAll(d->query, ids, true);
 }
 
 namespace {
