@@ -253,10 +253,11 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
                 .toInt()
             == 0,
         60000);
-    // Mid-pass: the server took what was filed and at most the claimed one on its way.
+    // Mid-pass: the server took what was filed, the message the child stopped on (told as sent
+    // before its copy is filed, so still in the outbox) and at most the claimed one on its way.
     const int takenBeforeKill = m_server->received().size();
     QVERIFY2(takenBeforeKill >= stopAfter && takenBeforeKill <= stopAfter + 1, qPrintable(QString::number(takenBeforeKill)));
-    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), count - stopAfter);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), count - stopAfter + 1);
 
     GVMailer mailer;
     mailer.sendAll();
