@@ -464,18 +464,35 @@ void tst_GVMailer::messageWrittenAsPassEndsGoesToo()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
     const int first = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Pierwsza"));
+    bool filed = false;
+    bool sendingWhenFiled = false;
+    int second = 0;
+    const auto c = connect(unit()->mailer(), &GVMailer::mailSent, this, [&](int id) {
+        if (id != first)
+            return;
+        // Heard before the copy is handed to the outbox to be filed: posted now, this runs ahead
+        // of the outbox's answer, so the pass's end cannot be heard while it waits.
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                QDeadlineTimer deadline(30000);
+                while (scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(first)) != 0
+                       && !deadline.hasExpired()) {
+                }
+                filed = !deadline.hasExpired();
+                sendingWhenFiled = unit()->mailer()->isSending();
+                second = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"),
+                                          QStringLiteral("anna@przyklad.pl"), QStringLiteral("Druga"),
+                                          QStringLiteral("Treść"), QString(), QString());
+            },
+            Qt::QueuedConnection);
+    });
+    auto disconnectIt = qScopeGuard([&] { disconnect(c); });
     QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
     unit()->onSend();
-    QVERIFY(waitFor([&] { return sent.size() == 1; }));
-    // Without this thread taking any event: the pass's end cannot be heard meanwhile.
-    QDeadlineTimer deadline(30000);
-    while (scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(first)) != 0
-           && !deadline.hasExpired()) {
-    }
-    QVERIFY(!deadline.hasExpired());
-    QVERIFY(unit()->mailer()->isSending());
-    const int second = unit()->sendMail(account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("anna@przyklad.pl"),
-                                        QStringLiteral("Druga"), QStringLiteral("Treść"), QString(), QString());
+    QVERIFY(waitFor([&] { return second != 0 || (sent.size() >= 1 && !unit()->mailer()->isSending()); }));
+    QVERIFY(filed);
+    QVERIFY(sendingWhenFiled);
     QVERIFY(second > 0);
     QVERIFY(waitFor([&] { return sent.size() == 2 && !unit()->mailer()->isSending(); }));
     QCOMPARE(sent.at(1).first().toInt(), second);
