@@ -96,7 +96,25 @@ public:
         return m_output;
     }
 
-    QByteArray output() { return m_output + m_process.readAllStandardOutput() + m_process.readAllStandardError(); }
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        m_errors += m_process.readAllStandardError();
+        return m_output + m_errors;
+    }
+
+    // How it ended, and the ends of its outputs: short, as a failure's message keeps only its
+    // first kilobyte.
+    QByteArray report()
+    {
+        m_output += m_process.readAllStandardOutput();
+        m_errors += m_process.readAllStandardError();
+        const QByteArray how = m_process.state() != QProcess::NotRunning ? QByteArray("still running")
+                               : m_process.exitStatus() == QProcess::CrashExit
+                                   ? "ended by signal " + QByteArray::number(m_process.exitCode())
+                                   : "exit code " + QByteArray::number(m_process.exitCode());
+        return how + "; output: ..." + m_output.right(200) + "; errors: ..." + m_errors.right(500);
+    }
 
     // True once no engine holds the file (the engine keeps an exclusive lock on it).
     static bool fileFree(const QString& path, int ms = 10000)
@@ -131,6 +149,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_errors;
     QByteArray m_output;
 };
 

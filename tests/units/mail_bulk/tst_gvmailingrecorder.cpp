@@ -63,6 +63,18 @@ QString address(int n)
 // Child side ---------------------------------------------------------------------------------
 
 QtMessageHandler g_previousHandler = nullptr;
+
+// A whole line at once: the recorder's thread writes its lines while the window's thread writes
+// its own, and the parent looks for whole lines.
+void say(const QByteArray& text)
+{
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const QByteArray line = text + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
 // Messages the dialog holds at the server until the outcome before them is committed, as its
 // trace tells (on the window's thread).
 int g_held = 0;
@@ -80,22 +92,11 @@ void childTrace(QtMsgType type, const QMessageLogContext& context, const QString
         }
         if (!text.contains(QLatin1String("Mailing outcome")))
             return;
-        static std::mutex mutex;
-        const std::lock_guard<std::mutex> lock(mutex);
-        const QByteArray line = text.toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
+        say(text.toUtf8());
         return;
     }
     if (g_previousHandler)
         g_previousHandler(type, context, text);
-}
-
-void say(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 bool prepare()
@@ -355,8 +356,8 @@ void tst_GVMailingRecorder::initTestCase()
     KilledChild child;
     QVERIFY(child.start(QCoreApplication::applicationFilePath(),
                         {QLatin1String(ChildFlag), QStringLiteral("prepare"), m_prepared}));
-    QVERIFY2(child.waitForLine("prepared", 120000), child.output().right(3000).constData());
-    QVERIFY2(child.waitForExit(), child.output().right(3000).constData());
+    QVERIFY2(child.waitForLine("prepared", 120000), child.report().constData());
+    QVERIFY2(child.waitForExit(), child.report().constData());
     QVERIFY(KilledChild::fileFree(m_prepared));
 }
 
@@ -394,7 +395,7 @@ void tst_GVMailingRecorder::killedMailingSendsAtMostOneTwice()
         QVERIFY(child.start(QCoreApplication::applicationFilePath(),
                             {QLatin1String(ChildFlag), QStringLiteral("first"), database, QString::number(first.port()),
                              QString::number(killAt), stall ? QStringLiteral("stall") : QStringLiteral("run")}));
-        QVERIFY2(child.waitForLine(KillWord), child.output().right(3000).constData());
+        QVERIFY2(child.waitForLine(KillWord), child.report().constData());
         child.killHard();
         QVERIFY(!child.isRunning());
         trace = child.standardOutput();
@@ -442,8 +443,8 @@ void tst_GVMailingRecorder::killedMailingSendsAtMostOneTwice()
         KilledChild child;
         QVERIFY(child.start(QCoreApplication::applicationFilePath(),
                             {QLatin1String(ChildFlag), QStringLiteral("again"), database, QString::number(again.port())}));
-        QVERIFY2(child.waitForLine("done"), child.output().right(3000).constData());
-        QVERIFY2(child.waitForExit(), child.output().right(3000).constData());
+        QVERIFY2(child.waitForLine("done"), child.report().constData());
+        QVERIFY2(child.waitForExit(), child.report().constData());
     }
     QVERIFY(KilledChild::fileFree(database));
     const QHash<int, Recipient> after = recipients(database, &error);
