@@ -136,5 +136,5 @@ function(gv_add_test name)
     set_tests_properties(${GV_ADDED_TESTS} PROPERTIES
         ENVIRONMENT "${_env}"
         LABELS "${_area};${_rel}"
-        TIMEOUT 300)
+        TIMEOUT ${GV_TEST_TIMEOUT})
 endfunction()
