@@ -5,12 +5,11 @@
 #include "gvmessagebox.h"
 #include "gvsqlcursor.h"
 #include "gvsqlselectcursor.h"
-#include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvunittesthost.h"
 #include "gvunit.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
-#include "ledgerhost.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +43,6 @@ private slots:
     void updateRemovesOnlyOrphans();
 
 private:
-    static QVariant scalar(const QString& sql);
     int run(const QString& sql, int parent = -1, int dictionary = -1);
     int insertedId(const QString& sql);
     bool deleteFromList(const QString& unit, int id);
@@ -64,15 +62,8 @@ void recordTrace(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (g_previous)
         g_previous(type, context, msg);
 }
+using GVUnitTestHost::scalar;
 } // namespace
-
-QVariant tst_CascadeDelete::scalar(const QString& sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next())
-        return QVariant();
-    return q.value(0);
-}
 
 // %P the parent record, %D the dictionary entry, %U the logged user.
 int tst_CascadeDelete::run(const QString& sql, int parent, int dictionary)
@@ -149,30 +140,19 @@ GVFindWindow* tst_CascadeDelete::mailList(const QList<int>& selected)
 
 void tst_CascadeDelete::initTestCase()
 {
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), GVTestEnv::tempPath() + QStringLiteral("/db/gv.fdb"));
-    GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), QStringLiteral("anna"));
-    QString error;
-    QVERIFY2(LedgerHost::openDatabase(QStringLiteral("anna"), LedgerHost::listedUnits(QStringLiteral("units/crm.xml")),
-                                      &error),
-             qPrintable(error));
-    m_userId = LedgerHost::findUser(QStringLiteral("anna"));
-    QVERIFY(m_userId > 0);
-    m_app = new GVAppWindow(nullptr, "GVAppWindow");
-    m_app->setRole(LedgerHost::readRoles(m_userId));
-    m_app->setLoggedUserId(m_userId);
-    LedgerHost::registerMenus(m_app);
     // The units' loading is traced: a child that finds no parent says so there.
     QLoggingCategory::setFilterRules(QStringLiteral("gv.shell.debug=true"));
     g_previous = qInstallMessageHandler(recordTrace);
-    m_app->init(QStringLiteral("ui/mainwindow.ui"));
+    QString error;
+    m_app = GVUnitTestHost::start(QStringLiteral("anna"), &m_userId, &error);
     qInstallMessageHandler(g_previous);
     QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(m_app, qPrintable(error));
 }
 
 void tst_CascadeDelete::cleanupTestCase()
 {
-    delete m_app;
-    QSqlDatabase::database().close();
+    GVUnitTestHost::stop(m_app);
 }
 
 void tst_CascadeDelete::init()
