@@ -96,6 +96,8 @@ private slots:
 private:
     GVMailItemsUnit* unit() const;
     GVMailFindWindow* openList();
+    // The account sends through smtp (host:port) and fetches from the POP3 test server as "ewa".
+    bool useServers(const QString& smtp, int pop3Port);
     // "Nowy" in the list, then the account, jan@przyklad.pl, the subject and the text typed in.
     GVMailEditWindow* writeMessage(GVMailFindWindow* fw, const QString& subject, const QString& body);
     int storeRaw(int folder, const QByteArray& raw);
@@ -130,6 +132,19 @@ int tst_GVMailFindWindow::scalar(const QString& sql)
     if (!q.exec(sql) || !q.next())
         return -999;
     return q.value(0).toInt();
+}
+
+bool tst_GVMailFindWindow::useServers(const QString& smtp, int pop3Port)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ?, HOST_NAME_RECEIVE = ?, "
+                             "USER_NAME_RECEIVE = 'ewa', PASSWORD_RECEIVE = 'Haslo#1'"));
+    q.addBindValue(smtp);
+    q.addBindValue(QStringLiteral("127.0.0.1:%1").arg(pop3Port));
+    if (!q.exec())
+        return false;
+    unit()->updateServers();
+    return true;
 }
 
 GVMailFindWindow* tst_GVMailFindWindow::openList()
@@ -894,12 +909,7 @@ void tst_GVMailFindWindow::roundEndShownInStatusBar()
     GVTestPop3Server pop3;
     QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
     QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='127.0.0.1:%1', "
-                                            "HOST_NAME_RECEIVE='127.0.0.1:%2', USER_NAME_RECEIVE='ewa', "
-                                            "PASSWORD_RECEIVE='Haslo#1'")
-                                 .arg(smtpPort)
-                                 .arg(pop3.port())));
-    unit()->updateServers();
+    QVERIFY(useServers(QStringLiteral("127.0.0.1:%1").arg(smtpPort), pop3.port()));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
     GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Spotkanie"), QStringLiteral("O 10."));
@@ -928,12 +938,7 @@ void tst_GVMailFindWindow::roundEndIsTheLastLine()
     GVTestPop3Server pop3;
     QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
     QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
-    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND='%1', "
-                                            "HOST_NAME_RECEIVE='127.0.0.1:%2', USER_NAME_RECEIVE='ewa', "
-                                            "PASSWORD_RECEIVE='Haslo#1'")
-                                 .arg(smtp.address())
-                                 .arg(pop3.port())));
-    unit()->updateServers();
+    QVERIFY(useServers(smtp.address(), pop3.port()));
     const auto written = [this](int folder, const QString& subject) {
         return GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
                                     subject, QByteArray(), QStringLiteral("Treść"), true, QString(), QString(),
