@@ -121,11 +121,21 @@ bool restoreNow(const QString& file)
 // table, its backup and mark in the backup folder, GV_X1 created. Returns the backup.
 QString interruptedRun(GVTestDatabase& db)
 {
-    if (!GVUpdateMark::prepare())
+    const GVResult prepared = GVUpdateMark::prepare();
+    if (!prepared) {
+        qInfo("interrupted run not prepared: %s", qPrintable(prepared.text()));
         return QString();
+    }
     const QString backup = backupNow();
-    if (backup.isEmpty() || !GVUpdateMark::begin(backup))
+    if (backup.isEmpty()) {
+        qInfo("interrupted run: no backup");
         return QString();
+    }
+    const GVResult begun = GVUpdateMark::begin(backup);
+    if (!begun) {
+        qInfo("interrupted run not begun: %s", qPrintable(begun.text()));
+        return QString();
+    }
     if (!db.exec(QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")))
         return QString();
     return backup;
