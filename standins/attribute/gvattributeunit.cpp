@@ -1,7 +1,7 @@
 #include "gvattributeunit.h"
 
-#include "gvattributenamefield.h"
 #include "gvdbfieldforeignid.h"
+#include "gvdbfieldrequiredvarchar.h"
 #include "gveditwindow.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
@@ -27,7 +27,8 @@ int GVAttributeUnit::initUnit(GVAppWindow* app)
     auto* kind = new GVDbFieldForeignId(QStringLiteral(GV_KIND_UNIT), QStringLiteral("K"),
                                         QStringLiteral("Rodzaj cechy"));
     table->addField(kind);
-    auto* name = new GVAttributeNameField(QStringLiteral("NAME"), QStringLiteral("Nazwa cechy"), 100);
+    // The text shown beside the attribute's check box wherever attributes are ticked.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa cechy"), 100);
     name->setShowFind(1);
     name->setShowSearch(true);
     name->setColWidth(200);

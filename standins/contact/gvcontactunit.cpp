@@ -1,8 +1,10 @@
 #include "gvcontactunit.h"
 
 #include "gvappwindow.h"
+#include "gvdbfielddate.h"
 #include "gvdbfieldforeignid.h"
 #include "gvdbfieldinteger.h"
+#include "gvdbfieldtime.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
@@ -10,8 +12,10 @@
 #include "gvrepresentativepropunit.h"
 #include "standinmenu.h"
 
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTime>
 
 struct GVContactUnit::Private
 {
@@ -66,8 +70,20 @@ int GVContactUnit::initUnit(GVAppWindow* app)
     GVDbFieldId::addUnseen(table);
     table->addField(hiddenInteger("ID_GV_REPRESENTATIVE", "Reprezentant"));
     table->addField(hiddenInteger("ID_GV_CONTRACTOR", "Kontrahent"));
+    // When the contact took place: a new one starts at the moment it is opened (the form's date
+    // and time editors start there), and the user may set an earlier one.
+    auto* date = new GVDbFieldDate(QStringLiteral("CONTACT_DATE"), QStringLiteral("Data"));
+    date->setShowFind(1);
+    date->setColWidth(90);
+    table->addField(date);
+    auto* time = new GVDbFieldTime(QStringLiteral("CONTACT_TIME"), QStringLiteral("Czas"));
+    time->setShowFind(1);
+    time->setColWidth(70);
+    table->addField(time);
     table->addField(shownVarchar("NOTE", "Notatka", 1000, 400));
     setDbTable(table);
+    if (app)
+        connect(app, &GVAppWindow::createEditWindow, this, &GVContactUnit::stampNewContact);
 
     // Telephone types: a dictionary the telephones point to.
     auto* types = new GVUnit;
@@ -165,6 +181,27 @@ void GVContactUnit::newContact(int id, Type type, int campaign)
         if (contactId < 0 || !q.exec() || q.numRowsAffected() != 1)
             GVAppWindow::addDbError(QStringLiteral("GV_CONTACT ") + column + QLatin1Char(' ')
                                     + q.lastError().text());
+    });
+}
+
+void GVContactUnit::stampNewContact(GVEditWindow* ew)
+{
+    if (!ew || ew->unitName() != unitName() || ew->currentId() >= 0)
+        return;
+    // A contact written by hand names its writer and when it was recorded, as those the bulk
+    // mailing records do. Only the first save of the new record sets them: a later one keeps them.
+    const int user = GVAppWindow::getLoggedUserId();
+    connect(ew, &GVEditWindow::saveObjectSignal, this, [user](int contactId) {
+        const QTime now = QTime::currentTime();
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ID_GV_USERS = COALESCE(ID_GV_USERS, ?), "
+                                 "REAL_DATE = COALESCE(REAL_DATE, ?), REAL_TIME = COALESCE(REAL_TIME, ?) WHERE ID = ?"));
+        q.addBindValue(user > 0 ? QVariant(user) : QVariant(QMetaType(QMetaType::Int)));
+        q.addBindValue(QDate::currentDate());
+        q.addBindValue(QTime(now.hour(), now.minute(), now.second()));
+        q.addBindValue(contactId);
+        if (contactId < 0 || !q.exec() || q.numRowsAffected() != 1)
+            GVAppWindow::addDbError(QStringLiteral("GV_CONTACT ID_GV_USERS ") + q.lastError().text());
     });
 }
 

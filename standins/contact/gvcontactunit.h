@@ -26,6 +26,8 @@ public slots:
     void addStandardActions() override;
 
 private:
+    void stampNewContact(GVEditWindow* ew);
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

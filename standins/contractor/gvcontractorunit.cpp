@@ -1,9 +1,11 @@
 #include "gvcontractorunit.h"
 
+#include "gvcontractoragentspage.h"
 #include "gvcontractorfield.h"
 #include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvxdatatable.h"
 #include "gvtoolbarvarcharfilter.h"
@@ -108,6 +110,12 @@ int GVContractorUnit::initUnit(GVAppWindow* app)
             if (list->columnField(c) == QLatin1String("GV_CONTRACTOR.BASIC_LIST"))
                 list->setFieldsIcons(QString::number(c) + QStringLiteral(":icons/basic_list"));
     });
+    // The contractor's representatives are linked and unlinked from its own window.
+    if (app)
+        connect(app, &GVAppWindow::createEditWindow, this, [this](GVEditWindow* ew) {
+            if (ew && ew->unitName() == unitName() && !ew->mustClose())
+                new GVContractorAgentsPage(ew);
+        });
     return 0;
 }
 

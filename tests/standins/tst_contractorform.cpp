@@ -1,25 +1,31 @@
 #include "gvappwindow.h"
 #include "gveditwindow.h"
 #include "gvfindcomboboxtableitem.h"
+#include "gvfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvrepresentativeunit.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvunittesthost.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 #include <functional>
 
 // The contractor's record form on the demo data, as the host loads it: the address grid names
 // each address's city and country, picked from the registers by name, and a save keeps what the
-// user did not change.
+// user did not change; the representatives' page links and unlinks the contractor's representatives.
 class tst_ContractorForm : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,12 @@ private slots:
     void newAddressByKeysStoresWhatWasChosen();
     void addressWithoutCityOrCountryKeepsNone();
     void arrowsMoveBetweenAddresses();
+    void representativesPageListsLinked();
+    void newRepresentativeIsLinkedOnce_data();
+    void newRepresentativeIsLinkedOnce();
+    void removedLinkLetsRepresentativeGo_data();
+    void removedLinkLetsRepresentativeGo();
+    void mailingListsLinkedRepresentative();
 
 private:
     struct AddressGrid
@@ -49,6 +61,19 @@ private:
     // "ADDRESS|ZIP|CITY|city's register name|country" of each of the contractor's addresses.
     static QStringList storedAddresses(int contractor);
     static bool openAddresses(int contractor, AddressGrid* grid);
+    struct RepresentativesPage
+    {
+        QPointer<GVEditWindow> window;
+        QTableWidget* list = nullptr;
+        QPushButton* add = nullptr;
+        QPushButton* remove = nullptr;
+    };
+    static bool openRepresentatives(int contractor, RepresentativesPage* page);
+    static QStringList listed(const QTableWidget* list);
+    static GVRepresentativeUnit* representatives();
+    // Starts a representative from the page and types its names; its edit window, or null.
+    static GVEditWindow* startRepresentative(const RepresentativesPage& page, const QString& name,
+                                             const QString& lastName);
     // Keys as a user types them: each to the widget that has the keyboard focus then.
     static void typeKeys(QWidget* window, const QString& keys);
     static void pressKey(QWidget* window, Qt::Key key);
@@ -126,6 +151,51 @@ bool tst_ContractorForm::openAddresses(int contractor, AddressGrid* grid)
     return grid->address >= 0 && grid->zip >= 0 && grid->city >= 0 && grid->country >= 0;
 }
 
+bool tst_ContractorForm::openRepresentatives(int contractor, RepresentativesPage* page)
+{
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    if (!unit)
+        return false;
+    unit->showEditWindow(nullptr, contractor);
+    page->window = unit->editWindow();
+    QMainWindow* mw = page->window ? page->window->getQtMainWindow() : nullptr;
+    if (!mw)
+        return false;
+    page->list = mw->findChild<QTableWidget*>(QStringLiteral("representatives"));
+    page->add = mw->findChild<QPushButton*>(QStringLiteral("newRepresentative"));
+    page->remove = mw->findChild<QPushButton*>(QStringLiteral("removeLink"));
+    return page->list && page->add && page->remove;
+}
+
+// "Imię Nazwisko" of every row.
+QStringList tst_ContractorForm::listed(const QTableWidget* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r)
+        out << list->item(r, 0)->text() + QLatin1Char(' ') + list->item(r, 1)->text();
+    return out;
+}
+
+GVRepresentativeUnit* tst_ContractorForm::representatives()
+{
+    return qobject_cast<GVRepresentativeUnit*>(GVAppWindow::getUnit(QStringLiteral("REPRESENTATIVE")));
+}
+
+GVEditWindow* tst_ContractorForm::startRepresentative(const RepresentativesPage& page, const QString& name,
+                                                     const QString& lastName)
+{
+    page.add->click();
+    GVEditWindow* ew = representatives()->editWindow();
+    QMainWindow* mw = ew ? ew->getQtMainWindow() : nullptr;
+    auto* first = mw ? mw->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:NAME")) : nullptr;
+    auto* last = mw ? mw->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:LASTNAME")) : nullptr;
+    if (!first || !last)
+        return nullptr;
+    first->insert(name);
+    last->insert(lastName);
+    return ew;
+}
+
 void tst_ContractorForm::typeKeys(QWidget* window, const QString& keys)
 {
     for (const QChar c : keys) {
@@ -160,11 +230,17 @@ void tst_ContractorForm::cleanup()
 {
     if (GVAppWindow::isTransactionActive())
         GVAppWindow::rollbackTransaction();
-    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
-    if (unit && unit->editWindow()) {
-        GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
-        unit->editWindow()->closeNow();
+    for (const char* name : {"REPRESENTATIVE", "CONTRACTOR"}) {
+        GVUnit* unit = GVAppWindow::getUnit(QLatin1String(name));
+        if (unit && unit->editWindow()) {
+            GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+            unit->editWindow()->closeNow();
+        }
+        if (unit && unit->findWindow())
+            unit->findWindow()->close();
     }
+    if (GVRepresentativeUnit* unit = representatives())
+        unit->setAppendToContractor(-1, false);
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
     GVUnitTestHost::flush();
@@ -437,6 +513,186 @@ void tst_ContractorForm::arrowsMoveBetweenAddresses()
     QVERIFY(grid.window->saveObject());
     QCOMPARE(GVMessageBox::history().size(), 0);
     QCOMPARE(storedAddresses(contractor), before);
+}
+
+// The demo's contractor shows the representatives linked to it, and only those.
+void tst_ContractorForm::representativesPageListsLinked()
+{
+    const int budmax = scalar(QStringLiteral("SELECT ID FROM GV_CONTRACTOR WHERE SYMBOL = 'BUDMAX'"));
+    QVERIFY(budmax > 0);
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(budmax, &page));
+    QCOMPARE(listed(page.list), (QStringList{"Anna Kowalska", QString::fromUtf8("Piotr Wiśniewski")}));
+    QCOMPARE(page.list->item(0, 2)->text(), QString::fromUtf8("Kierownik zakupów"));
+    // A contractor not saved yet has none, and none can be started for it.
+    page.window->closeNow();
+    GVUnitTestHost::flush();
+    QVERIFY(openRepresentatives(-1, &page));
+    QCOMPARE(page.list->rowCount(), 0);
+    page.add->click();
+    QVERIFY(!representatives()->editWindow());
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Najpierw zapisz kontrahenta."));
+}
+
+void tst_ContractorForm::newRepresentativeIsLinkedOnce_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("firstSaveRolledBack");
+    QTest::newRow("saved") << true << false;
+    QTest::newRow("saved after a save rolled back") << true << true;
+    QTest::newRow("closed unsaved") << false << false;
+}
+
+// A representative started from the contractor's window is linked to it when saved, once; the
+// next representative, started anywhere, is not, also when the first was closed unsaved.
+void tst_ContractorForm::newRepresentativeIsLinkedOnce()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, firstSaveRolledBack);
+    static int made = 0;
+    const int contractor = newContractor(QStringLiteral("REPREZENTOWANY%1").arg(++made));
+    QVERIFY(contractor > 0);
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(contractor, &page));
+    QCOMPARE(page.list->rowCount(), 0);
+    const QString lastName = QStringLiteral("Powiązany%1").arg(made);
+    GVEditWindow* ew = startRepresentative(page, QStringLiteral("Jan"), lastName);
+    QVERIFY(ew);
+    if (firstSaveRolledBack) {
+        // A statement of the save fails after the record and its link were written.
+        QMetaObject::Connection failing = connect(ew, &GVEditWindow::saveObjectSignal, [] {
+            GVAppWindow::addDbError(QStringLiteral("zapis przerwany"));
+        });
+        QVERIFY(!ew->saveObject());
+        disconnect(failing);
+        GVUnitTestHost::flush();
+        QVERIFY(!ew->getClosed());
+        QCOMPARE(ew->currentId(), -1);
+    }
+    if (save) {
+        QVERIFY(ew->saveObject());
+    } else {
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+        ew->getQtMainWindow()->close();
+    }
+    GVUnitTestHost::flush();
+    QVERIFY(!representatives()->editWindow());
+    QCOMPARE(representatives()->getAppendToContractor(), -1);
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS A JOIN GV_REPRESENTATIVE R "
+                                         "ON R.ID = A.ID_GV_REPRESENTATIVE WHERE A.ID_GV_CONTRACTOR = %1 AND "
+                                         "R.LASTNAME = '%2'");
+    QCOMPARE(scalar(links.arg(contractor).arg(lastName)), save ? 1 : 0);
+    QCOMPARE(listed(page.list), save ? QStringList{QStringLiteral("Jan ") + lastName} : QStringList());
+
+    representatives()->newRepr();
+    GVEditWindow* next = representatives()->editWindow();
+    QVERIFY(next);
+    next->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:LASTNAME"))->insert(lastName + QLatin1Char('b'));
+    QVERIFY(next->saveObject());
+    GVUnitTestHost::flush();
+    QCOMPARE(scalar(links.arg(contractor).arg(lastName + QLatin1Char('b'))), 0);
+    QCOMPARE(page.list->rowCount(), save ? 1 : 0);
+}
+
+void tst_ContractorForm::removedLinkLetsRepresentativeGo_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("confirmed") << "Tak" << true;
+    QTest::newRow("refused") << "Nie" << false;
+}
+
+// A link removed from the contractor's window leaves the representative in its register, where
+// it may now be deleted.
+void tst_ContractorForm::removedLinkLetsRepresentativeGo()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, removed);
+    static int made = 0;
+    const int contractor = newContractor(QStringLiteral("ODLACZANY%1").arg(++made));
+    const int kept = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) "
+                                                           "VALUES ('Ola', 'Zostaje%1')").arg(made));
+    const int rep = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) "
+                                                          "VALUES ('Jan', 'Odlaczany%1')").arg(made));
+    QVERIFY(contractor > 0 && kept > 0 && rep > 0);
+    for (int r : {kept, rep})
+        QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, "
+                                                      "ID_GV_REPRESENTATIVE) VALUES (%1, %2)").arg(contractor).arg(r)) > 0);
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(contractor, &page));
+    QCOMPARE(page.list->rowCount(), 2);
+    page.list->selectRow(0);
+    QCOMPARE(page.list->item(0, 1)->text(), QStringLiteral("Odlaczany%1").arg(made));
+    GVMessageBox::enqueueAnswer(answer);
+    page.remove->click();
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Usuwanie powiązania"));
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1");
+    QCOMPARE(scalar(links.arg(rep)), removed ? 0 : 1);
+    QCOMPARE(scalar(links.arg(kept)), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), 1);
+    QCOMPARE(listed(page.list).contains(QStringLiteral("Jan Odlaczany%1").arg(made)), !removed);
+
+    // "Przedstawiciele kontrahentów": the representative is deleted once no contractor holds it.
+    GVFindWindow* fw = representatives()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), removed ? 0 : 1);
+    if (!removed)
+        QCOMPARE(GVMessageBox::history().first().text,
+                 QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
+                                "wyszukiwania."));
+}
+
+// The bulk mailing reaches the representatives through their links: one started from the
+// contractor's window is offered with its address.
+void tst_ContractorForm::mailingListsLinkedRepresentative()
+{
+    const int contractor = newContractor(QStringLiteral("WYSYLKOWY"));
+    QVERIFY(contractor > 0);
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(contractor, &page));
+    GVEditWindow* ew = startRepresentative(page, QStringLiteral("Iza"), QStringLiteral("Mailowa"));
+    QVERIFY(ew);
+    QVERIFY(ew->saveObject());
+    GVUnitTestHost::flush();
+    const int rep = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_REPRESENTATIVE WHERE LASTNAME = 'Mailowa'"));
+    QVERIFY(rep > 0);
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE_EMAIL (ID_GV_REPRESENTATIVE, NAME) "
+                                                  "VALUES (%1, 'iza@mailowa.pl')").arg(rep)) > 0);
+
+    GVUnit* contractors = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    GVFindWindow* fw = contractors->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(contractor);
+    QCOMPARE(fw->getSelectedId(), contractor);
+    auto* mailing = fw->getQtMainWindow()->findChild<QAction*>(QStringLiteral("mailBulkAct"));
+    QVERIFY(mailing);
+    mailing->trigger();
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("GVMailerDialog") && w->isVisible())
+            dialog = w;
+    QVERIFY(dialog);
+    const auto closeDialog = qScopeGuard([dialog] {
+        if (auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pushButton1_2")))
+            cancel->click();
+        GVUnitTestHost::flush();
+    });
+    QTableWidget* table = nullptr;
+    for (QTableWidget* t : dialog->findChildren<QTableWidget*>())
+        if (t->inherits("GVXMailingTable"))
+            table = t;
+    QVERIFY(table);
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows << table->item(r, 1)->text() + QLatin1Char('|') + table->item(r, 2)->text();
+    QCOMPARE(rows, QStringList{QStringLiteral("Iza Mailowa|iza@mailowa.pl")});
 }
 
 GV_TEST_MAIN(tst_ContractorForm)

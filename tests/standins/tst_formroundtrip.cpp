@@ -197,6 +197,8 @@ QString tst_FormRoundTrip::fill(QWidget* w)
         value = 1;
     else if (qobject_cast<QSpinBox*>(w))
         value = 7;
+    else if (qobject_cast<QTimeEdit*>(w))
+        value = QStringLiteral("13:45:30");
     else if (qobject_cast<QDateEdit*>(w) || w->inherits("GVXDateEdit"))
         value = QDate(2024, 5, 17);
     else

@@ -3,9 +3,11 @@
 #include "gvappwindow.h"
 #include "gvbackup.h"
 #include "gvdbfieldid.h"
-#include "gvdbfieldvarchar.h"
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
 #include "gvrolesunit_p.h"
 #include "gvsqlcursor.h"
 #include "gvunitmanager.h"
@@ -16,7 +18,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSqlError>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -46,7 +50,8 @@ int GVRolesUnit::initDb()
     id->setShowFind(1);
     id->setHidden(true);
     table->addField(id);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), tr("Nazwa roli"), 30);
+    // A role without a name would be a blank row of the list.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), tr("Nazwa roli"), 30);
     name->setShowFind(1);
     name->setColWidth(200);
     table->addField(name);
@@ -71,6 +76,40 @@ void GVRolesUnit::addStandardActions()
         system->addAction(roles);
         system->addAction(backupAct);
     }
+}
+
+bool GVRolesUnit::canDelete(GVFindWindow* fw)
+{
+    const int id = fw ? fw->getSelectedId() : -1;
+    if (id < 0)
+        return true;
+    // Users keep the id of their role: deleted from under them, it would take their rights with
+    // it at their next start without a word. They are named, as no list shows a user's role.
+    const int shown = 10;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT FIRST %1 COALESCE(NULLIF(TRIM(NAME), ''), LOGIN) FROM GV_USER "
+                             "WHERE ID_GV_ROLE = ? ORDER BY 1").arg(shown + 1));
+    q.addBindValue(id);
+    QWidget* parent = fw->getQtMainWindow();
+    if (!q.exec()) {
+        GV_TRACE(QStringLiteral("role holders: ") + q.lastError().text());
+        GVMessageBox::warning(parent, tr("Uwaga"),
+                              tr("Nie udało się sprawdzić, czy ta rola jest przypisana do użytkowników. Rola "
+                                 "nie została usunięta."));
+        return false;
+    }
+    QStringList holders;
+    while (q.next())
+        holders << q.value(0).toString();
+    if (holders.isEmpty())
+        return true;
+    const bool more = holders.size() > shown;
+    if (more)
+        holders.removeLast();
+    GVMessageBox::warning(parent, tr("Uwaga"),
+                          tr("Ta rola jest przypisana do użytkowników: %1.")
+                              .arg(holders.join(QStringLiteral(", ")) + (more ? tr(" i innych") : QString())));
+    return false;
 }
 
 void GVRolesUnit::backup()

@@ -45,6 +45,8 @@ public slots:
     void insertRole(QTreeWidgetItem* item);
     void removeRoleItem(QTreeWidgetItem* item);
     void addStandardActions() override;
+    // A role that users hold stays: the user is told who holds it.
+    bool canDelete(GVFindWindow* fw) override;
 
 private slots:
     void importData();

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -59,6 +60,8 @@ private slots:
     void historyFiltersContactList();
     void contactBelongsToRepresentative_data();
     void contactBelongsToRepresentative();
+    void newContactStartsNowForLoggedUser_data();
+    void newContactStartsNowForLoggedUser();
     void eachKeyHasOneOwner_data();
     void eachKeyHasOneOwner();
 
@@ -529,6 +532,62 @@ void tst_GVRepresentativeUnit::contactBelongsToRepresentative()
     GVFindWindow* list = contacts->findWindow();
     QVERIFY(list);
     QVERIFY(listedIds(list).contains(contact));
+}
+
+void tst_GVRepresentativeUnit::newContactStartsNowForLoggedUser_data()
+{
+    QTest::addColumn<bool>("fromRepresentatives");
+    QTest::newRow("Kontakt of a representative") << true;
+    QTest::newRow("Nowy in the contacts' list") << false;
+}
+
+// A contact written by hand carries who wrote it and when, as those the bulk mailing records do:
+// the form starts at the moment it opens, the writer and the moment of recording come with the save.
+void tst_GVRepresentativeUnit::newContactStartsNowForLoggedUser()
+{
+    QFETCH(bool, fromRepresentatives);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Olek', 'Datowany')"));
+    QVERIFY(rep > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(contacts);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime before(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (fromRepresentatives) {
+        GVFindWindow* fw = unit()->showFindWindow();
+        QVERIFY(fw);
+        fw->refresh();
+        fw->setSelection(rep);
+        QAction* action = fw->getAction(QStringLiteral("Contact"));
+        QVERIFY(action);
+        action->trigger();
+    } else {
+        GVFindWindow* fw = contacts->showFindWindow();
+        QVERIFY(fw);
+        fw->newObject();
+    }
+    GVEditWindow* ew = contacts->editWindow();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    QVERIFY(mw->findChild<QWidget*>(QStringLiteral("GV_CONTACT:CONTACT_DATE")));
+    QVERIFY(mw->findChild<QWidget*>(QStringLiteral("GV_CONTACT:CONTACT_TIME")));
+    auto* note = mw->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"));
+    QVERIFY(note);
+    const QString text = QStringLiteral("zapisany ręcznie %1 %2").arg(rep).arg(fromRepresentatives);
+    note->insert(text);
+    QVERIFY(ew->saveObject());
+    flush();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID_GV_USERS, CONTACT_DATE, CONTACT_TIME, REAL_DATE, REAL_TIME FROM GV_CONTACT "
+                             "WHERE NOTE = ?"));
+    q.addBindValue(text);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), GVAppWindow::getLoggedUserId());
+    for (int column : {1, 3}) {
+        const QDateTime at(q.value(column).toDate(), q.value(column + 1).toTime());
+        QVERIFY2(at >= before && at <= after, qPrintable(at.toString(Qt::ISODate)));
+    }
 }
 
 void tst_GVRepresentativeUnit::eachKeyHasOneOwner_data()

@@ -2,6 +2,7 @@
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -44,6 +46,10 @@ private slots:
     void menuEntries_data();
     void menuEntries();
     void nameIsLimitedTo30();
+    void nameIsRequired_data();
+    void nameIsRequired();
+    void heldRoleIsNotDeleted_data();
+    void heldRoleIsNotDeleted();
     void archivesNumber_data();
     void archivesNumber();
     void archivesNumberInPeriod_data();
@@ -58,6 +64,7 @@ private:
     GVEditWindow* openRole(int id);
     QTreeWidget* tree(const char* name) const;
     int newRole(const QString& name, const Content& content);
+    static int count(const QString& sql, int id);
 
     GVAppWindow* m_app = nullptr;
     GVUnit* m_role = nullptr;
@@ -138,6 +145,14 @@ int tst_GVRolesUnit::newRole(const QString& name, const Content& content)
     return id;
 }
 
+int tst_GVRolesUnit::count(const QString& sql, int id)
+{
+    QSqlQuery q;
+    q.prepare(sql);
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 void tst_GVRolesUnit::initTestCase()
 {
     QString error;
@@ -162,6 +177,8 @@ void tst_GVRolesUnit::cleanup()
         m_role->editWindow()->getAction(QStringLiteral("saveAct"))->setEnabled(false);
         m_role->editWindow()->closeNow();
     }
+    if (m_role->findWindow())
+        m_role->findWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -372,6 +389,93 @@ void tst_GVRolesUnit::nameIsLimitedTo30()
     QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM GV_ROLE WHERE CHAR_LENGTH(NAME) > 30"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void tst_GVRolesUnit::nameIsRequired_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("named") << "Magazynier" << true;
+}
+
+// A role without a name would show as a blank row of the list, with nothing to tell it by.
+void tst_GVRolesUnit::nameIsRequired()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM GV_ROLE WHERE ID > ?"), 0);
+    QVERIFY(openRole(-1));
+    GVEditWindow* w = m_role->editWindow();
+    auto* edit = w->tabDialog()->findChild<GVXLineEdit*>(QStringLiteral("GV_ROLE:NAME"));
+    QVERIFY(edit);
+    edit->setText(name);
+    QTreeWidgetItem* contractor = tree("modules")->findItems(QStringLiteral("CONTRACTOR"), Qt::MatchExactly).value(0);
+    QVERIFY(contractor);
+    QMetaObject::invokeMethod(m_role, "insertRole", Q_ARG(QTreeWidgetItem*, contractor));
+    QCOMPARE(w->saveObject(), saved);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_ROLE WHERE ID > ?"), 0), before + (saved ? 1 : 0));
+    if (saved) {
+        QVERIFY(GVMessageBox::history().isEmpty());
+        return;
+    }
+    QVERIFY(GVMessageBox::last().text.contains(QStringLiteral("Pole: Nazwa roli musi być wypełnione.")));
+    // The window stays with what the user did.
+    QVERIFY(!w->getClosed());
+    QVERIFY(w->getAction(QStringLiteral("saveAct"))->isEnabled());
+    QVERIFY(!tree("modulesEnabled")->findItems(QStringLiteral("CONTRACTOR"), Qt::MatchExactly).isEmpty());
+}
+
+void tst_GVRolesUnit::heldRoleIsNotDeleted_data()
+{
+    QTest::addColumn<QStringList>("holders");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("held by two users") << QStringList{"Ewa Kos", "Jan Wrona"}
+                                       << "Ta rola jest przypisana do użytkowników: Ewa Kos, Jan Wrona.";
+    QTest::newRow("held by none") << QStringList() << QString();
+}
+
+// Users keep the id of their role; deleted from under them, their rights would go without a word.
+void tst_GVRolesUnit::heldRoleIsNotDeleted()
+{
+    QFETCH(QStringList, holders);
+    QFETCH(QString, message);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).left(8);
+    const int role = newRole(QStringLiteral("Do usunięcia ") + tag, {{"CONTRACTOR", "BROWSE"}, {"USERS", "EDIT"}});
+    QVERIFY(role > 0);
+    int n = 0;
+    for (const QString& holder : holders) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("INSERT INTO GV_USER (NAME, LOGIN, ID_GV_ROLE) VALUES (?, ?, ?)"));
+        q.addBindValue(holder);
+        q.addBindValue(QStringLiteral("holder%1%2").arg(role).arg(++n));
+        q.addBindValue(role);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    GVFindWindow* fw = m_role->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(role);
+    QCOMPARE(fw->getSelectedId(), role);
+    // The user confirms the delete whenever it is asked.
+    GVMessageBox::setResponder([](const GVMessageBox::Record& r) {
+        return r.caption == QLatin1String("Usuwanie danych") ? 0 : -1;
+    });
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    fw->deleteObject();
+
+    const bool held = !holders.isEmpty();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_ROLE WHERE ID = ?"), role), held ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_ROLE_CONTENT WHERE ID_GV_ROLE = ?"), role), held ? 2 : 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_USER WHERE ID_GV_ROLE = ?"), role), int(holders.size()));
+    if (held) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, message);
+    } else {
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Usuwanie danych"));
+    }
 }
 
 void tst_GVRolesUnit::archivesNumber_data()
