@@ -159,8 +159,9 @@ bool GVPropForm::saveObject()
     if (!d->pt)
         return false;
     if (!d->pt->saveData()) {
+        // The table has made the refused cell current: the focus goes back into it.
         if (d->editWindow)
-            d->editWindow->formSaveFailed();
+            d->editWindow->formSaveFailed(d->pt);
         return false;
     }
     if (d->unit)
