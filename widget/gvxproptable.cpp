@@ -561,6 +561,26 @@ bool GVXPropTable::isDerivedColumn(int) const
     return false;
 }
 
+void GVXPropTable::showRefusedCell(int row, GVDbField* field)
+{
+    if (row < 0 || row >= numRows())
+        return;
+    const auto shown = [this](int c) { return c >= 0 && c < numCols() && !isColumnHidden(c); };
+    int col = -1;
+    // A column is named by the field's SQL name, or by the field alone.
+    for (int c = 0; field && col < 0 && c < d->columns.size(); ++c)
+        if (d->columns.at(c) == field->sqlFieldName() || d->columns.at(c) == field->fieldName())
+            col = c;
+    if (!shown(col))
+        col = currentColumn();
+    for (int c = 0; !shown(col) && c < numCols(); ++c)
+        col = c;
+    if (!shown(col))
+        return;
+    setCurrentCell(row, col);
+    scrollTo(model()->index(row, col));
+}
+
 void GVXPropTable::removeSelectedRows()
 {
     const int answer = GVMessageBox::question(this, tr("Usuwanie danych"), tr("Usunąć wybrane pozycje?"),
@@ -746,6 +766,7 @@ bool GVXPropTable::saveData()
             if (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->next()
                 || cur->value(keyName).toInt() != key) {
                 error = tr("Pozycja została usunięta przez innego użytkownika.");
+                showRefusedCell(row, nullptr);
                 break;
             }
             buf = cur->primeUpdate();
@@ -787,6 +808,7 @@ bool GVXPropTable::saveData()
             error = cur->lastError().isValid() && !cur->lastError().text().trimmed().isEmpty()
                         ? cur->lastError().text()
                         : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
+            showRefusedCell(row, cur->invalidField());
         }
     }
 

@@ -132,6 +132,9 @@ protected:
     // A column that shows what another column refers to (a field of the referenced record): it
     // follows that column and is nothing the user entered.
     virtual bool isDerivedColumn(int col) const;
+    // A row the save refused: its cell of the field the refusal names (else of the current column)
+    // becomes current, so that what the user types after the box goes into it.
+    void showRefusedCell(int row, GVDbField* field);
 
     QMap<int, int> m_states;
     // Loaded rows as they came from the database: untouched rows are not written again.

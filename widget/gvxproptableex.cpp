@@ -669,6 +669,7 @@ bool GVXPropTableEx::saveData()
                     continue;
                 }
                 error = rowError();
+                showRefusedCell(r, cur->invalidField());
                 // A refused buffer has been reported by the cursor; a refused statement has not.
                 if (updated == 0)
                     cur->informError(error);
@@ -687,6 +688,7 @@ bool GVXPropTableEx::saveData()
         const int newId = cur->insert(true);
         if (newId <= 0) {
             error = rowError();
+            showRefusedCell(r, cur->invalidField());
         } else if (idCol >= 0) {
             // The row is the stored one from now on: a second save updates it.
             GVXTableBase::setText(r, idCol, QString::number(newId));

@@ -455,9 +455,10 @@ bool GVForm::saveObject(int saveId)
     }
     int savedId = target;
     if (updating) {
+        // A table that refuses a row makes the refused cell current; the focus goes back into it.
         for (const QPointer<GVXPropTable>& pt : qAsConst(d->propTables)) {
             if (pt && !pt->saveData())
-                return failSave();
+                return failSave(pt);
         }
         // This save moves VERSION on: once it is committed, the next save from the same window starts
         // from the row as written. A rolled-back save keeps the VERSION the user loaded. A window
@@ -494,7 +495,7 @@ bool GVForm::saveObject(int saveId)
             pt->setCursor(GVRefCounter<GVSqlCursor>());
             pt->setForeignId(newId);
             if (!pt->saveData())
-                return failSave();
+                return failSave(pt);
         }
     }
     for (QObject* w : qAsConst(attributeWidgets))

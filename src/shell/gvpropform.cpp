@@ -83,6 +83,18 @@ void GVPropForm::initQt(const QString& uiFname)
         return;
     }
     d->pt->setForeignFieldName(d->foreignFieldName);
+    // Rows removed or typed into change the parent record as much as its own fields do: its
+    // window offers the save and asks before closing.
+    connect(d->pt, &GVXPropTable::rowsDeleted, this, &GVPropForm::onTableChanged, Qt::UniqueConnection);
+    connect(d->pt, &GVXTableBase::valueChanged, this, &GVPropForm::onTableChanged, Qt::UniqueConnection);
+}
+
+void GVPropForm::onTableChanged()
+{
+    if (d->unit)
+        d->unit->markFormChanged(d->editWindow);
+    else if (d->editWindow)
+        d->editWindow->formChanged();
 }
 
 void GVPropForm::setForeignFieldName(const QString& f_name)
@@ -147,8 +159,9 @@ bool GVPropForm::saveObject()
     if (!d->pt)
         return false;
     if (!d->pt->saveData()) {
+        // The table has made the refused cell current: the focus goes back into it.
         if (d->editWindow)
-            d->editWindow->formSaveFailed();
+            d->editWindow->formSaveFailed(d->pt);
         return false;
     }
     if (d->unit)

@@ -49,6 +49,7 @@ public slots:
 
 private slots:
     void onTransactionFinished(bool committed);
+    void onTableChanged();
 
 private:
     std::unique_ptr<GVPropFormPrivate> const d;

@@ -119,20 +119,7 @@ void tst_EditWindowSave::cleanupTestCase()
 
 void tst_EditWindowSave::cleanup()
 {
-    if (GVAppWindow::isTransactionActive())
-        GVAppWindow::rollbackTransaction();
-    for (const UnitCase& c : unitCases()) {
-        GVUnit* u = GVAppWindow::getUnit(QLatin1String(c.unit));
-        if (u && u->editWindow()) {
-            GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
-            u->editWindow()->closeNow();
-        }
-        if (u && u->findWindow())
-            u->findWindow()->close();
-    }
-    GVMessageBox::clearAnswers();
-    GVMessageBox::clearHistory();
-    flush();
+    GVUnitTestHost::closeWindows(m_app);
 }
 
 void tst_EditWindowSave::addUnitRows()

@@ -5,6 +5,7 @@
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvunittesthost.h"
+#include "gvxproptable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QtTest>
 
 // The edit windows of the loaded units, opened as "Nowy" and "Edytuj" open them: what the user
@@ -26,6 +30,8 @@ private slots:
     void typingGoesToFirstField_data();
     void typingGoesToFirstField();
     void typingGoesOnAfterRefusedName();
+    void typingGoesIntoRefusedCell_data();
+    void typingGoesIntoRefusedCell();
 
 private:
     GVAppWindow* m_app = nullptr;
@@ -46,16 +52,7 @@ void tst_EditWindowFocus::cleanupTestCase()
 
 void tst_EditWindowFocus::cleanup()
 {
-    const QList<GVMainWindow*> windows = *m_app->getMainWindowCollection();
-    for (GVMainWindow* w : windows) {
-        auto* ew = qobject_cast<GVEditWindow*>(w);
-        if (!ew || ew->getClosed() || !ew->getQtMainWindow())
-            continue;
-        GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
-        ew->closeNow();
-    }
-    GVMessageBox::clearAnswers();
-    GVUnitTestHost::flush();
+    GVUnitTestHost::closeWindows(m_app);
 }
 
 void tst_EditWindowFocus::typingGoesToFirstField_data()
@@ -145,6 +142,120 @@ void tst_EditWindowFocus::typingGoesOnAfterRefusedName()
     GVUnitTestHost::flush();
     QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toInt(), before + 1);
     fw->closeNow();
+}
+
+void tst_EditWindowFocus::typingGoesIntoRefusedCell_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("refusedColumn");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("fix");
+    QTest::addColumn<QString>("stored");
+    // "Dodaj pozycję", the name left empty, a description typed (the focus stays in its cell).
+    QTest::newRow("attribute without a name, property form")
+        << "FEATURE_KIND" << "INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Rodzaj %1')" << ":PROPS:GV_ATTRIBUTE"
+        << "GV_ATTRIBUTE.NAME" << QString() << "GV_ATTRIBUTE.DESCRIPTION" << "Import"
+        << "SELECT COUNT(*) FROM GV_ATTRIBUTE WHERE ID_GV_FEATURE_KIND = %1 AND NAME = 'Import' "
+           "AND DESCRIPTION = 'bez nazwy'";
+    // A row added with Insert, a number longer than its column, then the record's own field.
+    QTest::newRow("telephone too long, record form")
+        << "REPRESENTATIVE" << "INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Rodzaj %1')"
+        << ":PROPS:GV_REPRESENTATIVE_TEL" << "GV_REPRESENTATIVE_TEL.NAME" << QString(41, QLatin1Char('1'))
+        << "GV_REPRESENTATIVE:DESCRIPTION" << "123"
+        << "SELECT COUNT(*) FROM GV_REPRESENTATIVE_TEL WHERE ID_GV_REPRESENTATIVE = %1 AND NAME = '123'";
+    // The blank row of the address grid, an address longer than its column, then the name.
+    QTest::newRow("address too long, grid with a blank row")
+        << "CONTRACTOR" << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('R%1', 'Rodzaj %1')" << "addresses"
+        << "GV_ADDRESS.ADDRESS" << QString(201, QLatin1Char('a')) << "GV_CONTRACTOR:NAME" << "Polna 1"
+        << "SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %1 AND ADDRESS = 'Polna 1'";
+}
+
+// A row of a property table refused on save ("Złe dane"): after the box the refused cell is the
+// current one, with the focus in its grid, wherever the user was when saving; what is typed next
+// fills it, and the save then goes through.
+void tst_EditWindowFocus::typingGoesIntoRefusedCell()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, seed);
+    QFETCH(QString, table);
+    QFETCH(QString, refusedColumn);
+    QFETCH(QString, refused);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, fix);
+    QFETCH(QString, stored);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    static int serial = 0;
+    const int id = GVUnitTestHost::insert(seed.arg(++serial));
+    QVERIFY(id > 0);
+    u->showEditWindow(nullptr, id);
+    QPointer<GVEditWindow> ew = u->editWindow();
+    QVERIFY(ew && ew->getQtMainWindow());
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    auto* grid = mw->findChild<GVXPropTable*>(table);
+    QVERIFY(grid);
+    const int column = grid->fields().indexOf(refusedColumn);
+    QVERIFY(column >= 0);
+    const auto type = [mw](const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(mw->windowHandle(), c.toLatin1());
+    };
+
+    int row = -1;
+    if (unit == QLatin1String("FEATURE_KIND")) {
+        const QList<QToolBar*> bars = mw->findChildren<QToolBar*>(QStringLiteral("Dodaj"));
+        QCOMPARE(bars.size(), 1);
+        bars.first()->actions().first()->trigger();
+        row = grid->numRows() - 1;
+        QTRY_COMPARE(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()), true);
+        QTest::keyClick(mw->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(grid->currentColumn(), grid->fields().indexOf(elsewhere));
+        type(QStringLiteral("bez nazwy"));
+    } else {
+        for (QWidget* page = grid; page && page->parentWidget(); page = page->parentWidget()) {
+            auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+            if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+                tabs->setCurrentWidget(page);
+        }
+        grid->setFocus();
+        if (unit == QLatin1String("REPRESENTATIVE")) {
+            QTest::keyClick(mw->windowHandle(), Qt::Key_Insert);
+            row = grid->numRows() - 1;
+        } else {
+            row = grid->numRows() - 1; // the blank row
+            grid->setCurrentCell(row, column);
+        }
+        QCOMPARE(grid->currentRow(), row);
+        QCOMPARE(grid->currentColumn(), column);
+        type(refused);
+        auto* edit = mw->findChild<QLineEdit*>(elsewhere);
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        type(QStringLiteral(" inny"));
+        QCOMPARE(grid->text(row, column), refused);
+    }
+
+    GVMessageBox::clearHistory();
+    QTest::keyClick(mw->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QVERIFY(ew && !ew->getClosed());
+    QTRY_VERIFY(QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(grid->currentRow(), row);
+    QCOMPARE(grid->currentColumn(), column);
+
+    // Typed at the window, as the keyboard types: the refused cell takes it.
+    type(fix);
+    QTest::keyClick(mw->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVUnitTestHost::scalar(stored.arg(id)).toInt(), 1);
 }
 
 GV_TEST_MAIN(tst_EditWindowFocus)

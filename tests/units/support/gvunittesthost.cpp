@@ -1,6 +1,9 @@
 #include "gvunittesthost.h"
 
 #include "gvappwindow.h"
+#include "gveditwindow.h"
+#include "gvfindwindow.h"
+#include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "ledgerhost.h"
@@ -69,6 +72,26 @@ void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void closeWindows(GVAppWindow* app)
+{
+    if (GVAppWindow::isTransactionActive())
+        GVAppWindow::rollbackTransaction();
+    const QList<GVMainWindow*> windows = *app->getMainWindowCollection();
+    for (GVMainWindow* w : windows) {
+        if (w->getClosed())
+            continue;
+        if (auto* ew = qobject_cast<GVEditWindow*>(w)) {
+            GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+            ew->closeNow();
+        } else if (auto* fw = qobject_cast<GVFindWindow*>(w)) {
+            fw->close();
+        }
+    }
+    GVMessageBox::clearAnswers();
+    GVMessageBox::clearHistory();
+    flush();
 }
 
 } // namespace GVUnitTestHost

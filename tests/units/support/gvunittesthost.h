@@ -22,6 +22,9 @@ int insert(const QString& sql);
 QVariant scalar(const QString& sql);
 // Deletes the windows closed meanwhile and delivers pending events.
 void flush();
+// What a test function leaves open ends: a transaction rolls back, every edit window closes
+// without saving ("Nie" to its question), every list closes, and the boxes are forgotten.
+void closeWindows(GVAppWindow* app);
 
 } // namespace GVUnitTestHost
 
