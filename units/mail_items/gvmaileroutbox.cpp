@@ -64,15 +64,21 @@ GVMailerOutbox::Message fromRow(QSqlDatabase& db, const QSqlQuery& q)
     return m;
 }
 
-// Whether the statement changed exactly one row; a refusal is traced.
-bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+// The rows the statement changed; -1, traced, when the database refused it.
+int execAffecting(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     GVSqlQuery q(sql, values, &db);
     if (q.lastError().isValid()) {
         GV_TRACE(QStringLiteral("Mail module : ") + q.lastError().text());
-        return false;
+        return -1;
     }
-    return q.numRowsAffected() == 1;
+    return q.numRowsAffected();
+}
+
+// Whether the statement changed exactly one row; a refusal is traced.
+bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return execAffecting(db, sql, values) == 1;
 }
 
 // A message sent whose copy could not be filed: its outbox row becomes that copy, in raw form
@@ -293,12 +299,16 @@ struct GVMailerOutbox::Private
             presence.end();
     }
 
-    // The copy filed and the outbox row erased, together or not at all.
+    // The copy filed, the outbox row erased with its attachment rows (the copy carries the
+    // files), together or not at all.
     bool file(QSqlDatabase& db, GVMail* mail, int outboxId, int accountId)
     {
         return GVMailRow::insertRaw(db, mail, GVMailItemsUnit::Sent, accountId, userId) > 0
             && execAffectingOne(db, QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ? AND SEND_CLAIM = ?"),
-                                {outboxId, presence.token()});
+                                {outboxId, presence.token()})
+            && execAffecting(db, QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ?"),
+                             {outboxId})
+                   >= 0;
     }
 
     // This pass's claim of an outbox message let go: the message stays for the next pass.

@@ -3,6 +3,7 @@
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
+#include "gvmailparts.h"
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -45,6 +46,7 @@ private slots:
     void messageWrittenAsPassEndsGoesToo();
     void unfiledCopyHoldsOnlyItsMessage();
     void sentCopyOutlivesRolledBackSave();
+    void sentMessagesTakeTheirAttachmentRows();
     void twoProgramsSendEachMessageOnce();
     void claimOfProgramGoneIsTakenAgain();
     void failingServerEndsPassWithOneWarning_data();
@@ -70,6 +72,7 @@ private:
     GVMailItemsUnit* unit() const;
     int addAccount(int smtpPort, int pop3Port = 1, const QString& password = QString());
     int outboxMessage(int account, const QString& rcpt, const QString& subject, const QString& cc = QString());
+    static bool attachFile(int mailId, const QString& path);
     static int scalar(const QString& sql);
     static QStringList column(const QString& sql);
     static bool waitFor(const std::function<bool()>& done, int ms = 30000);
@@ -149,6 +152,15 @@ int tst_GVMailer::outboxMessage(int account, const QString& rcpt, const QString&
     return GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), rcpt, subject, QByteArray(),
                                 QStringLiteral("Treść: ") + subject, true, cc, QString(), QDate::currentDate(),
                                 QTime::currentTime(), QString(), QString(), GVMailItemsUnit::Outbox, m_user, 0, 0, 0);
+}
+
+bool tst_GVMailer::attachFile(int mailId, const QString& path)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (?, ?)"));
+    q.addBindValue(mailId);
+    q.addBindValue(path);
+    return q.exec();
 }
 
 void tst_GVMailer::initTestCase()
@@ -591,6 +603,54 @@ void tst_GVMailer::sentCopyOutlivesRolledBackSave()
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
              QStringList{QStringLiteral("W trakcie zapisu")});
     QCOMPARE(server.received().size(), 1);
+}
+
+// Sent messages with files: the copies in the sent folder carry the files whole, and the rows
+// that named them for the outbox go with the outbox rows; another message's rows and rows
+// without a message stay.
+void tst_GVMailer::sentMessagesTakeTheirAttachmentRows()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 3; ++i) {
+        const QString subject = QStringLiteral("Cennik %1").arg(i);
+        const QString path = dir.filePath(QStringLiteral("cennik %1.txt").arg(i));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        files.insert(subject, QByteArray("pozycja;cena\n") + QByteArray::number(i) + ";10 zł\n");
+        f.write(files.value(subject));
+        f.close();
+        QVERIFY(attachFile(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject), path));
+    }
+    const int draft = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Szkic"));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 5 WHERE ID = %1").arg(draft)));
+    QVERIFY(attachFile(draft, dir.filePath(QStringLiteral("szkic.txt"))));
+    QVERIFY(attachFile(-1, dir.filePath(QStringLiteral("bez wiadomości.txt"))));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= 3 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM GV_MAIL_ITEMS M WHERE M.ID = A.ID_GV_MAIL_ITEMS)")),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %1").arg(draft)),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = -1")), 1);
+    QSqlQuery copies;
+    QVERIFY(copies.exec(QStringLiteral("SELECT SUBJECT, MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")));
+    int checked = 0;
+    while (copies.next()) {
+        const GVMailParts parts(qUncompress(copies.value(1).toByteArray()));
+        const QList<int> attached = parts.attachments();
+        QCOMPARE(attached.size(), 1);
+        QCOMPARE(parts.content(attached.first()), files.value(copies.value(0).toString()));
+        ++checked;
+    }
+    QCOMPARE(checked, 3);
+    QVERIFY(GVMessageBox::history().isEmpty());
 }
 
 // Two programs of one user draining one outbox (each mailer has a connection of its own): every
