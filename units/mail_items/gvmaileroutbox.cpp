@@ -232,7 +232,9 @@ struct GVMailerOutbox::Private
             if (markSent(db, id, held.value(id)))
                 held.remove(id);
         }
-        // Marked by a program that kept the message as written: the copy is made of it now.
+        // Marked by a program that kept the message as written: the copy is made of it now. One
+        // that cannot be built again (a file of it is gone) or whose copy the row refuses stays in
+        // text form, a sent copy nonetheless: opened in the viewer with the files that are left.
         GVSqlQuery unconverted(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND "
                                               "ID_GV_USERS = ? AND SEND_CLAIM = -1 AND DRAFT <> 0"),
                                {userId}, &db);
@@ -242,8 +244,8 @@ struct GVMailerOutbox::Private
         for (const int id : std::as_const(written)) {
             Message m = read(db, id);
             build(m);
-            if (m.mail)
-                markSent(db, id, GVMailRow::raw(m.mail));
+            if (!m.mail || !markSent(db, id, GVMailRow::raw(m.mail)))
+                execAffecting(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET DRAFT = 0 WHERE ID = ?"), {id});
             drop(m);
         }
         GVSqlQuery filed(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 3, SEND_CLAIM = NULL "

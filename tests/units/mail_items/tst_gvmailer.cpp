@@ -47,6 +47,8 @@ private slots:
     void unfiledCopyHoldsOnlyItsMessage();
     void sentCopyOutlivesRolledBackSave();
     void sentMessagesTakeTheirAttachmentRows();
+    void sentMarkOfEarlierRoundBecomesSentCopy_data();
+    void sentMarkOfEarlierRoundBecomesSentCopy();
     void twoProgramsSendEachMessageOnce();
     void claimOfProgramGoneIsTakenAgain();
     void failingServerEndsPassWithOneWarning_data();
@@ -650,6 +652,58 @@ void tst_GVMailer::sentMessagesTakeTheirAttachmentRows()
         ++checked;
     }
     QCOMPARE(checked, 3);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy_data()
+{
+    QTest::addColumn<bool>("fileKept");
+    QTest::newRow("its file is there") << true;
+    QTest::newRow("its file is gone") << false;
+}
+
+// A message marked sent as an earlier version marked it (the message kept as written, in text
+// form): the next pass moves it to the sent folder as a sent copy that opens in the viewer, made
+// from the message when it can be, else kept in text form with the files that are left.
+void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy()
+{
+    QFETCH(bool, fileKept);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("umowa.txt"));
+    if (fileKept) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("umowa\n");
+    }
+    const int id = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Umowa"));
+    QVERIFY(attachFile(id, path));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = %1").arg(id)));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3 AND "
+                                   "DRAFT = 0 AND SEND_CLAIM IS NULL")
+                        .arg(id)),
+             1);
+    // Raw form where it could be built again; else its text as written.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND MAIL_DATA IS NOT NULL")
+                        .arg(id)),
+             fileKept ? 1 : 0);
+    QVERIFY(!unit()->checkDraft(id));
+    unit()->mailer()->setCurrentMail(id);
+    unit()->showEditWindow(nullptr, id);
+    GVEditWindow* viewer = unit()->editWindow();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->metaObject()->className(), "GVMailEditWindowRo");
+    QVERIFY(!viewer->getAction(QStringLiteral("saveAct")));
+    GVMail* shown = unit()->mailer()->currentMail(nullptr);
+    QVERIFY(shown);
+    QCOMPARE(shown->body().trimmed(), QStringLiteral("Treść: Umowa"));
+    viewer->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(GVMessageBox::history().isEmpty());
 }
 
