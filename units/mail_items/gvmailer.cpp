@@ -623,8 +623,8 @@ void GVMailer::release(int mailId)
         d->outbox->release(mailId);
         return;
     }
-    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
-                 QVariantList{mailId});
+    QSqlDatabase db = QSqlDatabase::database();
+    GVMailerOutbox::release(db, mailId);
 }
 
 QString GVMailer::badAddresses(GVMail* mail)

@@ -47,6 +47,7 @@ private slots:
     void unfiledCopyHoldsOnlyItsMessage();
     void sentCopyOutlivesRolledBackSave();
     void sentMessagesTakeTheirAttachmentRows();
+    void markHeldAtExitIsWrittenAsTheProgramEnds();
     void sentMarkOfEarlierRoundBecomesSentCopy_data();
     void sentMarkOfEarlierRoundBecomesSentCopy();
     void twoProgramsSendEachMessageOnce();
@@ -190,7 +191,7 @@ void tst_GVMailer::init()
 void tst_GVMailer::cleanup()
 {
     QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT"})
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT", "GV_MAIL_SENDER"})
         q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     unit()->updateServers();
     GVMessageBox::clearAnswers();
@@ -653,6 +654,63 @@ void tst_GVMailer::sentMessagesTakeTheirAttachmentRows()
     }
     QCOMPARE(checked, 3);
     QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// The database refused both the sent copy and the mark of a message its server took, then takes
+// writes again before the program ends: the program marks it as it ends (the copy, the text that
+// went out), and no pass after it sends it again.
+void tst_GVMailer::markHeldAtExitIsWrittenAsTheProgramEnds()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_FULL 'brak miejsca'")));
+    const QStringList refusals{
+        QStringLiteral("CREATE TRIGGER TST_NO_COPY FOR GV_MAIL_ITEMS BEFORE INSERT AS BEGIN "
+                       "IF (NEW.ID_GV_MAIL_DIR = 3) THEN EXCEPTION TST_FULL; END"),
+        QStringLiteral("CREATE TRIGGER TST_NO_MARK FOR GV_MAIL_ITEMS BEFORE UPDATE AS BEGIN "
+                       "IF (NEW.SEND_CLAIM = -1) THEN EXCEPTION TST_FULL; END")};
+    for (const QString& sql : refusals)
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    const auto endRefusals = [] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_COPY"));
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_MARK"));
+        d.exec(QStringLiteral("DROP EXCEPTION TST_FULL"));
+    };
+    auto mend = qScopeGuard(endRefusals);
+    const int id = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Raz"));
+    {
+        GVMailer program;
+        QSignalSpy sent(&program, &GVMailer::mailSent);
+        program.sendAll();
+        QVERIFY(waitFor([&] { return sent.size() == 1 && !program.isSending(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Nie udało się zapisać wiadomości")));
+        mend.dismiss();
+        endRefusals();
+    }
+    // Marked as the program ended: its copy, the text that went out, in place of the message.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 2 AND "
+                                   "SEND_CLAIM = -1 AND DRAFT = 0 AND BODY IS NULL")
+                        .arg(id)),
+             1);
+    QCOMPARE(server.received().size(), 1);
+    GVMail wire(nullptr);
+    wire.setData(server.received().first().data);
+    std::unique_ptr<GVMail> copy(unit()->mailer()->createMail(id));
+    QVERIFY(copy);
+    QCOMPARE(copy->date(), wire.date());
+    QCOMPARE(copy->subject(), QStringLiteral("Raz"));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(column(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")),
+             QStringList{QString::number(id)});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")), 0);
+    QCOMPARE(GVMessageBox::history().size(), 1);
 }
 
 void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy_data()
