@@ -562,57 +562,67 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans_data()
     QTest::addColumn<QString>("columns"); // further columns a row needs
     QTest::addColumn<QString>("values");  // their values (%R the row's id)
     QTest::addColumn<bool>("nullable");   // the join column may be empty
+    QTest::addColumn<QString>("update");  // the update script that takes them
 
+    const QString cascade = QStringLiteral("cascade_0001");
     const QString contractor = QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME) VALUES (%P, 'S%P', 'F')");
     const QString representative = QStringLiteral("INSERT INTO GV_REPRESENTATIVE (ID, NAME) VALUES (%P, 'Jan')");
     const QString user = QStringLiteral("INSERT INTO GV_USER (ID, NAME, LOGIN) VALUES (%P, 'U', 'u%P')");
-    QTest::newRow("address") << "GV_ADDRESS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << contractor << "" << "" << true;
+    QTest::newRow("address") << "GV_ADDRESS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << contractor << "" << ""
+                             << true << cascade;
     QTest::newRow("link of a contractor") << "GV_CONTRACTOR_AGENTS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR"
-                                          << contractor << "" << "" << true;
+                                          << contractor << "" << "" << true << cascade;
     QTest::newRow("link to a representative") << "GV_CONTRACTOR_AGENTS" << "ID_GV_REPRESENTATIVE"
-                                              << "GV_REPRESENTATIVE" << representative << "" << "" << true;
+                                              << "GV_REPRESENTATIVE" << representative << "" << "" << true << cascade;
     QTest::newRow("contractor's attribute") << "GV_CONTRACTOR_FEATURES" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR"
-                                            << contractor << "" << "" << true;
+                                            << contractor << "" << "" << true << cascade;
     QTest::newRow("contractor's e-mail") << "GV_EMAIL" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << contractor << ""
-                                         << "" << true;
+                                         << "" << true << cascade;
     QTest::newRow("telephone") << "GV_REPRESENTATIVE_TEL" << "ID_GV_REPRESENTATIVE" << "GV_REPRESENTATIVE"
-                               << representative << "" << "" << true;
+                               << representative << "" << "" << true << cascade;
     QTest::newRow("representative's e-mail") << "GV_REPRESENTATIVE_EMAIL" << "ID_GV_REPRESENTATIVE"
-                                             << "GV_REPRESENTATIVE" << representative << "" << "" << true;
+                                             << "GV_REPRESENTATIVE" << representative << "" << "" << true << cascade;
     QTest::newRow("representative's attribute") << "GV_REPR_FEATURES" << "ID_GV_REPRESENTATIVE" << "GV_REPRESENTATIVE"
-                                                << representative << "" << "" << true;
+                                                << representative << "" << "" << true << cascade;
     QTest::newRow("attribute") << "GV_ATTRIBUTE3" << "ID_GV_FEATURE3_KIND" << "GV_FEATURE3_KIND"
-                               << "INSERT INTO GV_FEATURE3_KIND (ID, NAME) VALUES (%P, 'K%P')" << "" << "" << true;
+                               << "INSERT INTO GV_FEATURE3_KIND (ID, NAME) VALUES (%P, 'K%P')" << "" << "" << true
+                               << cascade;
     QTest::newRow("attribute's default") << "GV_ATTRIBUTE_DEFAULTS" << "ID_GV_ATTRIBUTE" << "GV_ATTRIBUTE"
-                                         << "INSERT INTO GV_ATTRIBUTE (ID, NAME) VALUES (%P, 'A')" << "" << "" << true;
+                                         << "INSERT INTO GV_ATTRIBUTE (ID, NAME) VALUES (%P, 'A')" << "" << "" << true
+                                         << cascade;
     QTest::newRow("assignment of an attribute") << "GV_REPR_FEATURES" << "ID_GV_ATTRIBUTE2" << "GV_ATTRIBUTE2"
                                                 << "INSERT INTO GV_ATTRIBUTE2 (ID, NAME) VALUES (%P, 'A')" << ""
-                                                << "" << true;
+                                                << "" << true << cascade;
     QTest::newRow("role content") << "GV_ROLE_CONTENT" << "ID_GV_ROLE" << "GV_ROLE"
-                                  << "INSERT INTO GV_ROLE (ID, NAME) VALUES (%P, 'R')" << "" << "" << true;
+                                  << "INSERT INTO GV_ROLE (ID, NAME) VALUES (%P, 'R')" << "" << "" << true << cascade;
     QTest::newRow("user's right") << "GV_USER_ACCESS" << "ID_GV_USER" << "GV_USER" << user
-                                  << ", UNIT_NAME, PERMISSION" << ", 'CONTRACTOR', 'BROWSE'" << false;
+                                  << ", UNIT_NAME, PERMISSION" << ", 'CONTRACTOR', 'BROWSE'" << false << cascade;
     QTest::newRow("user's saved criteria") << "GV_SAVED_CRITERIA" << "ID_GV_USER" << "GV_USER" << user << "" << ""
-                                           << true;
+                                           << true << cascade;
     QTest::newRow("user's default attribute") << "GV_ATTRIBUTE2_DEFAULTS" << "ID_GV_USERS" << "GV_USER" << user << ""
-                                              << "" << true;
+                                              << "" << true << cascade;
     QTest::newRow("received mark") << "GV_MAIL_RECEIVED" << "ID_GV_MAIL_ACCOUNT" << "GV_MAIL_ACCOUNT"
                                    << "INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (%P, 'a@b.pl')" << ", UIDL"
-                                   << ", 'u%R'" << false;
+                                   << ", 'u%R'" << false << cascade;
     QTest::newRow("message's attachment") << "GV_MAIL_ATTACHEMENT" << "ID_GV_MAIL_ITEMS" << "GV_MAIL_ITEMS"
                                           << "INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (%P, 'T')" << ", PATH"
-                                          << ", '/tmp/a%R'" << true;
+                                          << ", '/tmp/a%R'" << true << cascade;
     QTest::newRow("mailing's recipient") << "GV_MAIL_MITEM" << "ID_GV_MAIL_BULK" << "GV_MAIL_BULK"
                                          << "INSERT INTO GV_MAIL_BULK (ID, NAME) VALUES (%P, 'M')" << ", ADDRESS"
-                                         << ", 'r%R@firma.pl'" << true;
+                                         << ", 'r%R@firma.pl'" << true << cascade;
     QTest::newRow("assignment of a contractors' attribute") << "GV_CONTRACTOR_FEATURES" << "ID_GV_ATTRIBUTE"
                                                             << "GV_ATTRIBUTE"
                                                             << "INSERT INTO GV_ATTRIBUTE (ID, NAME) VALUES (%P, 'A')"
-                                                            << "" << "" << true;
+                                                            << "" << "" << true << cascade;
     QTest::newRow("employees' default attribute") << "GV_ATTRIBUTE3_DEFAULTS" << "ID_GV_ATTRIBUTE3"
                                                   << "GV_ATTRIBUTE3"
                                                   << "INSERT INTO GV_ATTRIBUTE3 (ID, NAME) VALUES (%P, 'A')" << ""
-                                                  << "" << true;
+                                                  << "" << true << cascade;
+    // Left by sends after the update above ran: the outbox row erased, its attachment rows kept.
+    QTest::newRow("attachment of a sent message") << "GV_MAIL_ATTACHEMENT" << "ID_GV_MAIL_ITEMS" << "GV_MAIL_ITEMS"
+                                                  << "INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (%P, 'T')"
+                                                  << ", PATH" << ", '/tmp/a%R'" << true
+                                                  << QStringLiteral("cascade_0002");
 }
 
 // A database made before deletes took their rows along: after the update only the rows whose
@@ -626,6 +636,9 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
     QFETCH(QString, columns);
     QFETCH(QString, values);
     QFETCH(bool, nullable);
+    QFETCH(QString, update);
+    const QString version = QLatin1Char('$') + QString(update).replace(QLatin1Char('_'), QLatin1Char('-'));
+    const QString file = update + QStringLiteral(".update");
     const int kept = 9501;
     const int gone = 9502;
     QCOMPARE(run(parent, kept), 1);
@@ -654,13 +667,12 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
     const QString all = rows();
 
     // The update runs again, as on a database that has not had it yet.
-    QCOMPARE(run(QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '$cascade-0001'")), 1);
+    QCOMPARE(run(QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '%1'").arg(version)), 1);
     QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
-    QVERIFY(QFile::copy(QStringLiteral("updates/cascade_0001.update"),
-                        folder.filePath(QStringLiteral("cascade_0001.update"))));
+    QVERIFY(QFile::copy(QStringLiteral("updates/") + file, folder.filePath(file)));
     QFile order(folder.filePath(QStringLiteral("order.update")));
     QVERIFY(order.open(QIODevice::WriteOnly));
-    order.write("cascade_0001.update\n");
+    order.write((file + QLatin1Char('\n')).toUtf8());
     order.close();
     QString atBackup;
     int backups = 0;
@@ -678,7 +690,8 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
     QVERIFY(!failed);
     QCOMPARE(backups, 1);
     QCOMPARE(atBackup, all);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$cascade-0001'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '%1'").arg(version)).toInt(),
+             1);
     QCOMPARE(rows(), nullable ? QStringLiteral("9601 9604 9605") : QStringLiteral("9601 9604"));
     QVERIFY(run(QStringLiteral("DELETE FROM %1 WHERE ID BETWEEN 9601 AND 9605").arg(table)) >= 0);
     QCOMPARE(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(kept)), 1);

@@ -433,8 +433,8 @@ struct GVMailer::Private
             GVMessageBox::warning(
                 nullptr, QStringLiteral("Uwaga"),
                 GVMailer::tr("Nie udało się zapisać wiadomości w folderze ,,wysłane''.") + QLatin1Char('\n')
-                    + GVMailer::tr("Wiadomość została wysłana i nie zostanie wysłana ponownie; do folderu "
-                                   ",,Wysłane'' trafi przy następnym wysyłaniu poczty."));
+                    + GVMailer::tr("Wiadomość została wysłana i nie zostanie wysłana ponownie; trafi do tego "
+                                   "folderu przy kolejnym wysyłaniu poczty, gdy baza danych przyjmie zapis."));
     }
 
     int batchId(GVMail* mail) const
@@ -623,8 +623,8 @@ void GVMailer::release(int mailId)
         d->outbox->release(mailId);
         return;
     }
-    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
-                 QVariantList{mailId});
+    QSqlDatabase db = QSqlDatabase::database();
+    GVMailerOutbox::release(db, mailId);
 }
 
 QString GVMailer::badAddresses(GVMail* mail)

@@ -15,14 +15,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// An outbox message this pass may claim: free, or claimed by this pass already. A claim of a
-// program that is gone is freed when a pass starts (settle()); -1 (sent, copy not filed) is
-// nobody's to send.
-const QString claimable = QStringLiteral("(SEND_CLAIM IS NULL OR SEND_CLAIM = ?)");
+// An outbox message this pass may claim: free, or claimed by this pass already, and not
+// remembered as sent. A claim of a program that is gone is freed when a pass starts (settle());
+// -1 (sent, copy not filed) is nobody's to send.
+const QString claimable = QStringLiteral("(M.SEND_CLAIM IS NULL OR M.SEND_CLAIM = ?) AND NOT EXISTS "
+                                         "(SELECT 1 FROM GV_MAIL_SENDER S WHERE S.ID = -M.ID)");
 
 // Outbox ids are read ahead this many at a time, not all of them for every message.
 const int candidateBlock = 64;
@@ -64,31 +66,52 @@ GVMailerOutbox::Message fromRow(QSqlDatabase& db, const QSqlQuery& q)
     return m;
 }
 
-// Whether the statement changed exactly one row; a refusal is traced.
-bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+// The rows the statement changed; -1, traced, when the database refused it.
+int execAffecting(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     GVSqlQuery q(sql, values, &db);
     if (q.lastError().isValid()) {
         GV_TRACE(QStringLiteral("Mail module : ") + q.lastError().text());
-        return false;
+        return -1;
     }
-    return q.numRowsAffected() == 1;
+    return q.numRowsAffected();
+}
+
+// Whether the statement changed exactly one row; a refusal is traced.
+bool execAffectingOne(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return execAffecting(db, sql, values) == 1;
 }
 
 // A message sent whose copy could not be filed: its outbox row becomes that copy, in raw form
 // with the text that went out (opened in the viewer, as a copy in the sent folder is), and is
-// marked so that no pass sends it again. Whether the row was changed.
-bool markSent(QSqlDatabase& db, int id, const GVMailRow::Raw& r)
+// marked so that no pass sends it again. 1 when the row was changed, 0 when it is no longer in
+// the outbox (filed by another program, moved or erased by the user), -1 when refused.
+int markSent(QSqlDatabase& db, int id, const GVMailRow::Raw& r)
 {
     const QVariant date = r.date.isValid() ? QVariant(r.date) : QVariant(QMetaType(QMetaType::QDate));
     const QVariant time = r.time.isValid() ? QVariant(r.time) : QVariant(QMetaType(QMetaType::QTime));
-    return execAffectingOne(
+    return execAffecting(
         db,
         QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1, DRAFT = 0, MAIL_DATA = ?, BODY = NULL, "
                        "REPLY_TO = NULL, SENDER = ?, RCPT = ?, SUBJECT = ?, CC = ?, BCC = ?, MAIL_DATE = ?, "
                        "MAIL_TIME = ?, CONTENT_TYPE = ?, ENCODING = ?, ID_GV_PRIORITY = 0, ID_GV_ATTACHEMENT = 0, "
-                       "ID_GV_STATUS = 0 WHERE ID = ?"),
+                       "ID_GV_STATUS = 0 WHERE ID = ? AND ID_GV_MAIL_DIR = 2"),
         {r.stored, r.sender, r.rcpt, r.subject, r.cc, r.bcc, date, time, r.contentType, r.encoding, id});
+}
+
+// Where the mark lives when the outbox row refuses it (a trigger, a right, a full page): a row of
+// GV_MAIL_SENDER keyed by the message's id negated, which no token (a generator value) can be.
+// No pass claims a message so remembered, whichever program or login runs it, also once the
+// program that sent it is gone; a pass that can mark the row does so and lets the row go.
+bool rememberSent(QSqlDatabase& db, int id)
+{
+    GVSqlQuery q(QStringLiteral("UPDATE OR INSERT INTO GV_MAIL_SENDER (ID) VALUES (?) MATCHING (ID)"),
+                 {-qint64(id)}, &db);
+    if (!q.lastError().isValid())
+        return true;
+    GV_TRACE(QStringLiteral("Mail module : sent message %1 not remembered: ").arg(id) + q.lastError().text());
+    return false;
 }
 
 // Why a pass could not start, for the user: the rights its database login lacks, when that is
@@ -134,8 +157,15 @@ struct GVMailerOutbox::Private
     bool sweeping = false;      // walking the outbox a second time
     QList<int> candidates;      // outbox ids read ahead, not yet tried
     QSet<int> tried;            // claimed or passed over by this pass
-    // Sent, copy not filed, and the mark could not be written either: the copy to write.
-    QHash<int, GVMailRow::Raw> held;
+    // Sent, copy not filed, and the mark could not be written either: the copy to write, and
+    // whether a row of GV_MAIL_SENDER remembers the message as sent meanwhile (committed). One not
+    // remembered is kept from other programs by this pass's claim alone.
+    struct Held
+    {
+        GVMailRow::Raw copy;
+        bool remembered = false;
+    };
+    QHash<int, Held> held;
     QString startFailure;       // why the pass could not start, told with its first step
     Message ahead;              // claimed in a committed transaction, built, not handed out yet
     // The next message of the pass, claimed in the open transaction and read: in id order, then
@@ -215,6 +245,42 @@ struct GVMailerOutbox::Private
             m.mail = builder(m, &m.failure);
     }
 
+    // Messages sent that are kept from other programs by this pass's claim alone.
+    int unremembered() const
+    {
+        return int(std::count_if(held.cbegin(), held.cend(), [](const Held& h) { return !h.remembered; }));
+    }
+
+    // The marks of held messages written, in the open transaction: the copy where the row takes
+    // it, else a row remembering the message as sent. What changed in held once committed.
+    struct HeldChanges
+    {
+        QList<int> done;            // marked, or no longer in the outbox
+        QList<int> remembered;
+    };
+    HeldChanges writeHeld(QSqlDatabase& db)
+    {
+        HeldChanges changes;
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (markSent(db, it.key(), it->copy) >= 0)
+                changes.done << it.key();
+            else if (!it->remembered && rememberSent(db, it.key()))
+                changes.remembered << it.key();
+        }
+        return changes;
+    }
+
+    void committed(const HeldChanges& changes)
+    {
+        for (const int id : changes.done)
+            held.remove(id);
+        for (const int id : changes.remembered) {
+            const auto it = held.find(id);
+            if (it != held.end())
+                it->remembered = true;
+        }
+    }
+
     // As a pass starts, in a transaction of its own: marks that could not be written are written;
     // a message sent before whose copy could not be filed reaches the sent folder now (the
     // message as stored stands for the copy); a claim of a program that is gone is freed.
@@ -222,11 +288,21 @@ struct GVMailerOutbox::Private
     {
         if (!db.isOpen() || !db.transaction())
             return;
-        for (const int id : held.keys()) {
-            if (markSent(db, id, held.value(id)))
-                held.remove(id);
+        const HeldChanges changes = writeHeld(db);
+        // Remembered as sent where the outbox row refused the mark (by any program): marked now,
+        // when the row takes it, and the rows remembering them go. Rarely any: looked for first.
+        const bool anyRemembered =
+            GVSqlQuery(QStringLiteral("SELECT FIRST 1 1 FROM GV_MAIL_SENDER WHERE ID < 0"), &db).next();
+        if (anyRemembered) {
+            execAffecting(db,
+                          QStringLiteral("UPDATE GV_MAIL_ITEMS M SET M.SEND_CLAIM = -1 WHERE M.ID_GV_MAIL_DIR = 2 "
+                                         "AND M.ID_GV_USERS = ? AND M.SEND_CLAIM IS DISTINCT FROM -1 AND EXISTS "
+                                         "(SELECT 1 FROM GV_MAIL_SENDER S WHERE S.ID = -M.ID)"),
+                          {userId});
         }
-        // Marked by a program that kept the message as written: the copy is made of it now.
+        // Marked by a program that kept the message as written: the copy is made of it now. One
+        // that cannot be built again (a file of it is gone) or whose copy the row refuses stays in
+        // text form, a sent copy nonetheless: opened in the viewer with the files that are left.
         GVSqlQuery unconverted(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND "
                                               "ID_GV_USERS = ? AND SEND_CLAIM = -1 AND DRAFT <> 0"),
                                {userId}, &db);
@@ -236,8 +312,8 @@ struct GVMailerOutbox::Private
         for (const int id : std::as_const(written)) {
             Message m = read(db, id);
             build(m);
-            if (m.mail)
-                markSent(db, id, GVMailRow::raw(m.mail));
+            if (!m.mail || markSent(db, id, GVMailRow::raw(m.mail)) != 1)
+                execAffecting(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET DRAFT = 0 WHERE ID = ?"), {id});
             drop(m);
         }
         GVSqlQuery filed(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 3, SEND_CLAIM = NULL "
@@ -245,6 +321,14 @@ struct GVMailerOutbox::Private
                          {userId}, &db);
         if (filed.lastError().isValid())
             GV_TRACE(QStringLiteral("Mail module : sent messages not filed: ") + filed.lastError().text());
+        if (anyRemembered) {
+            // A message marked, filed or taken out of the outbox needs no row remembering it.
+            execAffecting(db,
+                          QStringLiteral("DELETE FROM GV_MAIL_SENDER S WHERE S.ID < 0 AND NOT EXISTS (SELECT 1 FROM "
+                                         "GV_MAIL_ITEMS M WHERE M.ID = -S.ID AND M.ID_GV_MAIL_DIR = 2 AND "
+                                         "M.SEND_CLAIM IS DISTINCT FROM -1)"),
+                          {});
+        }
         GVSqlQuery claimants(QStringLiteral("SELECT DISTINCT SEND_CLAIM FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 "
                                             "AND ID_GV_USERS = ? AND SEND_CLAIM > 0 AND SEND_CLAIM <> ?"),
                              {userId, presence.token()}, &db);
@@ -263,7 +347,9 @@ struct GVMailerOutbox::Private
         if (!db.commit()) {
             GV_TRACE(QStringLiteral("Mail module : outbox not settled: ") + db.lastError().text());
             db.rollback();
+            return;
         }
+        committed(changes);
     }
 
     void startPass(int user)
@@ -285,20 +371,49 @@ struct GVMailerOutbox::Private
     }
 
     // The pass is over: its token is let go, unless a message it sent is still claimed under it
-    // (its mark could not be written), which keeps other programs from sending it again.
+    // and remembered nowhere else (neither its mark nor its row could be written), which keeps
+    // other programs from sending it again.
     void endPass()
     {
         drop(ahead);
-        if (held.isEmpty())
+        if (unremembered() == 0)
             presence.end();
     }
 
-    // The copy filed and the outbox row erased, together or not at all.
+    // The program ends: marks still held are tried once more, before the token that keeps other
+    // programs off the messages goes with the connection.
+    void finish()
+    {
+        drop(ahead);
+        if (!held.isEmpty()) {
+            QSqlDatabase db = thread.database();
+            if (db.isOpen() && db.transaction()) {
+                const HeldChanges changes = writeHeld(db);
+                if (db.commit()) {
+                    committed(changes);
+                } else {
+                    GV_TRACE(QStringLiteral("Mail module : sent messages not marked: ") + db.lastError().text());
+                    db.rollback();
+                }
+            }
+            if (const int unmarked = unremembered())
+                GV_TRACE(QStringLiteral("Mail module : the database took no mark of %1 sent message(s); the next "
+                                        "pass may send them again")
+                             .arg(unmarked));
+        }
+        presence.end();
+    }
+
+    // The copy filed, the outbox row erased with its attachment rows (the copy carries the
+    // files), together or not at all.
     bool file(QSqlDatabase& db, GVMail* mail, int outboxId, int accountId)
     {
         return GVMailRow::insertRaw(db, mail, GVMailItemsUnit::Sent, accountId, userId) > 0
             && execAffectingOne(db, QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = ? AND SEND_CLAIM = ?"),
-                                {outboxId, presence.token()});
+                                {outboxId, presence.token()})
+            && execAffecting(db, QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ?"),
+                             {outboxId})
+                   >= 0;
     }
 
     // This pass's claim of an outbox message let go: the message stays for the next pass.
@@ -361,10 +476,11 @@ struct GVMailerOutbox::Private
         }
         if (outcome == Outcome::Sent && !filed) {
             // Sent, not filed: made the copy and marked so that no pass, here or after a restart,
-            // sends it again; the next pass moves it to the sent folder.
+            // sends it again; the next pass moves it to the sent folder. Where the row refuses the
+            // mark, a row of its own remembers the message as sent, and the copy is tried again.
             const GVMailRow::Raw copy = GVMailRow::raw(mail);
-            if (!open || !markSent(db, outboxId, copy))
-                held.insert(outboxId, copy);
+            if (!open || markSent(db, outboxId, copy) != 1)
+                held.insert(outboxId, {copy, open && rememberSent(db, outboxId)});
         }
         if (open && outcome == Outcome::Returned)
             giveBack(db, outboxId);
@@ -378,7 +494,7 @@ struct GVMailerOutbox::Private
             db.rollback();
             if (outcome == Outcome::Sent) {
                 filed = false;
-                held.insert(outboxId, GVMailRow::raw(mail));
+                held.insert(outboxId, {GVMailRow::raw(mail), false});
             }
             rolledBack(next, following, nextClaimedNow);
         }
@@ -449,10 +565,7 @@ GVMailerOutbox::~GVMailerOutbox()
 {
     // The token is let go before the connection closes; a claim left under it is taken again by
     // the next pass.
-    d->thread.post([this] {
-        d->endPass();
-        d->presence.end();
-    });
+    d->thread.post([this] { d->finish(); });
     d->thread.stop();
 }
 
@@ -473,7 +586,15 @@ void GVMailerOutbox::release(int mailId)
     d->thread.post([this, mailId] {
         d->held.remove(mailId);
         QSqlDatabase db = d->thread.database();
-        GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
-                     {mailId}, &db);
+        release(db, mailId);
     });
+}
+
+void GVMailerOutbox::release(QSqlDatabase& db, int mailId)
+{
+    // The row remembering it goes first: a mark left without it keeps the message from going
+    // (the user saves it again), never the other way round, which would file it unsent.
+    GVSqlQuery remembered(QStringLiteral("DELETE FROM GV_MAIL_SENDER WHERE ID = ?"), {-qint64(mailId)}, &db);
+    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
+                 {mailId}, &db);
 }

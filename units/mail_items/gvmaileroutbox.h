@@ -17,13 +17,16 @@ class GVMail;
 // The token lives while the pass's connection holds it (GVMailerPresence); a claim whose token
 // is no longer held (a program killed while sending) is freed as the next pass starts, so a
 // killed send costs at most one duplicate and loses nothing, whatever database logins the
-// programs use. A sent message's copy is filed, its outbox row erased and the next message
-// claimed in one transaction: one durable commit per message. A copy that cannot be filed
-// leaves its message marked (SEND_CLAIM = -1) and made the copy (raw form, the text that went
-// out): never sent again, and moved to the sent folder as the next pass starts. While a message is on its way, the one after
-// it is already claimed (in the transaction before), built for sending on this thread and
-// readied, so that it goes out as soon as the copy before it is committed. Internal to the mail
-// unit.
+// programs use. A sent message's copy is filed, its outbox row erased (with its attachment rows)
+// and the next message claimed in one transaction: one durable commit per message. A copy that
+// cannot be filed leaves its message marked (SEND_CLAIM = -1) and made the copy (raw form, the
+// text that went out): never sent again, and moved to the sent folder as the next pass starts.
+// Where the row refuses the mark too, a row of GV_MAIL_SENDER keyed by the message's id negated
+// keeps every pass of every program off it (also after a normal exit) until a pass can mark it;
+// the mark is tried again by the next pass and as the program ends. While a message is on its
+// way, the one after it is already claimed (in the transaction before), built for sending on
+// this thread and readied, so that it goes out as soon as the copy before it is committed.
+// Internal to the mail unit.
 class GVMailerOutbox : public QObject
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ public:
     void step(Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext);
     // The user saved the message into the outbox again: it may be sent again.
     void release(int mailId);
+    // The same over db, for a mailer that has no outbox yet.
+    static void release(QSqlDatabase& db, int mailId);
     // A stored message as sending takes it, over db; id -1 when there is no such row.
     static Message read(QSqlDatabase& db, int id);
 

@@ -10,7 +10,8 @@
 // and ends it itself when the connection ends however it ends (a killed program included).
 // Whether a token is live is asked with an attempt to write the same key that does not wait:
 // refused while its holder lives, taken (and let go at once) once it is gone. No committed row
-// is ever left in the table. MON$ATTACHMENTS, which shows another login's connections to the
+// of a token is ever left in the table (the outbox's rows of sent messages have negative keys,
+// which no token has). MON$ATTACHMENTS, which shows another login's connections to the
 // administrator only, is not needed. Used on the thread of its connection only.
 class GVMailerPresence
 {

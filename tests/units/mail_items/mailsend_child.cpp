@@ -5,6 +5,8 @@
 // its environment name the database login it uses instead of the administrator's. With
 // GV_MAILSEND_STOP_AFTER=<n> it goes no further once its server took n messages: it
 // prints "holding <claimed>", the outbox messages claimed and not yet filed, and waits for its kill.
+// Every message box it showed is printed as "box <text>" (its lines joined by " | ") before
+// "done"; a box fails the run unless GV_MAILSEND_BOXES_EXPECTED is set.
 //   mailsend_child <database> <user id>
 #include "gvdbconnection.h"
 #include "gvmail.h"
@@ -80,8 +82,12 @@ int main(int argc, char* argv[])
         poll.start(20);
         app.exec();
     }
+    const QList<GVMessageBox::Record> boxes = GVMessageBox::history();
+    for (const GVMessageBox::Record& box : boxes)
+        std::printf("box %s\n", qPrintable(QString(box.text).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     std::printf("done\n");
     std::fflush(stdout);
     GVDbConnection::closeDefault();
-    return GVMessageBox::history().isEmpty() && GVTestEnv::foreignConnectionWarnings() == 0 ? rc : 1;
+    const bool boxesFail = !boxes.isEmpty() && !qEnvironmentVariableIsSet("GV_MAILSEND_BOXES_EXPECTED");
+    return !boxesFail && GVTestEnv::foreignConnectionWarnings() == 0 ? rc : 1;
 }

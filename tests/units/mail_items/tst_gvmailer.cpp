@@ -3,6 +3,7 @@
 #include "gvmail.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
+#include "gvmailparts.h"
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -45,6 +46,10 @@ private slots:
     void messageWrittenAsPassEndsGoesToo();
     void unfiledCopyHoldsOnlyItsMessage();
     void sentCopyOutlivesRolledBackSave();
+    void sentMessagesTakeTheirAttachmentRows();
+    void markHeldAtExitIsWrittenAsTheProgramEnds();
+    void sentMarkOfEarlierRoundBecomesSentCopy_data();
+    void sentMarkOfEarlierRoundBecomesSentCopy();
     void twoProgramsSendEachMessageOnce();
     void claimOfProgramGoneIsTakenAgain();
     void failingServerEndsPassWithOneWarning_data();
@@ -70,6 +75,7 @@ private:
     GVMailItemsUnit* unit() const;
     int addAccount(int smtpPort, int pop3Port = 1, const QString& password = QString());
     int outboxMessage(int account, const QString& rcpt, const QString& subject, const QString& cc = QString());
+    static bool attachFile(int mailId, const QString& path);
     static int scalar(const QString& sql);
     static QStringList column(const QString& sql);
     static bool waitFor(const std::function<bool()>& done, int ms = 30000);
@@ -151,6 +157,15 @@ int tst_GVMailer::outboxMessage(int account, const QString& rcpt, const QString&
                                 QTime::currentTime(), QString(), QString(), GVMailItemsUnit::Outbox, m_user, 0, 0, 0);
 }
 
+bool tst_GVMailer::attachFile(int mailId, const QString& path)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ATTACHEMENT (ID_GV_MAIL_ITEMS, PATH) VALUES (?, ?)"));
+    q.addBindValue(mailId);
+    q.addBindValue(path);
+    return q.exec();
+}
+
 void tst_GVMailer::initTestCase()
 {
     // The database work of the mail threads stays on their own connections.
@@ -176,7 +191,7 @@ void tst_GVMailer::init()
 void tst_GVMailer::cleanup()
 {
     QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT"})
+    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT", "GV_MAIL_SENDER"})
         q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     unit()->updateServers();
     GVMessageBox::clearAnswers();
@@ -591,6 +606,163 @@ void tst_GVMailer::sentCopyOutlivesRolledBackSave()
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")),
              QStringList{QStringLiteral("W trakcie zapisu")});
     QCOMPARE(server.received().size(), 1);
+}
+
+// Sent messages with files: the copies in the sent folder carry the files whole, and the rows
+// that named them for the outbox go with the outbox rows; another message's rows and rows
+// without a message stay.
+void tst_GVMailer::sentMessagesTakeTheirAttachmentRows()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 3; ++i) {
+        const QString subject = QStringLiteral("Cennik %1").arg(i);
+        const QString path = dir.filePath(QStringLiteral("cennik %1.txt").arg(i));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        files.insert(subject, QByteArray("pozycja;cena\n") + QByteArray::number(i) + ";10 zł\n");
+        f.write(files.value(subject));
+        f.close();
+        QVERIFY(attachFile(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject), path));
+    }
+    const int draft = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Szkic"));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR = 5 WHERE ID = %1").arg(draft)));
+    QVERIFY(attachFile(draft, dir.filePath(QStringLiteral("szkic.txt"))));
+    QVERIFY(attachFile(-1, dir.filePath(QStringLiteral("bez wiadomości.txt"))));
+    QSignalSpy sent(unit()->mailer(), &GVMailer::mailSent);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return sent.size() >= 3 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM GV_MAIL_ITEMS M WHERE M.ID = A.ID_GV_MAIL_ITEMS)")),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %1").arg(draft)),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = -1")), 1);
+    QSqlQuery copies;
+    QVERIFY(copies.exec(QStringLiteral("SELECT SUBJECT, MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")));
+    int checked = 0;
+    while (copies.next()) {
+        const GVMailParts parts(qUncompress(copies.value(1).toByteArray()));
+        const QList<int> attached = parts.attachments();
+        QCOMPARE(attached.size(), 1);
+        QCOMPARE(parts.content(attached.first()), files.value(copies.value(0).toString()));
+        ++checked;
+    }
+    QCOMPARE(checked, 3);
+    QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// The database refused both the sent copy and the mark of a message its server took, then takes
+// writes again before the program ends: the program marks it as it ends (the copy, the text that
+// went out), and no pass after it sends it again.
+void tst_GVMailer::markHeldAtExitIsWrittenAsTheProgramEnds()
+{
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("CREATE EXCEPTION TST_FULL 'brak miejsca'")));
+    const QStringList refusals{
+        QStringLiteral("CREATE TRIGGER TST_NO_COPY FOR GV_MAIL_ITEMS BEFORE INSERT AS BEGIN "
+                       "IF (NEW.ID_GV_MAIL_DIR = 3) THEN EXCEPTION TST_FULL; END"),
+        QStringLiteral("CREATE TRIGGER TST_NO_MARK FOR GV_MAIL_ITEMS BEFORE UPDATE AS BEGIN "
+                       "IF (NEW.SEND_CLAIM = -1) THEN EXCEPTION TST_FULL; END")};
+    for (const QString& sql : refusals)
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    const auto endRefusals = [] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_COPY"));
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_MARK"));
+        d.exec(QStringLiteral("DROP EXCEPTION TST_FULL"));
+    };
+    auto mend = qScopeGuard(endRefusals);
+    const int id = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Raz"));
+    {
+        GVMailer program;
+        QSignalSpy sent(&program, &GVMailer::mailSent);
+        program.sendAll();
+        QVERIFY(waitFor([&] { return sent.size() == 1 && !program.isSending(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Nie udało się zapisać wiadomości")));
+        mend.dismiss();
+        endRefusals();
+    }
+    // Marked as the program ended: its copy, the text that went out, in place of the message.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 2 AND "
+                                   "SEND_CLAIM = -1 AND DRAFT = 0 AND BODY IS NULL")
+                        .arg(id)),
+             1);
+    QCOMPARE(server.received().size(), 1);
+    GVMail wire(nullptr);
+    wire.setData(server.received().first().data);
+    std::unique_ptr<GVMail> copy(unit()->mailer()->createMail(id));
+    QVERIFY(copy);
+    QCOMPARE(copy->date(), wire.date());
+    QCOMPARE(copy->subject(), QStringLiteral("Raz"));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(column(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3")),
+             QStringList{QString::number(id)});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")), 0);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+}
+
+void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy_data()
+{
+    QTest::addColumn<bool>("fileKept");
+    QTest::newRow("its file is there") << true;
+    QTest::newRow("its file is gone") << false;
+}
+
+// A message marked sent as an earlier version marked it (the message kept as written, in text
+// form): the next pass moves it to the sent folder as a sent copy that opens in the viewer, made
+// from the message when it can be, else kept in text form with the files that are left.
+void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy()
+{
+    QFETCH(bool, fileKept);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("umowa.txt"));
+    if (fileKept) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("umowa\n");
+    }
+    const int id = outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Umowa"));
+    QVERIFY(attachFile(id, path));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -1 WHERE ID = %1").arg(id)));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    QCOMPARE(server.received().size(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3 AND "
+                                   "DRAFT = 0 AND SEND_CLAIM IS NULL")
+                        .arg(id)),
+             1);
+    // Raw form where it could be built again; else its text as written.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND MAIL_DATA IS NOT NULL")
+                        .arg(id)),
+             fileKept ? 1 : 0);
+    QVERIFY(!unit()->checkDraft(id));
+    unit()->mailer()->setCurrentMail(id);
+    unit()->showEditWindow(nullptr, id);
+    GVEditWindow* viewer = unit()->editWindow();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->metaObject()->className(), "GVMailEditWindowRo");
+    QVERIFY(!viewer->getAction(QStringLiteral("saveAct")));
+    GVMail* shown = unit()->mailer()->currentMail(nullptr);
+    QVERIFY(shown);
+    QCOMPARE(shown->body().trimmed(), QStringLiteral("Treść: Umowa"));
+    viewer->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(GVMessageBox::history().isEmpty());
 }
 
 // Two programs of one user draining one outbox (each mailer has a connection of its own): every

@@ -38,6 +38,8 @@ private slots:
     void cleanup();
     void twoProgramsSendEachMessageOnce();
     void killedSenderLosesNothing();
+    void sentMessageNotSentAgainAfterNormalExit_data();
+    void sentMessageNotSentAgainAfterNormalExit();
     void passWithoutSenderRightsSaysWhy_data();
     void passWithoutSenderRightsSaysWhy();
     void sendReceiveWithoutSenderRightsTellsUser();
@@ -47,6 +49,8 @@ private:
     static int inFolder(int folder);
     void fillOutbox(int count);
     bool startChild(QProcess& child, QByteArray* output);
+    // A child's whole pass, until it ends by itself; its output.
+    QByteArray runChild();
     QStringList receivedSubjects() const;
     // The outbox ids a child reported sent.
     static QList<int> sentIds(const QByteArray& output);
@@ -130,6 +134,7 @@ void tst_GVMailerOutbox::cleanup()
 {
     QSqlQuery q;
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
+    q.exec(QStringLiteral("DELETE FROM GV_MAIL_SENDER"));
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
     delete m_server;
     m_server = nullptr;
@@ -161,6 +166,24 @@ bool tst_GVMailerOutbox::startChild(QProcess& child, QByteArray* output)
             [&child, output] { output->append(child.readAllStandardError()); });
     child.start();
     return child.waitForStarted();
+}
+
+QByteArray tst_GVMailerOutbox::runChild()
+{
+    QProcess child;
+    QByteArray output;
+    if (!startChild(child, &output))
+        return "not started";
+    // Its pass, its exit; the output it wrote on the way out comes before it ends.
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        output += "\nno end";
+    }
+    output += child.readAllStandardOutput() + child.readAllStandardError();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        output += "\nexit " + QByteArray::number(child.exitCode());
+    return output;
 }
 
 QList<int> tst_GVMailerOutbox::sentIds(const QByteArray& output)
@@ -269,6 +292,84 @@ void tst_GVMailerOutbox::killedSenderLosesNothing()
     const QStringList subjects = receivedSubjects();
     QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), count);
     QVERIFY2(subjects.size() <= count + 1, qPrintable(QString::number(subjects.size())));
+}
+
+void tst_GVMailerOutbox::sentMessageNotSentAgainAfterNormalExit_data()
+{
+    QTest::addColumn<bool>("refusalEnds");
+    QTest::newRow("the database still refuses") << false;
+    QTest::newRow("the database takes it again") << true;
+}
+
+// The server took a message whose sent copy and mark the database both refused, and the program
+// ended normally: the next program's pass does not send it again, whatever its login, and moves
+// it to the sent folder once the database takes the mark.
+void tst_GVMailerOutbox::sentMessageNotSentAgainAfterNormalExit()
+{
+    QFETCH(bool, refusalEnds);
+    fillOutbox(3);
+    const QString refused = QStringLiteral("Oferta 1");
+    QSqlQuery q;
+    QVERIFY2(q.exec(QStringLiteral("CREATE EXCEPTION TST_FULL 'brak miejsca'")), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("GRANT USAGE ON EXCEPTION TST_FULL TO USER %1").arg(m_login)),
+             qPrintable(q.lastError().text()));
+    const QStringList refusals{
+        QStringLiteral("CREATE TRIGGER TST_NO_COPY FOR GV_MAIL_ITEMS BEFORE INSERT AS BEGIN IF (NEW.ID_GV_MAIL_DIR = 3 "
+                       "AND NEW.SUBJECT = '%1') THEN EXCEPTION TST_FULL; END")
+            .arg(refused),
+        QStringLiteral("CREATE TRIGGER TST_NO_MARK FOR GV_MAIL_ITEMS BEFORE UPDATE AS BEGIN IF (NEW.SEND_CLAIM = -1 "
+                       "AND OLD.SUBJECT = '%1') THEN EXCEPTION TST_FULL; END")
+            .arg(refused)};
+    for (const QString& sql : refusals)
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    auto endRefusals = [] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_COPY"));
+        d.exec(QStringLiteral("DROP TRIGGER TST_NO_MARK"));
+        d.exec(QStringLiteral("DROP EXCEPTION TST_FULL"));
+    };
+    auto mend = qScopeGuard(endRefusals);
+
+    // The first program: every message goes, one of them is told as sent and not filed.
+    qputenv("GV_MAILSEND_BOXES_EXPECTED", "1");
+    const QByteArray first = runChild();
+    qunsetenv("GV_MAILSEND_BOXES_EXPECTED");
+    QVERIFY2(first.contains("\ndone\n") && !first.contains("\nexit "), first.constData());
+    QVERIFY2(sentIds(first).size() == 3, first.constData());
+    QCOMPARE(first.count("\nbox "), 1);
+    QVERIFY2(first.contains("box Nie udało się zapisać wiadomości w folderze ,,wysłane''. | Wiadomość została "
+                            "wysłana i nie zostanie wysłana ponownie"),
+             first.constData());
+    QCOMPARE(m_server->received().size(), 3);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 1);
+
+    if (refusalEnds) {
+        mend.dismiss();
+        endRefusals();
+    }
+    // The next program, after the first has ended: nothing goes twice.
+    const QByteArray second = runChild();
+    QVERIFY2(second.contains("\ndone\n") && !second.contains("\nexit "), second.constData());
+    QVERIFY2(sentIds(second).isEmpty(), second.constData());
+    QCOMPARE(m_server->received().size(), 3);
+    if (!refusalEnds) {
+        QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 1);
+        mend.dismiss();
+        endRefusals();
+        GVMailer mailer;
+        mailer.sendAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending(), 60000);
+        QCOMPARE(m_server->received().size(), 3);
+    }
+    // In the sent folder as a sent copy (opened in the viewer), nothing left claimed or remembered.
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3 AND "
+                                                   "DRAFT = 0 AND SEND_CLAIM IS NULL"))
+                 .toInt(),
+             3);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")).toInt(), 0);
+    const QStringList subjects = receivedSubjects();
+    QCOMPARE(QSet<QString>(subjects.cbegin(), subjects.cend()).size(), 3);
 }
 
 QString tst_GVMailerOutbox::createLogin(const QString& login, bool tableRight, bool generatorRight)
