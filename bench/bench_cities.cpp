@@ -5,8 +5,8 @@
 //   - "Zapisz" in a city's edit window of "Miejscowości", a new name typed, until the window is
 //     gone                                floor: the bare UPDATE and COMMIT of that name, then
 //                                         closing a plain window of the same size; goal 1.5
-//   - a contractor opened ("Edytuj" in "Kontrahenci") until its window has painted: its city
-//     picker and its address grid's city column list the cities
+//   - a contractor opened ("Edytuj" in "Kontrahenci") until its window is on the screen and
+//     painted: its city picker and its address grid's city column list the cities
 //                                         floor: one bare read of the city rows the pickers
 //                                         read, in their order; goal 1.5
 // Under each figure, the rows of GV_CITY the program read for one action, as Firebird counts
@@ -28,13 +28,10 @@
 #include "gvunit.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
-#include "ledgerhost.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -43,8 +40,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,15 +51,6 @@ using namespace Bench;
 
 int g_runs = 7;
 const QString CityRows = QStringLiteral("SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC ");
-
-QString option(const QString& name, const QString& fallback)
-{
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : QCoreApplication::arguments())
-        if (a.startsWith(prefix))
-            return a.mid(prefix.size());
-    return fallback;
-}
 
 // Rows of table this connection has read so far, by index or in storage order.
 qint64 rowsRead(const QString& table)
@@ -120,54 +108,15 @@ bool buildDatabase(const QString& path, int cities)
     return true;
 }
 
-QToolButton* buttonOf(QMainWindow* w, const QString& action)
-{
-    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
-    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
-        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
-            return b;
-    return nullptr;
-}
-
-// Whether a widget has painted since the watch began.
-class PaintSeen : public QObject
-{
-public:
-    explicit PaintSeen(QWidget* w) : m_w(w) { w->installEventFilter(this); }
-    ~PaintSeen() override
-    {
-        if (m_w)
-            m_w->removeEventFilter(this);
-    }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == m_w && e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_w;
-};
-
-// From act() (the user's click) until done() holds, then the events waiting at that moment
-// handled; the time in ms.
+// From act() (the user's click) until done() holds, then the events waiting at that moment (the
+// window's painting among them) handled; the time in ms.
 double timeUntil(const std::function<void()>& act, const std::function<bool()>& done)
 {
     QElapsedTimer t;
     t.start();
     act();
-    QEventLoop loop;
-    while (!done()) {
-        if (t.elapsed() > 120000) {
-            std::fprintf(stderr, "the action did not end within 2 minutes\n");
-            break;
-        }
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    if (!waitFor(done, 120000))
+        std::fprintf(stderr, "the action did not end within 2 minutes\n");
     QCoreApplication::processEvents();
     return ms(t);
 }
@@ -230,7 +179,7 @@ void citySaves(GVUnit* city, int cities)
         QPointer<GVEditWindow> ew = city->editWindow();
         QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
         auto* name = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CITY:NAME")) : nullptr;
-        QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
+        QToolButton* save = toolButtonOf(window, QStringLiteral("saveAct"));
         if (!name || !save || ew->currentId() != id) {
             std::fprintf(stderr, "no edit window on city %d\n", id);
             std::exit(1);
@@ -271,7 +220,7 @@ void citySaves(GVUnit* city, int cities)
     std::fflush(stdout);
 }
 
-// A contractor opened from the list with "Edytuj", until its window has painted.
+// A contractor opened from the list with "Edytuj", until its window is on the screen and painted.
 void contractorOpenings(GVAppWindow* app, GVUnit* contractor, int cities)
 {
     QAction* menu = app->getQtMainWindow()->findChild<QAction*>(QStringLiteral("CONTRACTOR:findAct"));
@@ -283,7 +232,7 @@ void contractorOpenings(GVAppWindow* app, GVUnit* contractor, int cities)
     GVFindWindow* fw = contractor->findWindow();
     waitFor([&] { return fw && fw->getSelector()->numRows() > 0; }, 60000);
     QCoreApplication::processEvents();
-    QToolButton* edit = buttonOf(fw->getQtMainWindow(), QStringLiteral("fwEditAct"));
+    QToolButton* edit = toolButtonOf(fw->getQtMainWindow(), QStringLiteral("fwEditAct"));
     if (!edit) {
         std::fprintf(stderr, "no \"Edytuj\" button in the contractors' list\n");
         std::exit(1);
@@ -294,22 +243,15 @@ void contractorOpenings(GVAppWindow* app, GVUnit* contractor, int cities)
         fw->getSelector()->selectRow(10 + i);
         QCoreApplication::processEvents();
         const qint64 before = rowsRead(QStringLiteral("GV_CITY"));
-        std::unique_ptr<PaintSeen> seen;
         QPointer<QMainWindow> window;
         const double u = timeUntil([&] { QTest::mouseClick(edit, Qt::LeftButton); },
                                    [&] {
                                        GVEditWindow* ew = contractor->editWindow();
-                                       QDialog* form = ew && ew->getQtMainWindow()
-                                                           ? ew->getQtMainWindow()->findChild<QDialog*>()
-                                                           : nullptr;
-                                       if (form && !seen) {
-                                           window = ew->getQtMainWindow();
-                                           seen = std::make_unique<PaintSeen>(form);
-                                       }
-                                       return seen && seen->painted;
+                                       window = ew ? ew->getQtMainWindow() : nullptr;
+                                       return window && window->isVisible() && window->windowHandle()
+                                              && window->windowHandle()->isExposed();
                                    });
         const qint64 readNow = rowsRead(QStringLiteral("GV_CITY")) - before;
-        seen.reset();
         if (window)
             window->close();
         flushClosed();
@@ -350,19 +292,9 @@ int main(int argc, char* argv[])
     GVTestEnv::setUp();
     if (!buildDatabase(path, cities))
         return 1;
-    const QString login = QStringLiteral("bench");
-    QString error;
-    if (LedgerHost::findUser(login) <= 0
-        && LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error) <= 0) {
-        std::fprintf(stderr, "user: %s\n", qPrintable(error));
-        return 1;
-    }
-    GVDbConnection::closeDefault();
-    const QString dbDir = GVTestEnv::tempPath() + QStringLiteral("/db");
-    QDir().mkpath(dbDir);
-    QFile::link(path, dbDir + QStringLiteral("/gv.fdb"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
-    GVAppWindow* app = GVUnitTestHost::start(login, nullptr, &error);
+    QString error;
+    GVAppWindow* app = startProgram(path, QStringLiteral("bench"), &error);
     GVUnit* city = app ? GVAppWindow::getUnit(QStringLiteral("CITY")) : nullptr;
     GVUnit* contractor = app ? GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")) : nullptr;
     if (!city || !contractor) {

@@ -61,6 +61,16 @@ QString planOf(const QString& sql, QString* error)
     const int length = int(isc_vax_integer(buffer + 1, 2));
     return QString::fromUtf8(buffer + 3, length).simplified();
 }
+
+// Empty when Firebird reads sql's rows in the order of index, sorting nothing; else why not.
+QString notInIndexOrder(const QString& sql, const QString& index)
+{
+    QString error;
+    const QString plan = planOf(sql, &error);
+    if (plan.isEmpty())
+        return error;
+    return plan.contains(QLatin1String(" ORDER ") + index) && !plan.contains(QLatin1String("SORT")) ? QString() : plan;
+}
 } // namespace
 
 class tst_GVLookupIndexes : public QObject
@@ -272,11 +282,8 @@ void tst_GVLookupIndexes::pickerListReadInIndexOrder()
 {
     QFETCH(QString, sql);
     QFETCH(QString, index);
-    QString error;
-    const QString plan = planOf(sql, &error);
-    QVERIFY2(!plan.isEmpty(), qPrintable(error));
-    QVERIFY2(plan.contains(QLatin1String(" ORDER ") + index), qPrintable(plan));
-    QVERIFY2(!plan.contains(QLatin1String("SORT")), qPrintable(plan));
+    const QString why = notInIndexOrder(sql, index);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void tst_GVLookupIndexes::nameIndexesMadeOnlyWhereMissing_data()
@@ -404,11 +411,8 @@ void tst_GVLookupIndexes::pagedSortedListUsesIndex()
     QVERIFY2(cursor.select(QString()), qPrintable(cursor.lastError().text()));
     const QString sql = cursor.lastQuery();
     QVERIFY2(sql.startsWith(QLatin1String("SELECT FIRST 500 SKIP 0 ")), qPrintable(sql));
-    QString error;
-    const QString plan = planOf(sql, &error);
-    QVERIFY2(!plan.isEmpty(), qPrintable(error));
-    QVERIFY2(plan.contains(QLatin1String(" ORDER GV_CONTRACTOR_") + column), qPrintable(plan));
-    QVERIFY2(!plan.contains(QLatin1String("SORT")), qPrintable(plan));
+    const QString why = notInIndexOrder(sql, QStringLiteral("GV_CONTRACTOR_") + column);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void tst_GVLookupIndexes::pagesNeitherRepeatNorSkip_data()
