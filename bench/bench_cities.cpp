@@ -3,14 +3,16 @@
 // them). Each action is sent to the real window as the user gives it and timed until the window
 // answers again (the events then waiting handled); beside it its floor, in the same run:
 //   - "Zapisz" in a city's edit window of "Miejscowości", a new name typed, until the window is
-//     gone                                floor: the bare UPDATE and COMMIT of that name, then
-//                                         closing a plain window of the same size; goal 1.5
+//     gone (and, under a window manager, the main window active again)
+//                                         floor: the bare UPDATE and COMMIT of that name, then
+//                                         closing a plain, active window of the same size the
+//                                         same way; goal 1.5
 //   - a contractor opened ("Edytuj" in "Kontrahenci") until its window is on the screen and
 //     painted: its city picker and its address grid's city column list the cities
 //                                         floor: one bare read of the city rows the pickers
 //                                         read, in their order; goal 1.5
 // Under each figure, the rows of GV_CITY the program read for one action, as Firebird counts
-// them, and the plan of the statement that read them. Medians of --runs runs (7), after one run
+// them; under the save, its parts. Medians of --runs runs (7), after one run
 // not counted; the load average beside every figure.
 //
 //   bench_cities [--cities=100000] [--runs=N] [--only=save,open] [--db=FILE]
@@ -50,6 +52,8 @@ namespace {
 using namespace Bench;
 
 int g_runs = 7;
+QPointer<QWidget> g_main;      // the program's main window
+bool g_mainActivates = false;  // whether the window system makes it active again after a window
 const QString CityRows = QStringLiteral("SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC ");
 
 // Rows of table this connection has read so far, by index or in storage order.
@@ -121,6 +125,13 @@ double timeUntil(const std::function<void()>& act, const std::function<bool()>& 
     return ms(t);
 }
 
+// Whether a window closed has left the screen to the main window: it is hidden, and where the
+// window system activates windows, the main window is the active one again.
+bool gone(const QWidget* w)
+{
+    return (!w || !w->isVisible()) && (!g_mainActivates || (g_main && g_main->isActiveWindow()));
+}
+
 void flushClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -153,10 +164,11 @@ double closePlainWindow(const QSize& size)
     w->setCentralWidget(new QDialog);
     w->resize(size);
     w->show();
-    if (!QTest::qWaitForWindowExposed(w.get(), 5000))
+    // Active, as the edit window is when its user clicks.
+    if (!(g_mainActivates ? QTest::qWaitForWindowActive(w.get(), 5000) : QTest::qWaitForWindowExposed(w.get(), 5000)))
         QTest::qWait(50);
     flushClosed();
-    return timeUntil([&] { w->close(); }, [&] { return !w->isVisible(); });
+    return timeUntil([&] { w->close(); }, [&] { return gone(w.get()); });
 }
 
 void report(const QString& what, const QList<double>& unit, const QList<double>& floor, double goal)
@@ -171,7 +183,7 @@ void report(const QString& what, const QList<double>& unit, const QList<double>&
 // "Zapisz" in the city's own edit window, a new name typed.
 void citySaves(GVUnit* city, int cities)
 {
-    QList<double> unitT, floorT, updates, closes;
+    QList<double> unitT, floorT, updates, closes, written, committed, hidden;
     qint64 read = 0;
     for (int i = 0; i <= g_runs; ++i) {
         const int id = 1 + (i * 7727) % cities;
@@ -184,7 +196,7 @@ void citySaves(GVUnit* city, int cities)
             std::fprintf(stderr, "no edit window on city %d\n", id);
             std::exit(1);
         }
-        if (!QTest::qWaitForWindowExposed(window, 5000))
+        if (!(g_mainActivates ? QTest::qWaitForWindowActive(window, 5000) : QTest::qWaitForWindowExposed(window, 5000)))
             QTest::qWait(50);
         QCoreApplication::processEvents();
         const QString typed = QStringLiteral("Zapisane %1-%2").arg(i).arg(id);
@@ -193,8 +205,21 @@ void citySaves(GVUnit* city, int cities)
         QCoreApplication::processEvents();
         const QSize size = window->size();
         const qint64 before = rowsRead(QStringLiteral("GV_CITY"));
+        // Where the time goes: the form written (the name check and the UPDATE among it), the
+        // commit, the window hidden.
+        QElapsedTimer t;
+        double w = -1, c = -1, h = -1;
+        QObject::connect(ew, &GVEditWindow::saveObjectSignal, ew, [&] { w = ms(t); });
+        const QMetaObject::Connection done =
+            QObject::connect(GVAppWindow::get(), &GVAppWindow::transactionFinished, ew, [&] { c = ms(t); });
+        t.start();
         const double u = timeUntil([&] { QTest::mouseClick(save, Qt::LeftButton); },
-                                   [&] { return !window || !window->isVisible(); });
+                                   [&] {
+                                       if ((!window || !window->isVisible()) && h < 0)
+                                           h = ms(t);
+                                       return gone(window);
+                                   });
+        QObject::disconnect(done);
         const qint64 readNow = rowsRead(QStringLiteral("GV_CITY")) - before;
         flushClosed();
         QSqlQuery stored;
@@ -211,11 +236,16 @@ void citySaves(GVUnit* city, int cities)
             floorT << update + close;
             updates << update;
             closes << close;
+            written << w;
+            committed << c - w;
+            hidden << h - c;
             read += readNow;
         }
     }
     report(QStringLiteral("\"Zapisz\" of a city, %1 cities").arg(cities), unitT, floorT, 1.5);
-    std::printf("  floor: UPDATE + COMMIT %.2f ms, closing the plain window %.2f ms\n", median(updates), median(closes));
+    std::printf("  unit: form written %.2f ms / commit %.2f ms / window hidden %.2f ms; floor: UPDATE + COMMIT %.2f ms, "
+                "closing the plain window %.2f ms\n",
+                median(written), median(committed), median(hidden), median(updates), median(closes));
     std::printf("  GV_CITY rows read a save (the name check, the UPDATE): %.1f\n", double(read) / g_runs);
     std::fflush(stdout);
 }
@@ -301,9 +331,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "start: %s\n", qPrintable(error));
         return 1;
     }
-    app->getQtMainWindow()->show();
-    if (!QTest::qWaitForWindowExposed(app->getQtMainWindow(), 5000))
-        QTest::qWait(50);
+    g_main = app->getQtMainWindow();
+    g_main->show();
+    if (QTest::qWaitForWindowActive(g_main, 5000)) {
+        // A window manager gives the main window the focus back when another window closes;
+        // without one (offscreen) nothing does.
+        QWidget probe;
+        probe.show();
+        if (QTest::qWaitForWindowActive(&probe, 5000)) {
+            probe.close();
+            g_mainActivates = waitFor([] { return g_main->isActiveWindow(); }, 2000);
+        }
+    }
     QCoreApplication::processEvents();
     std::printf("platform %s, %d runs a figure, %s\n", qPrintable(QGuiApplication::platformName()), g_runs,
                 qPrintable(path));
