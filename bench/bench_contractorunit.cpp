@@ -239,15 +239,6 @@ int columnOf(GVXDataTable* list, const QString& field)
     return -1;
 }
 
-QToolButton* buttonOf(QMainWindow* w, const QString& action)
-{
-    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
-    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
-        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
-            return b;
-    return nullptr;
-}
-
 void clickHeader(GVXDataTable* list, int col)
 {
     QHeaderView* h = list->horizontalHeader();
@@ -287,7 +278,7 @@ Timing saveOnce(GVUnit* unit, GVFindWindow* fw, int id, const QString& phone)
     QPointer<GVEditWindow> ew = unit->editWindow();
     QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
     auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1")) : nullptr;
-    QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
+    QToolButton* save = toolButtonOf(window, QStringLiteral("saveAct"));
     if (!field || !save || ew->currentId() != id) {
         fprintf(stderr, "no edit window on record %d\n", id);
         exit(1);
@@ -522,15 +513,6 @@ void opening(GVAppWindow* app, GVUnit* unit)
     report(QStringLiteral("\"Kontrahenci\" opened, first rows painted"), unitT, floorT, 1.1);
 }
 
-QString option(const QString& name, const QString& fallback)
-{
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : QCoreApplication::arguments())
-        if (a.startsWith(prefix))
-            return a.mid(prefix.size());
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -551,18 +533,8 @@ int main(int argc, char* argv[])
         return 1;
     // The program's own start on that database: a login with every listed unit, the units loaded
     // from units/crm.xml.
-    const QString login = QStringLiteral("bench");
     QString error;
-    if (LedgerHost::findUser(login) <= 0
-        && LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error) <= 0) {
-        fprintf(stderr, "user: %s\n", qPrintable(error));
-        return 1;
-    }
-    GVDbConnection::closeDefault();
-    const QString dbDir = GVTestEnv::tempPath() + QStringLiteral("/db");
-    QDir().mkpath(dbDir);
-    QFile::link(largeDatabasePath(), dbDir + QStringLiteral("/gv.fdb"));
-    GVAppWindow* app = GVUnitTestHost::start(login, nullptr, &error);
+    GVAppWindow* app = startProgram(largeDatabasePath(), QStringLiteral("bench"), &error);
     GVUnit* unit = app ? GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")) : nullptr;
     if (!unit || !menuAction(app)) {
         fprintf(stderr, "start: %s\n", qPrintable(error));

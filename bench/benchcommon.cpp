@@ -6,7 +6,12 @@
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
+#include "ledgerhost.h"
 
+#include <QAction>
+#include <QDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -25,6 +30,36 @@ namespace Bench {
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+QString option(const QString& name, const QString& fallback)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith(prefix))
+            return a.mid(prefix.size());
+    return fallback;
+}
+
+GVAppWindow* startProgram(const QString& databasePath, const QString& login, QString* error)
+{
+    if (LedgerHost::findUser(login) <= 0
+        && LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error) <= 0)
+        return nullptr;
+    GVDbConnection::closeDefault();
+    const QString dbDir = GVTestEnv::tempPath() + QStringLiteral("/db");
+    QDir().mkpath(dbDir);
+    QFile::link(databasePath, dbDir + QStringLiteral("/gv.fdb"));
+    return GVUnitTestHost::start(login, nullptr, error);
+}
+
+QToolButton* toolButtonOf(QMainWindow* w, const QString& action)
+{
+    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
+    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            return b;
+    return nullptr;
 }
 
 double median(QList<double> v)

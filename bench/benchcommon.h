@@ -12,10 +12,20 @@
 // they are measured against and a cursor that pages.
 class GVAppWindow;
 class GVXDataTable;
+class QMainWindow;
+class QToolButton;
 
 namespace Bench {
 
 double ms(const QElapsedTimer& t);
+// The value of the command line's --name=value, or fallback.
+QString option(const QString& name, const QString& fallback);
+// The program's own start on the database file open as the default connection: a login with every
+// unit units/crm.xml lists (made when missing), the connection closed, then the units loaded as
+// the program loads them, on that file. nullptr with the reason in error.
+GVAppWindow* startProgram(const QString& databasePath, const QString& login, QString* error);
+// The tool bar button a user clicks for the window's action of that object name.
+QToolButton* toolButtonOf(QMainWindow* w, const QString& action);
 double median(QList<double> v);
 // The bare statement with its bound values: run it and read `rows` rows (all when negative),
 // every column; the time taken in ms, -1 when it failed.

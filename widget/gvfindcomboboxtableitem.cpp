@@ -1,24 +1,22 @@
 #include "gvfindcomboboxtableitem.h"
 
+#include "gvappwindow.h"
 #include "gvxfindcombobox.h"
+#include "gvxpickerlookup.h"
 #include "gvxtablebase.h"
 
 #include <QComboBox>
 #include <QPainter>
 
 GVFindComboBoxTableItem::GVFindComboBoxTableItem(GVXTableBase* table, EditType et)
-    : GVXRecordTableItem(table, et, QStringLiteral("combo"))
+    : GVXRecordTableItem(table, et)
 {
 }
 
-QString GVFindComboBoxTableItem::lookUpText(QWidget* picker, int id) const
+QString GVFindComboBoxTableItem::lookupQuery() const
 {
-    auto* editor = static_cast<GVXFindComboBox*>(picker);
-    editor->setRow(0);
-    editor->setId(id);
-    // An id the list does not hold (none chosen, or a record gone) names no record: showing the
-    // row the list happens to stand on would show a choice nobody made.
-    return editor->getId() == id ? editor->text(editor->getRow()) : QString();
+    return GVXPickerLookup::comboQuery(tableName(), GVXPickerLookup::splitFields(field()), {}, {},
+                                       GVAppWindow::getUnit(unitName()));
 }
 
 QWidget* GVFindComboBoxTableItem::performCreateEditor(bool inTable) const

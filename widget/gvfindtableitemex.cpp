@@ -1,21 +1,19 @@
 #include "gvfindtableitemex.h"
 
 #include "gvxfind.h"
+#include "gvxpickerlookup.h"
 #include "gvxtablebase.h"
 
 #include <QPainter>
 
 GVFindTableItemEx::GVFindTableItemEx(GVXTableBase* table, EditType et)
-    : GVXRecordTableItem(table, et, QStringLiteral("find"))
+    : GVXRecordTableItem(table, et)
 {
 }
 
-QString GVFindTableItemEx::lookUpText(QWidget* picker, int id) const
+QString GVFindTableItemEx::lookupQuery() const
 {
-    auto* editor = static_cast<GVXFind*>(picker);
-    editor->setCurrentItem(0);
-    editor->setValue(id);
-    return editor->getText();
+    return GVXPickerLookup::prepareQuery(tableName(), GVXPickerLookup::splitFields(field()), {}, {});
 }
 
 QWidget* GVFindTableItemEx::performCreateEditor(bool inTable) const

@@ -17,7 +17,7 @@ public:
     QWidget* performCreateEditor(bool inTable) const override;
 
 protected:
-    QString lookUpText(QWidget* picker, int id) const override;
+    QString lookupQuery() const override;
 };
 
 #endif // GVFINDTABLEITEMEX_H

@@ -40,6 +40,8 @@ struct GVXFind::Private
     QPointer<GVUnit> unit;
     bool initialised = false;
     bool loading = false;
+    // The first load shares rows read for the same statement in this turn of the event loop.
+    bool shareRows = false;
     int noneValue = -1;
     bool addActive = true, newActive = true, addButtons = true;
     bool defaultValue = false;
@@ -59,7 +61,7 @@ GVXFind::GVXFind(QWidget* parent, const char* name)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     d->cbox = new QComboBox(this);
-    setupCombo(d->cbox, QStringLiteral("GVXFind-cbox"));
+    setupTableCombo(d->cbox, QStringLiteral("GVXFind-cbox"));
     auto button = [this](const QString& objectName, const QString& icon, const QString& tip) {
         auto* b = new QPushButton(this);
         b->setObjectName(objectName);
@@ -208,7 +210,9 @@ bool GVXFind::canFillCombos() const
 void GVXFind::init()
 {
     setUnit();
+    d->shareRows = true;
     fillCombos(-1);
+    d->shareRows = false;
     d->initialised = true;
     connect(d->cbox, qOverload<int>(&QComboBox::activated), this, &GVXFind::setForeignId, Qt::UniqueConnection);
     // A default set before the table was complete is applied now.
@@ -256,18 +260,12 @@ void GVXFind::fillCombos(int id)
 {
     if (!GVAppWindow::get())
         return;
-    const Rows rows = load(prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1);
     d->loading = true;
-    d->cbox->clear();
-    d->ids.clear();
-    d->cbox->addItem(QString());
-    d->ids << d->noneValue;
-    d->cbox->addItems(rows.texts);
-    d->ids << rows.ids;
-    d->rowCount = int(rows.ids.size());
-    d->cbox->setCurrentIndex(0);
+    d->rowCount = fillRows(d->cbox, &d->ids, d->noneValue, prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1,
+                           d->shareRows);
     d->loading = false;
     setValue(id);
+    updateAddButton();
 }
 
 void GVXFind::setValue(int id)
@@ -310,12 +308,11 @@ void GVXFind::onTextChanged(const QString&)
     if (d->loading)
         return;
     const QString t = d->cbox->currentText();
-    int row = d->cbox->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (row < 0)
-        row = 0;
+    const int matched = matchingRow(d->cbox, t);
+    const int row = matched < 0 ? 0 : matched;
     setForeignId(row);
     valueChanged();
-    d->add->setEnabled(row == 0 && !t.isEmpty());
+    d->add->setEnabled(addAllowed(t, matched));
     emit comboActivated(row);
 }
 
@@ -454,9 +451,20 @@ GVDbField* GVXFind::dataField() const { return d->field; }
 void GVXFind::setDataReadOnly(bool readOnly)
 {
     d->cbox->setEnabled(!readOnly);
-    d->add->setEnabled(!readOnly);
     d->edit->setEnabled(!readOnly);
     d->find->setEnabled(!readOnly);
+    updateAddButton();
+}
+
+bool GVXFind::addAllowed(const QString& text, int matchedRow) const
+{
+    return d->unit && !isDataReadOnly() && canAdd(text, matchedRow);
+}
+
+void GVXFind::updateAddButton()
+{
+    const QString t = d->cbox->currentText();
+    d->add->setEnabled(addAllowed(t, matchingRow(d->cbox, t)));
 }
 
 bool GVXFind::isDataReadOnly() const { return !d->cbox->isEnabled(); }

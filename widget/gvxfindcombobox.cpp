@@ -38,6 +38,8 @@ struct GVXFindComboBox::Private
     QPointer<GVUnit> unit;
     bool initialised = false;
     bool loading = false;
+    // The first load shares rows read for the same statement in this turn of the event loop.
+    bool shareRows = false;
     bool emptyLine = true;
     bool addActive = true, newActive = true, findActive = true;
     bool addVisible = true, newVisible = true, findVisible = true;
@@ -54,7 +56,7 @@ GVXFindComboBox::GVXFindComboBox(QWidget* parent, const char* name)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     d->cbox = new QComboBox(this);
-    setupCombo(d->cbox, QStringLiteral("GVXFindComboBox-cbox"));
+    setupTableCombo(d->cbox, QStringLiteral("GVXFindComboBox-cbox"));
     auto button = [this](const QString& objectName, const QString& icon, const QString& tip) {
         auto* b = new QPushButton(this);
         b->setObjectName(objectName);
@@ -115,7 +117,15 @@ void GVXFindComboBox::setUnitName(const QString& name)
 }
 
 bool GVXFindComboBox::getAddActive() const { return d->addActive; }
-void GVXFindComboBox::setAddActive(bool b) { d->addActive = b; d->add->setEnabled(b); }
+void GVXFindComboBox::setAddActive(bool b)
+{
+    d->addActive = b;
+    if (b)
+        updateAddButton();
+    else
+        d->add->setEnabled(false);
+}
+
 void GVXFindComboBox::resetAddActive() { setAddActive(true); }
 bool GVXFindComboBox::getNewActive() const { return d->newActive; }
 void GVXFindComboBox::setNewActive(bool b) { d->newActive = b; d->edit->setEnabled(b); }
@@ -198,7 +208,9 @@ void GVXFindComboBox::init()
         d->find->setEnabled(false);
         reportMissingUnit(this, d->unitName);
     }
+    d->shareRows = true;
     fillCombos(-1);
+    d->shareRows = false;
     d->initialised = true;
     if (d->defaultValue)
         performSetDefaultValue();
@@ -216,29 +228,18 @@ void GVXFindComboBox::performSetDefaultValue()
 
 QString GVXFindComboBox::prepareQuery() const
 {
-    QStringList where = d->whereClauses;
-    const QStringList own = d->unit ? d->unit->getWhereClauses() : QStringList();
-    // The user's rows and the shared ones, both within the extra conditions.
-    if (!own.isEmpty())
-        where << own.join(QStringLiteral(" AND ")) + QStringLiteral(" OR ") + d->tblName + QStringLiteral(".ID_GV_USERS=-2");
-    return GVXPickerLookup::prepareQuery(d->tblName, d->fieldList, d->fromClauses, where);
+    return comboQuery(d->tblName, d->fieldList, d->fromClauses, d->whereClauses, d->unit);
 }
 
 void GVXFindComboBox::fillCombos(int id)
 {
     if (!GVAppWindow::get())
         return;
-    const Rows rows = load(prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1);
     d->loading = true;
-    d->cbox->clear();
-    d->ids.clear();
-    d->cbox->addItem(QString());
-    d->ids << -1;
-    d->cbox->addItems(rows.texts);
-    d->ids << rows.ids;
-    d->cbox->setCurrentIndex(0);
+    fillRows(d->cbox, &d->ids, -1, prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1, d->shareRows);
     d->loading = false;
     setId(id);
+    updateAddButton();
 }
 
 void GVXFindComboBox::removeEmptyLine()
@@ -325,9 +326,8 @@ void GVXFindComboBox::onTextChanged(const QString&)
     if (d->loading)
         return;
     const QString t = d->cbox->currentText();
-    int row = d->cbox->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (row < 0)
-        row = 0;
+    const int matched = matchingRow(d->cbox, t);
+    const int row = matched < 0 ? 0 : matched;
     // The typed text stays in the edit line while the current row follows it.
     const int cursor = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;
     setRow(row);
@@ -338,7 +338,18 @@ void GVXFindComboBox::onTextChanged(const QString&)
         d->loading = false;
     }
     updateDbField();
-    d->add->setEnabled(row == 0 && !t.isEmpty());
+    d->add->setEnabled(addAllowed(t, matched));
+}
+
+bool GVXFindComboBox::addAllowed(const QString& text, int matchedRow) const
+{
+    return d->unit && !isDataReadOnly() && canAdd(text, matchedRow);
+}
+
+void GVXFindComboBox::updateAddButton()
+{
+    const QString t = d->cbox->currentText();
+    d->add->setEnabled(d->addActive && addAllowed(t, matchingRow(d->cbox, t)));
 }
 
 void GVXFindComboBox::addWhereClause(const QString& s) { d->whereClauses << s; }
@@ -421,9 +432,9 @@ GVDbField* GVXFindComboBox::dataField() const { return d->field; }
 void GVXFindComboBox::setDataReadOnly(bool readOnly)
 {
     d->cbox->setEnabled(!readOnly);
-    d->add->setEnabled(!readOnly && d->addActive);
     d->edit->setEnabled(!readOnly && d->newActive);
     d->find->setEnabled(!readOnly && d->findActive);
+    updateAddButton();
 }
 
 bool GVXFindComboBox::isDataReadOnly() const { return !d->cbox->isEnabled(); }

@@ -125,6 +125,10 @@ private slots:
     void onActivated(int row);
 
 private:
+    // The add button follows the typed text: on only for a new, non-blank name it can store.
+    bool addAllowed(const QString& text, int matchedRow) const;
+    void updateAddButton();
+
     struct Private;
     std::unique_ptr<Private> const d;
 };

@@ -1,5 +1,6 @@
 #include "gvxpickerlookup.h"
 
+#include "gvappwindow.h"
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
@@ -19,8 +20,15 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringListModel>
 
 namespace GVXPickerLookup {
+
+QString Rows::textOf(int id) const
+{
+    const qsizetype row = ids.indexOf(id);
+    return row < 0 ? QString() : texts.value(row + 1);
+}
 
 QString prepareQuery(const QString& t, const QStringList& fields, const QStringList& from, const QStringList& where)
 {
@@ -44,6 +52,70 @@ QString prepareQuery(const QString& t, const QStringList& fields, const QStringL
     return sql;
 }
 
+QString comboQuery(const QString& table, const QStringList& fields, const QStringList& from,
+                   const QStringList& where, const GVUnit* unit)
+{
+    QStringList conditions = where;
+    const QStringList own = unit ? unit->getWhereClauses() : QStringList();
+    // The user's rows and the shared ones, both within the extra conditions.
+    if (!own.isEmpty())
+        conditions << own.join(QStringLiteral(" AND ")) + QStringLiteral(" OR ") + table + QStringLiteral(".ID_GV_USERS=-2");
+    return prepareQuery(table, fields, from, conditions);
+}
+
+namespace {
+
+// What one turn of the event loop has read for the pickers and record cells: the rows of each
+// lookup statement. Dropped when control returns to the loop, and at once when the program writes
+// (a picker stores a record, a save ends its transaction).
+struct TurnCache
+{
+    QHash<QString, Rows> rows;
+    bool flushQueued = false;
+    QPointer<GVAppWindow> watched;
+};
+
+TurnCache& turnCache()
+{
+    static TurnCache cache;
+    return cache;
+}
+
+// Rows kept so far are dropped; what is read next is read anew.
+void forgetTurn()
+{
+    turnCache().rows.clear();
+}
+
+void flushTurn()
+{
+    turnCache().flushQueued = false;
+    forgetTurn();
+}
+
+// Called whenever rows are kept for the turn.
+void keepForTurn()
+{
+    TurnCache& c = turnCache();
+    if (!c.flushQueued && QCoreApplication::instance()) {
+        c.flushQueued = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), &flushTurn);
+    }
+    GVAppWindow* app = GVAppWindow::get();
+    if (app && c.watched != app) {
+        c.watched = app;
+        QObject::connect(app, &GVAppWindow::onChangeData, app, [](const QString&) { forgetTurn(); });
+        QObject::connect(app, &GVAppWindow::transactionFinished, app, [](bool) { forgetTurn(); });
+    }
+}
+
+QString rowsKey(const QString& sql, int columns)
+{
+    return QString::number(columns) + QLatin1Char('|') + sql;
+}
+
+} // namespace
+
 Rows load(const QString& sql, int columns)
 {
     Rows rows;
@@ -55,13 +127,41 @@ Rows load(const QString& sql, int columns)
     }
     rows.ok = true;
     while (q.next()) {
-        QStringList parts;
-        for (int i = 1; i <= columns; ++i)
-            parts << q.value(i).toString();
-        rows.texts << parts.join(QLatin1Char(' '));
+        QString text = q.value(1).toString();
+        for (int i = 2; i <= columns; ++i)
+            text += QLatin1Char(' ') + q.value(i).toString();
+        rows.texts << text;
         rows.ids << q.value(0).toInt();
     }
+    // Readers later in this turn get what was just read, never something older.
+    if (turnCache().rows.contains(rowsKey(sql, columns)))
+        turnCache().rows.insert(rowsKey(sql, columns), rows);
     return rows;
+}
+
+Rows sharedLoad(const QString& sql, int columns)
+{
+    const QString key = rowsKey(sql, columns);
+    const auto kept = turnCache().rows.constFind(key);
+    if (kept != turnCache().rows.constEnd())
+        return *kept;
+    const Rows rows = load(sql, columns);
+    // A failed read is not kept: the next reader tries again.
+    if (rows.ok) {
+        turnCache().rows.insert(key, rows);
+        keepForTurn();
+    }
+    return rows;
+}
+
+bool canAdd(const QString& text, int matchedRow)
+{
+    return matchedRow < 0 && !text.trimmed().isEmpty();
+}
+
+int matchingRow(const QComboBox* combo, const QString& text)
+{
+    return int(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 QStringList splitFields(const QString& text)
@@ -127,6 +227,8 @@ int addRecord(const QString& unitName, const QString& column, const QString& tex
             *error = q.lastError().text();
         return -1;
     }
+    // Rows read earlier in this turn lack the new record.
+    forgetTurn();
     return q.value(0).toInt();
 }
 
@@ -173,6 +275,9 @@ int addTypedText(QWidget* picker, const QComboBox* combo, bool unitLoaded, const
                  const QString& column, const QString& tag)
 {
     const QString t = combo->currentText();
+    // The add button is off for such a text; a call that still gets here stores nothing.
+    if (t.trimmed().isEmpty())
+        return -1;
     QString s;
     if (findSimilar(combo, t, &s) != 0) {
         GVMessageBox::warning(picker, QCoreApplication::translate("GVXPickerLookup", "Uwaga"),
@@ -219,6 +324,30 @@ void setupCombo(QComboBox* combo, const QString& objectName)
     combo->setFocusPolicy(Qt::StrongFocus);
 }
 
+int fillRows(QComboBox* combo, QList<int>* ids, int noneId, const QString& sql, int columns, bool shared)
+{
+    const Rows rows = shared ? sharedLoad(sql, columns) : load(sql, columns);
+    ids->clear();
+    ids->reserve(rows.ids.size() + 1);
+    *ids << noneId << rows.ids;
+    // A list of a whole table goes in at once: one model reset, not one insertion a row.
+    auto* model = qobject_cast<QStringListModel*>(combo->model());
+    if (!model) {
+        model = new QStringListModel(combo);
+        combo->setModel(model);
+    }
+    model->setStringList(rows.texts);
+    combo->setCurrentIndex(0);
+    return int(rows.ids.size());
+}
+
+void setupTableCombo(QComboBox* combo, const QString& objectName)
+{
+    setupCombo(combo, objectName);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+}
+
 QHBoxLayout* buildComboWithList(QWidget* picker, QComboBox*& combo, QPushButton*& list, int listStretch)
 {
     auto* layout = new QHBoxLayout(picker);
@@ -246,39 +375,12 @@ void paintText(QComboBox* combo, const QColor& color)
     }
 }
 
-namespace {
-
-QHash<QString, QPointer<QWidget>>& cellEditors()
+QString cellText(const QString& sql, int columns, int id)
 {
-    static QHash<QString, QPointer<QWidget>> editors;
-    return editors;
-}
-
-bool flushQueued = false;
-
-void flushCellEditors()
-{
-    flushQueued = false;
-    for (const QPointer<QWidget>& w : std::as_const(cellEditors()))
-        delete w.data();
-    cellEditors().clear();
-}
-
-} // namespace
-
-QWidget* sharedCellEditor(const QObject* table, int column, const QString& key, const std::function<QWidget*()>& make)
-{
-    const QString k = QString::number(quintptr(table), 16) + QLatin1Char('/') + QString::number(column)
-                      + QLatin1Char('/') + key;
-    QPointer<QWidget>& slot = cellEditors()[k];
-    if (!slot) {
-        slot = make();
-        if (!flushQueued && QCoreApplication::instance()) {
-            flushQueued = true;
-            QTimer::singleShot(0, QCoreApplication::instance(), &flushCellEditors);
-        }
-    }
-    return slot.data();
+    // The form designer has no database: cells show nothing, as their editors list nothing.
+    if (!GVAppWindow::get())
+        return QString();
+    return sharedLoad(sql, columns).textOf(id);
 }
 
 } // namespace GVXPickerLookup

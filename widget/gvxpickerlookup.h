@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class GVEditWindow;
 class GVFindWindow;
 class GVUnit;
@@ -24,19 +22,38 @@ class QWidget;
 // and the take-over of the unit's find window. Internal to the widget library.
 namespace GVXPickerLookup {
 
+// The rows of a lookup as a picker lists them: an empty first text for the none row, then each
+// row's text; ids holds each row's id (the none row's is the picker's own).
 struct Rows
 {
-    QStringList texts;
+    QStringList texts{QString()};
     QList<int> ids;
     bool ok = false;
+
+    // The text of the row with id, empty for an id not listed.
+    QString textOf(int id) const;
 };
 
 // "SELECT T.ID, T.f… FROM T[, from…] [WHERE cond…] ORDER BY T.f ASC , …"; the conditions are
 // joined by AND, each parenthesised so that an OR inside one cannot widen the others.
 QString prepareQuery(const QString& table, const QStringList& fields, const QStringList& from,
                      const QStringList& where);
+// The find combo box's lookup: as prepareQuery, and for a per-user unit the user's rows or the
+// ones shared by all users, within the extra conditions.
+QString comboQuery(const QString& table, const QStringList& fields, const QStringList& from,
+                   const QStringList& where, const GVUnit* unit);
 // Runs the lookup; each row's shown text is its listed columns joined by a blank.
 Rows load(const QString& sql, int columns);
+// The same, but rows already read for the same statement since control last returned to the event
+// loop are taken as they are: a window that opens with a picker and a grid column over one table
+// reads that table once. A picker's own reload (after an add, a save or a choice) runs load(),
+// which also refreshes what later readers of the same turn are given.
+Rows sharedLoad(const QString& sql, int columns);
+// Whether the typed text may be stored as a new record: it names no listed row (matchedRow, the
+// row whose text it is, is -1) and holds more than blanks, so a nameless record is never stored.
+bool canAdd(const QString& text, int matchedRow);
+// The row whose text is exactly text (letter case counts), -1 for none.
+int matchingRow(const QComboBox* combo, const QString& text);
 QStringList splitFields(const QString& text);
 // The typed text cut into one part per column: every column but the last takes one word,
 // the last takes the rest; a text without a blank goes whole into every column.
@@ -61,18 +78,24 @@ QIcon icon(const QString& name);
 // Tells the user that the unit a picker names is not loaded, so the picker cannot add, edit or
 // open a list; the rest of the form works on.
 void reportMissingUnit(QWidget* picker, const QString& unitName);
+// Loads a picker's list: the rows of sql (shared within the turn when asked to) become combo's
+// rows in one step, its texts not copied, and ids their ids after noneId for the none row. The
+// number of rows read.
+int fillRows(QComboBox* combo, QList<int>* ids, int noneId, const QString& sql, int columns, bool shared);
 // Sets up an editable picker combo: no inserted rows, keyboard focus.
 void setupCombo(QComboBox* combo, const QString& objectName);
+// The same for a combo that lists a whole table: its width does not follow its longest row, which
+// would measure every row's text each time the list is loaded or shown.
+void setupTableCombo(QComboBox* combo, const QString& objectName);
 // Builds a typed-text picker's row without margins: the combo "cbox" (which takes the picker's
 // focus) and beside it the list button "list" with the given stretch.
 QHBoxLayout* buildComboWithList(QWidget* picker, QComboBox*& combo, QPushButton*& list, int listStretch);
 // Colours the text typed into the combo (red while it names no record).
 void paintText(QComboBox* combo, const QColor& color);
 
-// A hidden editor shared by the cells of one column of one table until control returns to the
-// event loop: a table that fills its cells in one go looks the texts up once per column. make()
-// builds the editor when the column has none yet.
-QWidget* sharedCellEditor(const QObject* table, int column, const QString& key, const std::function<QWidget*()>& make);
+// The text a record cell shows for id: that row's text in the rows its editor lists (read once a
+// turn for every cell and picker alike), empty for an id not listed.
+QString cellText(const QString& sql, int columns, int id);
 
 } // namespace GVXPickerLookup
 

@@ -5,7 +5,6 @@
 
 struct GVXRecordTableItem::Private
 {
-    QString kind;
     QString field;
     QString tableName;
     QString unitName;
@@ -14,10 +13,9 @@ struct GVXRecordTableItem::Private
     bool lookUp = true;
 };
 
-GVXRecordTableItem::GVXRecordTableItem(GVXTableBase* table, EditType et, const QString& kind)
+GVXRecordTableItem::GVXRecordTableItem(GVXTableBase* table, EditType et)
     : GVXTableItem(table, et), d(std::make_unique<Private>())
 {
-    d->kind = kind;
 }
 
 GVXRecordTableItem::~GVXRecordTableItem() = default;
@@ -39,14 +37,9 @@ QString GVXRecordTableItem::text() const
 void GVXRecordTableItem::setText(const QString& text)
 {
     d->id = text.toInt();
-    if (d->lookUp) {
-        // One hidden picker per column serves every cell the table fills in one go.
-        QWidget* picker = GVXPickerLookup::sharedCellEditor(
-            table(), col(), d->kind + QLatin1Char('|') + d->tableName + QLatin1Char('|') + d->field + QLatin1Char('|') + d->unitName,
-            [this]() { return performCreateEditor(false); });
-        if (picker)
-            d->display = lookUpText(picker, d->id);
-    }
+    // The picker's rows are read once a turn for every cell of the grid and every picker.
+    if (d->lookUp)
+        d->display = GVXPickerLookup::cellText(lookupQuery(), int(GVXPickerLookup::splitFields(d->field).size()), d->id);
     GVXTableItem::setText(d->display);
     if (table() && tableWidget())
         table()->updateCell(row(), col());

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-// A cell that holds a record id and shows that record's text, looked up through a picker of the
-// record's unit. The kinds differ only in the picker they edit with.
+// A cell that holds a record id and shows that record's text, as the picker of the record's unit
+// lists it. The kinds differ only in the picker they edit with.
 class GVAPPF_EXPORT GVXRecordTableItem : public GVXTableItem
 {
 public:
@@ -20,21 +20,21 @@ public:
     void setText(const QString& text) override;
     QWidget* createEditor() const override;
 
-    // The picker for this cell: in the table's viewport, or hidden for looking texts up.
+    // The picker for this cell: in the table's viewport, or without a parent.
     virtual QWidget* performCreateEditor(bool inTable) const = 0;
     // What the cell paints.
     QString displayText() const;
 
 protected:
-    // kind keeps the hidden look-up pickers of different kinds of one column apart.
-    GVXRecordTableItem(GVXTableBase* table, EditType et, const QString& kind);
+    GVXRecordTableItem(GVXTableBase* table, EditType et);
 
     QString field() const;
     QString tableName() const;
     QString unitName() const;
     int id() const;
-    // The text the hidden picker shows for id.
-    virtual QString lookUpText(QWidget* picker, int id) const = 0;
+    // The statement the cell's picker lists its rows with: the cell shows the text its picker
+    // would show for the cell's id.
+    virtual QString lookupQuery() const = 0;
     // Takes a choice made in the picker without looking its text up again.
     void takeChoice(const QString& display, int id);
     void copyFrom(const GVXRecordTableItem& other);

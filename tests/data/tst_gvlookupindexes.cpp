@@ -61,6 +61,16 @@ QString planOf(const QString& sql, QString* error)
     const int length = int(isc_vax_integer(buffer + 1, 2));
     return QString::fromUtf8(buffer + 3, length).simplified();
 }
+
+// Empty when Firebird reads sql's rows in the order of index, sorting nothing; else why not.
+QString notInIndexOrder(const QString& sql, const QString& index)
+{
+    QString error;
+    const QString plan = planOf(sql, &error);
+    if (plan.isEmpty())
+        return error;
+    return plan.contains(QLatin1String(" ORDER ") + index) && !plan.contains(QLatin1String("SORT")) ? QString() : plan;
+}
 } // namespace
 
 class tst_GVLookupIndexes : public QObject
@@ -74,14 +84,51 @@ private slots:
     void uniquenessCheckUsesIndex_data();
     void uniquenessCheckUsesIndex();
     void noIndexOnUpperCasedNames();
+    void pickerListReadInIndexOrder_data();
+    void pickerListReadInIndexOrder();
+    void nameIndexesMadeOnlyWhereMissing_data();
+    void nameIndexesMadeOnlyWhereMissing();
+    void longestNamesAreIndexed_data();
+    void longestNamesAreIndexed();
     void pagedSortedListUsesIndex_data();
     void pagedSortedListUsesIndex();
     void pagesNeitherRepeatNorSkip_data();
     void pagesNeitherRepeatNorSkip();
 
 private:
+    // Active indexes of table whose first column is column: "NAME ASC" or "NAME DESC" each.
+    static QStringList indexesOn(const QString& table, const QString& column);
+    // Runs the update scripts again as if indexes_0001 had not been applied yet.
+    bool reapplyNameIndexes(QString* error);
+
     GVTestDatabase* m_db = nullptr;
 };
+
+QStringList tst_GVLookupIndexes::indexesOn(const QString& table, const QString& column)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), COALESCE(I.RDB$INDEX_TYPE, 0) FROM RDB$INDICES I "
+                             "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                             "WHERE I.RDB$RELATION_NAME = ? AND S.RDB$FIELD_NAME = ? AND S.RDB$FIELD_POSITION = 0 "
+                             "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 ORDER BY 1"));
+    q.addBindValue(table);
+    q.addBindValue(column);
+    QStringList found;
+    if (!q.exec())
+        return {q.lastError().text()};
+    while (q.next())
+        found << q.value(0).toString() + (q.value(1).toInt() ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return found;
+}
+
+bool tst_GVLookupIndexes::reapplyNameIndexes(QString* error)
+{
+    if (!m_db->exec(QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '$indexes-0001'"))) {
+        *error = QStringLiteral("control row");
+        return false;
+    }
+    return GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), error);
+}
 
 void tst_GVLookupIndexes::initTestCase()
 {
@@ -164,6 +211,10 @@ void tst_GVLookupIndexes::uniquenessCheckUsesIndex_data()
     // The columns the units mark unique.
     QTest::newRow("contractor symbol") << "GV_CONTRACTOR" << "SYMBOL";
     QTest::newRow("user login") << "GV_USER" << "LOGIN";
+    QTest::newRow("city name") << "GV_CITY" << "NAME";
+    QTest::newRow("country") << "GV_COUNTRY" << "COUNTRY";
+    QTest::newRow("mail folder name") << "GV_MAIL_DIR" << "NAME";
+    QTest::newRow("mail status name") << "GV_STATUS" << "NAME";
 }
 
 // The statement the check before a save runs, as the cursor writes it.
@@ -213,6 +264,115 @@ void tst_GVLookupIndexes::noIndexOnUpperCasedNames()
              1);
 }
 
+void tst_GVLookupIndexes::pickerListReadInIndexOrder_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    // The statements the city and country pickers of a contractor's window run, as they write them.
+    QTest::newRow("cities by name") << "SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC "
+                                    << "GV_CITY_NAME";
+    QTest::newRow("countries by name")
+        << "SELECT GV_COUNTRY.ID , GV_COUNTRY.COUNTRY FROM GV_COUNTRY ORDER BY GV_COUNTRY.COUNTRY ASC "
+        << "GV_COUNTRY_COUNTRY";
+}
+
+// A picker lists its whole register in name order: the rows come in the index's order, with no
+// sort of the table.
+void tst_GVLookupIndexes::pickerListReadInIndexOrder()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    const QString why = notInIndexOrder(sql, index);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+}
+
+void tst_GVLookupIndexes::nameIndexesMadeOnlyWhereMissing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("before");   // statements that make the database as it was
+    QTest::addColumn<QStringList>("expected"); // the indexes on the column after the update
+    QTest::newRow("updated already") << "GV_CITY" << "NAME" << QStringList() << QStringList{"GV_CITY_NAME ASC"};
+    QTest::newRow("an index of its own")
+        << "GV_COUNTRY" << "COUNTRY"
+        << QStringList{"DROP INDEX GV_COUNTRY_COUNTRY", "CREATE INDEX GV_COUNTRY_BY_NAME ON GV_COUNTRY (COUNTRY, ID)"}
+        << QStringList{"GV_COUNTRY_BY_NAME ASC"};
+    QTest::newRow("ours switched off") << "GV_MAIL_DIR" << "NAME" << QStringList{"ALTER INDEX GV_MAIL_DIR_NAME INACTIVE"}
+                                       << QStringList{"GV_MAIL_DIR_NAME ASC"};
+    QTest::newRow("only a descending one")
+        << "GV_STATUS" << "NAME"
+        << QStringList{"DROP INDEX GV_STATUS_NAME", "CREATE DESCENDING INDEX GV_STATUS_NAME_D ON GV_STATUS (NAME)"}
+        << QStringList{"GV_STATUS_NAME ASC", "GV_STATUS_NAME_D DESC"};
+    QTest::newRow("before the update") << "GV_CITY" << "NAME" << QStringList{"DROP INDEX GV_CITY_NAME"}
+                                       << QStringList{"GV_CITY_NAME ASC"};
+}
+
+// The update brings a database of any earlier state to one plain ascending index on the column: a
+// new database and one updated before alike, one index of its own kept and none added beside it,
+// and the update recorded as done.
+void tst_GVLookupIndexes::nameIndexesMadeOnlyWhereMissing()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, expected);
+    QCOMPARE(indexesOn(table, column), QStringList{table + QLatin1Char('_') + column + QStringLiteral(" ASC")});
+    if (!before.isEmpty())
+        QVERIFY(m_db->exec(before));
+    QString error;
+    QVERIFY2(reapplyNameIndexes(&error), qPrintable(error));
+    QCOMPARE(indexesOn(table, column), expected);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral(
+                 "SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$indexes-0001'")).toInt(),
+             1);
+    // Back as a new database has it, for the next case.
+    for (const QString& i : expected)
+        QVERIFY(m_db->exec(QStringLiteral("DROP INDEX ") + i.section(QLatin1Char(' '), 0, 0)));
+    QVERIFY2(reapplyNameIndexes(&error), qPrintable(error));
+}
+
+void tst_GVLookupIndexes::longestNamesAreIndexed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("city name") << "GV_CITY" << "NAME";
+    QTest::newRow("country") << "GV_COUNTRY" << "COUNTRY";
+    QTest::newRow("mail folder name") << "GV_MAIL_DIR" << "NAME";
+    QTest::newRow("mail status name") << "GV_STATUS" << "NAME";
+}
+
+// An index key holds up to a quarter of a page, and a UTF-8 character takes up to four bytes of it:
+// a name as long as the column allows, in characters of four bytes, is stored, and the check
+// before a save finds it through the index.
+void tst_GVLookupIndexes::longestNamesAreIndexed()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).toInt(), 16384);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                             "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = ? "
+                             "AND R.RDB$FIELD_NAME = ?"));
+    q.addBindValue(table);
+    q.addBindValue(column);
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+    const int length = q.value(0).toInt();
+    QVERIFY(length > 0);
+    const QString widest = QString::fromUcs4(U"\U0001F3D9").repeated(length);
+    QSqlQuery insert;
+    QVERIFY(insert.prepare(QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (987654, ?)").arg(table, column)));
+    insert.addBindValue(widest);
+    QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    GVRefCounter<GVSqlCursor> cursor(new GVSqlCursor(table));
+    const QString field = table + QLatin1Char('.') + column;
+    cursor->primeInsert()->setValue(field, widest);
+    QCOMPARE(cursor->isUnique(field), 987654);
+    QString error;
+    const QString plan = planOf(cursor->lastQuery(), &error);
+    QVERIFY2(plan.contains(QLatin1String(" INDEX (")), qPrintable(plan + error));
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM %1 WHERE ID = 987654").arg(table)));
+}
+
 void tst_GVLookupIndexes::pagedSortedListUsesIndex_data()
 {
     QTest::addColumn<QString>("column");
@@ -251,11 +411,8 @@ void tst_GVLookupIndexes::pagedSortedListUsesIndex()
     QVERIFY2(cursor.select(QString()), qPrintable(cursor.lastError().text()));
     const QString sql = cursor.lastQuery();
     QVERIFY2(sql.startsWith(QLatin1String("SELECT FIRST 500 SKIP 0 ")), qPrintable(sql));
-    QString error;
-    const QString plan = planOf(sql, &error);
-    QVERIFY2(!plan.isEmpty(), qPrintable(error));
-    QVERIFY2(plan.contains(QLatin1String(" ORDER GV_CONTRACTOR_") + column), qPrintable(plan));
-    QVERIFY2(!plan.contains(QLatin1String("SORT")), qPrintable(plan));
+    const QString why = notInIndexOrder(sql, QStringLiteral("GV_CONTRACTOR_") + column);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void tst_GVLookupIndexes::pagesNeitherRepeatNorSkip_data()

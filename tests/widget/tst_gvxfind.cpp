@@ -59,6 +59,8 @@ private slots:
     void typeAhead();
     void add_data();
     void add();
+    void addButtonOnlyForANewName_data();
+    void addButtonOnlyForANewName();
     void findWindowChoiceIsWrittenAndReloaded();
     void findWindowClosedWithoutChoiceReloads();
     void pickerGoneBeforeTheAnswer();
@@ -69,12 +71,17 @@ private slots:
     void perUserListing();
     void comboEmptyLineAndActivation();
     void recordCellsLookUpOncePerColumnAndRefresh();
+    void pickersAndRecordCellsOfOneOpeningReadOnce();
+    void recordStoredMeanwhileIsSeenInTheSameTurn();
     void recordCellEditors();
     void textAndLinkCells();
 
 private:
     int insertCity(const QString& name);
     int insertAccount(const QString& name, int user);
+    // Rows of GV_CITY this connection has read so far, as the database counts them.
+    static qint64 cityRowsRead();
+    GVFindComboBoxTableItem* cityCell(GVXTableBase* table, int row);
     GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
@@ -172,6 +179,26 @@ int tst_GVXFind::insertAccount(const QString& name, int user)
     return q.value(0).toInt();
 }
 
+qint64 tst_GVXFind::cityRowsRead()
+{
+    return GVTestDatabase::scalar(QStringLiteral(
+        "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) FROM MON$TABLE_STATS T "
+        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+        "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = T.MON$STAT_ID "
+        "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = 'GV_CITY'")).toLongLong();
+}
+
+// A cell of the city column as the contractor's address grid has it.
+GVFindComboBoxTableItem* tst_GVXFind::cityCell(GVXTableBase* table, int row)
+{
+    auto* it = new GVFindComboBoxTableItem(table, GVXTableItem::WhenCurrent);
+    it->setField(QStringLiteral("NAME"));
+    it->setTableName(QStringLiteral("GV_CITY"));
+    it->setUnitName(QStringLiteral("CITY"));
+    table->setItem(row, 0, it);
+    return it;
+}
+
 void tst_GVXFind::typeAhead_data()
 {
     QTest::addColumn<QString>("typed");
@@ -242,8 +269,9 @@ void tst_GVXFind::add()
     c->setEditText(typed);
     // The add button refuses nothing itself: the widget checks what it is asked to store.
     QMetaObject::invokeMethod(w, "onAddButtonClicked");
+    // Wider than the column: a bound text takes the indexed column's length otherwise.
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = ?"));
+    q.prepare(QStringLiteral("SELECT ID FROM GV_CITY WHERE NAME = CAST(? AS VARCHAR(8191))"));
     q.addBindValue(typed);
     QVERIFY(q.exec());
     if (stored) {
@@ -262,6 +290,70 @@ void tst_GVXFind::add()
         if (typed != QStringLiteral("Gdańsk"))
             QCOMPARE(w->foreignId(), -1);
     }
+}
+
+void tst_GVXFind::addButtonOnlyForANewName_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("typed"); // in this order; none: as loaded
+    QTest::addColumn<bool>("enabled");
+    const QString find = QStringLiteral("GV_TADDR:ID_GV_CITY");
+    const QString combo = QStringLiteral("GV_TADDR:ID_GV_ACCOUNT");
+    for (const QString& picker : {find, combo}) {
+        const QString table = picker == find ? QStringLiteral("GV_CITY") : QStringLiteral("GV_TACCOUNT");
+        const QString kind = picker == find ? QStringLiteral("find widget, ") : QStringLiteral("find combo box, ");
+        QTest::newRow(qPrintable(kind + QStringLiteral("as loaded"))) << picker << table << QStringList() << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("typed, then emptied")))
+            << picker << table << QStringList{QStringLiteral("Hel"), QString()} << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("blanks"))) << picker << table << QStringList{QStringLiteral("   ")} << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("tab and blank")))
+            << picker << table << QStringList{QStringLiteral("\t ")} << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("a listed name")))
+            << picker << table << QStringList{QStringLiteral("Gdańsk")} << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("a new name"))) << picker << table << QStringList{QStringLiteral(" Hel")} << true;
+    }
+}
+
+// The add button stores what is typed: it is on only for a name no listed record has, and never
+// for an empty or blank one, whatever state the form puts the picker in. Asked to add anyway, the
+// picker stores no nameless record.
+void tst_GVXFind::addButtonOnlyForANewName()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, table);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, enabled);
+    insertAccount(QStringLiteral("Gdańsk"), m_user);
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    QWidget* w = m_form->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    auto* add = w->findChild<QPushButton*>(QStringLiteral("%1-add").arg(QString::fromLatin1(w->metaObject()->className())));
+    QVERIFY(add);
+    QComboBox* c = w->findChild<QComboBox*>();
+    for (const QString& t : typed)
+        c->setEditText(t);
+    QCOMPARE(add->isEnabled(), enabled);
+    // The form switches a picker to read-only and back when it shows a record.
+    gvDataItem(w)->setDataReadOnly(true);
+    QVERIFY(!add->isEnabled());
+    gvDataItem(w)->setDataReadOnly(false);
+    QCOMPARE(add->isEnabled(), enabled);
+    if (auto* fc = qobject_cast<GVXFindComboBox*>(w)) {
+        fc->setAddActive(false);
+        fc->setAddActive(true);
+        QCOMPARE(add->isEnabled(), enabled);
+    }
+
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    const QString nameless = count + QStringLiteral(" WHERE TRIM(NAME) = '' OR NAME IS NULL");
+    const int before = GVTestDatabase::scalar(count).toInt();
+    add->click();
+    QMetaObject::invokeMethod(w, "onAddButtonClicked");
+    QCOMPARE(GVTestDatabase::scalar(nameless).toInt(), 0);
+    QCOMPARE(GVTestDatabase::scalar(count).toInt(), before + (enabled ? 1 : 0));
+    if (!enabled && typed.value(0) != QStringLiteral("Gdańsk"))
+        QVERIFY(GVMessageBox::history().isEmpty());
 }
 
 GVFindWindow* tst_GVXFind::openCityList(GVXFind* w)
@@ -487,6 +579,61 @@ void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()
     e->setText(QString::number(hel));
     QCOMPARE(e->displayText(), QStringLiteral("Hel"));
     QCOMPARE(e->text(), QString::number(hel));
+}
+
+// A window that opens with a city picker and an address grid's city column reads the cities once:
+// the pickers and the record cells of one turn of the event loop share the rows. The next turn
+// reads them again.
+void tst_GVXFind::pickersAndRecordCellsOfOneOpeningReadOnce()
+{
+    const qint64 perRead = GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY")).toLongLong();
+    const qint64 before = cityRowsRead();
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    QCOMPARE(cityPicker()->count(), 3);
+    GVXTableBase table;
+    table.setNumRows(3);
+    table.setNumCols(1);
+    const QStringList names{QStringLiteral("Kraków"), QStringLiteral("Łódź"), QStringLiteral("Kraków")};
+    for (int r = 0; r < names.size(); ++r) {
+        GVFindComboBoxTableItem* cell = cityCell(&table, r);
+        cell->setText(QString::number(m_cities.value(names.at(r))));
+        QCOMPARE(cell->displayText(), names.at(r));
+    }
+    QCOMPARE(cityRowsRead() - before, perRead);
+
+    QCoreApplication::processEvents();
+    const qint64 next = cityRowsRead();
+    GVFindComboBoxTableItem* cell = cityCell(&table, 0);
+    cell->setText(QString::number(m_cities.value(QStringLiteral("Gdańsk"))));
+    QCOMPARE(cell->displayText(), QStringLiteral("Gdańsk"));
+    QCOMPARE(cityRowsRead() - next, perRead);
+}
+
+// What the program stores in a turn is read by what comes after it in the same turn: a city added
+// through a picker is shown by the record cells and listed by a picker built next.
+void tst_GVXFind::recordStoredMeanwhileIsSeenInTheSameTurn()
+{
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    GVXTableBase table;
+    table.setNumRows(2);
+    table.setNumCols(1);
+    GVFindComboBoxTableItem* before = cityCell(&table, 0);
+    before->setText(QString::number(m_cities.value(QStringLiteral("Kraków"))));
+    QCOMPARE(before->displayText(), QStringLiteral("Kraków"));
+    GVXFind* w = cityPicker();
+    cbox(w, "GVXFind-cbox")->setEditText(QStringLiteral("Hel"));
+    w->findChild<QPushButton*>(QStringLiteral("GVXFind-add"))->click();
+    const int hel = w->foreignId();
+    QVERIFY(hel > 0);
+    QCOMPARE(w->getText(), QStringLiteral("Hel"));
+    GVFindComboBoxTableItem* after = cityCell(&table, 1);
+    after->setText(QString::number(hel));
+    QCOMPARE(after->displayText(), QStringLiteral("Hel"));
+    GVXFind next;
+    next.setTableName(QStringLiteral("GV_CITY"));
+    next.setFields(QStringLiteral("NAME"));
+    next.setUnitName(QStringLiteral("CITY"));
+    QCOMPARE(next.count(), 4);
 }
 
 void tst_GVXFind::recordCellEditors()
