@@ -392,14 +392,22 @@ int GVXDataTableModel::mergePending(int from, int n)
     return added;
 }
 
-bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantList& ids, int hint)
+bool GVXDataTableModel::mendable(const QString& idField)
 {
+    // A page is read again whole: the rows of the next page would have to come up into it.
     if (!d->cursor || d->fetchAll || d->changing || d->stride <= 0)
         return false;
     const int idIndex = d->header.indexOf(idField);
     if (idIndex < 0)
         return false;
     d->idIndex = idIndex;
+    return true;
+}
+
+bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantList& ids, int hint)
+{
+    if (!mendable(idField))
+        return false;
     // Records read ahead need no statement; one is prepared only for what was not.
     bool readAll = !d->readAhead.isEmpty();
     for (const QVariant& id : ids)
@@ -442,13 +450,8 @@ void GVXDataTableModel::takeRow(int row)
 
 bool GVXDataTableModel::removeRecords(const QString& idField, const QVariantList& ids, int hint, QList<int>* rows)
 {
-    // A page is read again whole: the rows of the next page would have to come up into it.
-    if (!d->cursor || d->fetchAll || d->changing || d->stride <= 0)
+    if (!mendable(idField))
         return false;
-    const int idIndex = d->header.indexOf(idField);
-    if (idIndex < 0)
-        return false;
-    d->idIndex = idIndex;
     int removed = 0;
     for (const QVariant& id : ids) {
         if (id.isNull())

@@ -99,6 +99,9 @@ private:
     void dropRows();
     // Drops the records placed or read ahead by refreshRecords and readRecordsAhead.
     void forgetPlacing();
+    // Whether the loaded rows can be mended record by record (a list read in blocks whose result
+    // has the id field, whose index is then kept); false where the list is to be read again.
+    bool mendable(const QString& idField);
     bool prepareRecords();
     bool placeRecord(const QVariant& id, int hint);
     // The record (its id's text) is passed over where the open result still holds it, and no

@@ -191,6 +191,9 @@ private:
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
+    // The list's names, read on to its end; the names a statement gives.
+    static QStringList namesToTheEnd(GVXDataTable* list);
+    static QStringList storedNames(const QString& sql);
     static GVFindWindow* watched(GVFindWindow* fw);
 
     GVTestDatabase* m_db = nullptr;
@@ -289,6 +292,27 @@ GVFindWindow* tst_GVFindWindow::watched(GVFindWindow* fw)
 int tst_GVFindWindow::rowId(GVFindWindow* fw, int row)
 {
     return fw->getSelector()->text(row, 0).toInt();
+}
+
+QStringList tst_GVFindWindow::namesToTheEnd(GVXDataTable* list)
+{
+    while (list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QStringList names;
+    for (int r = 0; r < list->numRows(); ++r)
+        names << list->text(r, 1);
+    return names;
+}
+
+QStringList tst_GVFindWindow::storedNames(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql))
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
 }
 
 void tst_GVFindWindow::openingTwiceRaisesTheOpenWindow()
@@ -748,19 +772,10 @@ void tst_GVFindWindow::deleteKeepsThePlace()
     }
     QVERIFY2(GVMessageBox::history().size() == 1, qPrintable(GVMessageBox::last().text));
 
-    while (list->model()->canFetchMore(QModelIndex()))
-        list->model()->fetchMore(QModelIndex());
-    QStringList shown;
-    for (int r = 0; r < list->numRows(); ++r)
-        shown << list->text(r, 1);
-    QSqlQuery q;
-    QVERIFY(q.exec(QStringLiteral("SELECT %1 NAME FROM GV_FWTEST ORDER BY %2")
-                       .arg(paged ? QStringLiteral("FIRST %1").arg(pageRows) : QString(),
-                            sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
-    QStringList stored;
-    while (q.next())
-        stored << q.value(0).toString();
-    QCOMPARE(shown, stored);
+    QCOMPARE(namesToTheEnd(list), storedNames(QStringLiteral("SELECT %1 NAME FROM GV_FWTEST ORDER BY %2")
+                                                   .arg(paged ? QStringLiteral("FIRST %1").arg(pageRows) : QString(),
+                                                        sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE")
+                                                               : QStringLiteral("ID"))));
 }
 
 // Another list of the same table shows the record gone too, without reading its rows again,
@@ -795,12 +810,10 @@ void tst_GVFindWindow::deleteLeavesEveryListOfTheTable()
     QVERIFY(fs->getSelector()->dataModel()->rowsRead() - readBefore <= 1);
     QCOMPARE(fo->getFindRowsCount(), 1);
     QCOMPARE(filledO.count(), 0);
-    GVXDataTable* second = fs->getSelector();
-    while (second->model()->canFetchMore(QModelIndex()))
-        second->model()->fetchMore(QModelIndex());
-    QCOMPARE(second->numRows(), 2998);
-    for (int r = 0; r < second->numRows(); ++r)
-        QVERIFY2(!gone.contains(second->text(r, 1)), qPrintable(second->text(r, 1)));
+    const QStringList shown = namesToTheEnd(fs->getSelector());
+    QCOMPARE(shown.size(), 2998);
+    for (const QString& name : gone)
+        QVERIFY2(!shown.contains(name), qPrintable(name));
 }
 
 // A record's rows in child units go with it, and open lists of those units show them gone.
@@ -1235,19 +1248,10 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
         QCOMPARE(list->text(list->currentRow(), 1), newName + QStringLiteral(" 2"));
     }
 
-    while (list->model()->canFetchMore(QModelIndex()))
-        list->model()->fetchMore(QModelIndex());
-    QStringList shown;
-    for (int r = 0; r < list->numRows(); ++r)
-        shown << list->text(r, 1);
-    QSqlQuery q;
-    QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM GV_FWTEST%1 ORDER BY %2")
-                       .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter,
-                            sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
-    QStringList stored;
-    while (q.next())
-        stored << q.value(0).toString();
-    QCOMPARE(shown, stored);
+    QCOMPARE(namesToTheEnd(list),
+             storedNames(QStringLiteral("SELECT NAME FROM GV_FWTEST%1 ORDER BY %2")
+                             .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter,
+                                  sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
 }
 
 // Another filter or sort order is another list: it starts at its top with its first block.
