@@ -191,7 +191,7 @@ void citySaves(GVUnit* city, int cities)
         QPointer<GVEditWindow> ew = city->editWindow();
         QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
         auto* name = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CITY:NAME")) : nullptr;
-        QToolButton* save = toolButtonOf(window, QStringLiteral("saveAct"));
+        QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
         if (!name || !save || ew->currentId() != id) {
             std::fprintf(stderr, "no edit window on city %d\n", id);
             std::exit(1);
@@ -262,7 +262,7 @@ void contractorOpenings(GVAppWindow* app, GVUnit* contractor, int cities)
     GVFindWindow* fw = contractor->findWindow();
     waitFor([&] { return fw && fw->getSelector()->numRows() > 0; }, 60000);
     QCoreApplication::processEvents();
-    QToolButton* edit = toolButtonOf(fw->getQtMainWindow(), QStringLiteral("fwEditAct"));
+    QToolButton* edit = buttonOf(fw->getQtMainWindow(), QStringLiteral("fwEditAct"));
     if (!edit) {
         std::fprintf(stderr, "no \"Edytuj\" button in the contractors' list\n");
         std::exit(1);
@@ -323,17 +323,14 @@ int main(int argc, char* argv[])
     if (!buildDatabase(path, cities))
         return 1;
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
-    QString error;
-    GVAppWindow* app = startProgram(path, QStringLiteral("bench"), &error);
+    bool shownActive = false;
+    GVAppWindow* app = startProgram(QStringLiteral("bench"), &shownActive);
     GVUnit* city = app ? GVAppWindow::getUnit(QStringLiteral("CITY")) : nullptr;
     GVUnit* contractor = app ? GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")) : nullptr;
-    if (!city || !contractor) {
-        std::fprintf(stderr, "start: %s\n", qPrintable(error));
+    if (!city || !contractor)
         return 1;
-    }
     g_main = app->getQtMainWindow();
-    g_main->show();
-    if (QTest::qWaitForWindowActive(g_main, 5000)) {
+    if (shownActive) {
         // A window manager gives the main window the focus back when another window closes;
         // without one (offscreen) nothing does.
         QWidget probe;

@@ -22,7 +22,6 @@
 // (default /tmp/gv_bench_contractors.fdb; Bench::openLargeDatabase).
 #include "benchcommon.h"
 #include "gvappwindow.h"
-#include "gvdbconnection.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvform.h"
@@ -33,15 +32,10 @@
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
 #include "gvxdatatablemodel.h"
-#include "ledgerhost.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -50,11 +44,8 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -63,136 +54,6 @@ using namespace Bench;
 const int Rows = 1000000;
 int g_runs = 7;
 bool g_mainActivates = false; // whether the window system makes the main window active
-
-struct Timing {
-    double ms = 0;
-    double stall = 0; // the longest time the event loop went without turning
-    double shown = -1;
-    double waited = -1; // of ms, the time this thread was off the CPU
-    QList<double> parts;
-};
-
-// CPU time of the calling thread.
-double threadCpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// A floor's time, and how much of it its thread spent off the CPU.
-Timing timeFloor(const std::function<double()>& run)
-{
-    const double cpu = threadCpuMs();
-    Timing f;
-    f.ms = run();
-    f.waited = std::max(0.0, f.ms - (threadCpuMs() - cpu));
-    return f;
-}
-
-// Whether a widget has painted since the watch began, and when the event whose handling painted
-// it returned: the moment that picture was handed to the screen.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget* w, const QElapsedTimer& clock) : m_w(w), m_clock(clock)
-    {
-        if (w)
-            w->installEventFilter(this);
-        s_current = this;
-    }
-    ~PaintWatch() override
-    {
-        if (m_w)
-            m_w->removeEventFilter(this);
-        s_current = nullptr;
-    }
-    bool painted = false;
-    double shownAt = -1;
-
-    // Called by the application as the handling of each outermost event returns.
-    static void eventHandled()
-    {
-        if (s_current && s_current->painted && s_current->shownAt < 0)
-            s_current->shownAt = s_current->m_clock.nsecsElapsed() / 1e6;
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == m_w && e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_w;
-    const QElapsedTimer& m_clock;
-    static PaintWatch* s_current;
-};
-PaintWatch* PaintWatch::s_current = nullptr;
-
-class BenchApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* o, QEvent* e) override
-    {
-        ++m_depth;
-        const bool r = QApplication::notify(o, e);
-        if (--m_depth == 0)
-            PaintWatch::eventHandled();
-        return r;
-    }
-
-private:
-    int m_depth = 0;
-};
-
-// From act() (the user's click) until done() holds and `painted` (a widget found once act() has
-// run) has painted, then the events waiting at that moment handled. `shown` is when the first
-// picture with that widget painted went to the screen.
-Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
-                  const std::function<QWidget*()>& painted)
-{
-    QElapsedTimer t;
-    Timing r;
-    double last = 0;
-    const auto turn = [&] {
-        const double now = ms(t);
-        r.stall = std::max(r.stall, now - last);
-        last = now;
-    };
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, turn);
-    tick.start();
-    const double cpu = threadCpuMs();
-    t.start();
-    act();
-    turn();
-    std::unique_ptr<PaintWatch> watch;
-    QEventLoop loop;
-    while (true) {
-        QWidget* w = painted ? painted() : nullptr;
-        if (w && !watch)
-            watch = std::make_unique<PaintWatch>(w, t);
-        if (done() && (!painted || (watch && watch->painted)))
-            break;
-        if (ms(t) > 120000) {
-            fprintf(stderr, "the action did not end within 2 minutes\n");
-            break;
-        }
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    if (watch)
-        r.shown = watch->shownAt;
-    QCoreApplication::processEvents();
-    turn();
-    r.ms = ms(t);
-    r.waited = std::max(0.0, r.ms - (threadCpuMs() - cpu));
-    return r;
-}
 
 void report(const QString& what, const QList<Timing>& unit, const QList<double>& floor, double goal,
             const QString& more = QString(), const QList<double>& floorWaited = {})
@@ -231,21 +92,6 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
     fflush(stdout);
 }
 
-int columnOf(GVXDataTable* list, const QString& field)
-{
-    for (int c = 0; c < list->numCols(); ++c)
-        if (list->columnField(c) == field)
-            return c;
-    return -1;
-}
-
-void clickHeader(GVXDataTable* list, int col)
-{
-    QHeaderView* h = list->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
-}
-
 QAction* menuAction(GVAppWindow* app)
 {
     return app->getQtMainWindow()->findChild<QAction*>(QStringLiteral("CONTRACTOR:findAct"));
@@ -253,18 +99,7 @@ QAction* menuAction(GVAppWindow* app)
 
 GVFindWindow* openList(GVAppWindow* app, GVUnit* unit)
 {
-    menuAction(app)->trigger();
-    GVFindWindow* fw = unit->findWindow();
-    waitFor([&] { return fw->getSelector()->numRows() > 0; }, 60000);
-    QCoreApplication::processEvents();
-    return fw;
-}
-
-void closeList(GVFindWindow* fw)
-{
-    fw->getQtMainWindow()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    return Bench::openList(app, unit, QStringLiteral("CONTRACTOR:findAct"));
 }
 
 // One save from the contractor's edit window on record id: a new phone number typed, "Zapisz"
@@ -278,7 +113,7 @@ Timing saveOnce(GVUnit* unit, GVFindWindow* fw, int id, const QString& phone)
     QPointer<GVEditWindow> ew = unit->editWindow();
     QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
     auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1")) : nullptr;
-    QToolButton* save = toolButtonOf(window, QStringLiteral("saveAct"));
+    QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
     if (!field || !save || ew->currentId() != id) {
         fprintf(stderr, "no edit window on record %d\n", id);
         exit(1);
@@ -531,18 +366,10 @@ int main(int argc, char* argv[])
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     if (!openLargeDatabase(Rows))
         return 1;
-    // The program's own start on that database: a login with every listed unit, the units loaded
-    // from units/crm.xml.
-    QString error;
-    GVAppWindow* app = startProgram(largeDatabasePath(), QStringLiteral("bench"), &error);
+    GVAppWindow* app = startProgram(QStringLiteral("bench"), &g_mainActivates);
     GVUnit* unit = app ? GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")) : nullptr;
-    if (!unit || !menuAction(app)) {
-        fprintf(stderr, "start: %s\n", qPrintable(error));
+    if (!unit || !menuAction(app))
         return 1;
-    }
-    app->getQtMainWindow()->show();
-    g_mainActivates = QTest::qWaitForWindowActive(app->getQtMainWindow(), 5000);
-    QCoreApplication::processEvents();
     printf("platform %s, %d runs a figure\n", qPrintable(QGuiApplication::platformName()), g_runs);
 
     if (only.contains(QStringLiteral("save")))

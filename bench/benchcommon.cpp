@@ -2,64 +2,39 @@
 
 #include "gvappwindow.h"
 #include "gvdbconnection.h"
+#include "gvfindwindow.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvunit.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
 
 #include <QAction>
-#include <QDir>
-#include <QToolBar>
-#include <QToolButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace Bench {
 
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-QString option(const QString& name, const QString& fallback)
-{
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : QCoreApplication::arguments())
-        if (a.startsWith(prefix))
-            return a.mid(prefix.size());
-    return fallback;
-}
-
-GVAppWindow* startProgram(const QString& databasePath, const QString& login, QString* error)
-{
-    if (LedgerHost::findUser(login) <= 0
-        && LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error) <= 0)
-        return nullptr;
-    GVDbConnection::closeDefault();
-    const QString dbDir = GVTestEnv::tempPath() + QStringLiteral("/db");
-    QDir().mkpath(dbDir);
-    QFile::link(databasePath, dbDir + QStringLiteral("/gv.fdb"));
-    return GVUnitTestHost::start(login, nullptr, error);
-}
-
-QToolButton* toolButtonOf(QMainWindow* w, const QString& action)
-{
-    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
-    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
-        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
-            return b;
-    return nullptr;
 }
 
 double median(QList<double> v)
@@ -89,6 +64,193 @@ double bare(const QString& sql, int rows, const QVariantList& values)
         ++n;
     }
     return ms(t);
+}
+
+double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+Timing timeFloor(const std::function<double()>& run)
+{
+    const double cpu = threadCpuMs();
+    Timing f;
+    f.ms = run();
+    f.waited = std::max(0.0, f.ms - (threadCpuMs() - cpu));
+    return f;
+}
+
+namespace {
+PaintWatch* g_watch = nullptr;
+}
+
+PaintWatch::PaintWatch(QWidget* w, const QElapsedTimer& clock) : m_w(w), m_clock(clock)
+{
+    if (w)
+        w->installEventFilter(this);
+    g_watch = this;
+}
+
+PaintWatch::~PaintWatch()
+{
+    if (m_w)
+        m_w->removeEventFilter(this);
+    g_watch = nullptr;
+}
+
+void PaintWatch::eventHandled()
+{
+    if (g_watch && g_watch->painted && g_watch->shownAt < 0)
+        g_watch->shownAt = g_watch->m_clock.nsecsElapsed() / 1e6;
+}
+
+bool PaintWatch::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_w && e->type() == QEvent::Paint)
+        painted = true;
+    return false;
+}
+
+bool BenchApplication::notify(QObject* o, QEvent* e)
+{
+    ++m_depth;
+    const bool r = QApplication::notify(o, e);
+    if (--m_depth == 0)
+        PaintWatch::eventHandled();
+    return r;
+}
+
+LoopWatch::LoopWatch()
+{
+    m_tick.setInterval(1);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { turn(); });
+    m_tick.start();
+}
+
+void LoopWatch::start()
+{
+    m_clock.start();
+}
+
+void LoopWatch::turn()
+{
+    if (!started())
+        return;
+    const double now = elapsed();
+    m_stall = std::max(m_stall, now - m_last);
+    m_last = now;
+}
+
+Timing LoopWatch::finish(double cpu, double shown)
+{
+    QCoreApplication::processEvents();
+    turn();
+    Timing r;
+    r.ms = elapsed();
+    r.stall = m_stall;
+    r.shown = shown;
+    r.waited = std::max(0.0, r.ms - (threadCpuMs() - cpu));
+    return r;
+}
+
+Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
+                  const std::function<QWidget*()>& painted)
+{
+    LoopWatch t;
+    const double cpu = threadCpuMs();
+    t.start();
+    act();
+    t.turn();
+    std::unique_ptr<PaintWatch> watch;
+    QEventLoop loop;
+    while (true) {
+        QWidget* w = painted ? painted() : nullptr;
+        if (w && !watch)
+            watch = std::make_unique<PaintWatch>(w, t.clock());
+        if (done() && (!painted || (watch && watch->painted)))
+            break;
+        if (t.elapsed() > 120000) {
+            fprintf(stderr, "the action did not end within 2 minutes\n");
+            break;
+        }
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return t.finish(cpu, watch ? watch->shownAt : -1);
+}
+
+QToolButton* buttonOf(QMainWindow* w, const QString& action)
+{
+    QAction* a = w ? w->findChild<QAction*>(action) : nullptr;
+    for (QToolBar* bar : w ? w->findChildren<QToolBar*>() : QList<QToolBar*>())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            return b;
+    return nullptr;
+}
+
+int columnOf(GVXDataTable* list, const QString& field)
+{
+    for (int c = 0; c < list->numCols(); ++c)
+        if (list->columnField(c) == field)
+            return c;
+    return -1;
+}
+
+void clickHeader(GVXDataTable* list, int col)
+{
+    QHeaderView* h = list->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+}
+
+QString option(const QString& name, const QString& fallback)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : QCoreApplication::arguments())
+        if (a.startsWith(prefix))
+            return a.mid(prefix.size());
+    return fallback;
+}
+
+GVAppWindow* startProgram(const QString& login, bool* activates)
+{
+    QString error;
+    if (LedgerHost::findUser(login) <= 0
+        && LedgerHost::createUser(login, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), &error) <= 0) {
+        fprintf(stderr, "user: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    const QString database = QSqlDatabase::database().databaseName();
+    GVDbConnection::closeDefault();
+    const QString dbDir = GVTestEnv::tempPath() + QStringLiteral("/db");
+    QDir().mkpath(dbDir);
+    QFile::link(database, dbDir + QStringLiteral("/gv.fdb"));
+    GVAppWindow* app = GVUnitTestHost::start(login, nullptr, &error);
+    if (!app) {
+        fprintf(stderr, "start: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    app->getQtMainWindow()->show();
+    *activates = QTest::qWaitForWindowActive(app->getQtMainWindow(), 5000);
+    QCoreApplication::processEvents();
+    return app;
+}
+
+GVFindWindow* openList(GVAppWindow* app, GVUnit* unit, const QString& menuAction)
+{
+    app->getQtMainWindow()->findChild<QAction*>(menuAction)->trigger();
+    GVFindWindow* fw = unit->findWindow();
+    waitFor([&] { return fw->getSelector()->numRows() > 0; }, 60000);
+    QCoreApplication::processEvents();
+    return fw;
+}
+
+void closeList(GVFindWindow* fw)
+{
+    fw->getQtMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 GVAppWindow* startShown(const QString& login)
@@ -164,11 +326,19 @@ bool openLargeDatabase(int rows)
     const QString path = largeDatabasePath();
     const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
     QString error;
+    // The rows go in with their own ids: new contractors get theirs after them.
+    const auto generatorAfterRows = [rows] {
+        QSqlQuery q;
+        if (q.exec(QStringLiteral("SELECT GEN_ID(GV_CONTRACTOR_gen, 0) FROM RDB$DATABASE")) && q.next()
+            && q.value(0).toLongLong() < rows)
+            q.exec(QStringLiteral("SET GENERATOR GV_CONTRACTOR_gen TO %1").arg(rows));
+    };
     if (QFile::exists(path)) {
         if (!GVDbConnection::openDefault(path, &error) || !GVTestDatabase::applyScripts(updates, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return false;
         }
+        generatorAfterRows();
         return true;
     }
     QElapsedTimer t;
@@ -202,6 +372,7 @@ bool openLargeDatabase(int rows)
     for (const QString& i : std::as_const(indexes))
         if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
             std::fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
+    generatorAfterRows();
     std::printf("built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), rows,
                 int(indexes.size()), t.elapsed() / 1000.0);
     std::fflush(stdout);

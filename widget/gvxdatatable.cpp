@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -268,6 +269,61 @@ void GVXDataTable::refreshRecords(const QVariantList& ids)
     verticalScrollBar()->setValue(down);
     horizontalScrollBar()->setValue(across);
     emit refreshed();
+}
+
+void GVXDataTable::removeRecords(const QVariantList& ids)
+{
+    const QString id = idField();
+    const QModelIndex current = currentIndex();
+    QItemSelectionModel* sm = selectionModel();
+    const bool selected = current.isValid() && sm && sm->isRowSelected(current.row());
+    const QVariant currentId = current.isValid() ? d->model->record(current.row()).value(id) : QVariant();
+    const bool currentGoes = !currentId.isNull() && ids.contains(currentId);
+    // Rows that go leave the choice first, so that the view hands neither the current row nor the
+    // choice to a neighbour meanwhile (each would tell the window of a record change).
+    if (sm && !id.isEmpty()) {
+        QItemSelection leaving;
+        for (const QVariant& v : ids) {
+            const int row = currentGoes && v == currentId ? current.row() : d->model->findLoadedRow(id, v);
+            if (row >= 0 && sm->isRowSelected(row))
+                leaving.select(d->model->index(row, 0), d->model->index(row, 0));
+        }
+        if (!leaving.isEmpty())
+            sm->select(leaving, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        if (currentGoes)
+            sm->clearCurrentIndex();
+    }
+    int at = current.row();
+    QList<int> gone;
+    if (!id.isEmpty() && d->model->removeRecords(id, ids, currentGoes ? current.row() : -1, &gone)) {
+        int top = rowAt(0);
+        for (int row : std::as_const(gone)) {
+            if (row < top)
+                --top;
+            if (row < at)
+                --at;
+            // Hidden rows are remembered by number: those below move up with their rows.
+            QSet<int> hidden;
+            for (int h : std::as_const(d->hiddenRows))
+                if (h != row)
+                    hidden.insert(h > row ? h - 1 : h);
+            d->hiddenRows = hidden;
+        }
+        // The row on top stays there (the one after it, when it went).
+        updateGeometries();
+        if (top >= 0 && top < d->model->rowCount() && rowAt(0) != top)
+            scrollTo(d->model->index(top, std::max(columnAt(0), 0)), QAbstractItemView::PositionAtTop);
+        emit refreshed();
+    } else {
+        refresh();
+    }
+    if (currentGoes && sm && d->model->rowCount() > 0) {
+        // The row now in the deleted one's place, or the last one when it was the last.
+        const QModelIndex next = d->model->index(std::min(at, d->model->rowCount() - 1), std::max(current.column(), 0));
+        sm->setCurrentIndex(next, selected && !sm->hasSelection()
+                                      ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                      : QItemSelectionModel::NoUpdate);
+    }
 }
 
 void GVXDataTable::readRecordsAhead(const QVariantList& ids)

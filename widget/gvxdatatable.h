@@ -88,6 +88,11 @@ public slots:
     // each where the list's order now puts it, or takes it out of the list; the list stays where
     // it was, a chosen record chosen again. Read again whole where it cannot be mended so.
     void refreshRecords(const QVariantList& ids);
+    // After the records `ids` (of the cursor's table) were deleted: their rows go and nothing is
+    // read again; the rows around them, the view's place and the chosen rows stay, and a chosen
+    // current row that went hands over to the row now in its place. Read again whole where the
+    // list cannot be mended so.
+    void removeRecords(const QVariantList& ids);
     // Reads the records `ids` in the open save transaction for the refreshRecords after its commit.
     void readRecordsAhead(const QVariantList& ids);
     void forgetRecordsReadAhead();

@@ -13,12 +13,21 @@
 #include <utility>
 
 namespace {
-int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QString& wanted)
+int findFrom(const QVector<QVariant>& values, int stride, int field, int from, int rows, const QVariant& wanted)
 {
+    // Numbers compared as numbers: no text made for each loaded row.
+    bool number = false;
+    const qlonglong n = wanted.toLongLong(&number);
+    const QString text = wanted.toString();
     for (int row = from; row < rows; ++row) {
-        const QVariant& v = values.at(row * stride + field);
-        if (!v.isNull() && v.toString() == wanted)
+        const QVariant& v = values.at(qsizetype(row) * stride + field);
+        const int type = v.typeId();
+        if (number && (type == QMetaType::Int || type == QMetaType::LongLong)) {
+            if (v.toLongLong() == n)
+                return row;
+        } else if (!v.isNull() && v.toString() == text) {
             return row;
+        }
     }
     return -1;
 }
@@ -315,23 +324,9 @@ QVariant GVXDataTableModel::rowId(int row) const
 
 int GVXDataTableModel::rowOf(const QVariant& id, int hint) const
 {
-    const QString wanted = id.toString();
-    if (hint >= 0 && hint < d->rowCount && rowId(hint).toString() == wanted)
+    if (hint >= 0 && hint < d->rowCount && rowId(hint).toString() == id.toString())
         return hint;
-    // Numbers compared as numbers: no text made for each loaded row.
-    bool number = false;
-    const qlonglong n = id.toLongLong(&number);
-    for (int row = 0; row < d->rowCount; ++row) {
-        const QVariant& v = d->values.at(qsizetype(row) * d->stride + d->idIndex);
-        const int type = v.typeId();
-        if (number && (type == QMetaType::Int || type == QMetaType::LongLong)) {
-            if (v.toLongLong() == n)
-                return row;
-        } else if (!v.isNull() && v.toString() == wanted) {
-            return row;
-        }
-    }
-    return -1;
+    return findFrom(d->values, d->stride, d->idIndex, 0, d->rowCount, id);
 }
 
 bool GVXDataTableModel::sortsBefore(const QVariant& id, const QVariant& other)
@@ -397,14 +392,22 @@ int GVXDataTableModel::mergePending(int from, int n)
     return added;
 }
 
-bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantList& ids, int hint)
+bool GVXDataTableModel::mendable(const QString& idField)
 {
+    // A page is read again whole: the rows of the next page would have to come up into it.
     if (!d->cursor || d->fetchAll || d->changing || d->stride <= 0)
         return false;
     const int idIndex = d->header.indexOf(idField);
     if (idIndex < 0)
         return false;
     d->idIndex = idIndex;
+    return true;
+}
+
+bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantList& ids, int hint)
+{
+    if (!mendable(idField))
+        return false;
     // Records read ahead need no statement; one is prepared only for what was not.
     bool readAll = !d->readAhead.isEmpty();
     for (const QVariant& id : ids)
@@ -425,6 +428,48 @@ bool GVXDataTableModel::refreshRecords(const QString& idField, const QVariantLis
     d->records = QSqlQuery();
     forgetRecordsReadAhead();
     return ok;
+}
+
+void GVXDataTableModel::passOver(const QString& id)
+{
+    d->placed.insert(id);
+    d->pending.erase(std::remove_if(d->pending.begin(), d->pending.end(),
+                                    [&](const QVector<QVariant>& p) { return p.at(d->idIndex).toString() == id; }),
+                     d->pending.end());
+}
+
+void GVXDataTableModel::takeRow(int row)
+{
+    d->changing = true;
+    beginRemoveRows(QModelIndex(), row, row);
+    d->values.remove(qsizetype(row) * d->stride, d->stride);
+    --d->rowCount;
+    endRemoveRows();
+    d->changing = false;
+}
+
+bool GVXDataTableModel::removeRecords(const QString& idField, const QVariantList& ids, int hint, QList<int>* rows)
+{
+    if (!mendable(idField))
+        return false;
+    int removed = 0;
+    for (const QVariant& id : ids) {
+        if (id.isNull())
+            continue;
+        // The open result read the list before the delete: met there, the record is passed over.
+        passOver(id.toString());
+        const int row = rowOf(id, hint);
+        hint = -1;
+        if (row < 0)
+            continue;
+        if (rows)
+            rows->append(row);
+        takeRow(row);
+        ++removed;
+    }
+    if (removed > 0)
+        fetchRows(removed);
+    return true;
 }
 
 bool GVXDataTableModel::readRecordsAhead(const QString& idField, const QVariantList& ids, int hint)
@@ -529,10 +574,7 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
         return false;
     const bool found = !row.isEmpty();
 
-    d->placed.insert(key);
-    d->pending.erase(std::remove_if(d->pending.begin(), d->pending.end(),
-                                    [&](const QVector<QVariant>& p) { return p.at(d->idIndex).toString() == key; }),
-                     d->pending.end());
+    passOver(key);
     const int old = rowOf(id, hint);
     const int rows = d->rowCount;
     const auto setRow = [&](int r) {
@@ -543,19 +585,11 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
             emit dataChanged(index(r, 0), index(r, int(d->columns.size()) - 1));
         d->changing = false;
     };
-    const auto removeOld = [&] {
-        d->changing = true;
-        beginRemoveRows(QModelIndex(), old, old);
-        d->values.remove(qsizetype(old) * d->stride, d->stride);
-        --d->rowCount;
-        endRemoveRows();
-        d->changing = false;
-    };
 
     if (!found) {
         // Gone from the list: the rows below move up and one more is read, as many loaded as before.
         if (old >= 0) {
-            removeOld();
+            takeRow(old);
             fetchRows(1);
         }
         return true;
@@ -571,7 +605,7 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
         // Beyond the loaded rows: it comes when the list is read that far.
         d->pending.append(row);
         if (old >= 0) {
-            removeOld();
+            takeRow(old);
             fetchRows(1);
         }
         return true;
@@ -582,12 +616,7 @@ bool GVXDataTableModel::placeRecord(const QVariant& id, int hint)
         if (!d->atEnd && rows > 0) {
             const qsizetype last = qsizetype(rows - 1) * d->stride;
             d->pending.prepend(QVector<QVariant>(d->values.begin() + last, d->values.end()));
-            d->changing = true;
-            beginRemoveRows(QModelIndex(), rows - 1, rows - 1);
-            d->values.resize(last);
-            --d->rowCount;
-            endRemoveRows();
-            d->changing = false;
+            takeRow(rows - 1);
         }
         d->changing = true;
         beginInsertRows(QModelIndex(), at, at);
@@ -629,10 +658,9 @@ int GVXDataTableModel::findRow(const QString& fieldName, const QVariant& value)
     const int i = d->header.indexOf(fieldName);
     if (i < 0 || value.isNull())
         return -1;
-    const QString wanted = value.toString();
     int from = 0;
     do {
-        const int row = findFrom(d->values, d->stride, i, from, d->rowCount, wanted);
+        const int row = findFrom(d->values, d->stride, i, from, d->rowCount, value);
         if (row >= 0)
             return row;
         from = d->rowCount;
@@ -650,7 +678,7 @@ int GVXDataTableModel::findLoadedRow(const QString& fieldName, const QVariant& v
     const int placed = d->lastPlaced.value(wanted, -1);
     if (placed >= 0 && placed < d->rowCount && d->values.at(qsizetype(placed) * d->stride + i).toString() == wanted)
         return placed;
-    return findFrom(d->values, d->stride, i, 0, d->rowCount, wanted);
+    return findFrom(d->values, d->stride, i, 0, d->rowCount, value);
 }
 
 QVariant GVXDataTableModel::value(int row, int col) const

@@ -61,6 +61,12 @@ public:
     bool readRecordsAhead(const QString& idField, const QVariantList& ids, int hint = -1);
     // Drops what readRecordsAhead read (a refused commit, no refreshRecords to follow).
     void forgetRecordsReadAhead();
+    // After the records `ids` were deleted: their rows go from the loaded ones, each found by its
+    // id (starting at row `hint`), and as many rows of the result as went are read on behind the
+    // others, so as many stay loaded; nothing else is read. *rows (when given) gets the rows that
+    // went, in turn, each numbered as the rows stood when it went. False, with nothing changed,
+    // where the list is to be read again instead (a list of one page, no such field).
+    bool removeRecords(const QString& idField, const QVariantList& ids, int hint = -1, QList<int>* rows = nullptr);
     // Rows read from the database, by the list's statement and by those of refreshRecords, since
     // the model was made: what a change costs, for tests and benchmarks.
     qint64 rowsRead() const;
@@ -93,8 +99,15 @@ private:
     void dropRows();
     // Drops the records placed or read ahead by refreshRecords and readRecordsAhead.
     void forgetPlacing();
+    // Whether the loaded rows can be mended record by record (a list read in blocks whose result
+    // has the id field, whose index is then kept); false where the list is to be read again.
+    bool mendable(const QString& idField);
     bool prepareRecords();
     bool placeRecord(const QVariant& id, int hint);
+    // The record (its id's text) is passed over where the open result still holds it, and no
+    // longer waits beyond the loaded rows.
+    void passOver(const QString& id);
+    void takeRow(int row);
     // The record id's row by the list's statement into *row, left empty when the list lacks it.
     bool readRecord(const QVariant& id, QVector<QVariant>* row);
     int newPlace(const QVariant& id, int old);

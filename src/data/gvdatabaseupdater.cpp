@@ -3,6 +3,7 @@
 #include "gvmessagehandler.h"
 #include "gvsession.h"
 #include "gvsqlquery.h"
+#include "gvtablemetadata.h"
 
 #include <QDate>
 #include <QDir>
@@ -102,6 +103,8 @@ void GVDatabaseUpdater::run()
     alterVersions();
     // A stopped run is left as a killed one is: the next run puts it back from its backup.
     const bool whole = !hasFailed() || (!stopped && restoreAfterFailure());
+    // The scripts may have changed tables that cursors were made on.
+    GVTableMetadata::forget();
     if (finishFunction())
         finishFunction()(whole);
 }

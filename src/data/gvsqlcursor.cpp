@@ -9,7 +9,9 @@
 #include "gvsqlquery.h"
 #include "gvsqlrecord.h"
 #include "gvsqlstatement.h"
+#include "gvtablemetadata.h"
 #include "gvtransactionguard.h"
+#include "gvumsqlcursor.h"
 
 #include <QHash>
 #include <QPointer>
@@ -25,6 +27,7 @@ struct GVSqlCursor::Private
     int mode = 0;
     GVDbTable* dbTable = nullptr;
     QStringList childrenUnits;
+    QStringList cascaded;    // child tables the last delete took rows from
 
     QSqlDatabase db;
     QString table;
@@ -90,7 +93,9 @@ GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* d
     d->query = QSqlQuery(d->db);
     d->query.setForwardOnly(false);
     if (autopopulate) {
-        const QSqlRecord rec = d->db.record(name);
+        QSqlRecord rec;
+        QSqlIndex pk;
+        GVTableMetadata::describe(d->db, name, &rec, &pk);
         for (int i = 0; i < rec.count(); ++i) {
             QSqlField f = rec.field(i);
             f.setName(name + QLatin1Char('.') + f.name());
@@ -99,7 +104,6 @@ GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* d
             d->templ.append(f);
             d->calculated.append(false);
         }
-        const QSqlIndex pk = d->db.primaryIndex(name);
         QSqlIndex primary(pk.cursorName(), pk.name());
         for (int i = 0; i < pk.count(); ++i) {
             const int idx = d->templ.indexOf(name + QLatin1Char('.') + pk.fieldName(i));
@@ -551,10 +555,16 @@ int GVSqlCursor::update(bool)
 
 bool GVSqlCursor::deleteChildren(QString* failure)
 {
+    d->cascaded.clear();
     const GVResult r = runDeleteChildren();
     if (!r && failure)
         *failure = r.text();
     return r.ok();
+}
+
+QStringList GVSqlCursor::cascadedTables() const
+{
+    return d->cascaded;
 }
 
 GVResult GVSqlCursor::runDeleteChildren()
@@ -575,24 +585,35 @@ GVResult GVSqlCursor::runDeleteChildren()
             continue;
         const QString joinName = c->tableName() + QLatin1Char('.') + j->fieldName();
         c->setPrimaryIndex(c->index(joinName));
-        if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong())))
-            return failed(c->lastError());
-        // Every child row loses its own children first; then all rows go in one statement.
-        bool any = false;
-        while (c->next()) {
-            any = true;
+        // A child without children of its own has nothing to take first: the record's rows go
+        // by the join column alone. A per-user child deletes only when it selects a row of its user.
+        if (c->d->childrenUnits.isEmpty() && !dynamic_cast<GVUMSqlCursor*>(c.get())) {
+            c->primeInsert()->setValue(joinName, ownId);
+        } else {
+            if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong())))
+                return failed(c->lastError());
+            // Every child row loses its own children first; then all rows go in one statement.
+            bool any = false;
+            while (c->next()) {
+                any = true;
+                c->primeDelete();
+                const GVResult r = c->runDeleteChildren();
+                if (!r)
+                    return r;
+            }
+            for (const QString& t : std::as_const(c->d->cascaded))
+                if (!d->cascaded.contains(t))
+                    d->cascaded << t;
+            if (!any || !c->first())
+                continue;
             c->primeDelete();
-            const GVResult r = c->runDeleteChildren();
-            if (!r)
-                return r;
         }
-        if (any && c->first()) {
-            c->primeDelete();
-            int rows = 0;
-            const GVResult r = c->runDelete(&rows);
-            if (!r)
-                return r;
-        }
+        int rows = 0;
+        const GVResult r = c->runDelete(&rows);
+        if (!r)
+            return r;
+        if (rows > 0 && !d->cascaded.contains(c->tableName()))
+            d->cascaded << c->tableName();
     }
     return GVResult();
 }
@@ -601,6 +622,7 @@ int GVSqlCursor::del(bool)
 {
     // The record and its children's rows go together or not at all.
     GVTransactionGuard tx;
+    d->cascaded.clear();
     int rows = 0;
     GVResult r = runDeleteChildren();
     if (r)

@@ -20,7 +20,6 @@ class GVDbTable;
 class GVResult;
 class GVSqlRecord;
 class GVSqlStatement;
-class GVSqlStatement;
 
 // Editable cursor over one table: select and navigate, an edit buffer for inserts, updates
 // and deletes, validation through the table definition with the user told the result, the new
@@ -85,6 +84,8 @@ public:
     // Deletes, through the child units' cursors, every row of their tables that refers to the
     // record in the edit buffer (and, first, those rows' own children).
     bool deleteChildren(QString* failure);
+    // The child units' tables the last del() or deleteChildren() took rows from, theirs included.
+    QStringList cascadedTables() const;
 
     virtual int del(bool invalidate = true);
     virtual QVariant calculateField(const QString& name);

@@ -56,10 +56,11 @@ public:
     std::unique_ptr<GVXSplitterSave> splitterSave;
     QPointer<QTableWidget> chosenTable;
     bool refreshPending = false;
-    // A change to the list's table announced in the open transaction, and the records the
-    // transaction saves from this list's edit windows.
+    // A change to the list's table announced in the open transaction, the records the
+    // transaction saves from this list's edit windows and those it deletes from any list.
     bool changePending = false;
     QVariantList savedIds;
+    QVariantList deletedIds;
     QList<GVToolBarFilter*> filters;
     bool canDelete = true;
     QString deleteCaption;
@@ -556,20 +557,26 @@ void GVFindWindow::transactionFinished(bool committed)
 {
     const bool changed = d->changePending;
     const QVariantList saved = std::exchange(d->savedIds, QVariantList());
+    const QVariantList deleted = std::exchange(d->deletedIds, QVariantList());
     d->changePending = false;
-    const bool readBack = committed && changed && !d->refreshPending && !saved.isEmpty() && !getClosed();
+    const bool mend = committed && changed && !d->refreshPending && !(saved.isEmpty() && deleted.isEmpty())
+                      && !getClosed();
     // What was read in a refused or rolled-back transaction was never stored.
-    if (!readBack && d->selector)
+    if ((!mend || saved.isEmpty()) && d->selector)
         d->selector->forgetRecordsReadAhead();
     if (!d->refreshPending && !changed)
         return;
     // Also after a rollback: the refresh may have been asked for a new filter or sort order.
-    if (!readBack || !d->selector) {
+    if (!mend || !d->selector) {
         refresh();
         return;
     }
-    // Only this list's own saves changed its table: those records are read back, not the list.
-    d->selector->refreshRecords(saved);
+    // Only the records this transaction saved from this list or deleted changed its table: those
+    // are read back or taken out, not the whole list read again.
+    if (!deleted.isEmpty())
+        d->selector->removeRecords(deleted);
+    if (!saved.isEmpty())
+        d->selector->refreshRecords(saved);
     emit selectorFilled(d->selector);
 }
 
@@ -748,6 +755,8 @@ void GVFindWindow::deleteObject()
         GVAppWindow::startTransaction();
     cursor->primeDelete();
     bool ok = cursor->del(true) > 0;
+    // Said inside the transaction: the lists change once it is committed, as after a save.
+    const bool taken = ok && announceDelete(cursor, id);
     if (own) {
         // The cursor has already told the user why the delete failed; the stop would say it again.
         if (ok)
@@ -759,7 +768,47 @@ void GVFindWindow::deleteObject()
         return;
     emit recordDeleted();
     emit recordDeleted2(id);
-    refresh();
+    // Without an application window no broadcast or transaction's end comes; a list of another
+    // table than the unit's cursor hears none.
+    GVDbTable* listTable = d->cursor ? d->cursor->dbTable() : nullptr;
+    if (!app && taken)
+        transactionFinished(true);
+    else if (!app || !listTable || listTable->tableName() != cursor->tableName())
+        refresh();
+}
+
+bool GVFindWindow::announceDelete(GVSqlCursor* cursor, int id)
+{
+    const QString table = cursor->tableName();
+    const QStringList children = cursor->cascadedTables();
+    bool taken = false;
+    // Every list of the table takes the record out of its loaded rows; one of a table whose other
+    // rows went too, through the cascade, is read again.
+    if (!children.contains(table)) {
+        QList<GVFindWindow*> lists{this};
+        if (GVAppWindow* app = GVAppWindow::get())
+            for (GVMainWindow* w : *app->getMainWindowCollection())
+                if (auto* fw = qobject_cast<GVFindWindow*>(w); fw && fw != this)
+                    lists << fw;
+        for (GVFindWindow* fw : std::as_const(lists))
+            if (fw->takeDeleted(table, id) && fw == this)
+                taken = true;
+    }
+    GVAppWindow::changeData(table);
+    for (const QString& t : children)
+        if (t != table)
+            GVAppWindow::changeData(t);
+    return taken;
+}
+
+bool GVFindWindow::takeDeleted(const QString& table, int id)
+{
+    GVDbTable* t = d->cursor ? d->cursor->dbTable() : nullptr;
+    if (getClosed() || !d->selector || !t || t->tableName() != table)
+        return false;
+    d->deletedIds << QVariant(id);
+    d->changePending = true;
+    return true;
 }
 
 // ---- clicks and choosing ----

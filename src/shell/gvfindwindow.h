@@ -10,6 +10,7 @@
 #include <QString>
 
 class GVFindWindowPrivate;
+class GVSqlCursor;
 class GVSqlRecord;
 class GVSqlSelectCursor;
 class GVSumToolBar;
@@ -138,6 +139,10 @@ private:
     void applyFilter(const QString& filter, const QVariantList& values = QVariantList());
     void selectId(int id, bool loadedOnly);
     void applyDefaultCriteriaSet();
+    // Tells every list of the deleted record's table, and broadcasts the change of each table the
+    // delete took rows from; true when this window's own list takes the record out.
+    bool announceDelete(GVSqlCursor* cursor, int id);
+    bool takeDeleted(const QString& table, int id);
 
     std::unique_ptr<GVFindWindowPrivate> const d;
 };

@@ -3,6 +3,7 @@
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvsqlcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvupdatemark.h"
@@ -184,6 +185,7 @@ class tst_GVDatabaseUpdater : public QObject
 private slots:
     void init();
     void freshDatabaseThenSecondRun();
+    void cursorsSeeWhatAnUpdateChanged();
     void failingStatementStopsAndIsNotRecorded_data();
     void failingStatementStopsAndIsNotRecorded();
     void fileShapes_data();
@@ -254,6 +256,33 @@ void tst_GVDatabaseUpdater::freshDatabaseThenSecondRun()
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(applied().size(), 3);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_A")), 2);
+}
+
+// A table a cursor was made on before the update is described again after it.
+void tst_GVDatabaseUpdater::cursorsSeeWhatAnUpdateChanged()
+{
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), QStringLiteral("CREATE TABLE GV_A (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+    }
+    {
+        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_A")));
+        QVERIFY(!c->record().contains(QStringLiteral("GV_A.NAME")));
+    }
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+    u.write(QStringLiteral("b.update"), {QStringLiteral("$b-1"), QStringLiteral("ALTER TABLE GV_A ADD NAME VARCHAR(20)")});
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(!updater.hasFailed());
+    }
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_A")));
+    QVERIFY(c->record().contains(QStringLiteral("GV_A.NAME")));
 }
 
 void tst_GVDatabaseUpdater::failingStatementStopsAndIsNotRecorded_data()

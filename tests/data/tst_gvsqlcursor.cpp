@@ -128,6 +128,8 @@ private slots:
     void perUserCursor();
     void foreignFieldValue();
     void cascadeDeletesEveryChild();
+    void deletesDescribeTablesOnce();
+    void reopenedDatabaseIsDescribedAgain();
     void failedDeleteRollsBack();
     void quoteAndErrors();
 
@@ -588,6 +590,65 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 1);
     QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_CH")), 12);
     QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_GC")), 102);
+    QCOMPARE(c->cascadedTables(), (QStringList{QStringLiteral("GV_GC"), QStringLiteral("GV_CH")}));
+}
+
+// Rows this connection has read from the tables that describe tables and their keys.
+static int descriptionReads()
+{
+    return count(QStringLiteral(
+        "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) FROM MON$ATTACHMENTS A "
+        "JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
+        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+        "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME IN "
+        "('RDB$RELATION_FIELDS', 'RDB$FIELDS', 'RDB$RELATION_CONSTRAINTS', 'RDB$INDEX_SEGMENTS')"));
+}
+
+// Every delete makes a cursor for each child unit: the tables are described once, by the first.
+void tst_GVSqlCursor::deletesDescribeTablesOnce()
+{
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'pierwszy')"),
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'drugi')"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 2)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (100, 10)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)")}));
+    GVTestHost host;
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
+    ChildTable grand(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
+    child.unit->registerChild(QStringLiteral("GRAND"));
+    const auto deleteRecord = [](int id) {
+        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+        c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+        if (!c->select(QStringLiteral("GV_C.ID=%1").arg(id)) || !c->next())
+            return -1;
+        c->primeDelete();
+        return c->del(true);
+    };
+    QCOMPARE(deleteRecord(1), 1);
+    descriptionReads(); // the statistics' own statement described
+    const int before = descriptionReads();
+    QCOMPARE(deleteRecord(2), 1);
+    QCOMPARE(descriptionReads(), before);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_GC")), 0);
+}
+
+// A database opened again (after a restore, say) may hold other tables: they are described anew.
+void tst_GVSqlCursor::reopenedDatabaseIsDescribedAgain()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_REOPENED (ID INTEGER NOT NULL PRIMARY KEY)")));
+    {
+        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_REOPENED")));
+        QCOMPARE(c->record().count(), 1);
+    }
+    QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE GV_REOPENED ADD NAME VARCHAR(20)")));
+    QSqlDatabase db = QSqlDatabase::database();
+    db.close();
+    QVERIFY(db.open());
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_REOPENED")));
+    QCOMPARE(c->record().count(), 2);
+    QVERIFY(c->record().contains(QStringLiteral("GV_REOPENED.NAME")));
 }
 
 void tst_GVSqlCursor::failedDeleteRollsBack()

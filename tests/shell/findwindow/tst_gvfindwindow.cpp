@@ -1,6 +1,7 @@
 #include "gvappwindow.h"
 #include "gvdbfielddouble.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
@@ -72,6 +73,8 @@ public:
     {
         GVSqlCursor* c = new GVSqlCursor(tableName());
         c->setDbTable(dbTable());
+        if (!getChildren().isEmpty())
+            c->setChildrenUnits(getChildren());
         return GVRefCounter<GVSqlCursor>(c);
     }
     void showEditWindow(GVFindWindow* fw, int id) override
@@ -102,6 +105,20 @@ public:
 private:
     GVDbTable* m_table = nullptr;
     QList<GVDbField*> m_fields;
+};
+
+// A unit over rows that belong to a record of GV_FWTEST: its table has ID_GV_FWTEST besides.
+class FwChildUnit : public FwTestUnit
+{
+    Q_OBJECT
+public:
+    using FwTestUnit::FwTestUnit;
+
+public slots:
+    GVDbField* joinField() { return &m_join; }
+
+private:
+    GVDbFieldInteger m_join{QStringLiteral("ID_GV_FWTEST"), QStringLiteral("Kontrahent")};
 };
 
 class Receiver : public QObject
@@ -135,6 +152,10 @@ private slots:
     void editActsOnRowShownSelected_data();
     void editActsOnRowShownSelected();
     void deleteRefusedByDatabaseShowsOneBox();
+    void deleteKeepsThePlace_data();
+    void deleteKeepsThePlace();
+    void deleteLeavesEveryListOfTheTable();
+    void deleteTakesChildRowsFromTheirLists();
     void sums();
     void firstOpeningShowsEveryColumn();
     void paging_data();
@@ -170,6 +191,9 @@ private:
     static void clickRow(GVFindWindow* fw, int row, bool doubleClick,
                          Qt::KeyboardModifiers mods = Qt::NoModifier);
     static int rowId(GVFindWindow* fw, int row);
+    // The list's names, read on to its end; the names a statement gives.
+    static QStringList namesToTheEnd(GVXDataTable* list);
+    static QStringList storedNames(const QString& sql);
     static GVFindWindow* watched(GVFindWindow* fw);
 
     GVTestDatabase* m_db = nullptr;
@@ -268,6 +292,27 @@ GVFindWindow* tst_GVFindWindow::watched(GVFindWindow* fw)
 int tst_GVFindWindow::rowId(GVFindWindow* fw, int row)
 {
     return fw->getSelector()->text(row, 0).toInt();
+}
+
+QStringList tst_GVFindWindow::namesToTheEnd(GVXDataTable* list)
+{
+    while (list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QStringList names;
+    for (int r = 0; r < list->numRows(); ++r)
+        names << list->text(r, 1);
+    return names;
+}
+
+QStringList tst_GVFindWindow::storedNames(const QString& sql)
+{
+    QSqlQuery q;
+    if (!q.exec(sql))
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
 }
 
 void tst_GVFindWindow::openingTwiceRaisesTheOpenWindow()
@@ -634,6 +679,171 @@ void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()
     QVERIFY(!GVAppWindow::isTransactionActive());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST")).toInt(), 1);
     QCOMPARE(fw->getFindRowsCount(), 1);
+}
+
+void tst_GVFindWindow::deleteKeepsThePlace_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<int>("loadTo");     // rows the user scrolled through
+    QTest::addColumn<int>("deletedRow");
+    QTest::addColumn<bool>("multiple");  // a list of several choices, a row above chosen too
+    QTest::addColumn<bool>("paged");     // pages of 100 rows
+    // 3,000 rows r1000 ... r3999.
+    QTest::newRow("id order, deep") << false << 1900 << 1885 << false << false;
+    QTest::newRow("sorted, deep") << true << 1900 << 1885 << false << false;
+    QTest::newRow("sorted, at the end of a block") << true << 1900 << 2047 << false << false;
+    QTest::newRow("first row") << false << 0 << 0 << false << false;
+    QTest::newRow("every row loaded, the last one") << true << 3000 << 2999 << false << false;
+    QTest::newRow("multiple choice, deep") << true << 1900 << 1885 << true << false;
+    QTest::newRow("a page") << true << 0 << 50 << false << true;
+}
+
+// "Usuń" deep in a long list takes the row out of the rows loaded, reads none of them again and
+// leaves the user where he was: the rows around it, the rows on the screen, the next row in its
+// place chosen as the deleted one was; the list read on to its end is the database's.
+void tst_GVFindWindow::deleteKeepsThePlace()
+{
+    QFETCH(bool, sorted);
+    QFETCH(int, loadTo);
+    QFETCH(int, deletedRow);
+    QFETCH(bool, multiple);
+    QFETCH(bool, paged);
+    const int pageRows = 100;
+    if (paged) {
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("1"));
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:SPLIT_COUNT"), QString::number(pageRows));
+    }
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUsePageSplit(paged);
+    insertRows(3000);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    fw->getQtMainWindow()->resize(800, 600);
+    fw->getQtMainWindow()->show();
+    GVXDataTable* list = fw->getSelector();
+    if (multiple)
+        fw->setSelectionMulti();
+    if (sorted)
+        list->columnClicked(1);
+    while (list->numRows() < loadTo && list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    QCoreApplication::processEvents();
+    list->scrollTo(list->model()->index(std::max(deletedRow - 5, 0), 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    // The view reads on by itself once scrolled to the end of the rows loaded.
+    const bool wholeList = !list->model()->canFetchMore(QModelIndex());
+    const int loaded = list->numRows();
+    const int top = list->rowAt(0);
+    if (multiple) {
+        clickRow(fw, deletedRow - 2, false);
+        clickRow(fw, deletedRow, false, Qt::ControlModifier);
+    } else {
+        clickRow(fw, deletedRow, false);
+    }
+    const int id = fw->getSelectedId();
+    QCOMPARE(id, rowId(fw, deletedRow));
+    const int otherChosen = multiple ? rowId(fw, deletedRow - 2) : -1;
+    const bool last = deletedRow == loaded - 1 && wholeList;
+    const int nextId = rowId(fw, last ? deletedRow - 1 : deletedRow + 1);
+    GVXDataTableModel* model = list->dataModel();
+    const qint64 readBefore = model->rowsRead();
+
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->getAction(QStringLiteral("fwDelAct"))->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST WHERE ID = %1").arg(id)).toInt(), 0);
+
+    // At most the row read on behind the loaded ones, to keep as many loaded; a page is read again.
+    const qint64 read = model->rowsRead() - readBefore;
+    QVERIFY2(read <= (paged ? pageRows : 1), qPrintable(QString::number(read)));
+    QCOMPARE(list->numRows(), wholeList && !paged ? loaded - 1 : loaded);
+    const int at = last ? deletedRow - 1 : deletedRow;
+    QCOMPARE(list->currentRow(), at);
+    QCOMPARE(rowId(fw, at), nextId);
+    QVERIFY(list->visualRect(list->model()->index(at, 1)).intersects(list->viewport()->rect()));
+    if (!last)
+        QCOMPARE(list->rowAt(0), top);
+    if (multiple) {
+        QCOMPARE(fw->getSelectedIds(), QList<int>{otherChosen});
+        QCOMPARE(fw->getSelectedId(), otherChosen);
+    } else {
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(fw->getSelectedId(), nextId);
+    }
+    QVERIFY2(GVMessageBox::history().size() == 1, qPrintable(GVMessageBox::last().text));
+
+    QCOMPARE(namesToTheEnd(list), storedNames(QStringLiteral("SELECT %1 NAME FROM GV_FWTEST ORDER BY %2")
+                                                   .arg(paged ? QStringLiteral("FIRST %1").arg(pageRows) : QString(),
+                                                        sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE")
+                                                               : QStringLiteral("ID"))));
+}
+
+// Another list of the same table shows the record gone too, without reading its rows again,
+// also when the record lay beyond the rows it had loaded; a list of another table is left alone.
+void tst_GVFindWindow::deleteLeavesEveryListOfTheTable()
+{
+    FwTestUnit* a = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* same = addUnit(QStringLiteral("FWTEST2"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* other = addUnit(QStringLiteral("FWOTHER"), QStringLiteral("GV_FWOTHER"));
+    insertRows(3000);
+    insert(QStringLiteral("GV_FWOTHER"), QStringLiteral("inna"));
+    GVFindWindow* fa = watched(a->showFindWindow());
+    GVFindWindow* fs = watched(same->showFindWindow());
+    GVFindWindow* fo = watched(other->showFindWindow());
+    GVXDataTable* list = fa->getSelector();
+    while (list->numRows() < 2000 && list->model()->canFetchMore(QModelIndex()))
+        list->model()->fetchMore(QModelIndex());
+    const int loaded = fs->getFindRowsCount();
+    QVERIFY(loaded + 300 < list->numRows());
+    QSignalSpy filledO(fo, &GVFindWindow::selectorFilled);
+    const qint64 readBefore = fs->getSelector()->dataModel()->rowsRead();
+    QStringList gone;
+    // The first one beyond the rows the other list loaded, the second among them.
+    for (int row : {loaded + 300, 10}) {
+        list->selectRow(row);
+        gone << list->text(row, 1);
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        fa->deleteObject();
+    }
+    QCOMPARE(fs->getFindRowsCount(), loaded);
+    QCOMPARE(fs->getSelector()->text(10, 1), QStringLiteral("r1011"));
+    QVERIFY(fs->getSelector()->dataModel()->rowsRead() - readBefore <= 1);
+    QCOMPARE(fo->getFindRowsCount(), 1);
+    QCOMPARE(filledO.count(), 0);
+    const QStringList shown = namesToTheEnd(fs->getSelector());
+    QCOMPARE(shown.size(), 2998);
+    for (const QString& name : gone)
+        QVERIFY2(!shown.contains(name), qPrintable(name));
+}
+
+// A record's rows in child units go with it, and open lists of those units show them gone.
+void tst_GVFindWindow::deleteTakesChildRowsFromTheirLists()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_FWCHILD (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), "
+                                      "AMOUNT NUMERIC(15,2), VERSION NUMERIC(15,2) DEFAULT 0, ID_GV_FWTEST INTEGER)")));
+    m_host->grantAll(QStringList{QStringLiteral("FWTEST"), QStringLiteral("FWCHILD")});
+    FwTestUnit* parent = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    auto* child = new FwChildUnit(QStringLiteral("FWCHILD"), QStringLiteral("GV_FWCHILD"));
+    child->initUnit(m_host->app());
+    m_host->app()->registerUnit(QStringLiteral("FWCHILD"), child);
+    m_units << child;
+    parent->registerChild(QStringLiteral("FWCHILD"));
+    const int kept = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("zostaje"));
+    const int dropped = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("usuwany"));
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_FWCHILD (ID, NAME, ID_GV_FWTEST) VALUES (1, 'jego 1', %1)").arg(dropped),
+        QStringLiteral("INSERT INTO GV_FWCHILD (ID, NAME, ID_GV_FWTEST) VALUES (2, 'jego 2', %1)").arg(dropped),
+        QStringLiteral("INSERT INTO GV_FWCHILD (ID, NAME, ID_GV_FWTEST) VALUES (3, 'innego', %1)").arg(kept)}));
+    GVFindWindow* children = watched(child->showFindWindow());
+    GVFindWindow* parents = watched(parent->showFindWindow());
+    QCOMPARE(children->getFindRowsCount(), 3);
+    parents->setSelection(dropped);
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    parents->deleteObject();
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWCHILD")).toInt(), 1);
+    QCOMPARE(parents->getFindRowsCount(), 1);
+    QCOMPARE(children->getFindRowsCount(), 1);
+    QCOMPARE(children->getSelector()->text(0, 1), QStringLiteral("innego"));
 }
 
 void tst_GVFindWindow::firstOpeningShowsEveryColumn()
@@ -1038,19 +1248,10 @@ void tst_GVFindWindow::saveReadsBackOnlyTheRecord()
         QCOMPARE(list->text(list->currentRow(), 1), newName + QStringLiteral(" 2"));
     }
 
-    while (list->model()->canFetchMore(QModelIndex()))
-        list->model()->fetchMore(QModelIndex());
-    QStringList shown;
-    for (int r = 0; r < list->numRows(); ++r)
-        shown << list->text(r, 1);
-    QSqlQuery q;
-    QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM GV_FWTEST%1 ORDER BY %2")
-                       .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter,
-                            sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
-    QStringList stored;
-    while (q.next())
-        stored << q.value(0).toString();
-    QCOMPARE(shown, stored);
+    QCOMPARE(namesToTheEnd(list),
+             storedNames(QStringLiteral("SELECT NAME FROM GV_FWTEST%1 ORDER BY %2")
+                             .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter,
+                                  sorted ? QStringLiteral("UPPER (NAME) COLLATE PL_UNICODE") : QStringLiteral("ID"))));
 }
 
 // Another filter or sort order is another list: it starts at its top with its first block.
