@@ -25,6 +25,9 @@ int foreignConnectionWarnings();
 int exec(QObject* test, int argc, char* argv[]);
 // Whether process pid has a handler of its own for signal (read from /proc/<pid>/status).
 bool catchesSignal(qint64 pid, int signal);
+// The end of a program's output, where the cause of a failure is, short enough for a failure
+// message (QtTest keeps only a message's first kilobyte); from a line's start, marked as cut.
+QByteArray outputEnd(const QByteArray& output);
 }
 
 #define GV_TEST_MAIN(TestObject)                                              \
