@@ -51,18 +51,13 @@ qint64 timeStart(QString* outcome)
             *outcome = QStringLiteral("message: ") + QString::fromLocal8Bit(errors).trimmed().section(QLatin1Char('\n'), -1);
             break;
         }
-        // The signal handlers go in once the database has opened (or failed to: its message follows).
-        if (GVTestEnv::catchesSignal(p.processId(), SIGHUP)) {
+        if (errors.contains(GVTestEnv::kLedgerRunning)) {
             elapsed = timer.elapsed();
-            p.waitForFinished(500);
-            errors += p.readAllStandardError();
-            if (errors.contains("ledger: ") || p.state() != QProcess::Running)
-                *outcome = QStringLiteral("message: ") + QString::fromLocal8Bit(errors).trimmed();
-            else
-                *outcome = QStringLiteral("main window");
+            *outcome = QStringLiteral("main window");
             break;
         }
-        QThread::msleep(10);
+        p.setReadChannel(QProcess::StandardError);
+        p.waitForReadyRead(10);
     }
     if (elapsed < 0)
         *outcome = QStringLiteral("no window, no message: ") + QString::fromLocal8Bit(errors + p.readAllStandardError());
@@ -110,6 +105,8 @@ int main(int argc, char* argv[])
     g_env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
     g_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     g_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // ledger's traces say when its main window is up.
+    g_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gv.*.debug=true"));
     // ledger picks its folder itself; the killed helper and gfix are given the same one.
     const QString lockFolder = own ? runtime.path() + QStringLiteral("/gvcrm-firebird")
                                    : GVTestEnv::tempPath() + QStringLiteral("/shared-lock");

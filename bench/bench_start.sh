@@ -4,11 +4,10 @@
 set -euo pipefail
 GV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-5}"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do DISPLAY="$display" xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+. "$GV_ROOT/tests/support/xvfb.sh"
+xvfb_log="$(mktemp)"
+gv_start_xvfb 1400x900 "$xvfb_log" || exit 1
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$xvfb_log"' EXIT
 
 times=()
 for i in $(seq "$runs"); do

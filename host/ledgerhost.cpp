@@ -4,6 +4,7 @@
 #include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvglobal.h"
 #include "gvmainwindow.h"
 #include "gvmessagebox.h"
 #include "gvmessagehandler.h"
@@ -152,12 +153,12 @@ static LedgerSignals* existingWatcher()
     return application ? application->findChild<LedgerSignals*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// The one signal watcher of the process, made when the program has opened the database, or
-// before it builds a new one; every call takes the signals back from the engine, whose own
-// handlers for SIGTERM and SIGINT, put in at its first use, shut it down under the program's feet
-// and leave the program running. It lives as long as the application object, so the program's
-// handlers stay in place until the very end. The first signal ends every event loop running, a
-// message box's included, and makes any later one return at once: nobody may be there to answer.
+// The one signal watcher of the process, made before the program's first use of the database
+// engine; every call takes the signals back from the engine, whose own handlers for SIGTERM and
+// SIGINT, put in at its first use, shut it down under the program's feet and leave the program
+// running. It lives as long as the application object, so the program's handlers stay in place
+// until the very end. The first signal ends every event loop running, a message box's included,
+// and makes any later one return at once: nobody may be there to answer.
 static LedgerSignals* signalWatcher()
 {
     if (LedgerSignals* watcher = existingWatcher()) {
@@ -174,6 +175,21 @@ static LedgerSignals* signalWatcher()
         QCoreApplication::exit(LedgerSignals::exitCode(signo));
     });
     return watcher;
+}
+
+// The engine's first use (the attach of a database, its creation) puts in the engine's own
+// handlers, and one of its signals then shuts the engine down and leaves the program running: the
+// signals wait meanwhile and reach the program's handlers after it. The other threads of the
+// program hold them back for good (see run()), so none can take one meanwhile either.
+template<typename Work>
+static bool withSignalsHeld(LedgerSignals* watcher, Work work)
+{
+    if (!watcher)
+        return work();
+    LedgerSignals::holdBack();
+    const bool ok = work();
+    watcher->release();
+    return ok;
 }
 
 // Whether a signal asked the program to end, also while no event loop runs.
@@ -203,9 +219,7 @@ static bool createDatabase(const QString& path, const QString& login, const QStr
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bool ok = GVDbConnection::createDatabase(building, error);
-    if (watcher)
-        watcher->takeOver();
+    bool ok = withSignalsHeld(watcher, [&] { return GVDbConnection::createDatabase(building, error); });
     if (ok) {
         const GVDatabaseUpdater::StopFunction previous =
             GVDatabaseUpdater::setStopFunction([watcher] { return endingAsked(watcher); });
@@ -229,7 +243,8 @@ bool openDatabase(const QString& login, const QStringList& units, QString* error
 {
     if (databaseToBuild() && !createDatabase(GVAppWindow::getDBPath(), login, units, QString(), error))
         return false;
-    return GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error);
+    return withSignalsHeld(existingWatcher(),
+                           [&] { return GVDbConnection::openDefault(GVAppWindow::getFullDBPath(), error); });
 }
 
 QString loginName()
@@ -392,15 +407,15 @@ GVAppWindow* startShell(int* exitCode)
     *exitCode = 1;
     const QString login = loginName();
     QString error;
-    // Before the engine's first use, so that no moment of the build is left to its handlers.
-    if (databaseToBuild())
-        signalWatcher();
-    const bool opened = openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error);
-    // From here on a signal ends the program cleanly, even before the event loop runs, and also
-    // while the box saying the database cannot be opened waits: the attempt has loaded the engine,
-    // whose own handler would keep the program running.
+    // Before the engine's first use, whether it builds the database or opens the existing one, so
+    // that no moment of the start is left to its handlers. From here on a signal ends the program
+    // cleanly, even before the event loop runs, and also while the box saying the database cannot
+    // be opened waits.
     LedgerSignals* watcher = signalWatcher();
-    // One that came while a new database was built: nothing failed and nothing is said.
+    if (!databaseToBuild())
+        GV_TRACE(QStringLiteral("opening the database ") + GVAppWindow::getFullDBPath());
+    const bool opened = openDatabase(login, listedUnits(QStringLiteral("units/crm.xml")), &error);
+    // One that came while the database was built or opened: nothing failed and nothing is said.
     if (endingAsked(watcher)) {
         *exitCode = LedgerSignals::exitCode(watcher->caught());
         return nullptr;
@@ -507,7 +522,11 @@ int exec(GVAppWindow* appWindow)
     // are deleted just before it, while it still holds the list they leave.
     QObject::connect(appWindow, &GVMainWindow::closed, appWindow, [app] { deleteOtherWindows(app, true); });
     // A signal that came while the program started leaves nothing to wait for.
-    const int code = watcher->caught() ? 0 : QApplication::exec();
+    int code = 0;
+    if (!watcher->caught()) {
+        GV_TRACE(QStringLiteral("running, the main window waits for the user"));
+        code = QApplication::exec();
+    }
     shutDown(app);
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
@@ -535,6 +554,9 @@ static void useOwnLockFolder()
 
 int run(int argc, char* argv[])
 {
+    // Before any thread exists: the threads of Qt and of the database engine hold the signals back
+    // for good, so that only this one takes them, and only once the program's handlers are in.
+    LedgerSignals::holdBack();
     QApplication application(argc, argv);
     // Before the engine loads: it reads the folder once.
     useOwnLockFolder();

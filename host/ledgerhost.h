@@ -37,9 +37,9 @@ void registerMenus(GVAppWindow* app);
 
 // Organisation and application names, INI settings, the Polish locale; right after QApplication.
 void setUpApplication();
-// Opens the database, takes over SIGTERM, SIGINT and SIGHUP (see LedgerSignals), finds the logged
-// user and shows the application window; null when the start failed, with the process exit code
-// in exitCode.
+// Takes over SIGTERM, SIGINT and SIGHUP (see LedgerSignals), opens the database, finds the logged
+// user and shows the application window; null when the start failed or a signal ended it, with
+// the process exit code in exitCode.
 GVAppWindow* startShell(int* exitCode);
 // Runs the event loop until the user ends the program or one of those signals arrives, then rolls
 // back an open transaction, deletes the windows without asking anything and closes the database;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -29,13 +30,20 @@ void onSignal(int signo)
     errno = saved;
 }
 
+sigset_t handledSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals)
+        sigaddset(&set, s);
+    return set;
+}
+
 struct sigaction handlerAction()
 {
     struct sigaction action = {};
     action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : kSignals)
-        sigaddset(&action.sa_mask, s);
+    action.sa_mask = handledSet();
     action.sa_flags = SA_RESTART;
     return action;
 }
@@ -47,6 +55,7 @@ struct LedgerSignals::Private
     QSocketNotifier* notifier = nullptr; // child of the object
     std::array<struct sigaction, kSignals.size()> previous{};
     std::array<bool, kSignals.size()> installed{};
+    std::array<bool, kSignals.size()> ignored{};
     bool active = false;
     int caught = 0;
 };
@@ -72,8 +81,10 @@ LedgerSignals::LedgerSignals(QObject* parent) : QObject(parent), d(std::make_uni
         struct sigaction current = {};
         sigaction(kSignals[i], nullptr, &current);
         // A signal the starter chose to ignore (nohup, a background job) stays ignored.
-        if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO))
+        if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO)) {
+            d->ignored[i] = true;
             continue;
+        }
         if (sigaction(kSignals[i], &action, &d->previous[i]) == 0) {
             d->installed[i] = true;
         } else {
@@ -122,15 +133,33 @@ int LedgerSignals::exitCode(int signo)
 void LedgerSignals::takeOver()
 {
     const struct sigaction action = handlerAction();
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction current = {};
-        if (!d->installed[i] || sigaction(kSignals[i], nullptr, &current) != 0)
+        if ((!d->installed[i] && !d->ignored[i]) || sigaction(kSignals[i], nullptr, &current) != 0)
             continue;
-        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == onSignal)
+        const struct sigaction& wanted = d->installed[i] ? action : ignore;
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == wanted.sa_handler)
             continue;
-        if (sigaction(kSignals[i], &action, nullptr) != 0)
+        // An ignored signal the engine now catches would shut it down under the running program.
+        if (sigaction(kSignals[i], &wanted, nullptr) != 0)
             qWarning("ledger: cannot handle signal %d: %s", kSignals[i], std::strerror(errno));
     }
+}
+
+void LedgerSignals::holdBack()
+{
+    const sigset_t set = handledSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void LedgerSignals::release()
+{
+    takeOver();
+    const sigset_t set = handledSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void LedgerSignals::deliverPending()

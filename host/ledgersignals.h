@@ -9,8 +9,10 @@
 // Turns SIGTERM, SIGINT and SIGHUP into the Qt signal received() on the thread that built the
 // object: the handler only writes the signal number into a pipe watched by a socket notifier.
 // The handlers replace whatever was installed before and the previous ones come back on
-// destruction. The embedded database engine puts its own for SIGTERM and SIGINT in front at its
-// first use, keeping these behind it: takeOver() makes these the only ones again. One object at a time.
+// destruction; a signal the starter ignored stays ignored. The embedded database engine puts its
+// own for SIGTERM and SIGINT in front at its first use, keeping these behind it: takeOver() makes
+// these the only ones again, and holdBack() keeps the signals from the engine meanwhile. One
+// object at a time.
 class LedgerSignals : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,16 @@ public:
     bool isActive() const;
     // The first signal delivered through received(), 0 before any.
     int caught() const;
-    // Puts the handlers back where another was installed since.
+    // Puts the handlers back where another was installed since, and ignores again what was ignored.
     void takeOver();
+    // Holds the signals back from the calling thread, and from every thread it starts from then on,
+    // until release() on that thread: work that puts in handlers of its own meanwhile never sees
+    // one. Called first thing in a program, before any thread exists, it leaves the signals to
+    // that thread alone.
+    static void holdBack();
+    // Takes the signals over, then lets the calling thread take them again: what came meanwhile
+    // reaches these handlers, or stays ignored.
+    void release();
     // Delivers at once the signals that arrived, for work that runs without the event loop.
     void deliverPending();
 

@@ -18,14 +18,18 @@
 
 // The real ledger and run of the run tree, and a host program that holds unsaved work, on a demo
 // database in a temporary folder: SIGTERM, SIGINT and SIGHUP end each of them cleanly and at once,
-// also while the first start builds the database, the database keeps what was committed and
-// nothing else, and the next ledger opens it.
+// also while the first start builds the database and while a start opens the existing one, the
+// database keeps what was committed and nothing else, and the next ledger opens it.
 class tst_LedgerShutdown : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup() { m_ownLockFolder = false; }
+    void cleanup()
+    {
+        m_ownLockFolder = false;
+        m_ignoredSignal = 0;
+    }
     void signalEndsProgram_data();
     void signalEndsProgram();
     void signalEndsProgramWithWorkOpen_data();
@@ -36,11 +40,15 @@ private slots:
     void secondCopyEndsOnSignal();
     void killedProgramLeavesNextStartFree_data();
     void killedProgramLeavesNextStartFree();
+    void ignoredSignalLeavesStartAlone();
 
 private:
     void start(QProcess& p, const QString& program, const QStringList& arguments = QStringList());
-    // Waits until the program has opened the database and taken over the shutdown signals.
+    // Waits until the program has started and taken over the shutdown signals.
     bool waitUntilRunning(QProcess& p, QByteArray* errors);
+    // Waits until the program says it opens the existing database; with attached, further until
+    // the engine holds the database file open.
+    bool waitUntilOpening(QProcess& p, QByteArray* errors, bool attached);
     // Waits until the first start's build of the database applies its first update script.
     bool waitUntilBuilding(QProcess& p, QByteArray* errors);
     // Points the settings at a database file of the name that does not exist yet, until the
@@ -50,6 +58,7 @@ private:
     // Sends the signal and checks the program ends cleanly; all it wrote to stderr in *written.
     void endWith(QProcess& p, int signo, QByteArray errors, QByteArray* written = nullptr);
     void signalInFirstBuildEndsProgram(const QString& programName, int signo);
+    void signalWhileOpeningEndsProgram(const QString& programName, int signo, bool attached);
     void nextStartOpensDatabase();
     void nextStartBuildsDatabase();
     QVariant scalar(const QString& sql);
@@ -57,6 +66,8 @@ private:
     QTemporaryDir m_home{GVTestEnv::tempPath() + QStringLiteral("/home-XXXXXX")};
     QTemporaryDir m_runtime{GVTestEnv::tempPath() + QStringLiteral("/runtime-XXXXXX")};
     bool m_ownLockFolder = false;
+    // A signal the program is started with ignored, as a background job of a script is.
+    int m_ignoredSignal = 0;
     QString m_database;
     QString m_name;
 };
@@ -85,14 +96,18 @@ void tst_LedgerShutdown::start(QProcess& p, const QString& programPath, const QS
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program's traces tell how far its start has come.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gv.*.debug=true"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(GVTestEnv::runDir());
     // Started as from a desktop or a terminal, whatever this test inherited (a background job
     // ignores SIGINT, nohup SIGHUP).
-    p.setChildProcessModifier([] {
+    p.setChildProcessModifier([ignored = m_ignoredSignal] {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
+        if (ignored)
+            std::signal(ignored, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -110,9 +125,38 @@ bool tst_LedgerShutdown::waitUntilRunning(QProcess& p, QByteArray* errors)
         // Every failure to start is reported on a "ledger: " line before its message box.
         if (errors->contains("ledger: "))
             return false;
-        if (GVTestEnv::catchesSignal(p.processId(), SIGHUP))
-            return true;
+        if (errors->contains(GVTestEnv::kLedgerRunning))
+            return GVTestEnv::catchesSignal(p.processId(), SIGHUP);
         QTest::qWait(20);
+    }
+    *errors += p.readAllStandardError();
+    return false;
+}
+
+bool tst_LedgerShutdown::waitUntilOpening(QProcess& p, QByteArray* errors, bool attached)
+{
+    const QString database = QFileInfo(m_database).canonicalFilePath();
+    const QString openFiles = QStringLiteral("/proc/%1/fd").arg(p.processId());
+    bool opening = false;
+    const QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        // Looked at as soon as it changes: the signal is to come while the engine attaches.
+        p.setReadChannel(QProcess::StandardError);
+        p.waitForReadyRead(1);
+        *errors += p.readAllStandardError();
+        if (errors->contains("ledger: "))
+            return false;
+        opening = opening || errors->contains(GVTestEnv::kLedgerOpening);
+        if (opening && !attached)
+            return true;
+        if (opening) {
+            const QFileInfoList files =
+                QDir(openFiles).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo& f : files) {
+                if (f.symLinkTarget() == database)
+                    return true;
+            }
+        }
     }
     *errors += p.readAllStandardError();
     return false;
@@ -181,16 +225,16 @@ void tst_LedgerShutdown::endWith(QProcess& p, int signo, QByteArray errors, QByt
     }
     if (written)
         *written = errors;
-    QVERIFY2(ended, errors.constData());
+    QVERIFY2(ended, GVTestEnv::outputEnd(errors).constData());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     // The way out: everything the program printed once it took the signal.
     const QByteArray marker = "ledger: signal " + QByteArray::number(signo) + ", ending";
     const int from = errors.indexOf(marker);
-    QVERIFY2(from >= 0, errors.constData());
+    QVERIFY2(from >= 0, GVTestEnv::outputEnd(errors).constData());
     const QByteArray wayOut = errors.mid(from);
-    QVERIFY2(!wayOut.contains("no application window"), errors.constData());
-    QVERIFY2(!wayOut.contains("still in use"), errors.constData());
+    QVERIFY2(!wayOut.contains("no application window"), GVTestEnv::outputEnd(errors).constData());
+    QVERIFY2(!wayOut.contains("still in use"), GVTestEnv::outputEnd(errors).constData());
 }
 
 void tst_LedgerShutdown::nextStartOpensDatabase()
@@ -198,7 +242,7 @@ void tst_LedgerShutdown::nextStartOpensDatabase()
     QProcess next;
     start(next, program("ledger"));
     QByteArray errors;
-    QVERIFY2(waitUntilRunning(next, &errors), errors.constData());
+    QVERIFY2(waitUntilRunning(next, &errors), GVTestEnv::outputEnd(errors).constData());
     endWith(next, SIGTERM, errors);
 }
 
@@ -218,7 +262,7 @@ void tst_LedgerShutdown::nextStartBuildsDatabase()
             QTest::qWait(20);
             errors += first.readAllStandardError();
         }
-        QVERIFY2(QFile::exists(m_database), errors.constData());
+        QVERIFY2(QFile::exists(m_database), GVTestEnv::outputEnd(errors).constData());
         endWith(first, SIGTERM, errors);
         if (QTest::currentTestFailed())
             return;
@@ -267,38 +311,53 @@ void tst_LedgerShutdown::initTestCase()
     QProcess demo;
     start(demo, program("ledger"), {QStringLiteral("--demo-database")});
     QVERIFY(demo.waitForFinished(-1));
-    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    QVERIFY2(demo.exitCode() == 0, GVTestEnv::outputEnd(demo.readAllStandardError()).constData());
     QVERIFY(QFile::exists(m_database));
     m_name = scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString();
     QVERIFY(!m_name.isEmpty());
 }
 
+namespace {
+// When in the start the signal comes.
+enum class Moment { Running, FirstBuild, Opening, Attaching };
+} // namespace
+Q_DECLARE_METATYPE(Moment)
+
 void tst_LedgerShutdown::signalEndsProgram_data()
 {
     QTest::addColumn<QString>("programName");
     QTest::addColumn<int>("signo");
-    // The first start with no database yet, while it builds one.
-    QTest::addColumn<bool>("firstBuild");
+    QTest::addColumn<Moment>("moment");
     for (const char* name : {"ledger", "run"}) {
-        QTest::addRow("%s SIGTERM", name) << QString::fromLatin1(name) << int(SIGTERM) << false;
-        QTest::addRow("%s SIGINT", name) << QString::fromLatin1(name) << int(SIGINT) << false;
-        QTest::addRow("%s SIGHUP", name) << QString::fromLatin1(name) << int(SIGHUP) << false;
+        QTest::addRow("%s SIGTERM", name) << QString::fromLatin1(name) << int(SIGTERM) << Moment::Running;
+        QTest::addRow("%s SIGINT", name) << QString::fromLatin1(name) << int(SIGINT) << Moment::Running;
+        QTest::addRow("%s SIGHUP", name) << QString::fromLatin1(name) << int(SIGHUP) << Moment::Running;
     }
-    QTest::newRow("ledger SIGTERM inside the first build") << "ledger" << int(SIGTERM) << true;
-    QTest::newRow("run SIGHUP inside the first build") << "run" << int(SIGHUP) << true;
+    // The first start with no database yet, while it builds one.
+    QTest::newRow("ledger SIGTERM inside the first build") << "ledger" << int(SIGTERM) << Moment::FirstBuild;
+    QTest::newRow("run SIGHUP inside the first build") << "run" << int(SIGHUP) << Moment::FirstBuild;
+    // A start on the existing database: as it says it opens the file, before the engine has put
+    // in its own handlers, and once the engine holds the file, while the attach goes on.
+    QTest::newRow("ledger SIGTERM while the database opens") << "ledger" << int(SIGTERM) << Moment::Opening;
+    QTest::newRow("ledger SIGINT while the database opens") << "ledger" << int(SIGINT) << Moment::Opening;
+    QTest::newRow("run SIGTERM while the database opens") << "run" << int(SIGTERM) << Moment::Opening;
+    QTest::newRow("ledger SIGTERM while the engine attaches") << "ledger" << int(SIGTERM) << Moment::Attaching;
+    QTest::newRow("ledger SIGINT while the engine attaches") << "ledger" << int(SIGINT) << Moment::Attaching;
 }
 
 void tst_LedgerShutdown::signalEndsProgram()
 {
     QFETCH(QString, programName);
     QFETCH(int, signo);
-    QFETCH(bool, firstBuild);
-    if (firstBuild)
+    QFETCH(Moment, moment);
+    if (moment == Moment::FirstBuild)
         return signalInFirstBuildEndsProgram(programName, signo);
+    if (moment == Moment::Opening || moment == Moment::Attaching)
+        return signalWhileOpeningEndsProgram(programName, signo, moment == Moment::Attaching);
     QProcess p;
     start(p, program(programName.toLatin1().constData()));
     QByteArray errors;
-    QVERIFY2(waitUntilRunning(p, &errors), errors.constData());
+    QVERIFY2(waitUntilRunning(p, &errors), GVTestEnv::outputEnd(errors).constData());
     // run hands over to ledger in the same process, so the signal reaches ledger itself.
     endWith(p, signo, errors);
     if (QTest::currentTestFailed())
@@ -312,17 +371,35 @@ void tst_LedgerShutdown::signalInFirstBuildEndsProgram(const QString& programNam
     QProcess p;
     start(p, program(programName.toLatin1().constData()));
     QByteArray errors;
-    QVERIFY2(waitUntilBuilding(p, &errors), errors.constData());
+    QVERIFY2(waitUntilBuilding(p, &errors), GVTestEnv::outputEnd(errors).constData());
     endWith(p, signo, errors, &errors);
     if (QTest::currentTestFailed())
         return;
     // Ending is no failure of the update, nor of opening the database: no box says so (each box of
     // the start follows a line that says why).
-    QVERIFY2(!errors.contains("update stopped") && !errors.contains("ledger: database"), errors.constData());
+    QVERIFY2(!errors.contains("update stopped") && !errors.contains("ledger: database"),
+             GVTestEnv::outputEnd(errors).constData());
     // Nothing half-built is left, under either name, for the next start to take for a database.
-    QVERIFY2(!QFile::exists(m_database), errors.constData());
+    QVERIFY2(!QFile::exists(m_database), GVTestEnv::outputEnd(errors).constData());
     QVERIFY(!QFile::exists(m_database + QStringLiteral(".building")));
     nextStartBuildsDatabase();
+}
+
+void tst_LedgerShutdown::signalWhileOpeningEndsProgram(const QString& programName, int signo, bool attached)
+{
+    QProcess p;
+    start(p, program(programName.toLatin1().constData()));
+    QByteArray errors;
+    QVERIFY2(waitUntilOpening(p, &errors, attached), GVTestEnv::outputEnd(errors).constData());
+    endWith(p, signo, errors, &errors);
+    if (QTest::currentTestFailed())
+        return;
+    // No box, and so no line that says why: the database opened or not, the user was found or
+    // not, the program is ending.
+    const QByteArray marker = "ledger: signal " + QByteArray::number(signo) + ", ending";
+    QVERIFY2(errors.count("ledger: ") == 1 && errors.contains(marker),
+             GVTestEnv::outputEnd(errors).constData());
+    nextStartOpensDatabase();
 }
 
 void tst_LedgerShutdown::signalEndsProgramWithWorkOpen_data()
@@ -344,7 +421,7 @@ void tst_LedgerShutdown::signalEndsProgramWithWorkOpen()
     QProcess p;
     start(p, QStringLiteral(GV_EDITING_PROGRAM), {state});
     QByteArray errors;
-    QVERIFY2(waitUntilReady(p, &errors), errors.constData());
+    QVERIFY2(waitUntilReady(p, &errors), GVTestEnv::outputEnd(errors).constData());
     endWith(p, signo, errors);
     if (QTest::currentTestFailed())
         return;
@@ -364,8 +441,8 @@ void tst_LedgerShutdown::signalBeforeEventLoopEndsProgram()
     QVERIFY(p.waitForFinished(-1));
     const QByteArray errors = p.readAllStandardError();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(p.exitCode() == 0, errors.constData());
-    QVERIFY2(errors.contains("ledger: signal 15, ending"), errors.constData());
+    QVERIFY2(p.exitCode() == 0, GVTestEnv::outputEnd(errors).constData());
+    QVERIFY2(errors.contains("ledger: signal 15, ending"), GVTestEnv::outputEnd(errors).constData());
     nextStartOpensDatabase();
     if (QTest::currentTestFailed())
         return;
@@ -379,9 +456,9 @@ void tst_LedgerShutdown::quitByUserClosesEverything()
     QVERIFY(p.waitForFinished(-1));
     const QByteArray errors = p.readAllStandardError();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(p.exitCode() == 0, errors.constData());
+    QVERIFY2(p.exitCode() == 0, GVTestEnv::outputEnd(errors).constData());
     // The windows still open went before the connection closed.
-    QVERIFY2(!errors.contains("still in use"), errors.constData());
+    QVERIFY2(!errors.contains("still in use"), GVTestEnv::outputEnd(errors).constData());
     nextStartOpensDatabase();
     if (QTest::currentTestFailed())
         return;
@@ -403,7 +480,7 @@ void tst_LedgerShutdown::secondCopyEndsOnSignal()
     QProcess first;
     start(first, program("ledger"));
     QByteArray errors;
-    QVERIFY2(waitUntilRunning(first, &errors), errors.constData());
+    QVERIFY2(waitUntilRunning(first, &errors), GVTestEnv::outputEnd(errors).constData());
 
     QProcess second;
     start(second, program("ledger"));
@@ -414,7 +491,8 @@ void tst_LedgerShutdown::secondCopyEndsOnSignal()
         QTest::qWait(20);
         secondErrors += second.readAllStandardError();
     }
-    QVERIFY2(secondErrors.contains("ledger: database"), secondErrors.constData());
+    QVERIFY2(secondErrors.contains("ledger: database"),
+             GVTestEnv::outputEnd(secondErrors).constData());
     QVERIFY(second.state() == QProcess::Running);
     // The box is up, waiting for the user.
     QTest::qWait(300);
@@ -424,9 +502,10 @@ void tst_LedgerShutdown::secondCopyEndsOnSignal()
     secondErrors += second.readAllStandardError();
     if (!ended)
         second.kill();
-    QVERIFY2(ended, secondErrors.constData());
+    QVERIFY2(ended, GVTestEnv::outputEnd(secondErrors).constData());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(secondErrors.contains("ledger: signal " + QByteArray::number(signo) + ", ending"), secondErrors.constData());
+    QVERIFY2(secondErrors.contains("ledger: signal " + QByteArray::number(signo) + ", ending"),
+             GVTestEnv::outputEnd(secondErrors).constData());
 
     // The first copy was not disturbed.
     QVERIFY(first.state() == QProcess::Running);
@@ -435,16 +514,18 @@ void tst_LedgerShutdown::secondCopyEndsOnSignal()
 
 void tst_LedgerShutdown::killedProgramLeavesNextStartFree_data()
 {
+    // Killed once the engine holds the database file, else a moment after the start.
+    QTest::addColumn<bool>("onOpening");
     QTest::addColumn<int>("afterMs");
-    // Killed at once after the database opened, and a moment later.
-    QTest::newRow("killed on opening") << 0;
-    QTest::newRow("killed while running") << 700;
+    QTest::newRow("killed on opening") << true << 0;
+    QTest::newRow("killed while running") << false << 700;
 }
 
 // kill -9 leaves the engine's lock files behind; they are the program's own, in a folder under
 // the user's runtime folder, and the next start opens the database as usual.
 void tst_LedgerShutdown::killedProgramLeavesNextStartFree()
 {
+    QFETCH(bool, onOpening);
     QFETCH(int, afterMs);
     m_ownLockFolder = true;
     const QString lockFolder = m_runtime.path() + QStringLiteral("/gvcrm-firebird");
@@ -452,7 +533,8 @@ void tst_LedgerShutdown::killedProgramLeavesNextStartFree()
         QProcess p;
         start(p, program("ledger"));
         QByteArray errors;
-        QVERIFY2(waitUntilRunning(p, &errors), errors.constData());
+        const bool reached = onOpening ? waitUntilOpening(p, &errors, true) : waitUntilRunning(p, &errors);
+        QVERIFY2(reached, GVTestEnv::outputEnd(errors).constData());
         QTest::qWait(afterMs);
         QVERIFY(::kill(pid_t(p.processId()), SIGKILL) == 0);
         QVERIFY(p.waitForFinished(-1));
@@ -475,6 +557,21 @@ void tst_LedgerShutdown::killedProgramLeavesNextStartFree()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE SYMBOL = 'OBRIEN'")).toString(), m_name);
+}
+
+// Started with SIGINT ignored, the program keeps ignoring it, also while the engine, which
+// catches it whatever the starter chose, attaches the database, and after that.
+void tst_LedgerShutdown::ignoredSignalLeavesStartAlone()
+{
+    m_ignoredSignal = SIGINT;
+    QProcess p;
+    start(p, program("ledger"));
+    QByteArray errors;
+    QVERIFY2(waitUntilOpening(p, &errors, true), GVTestEnv::outputEnd(errors).constData());
+    QVERIFY(::kill(pid_t(p.processId()), SIGINT) == 0);
+    QVERIFY2(waitUntilRunning(p, &errors), GVTestEnv::outputEnd(errors).constData());
+    QVERIFY(!GVTestEnv::catchesSignal(p.processId(), SIGINT));
+    endWith(p, SIGTERM, errors);
 }
 
 GV_TEST_MAIN(tst_LedgerShutdown)

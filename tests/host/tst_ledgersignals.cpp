@@ -3,7 +3,10 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
 #include <csignal>
+#include <pthread.h>
+#include <thread>
 
 namespace {
 volatile sig_atomic_t g_ownHandlerRan = 0;
@@ -44,6 +47,11 @@ private slots:
     void ignoredSignalStaysIgnored();
     void takesOverFromLaterHandler_data();
     void takesOverFromLaterHandler();
+    void ignoredSignalStaysIgnoredPastLaterHandler_data();
+    void ignoredSignalStaysIgnoredPastLaterHandler();
+    void heldSignalSkipsLaterHandler_data();
+    void heldSignalSkipsLaterHandler();
+    void threadStartedWhileHeldNeverTakesSignal();
 };
 
 void tst_LedgerSignals::signalArrivesAsEvent_data()
@@ -144,6 +152,93 @@ void tst_LedgerSignals::takesOverFromLaterHandler()
         QCOMPARE(int(g_ownHandlerRan), 0);
     }
     QVERIFY(installed(signo) == before);
+}
+
+void tst_LedgerSignals::ignoredSignalStaysIgnoredPastLaterHandler_data()
+{
+    takesOverFromLaterHandler_data();
+}
+
+// A signal the starter ignored, which the engine catches all the same once it is used, would
+// shut the engine down under a program that goes on running: taken over, it is ignored again.
+void tst_LedgerSignals::ignoredSignalStaysIgnoredPastLaterHandler()
+{
+    QFETCH(int, signo);
+    const DispositionGuard guard(signo);
+    std::signal(signo, SIG_IGN);
+    LedgerSignals watcher;
+    QSignalSpy spy(&watcher, &LedgerSignals::received);
+    std::signal(signo, ownHandler);
+    watcher.takeOver();
+    QVERIFY(installed(signo) == SIG_IGN);
+    g_ownHandlerRan = 0;
+    raise(signo);
+    watcher.deliverPending();
+    QCOMPARE(int(g_ownHandlerRan), 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void tst_LedgerSignals::heldSignalSkipsLaterHandler_data()
+{
+    QTest::addColumn<int>("signo");
+    // The starter ignored the signal.
+    QTest::addColumn<bool>("ignored");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGINT ignored") << int(SIGINT) << true;
+}
+
+// While held back, a signal reaches no handler, not even one put in meanwhile (as the engine puts
+// its own at its first use); once released, it reaches the watcher alone, or stays ignored.
+void tst_LedgerSignals::heldSignalSkipsLaterHandler()
+{
+    QFETCH(int, signo);
+    QFETCH(bool, ignored);
+    const DispositionGuard guard(signo);
+    if (ignored)
+        std::signal(signo, SIG_IGN);
+    LedgerSignals watcher;
+    QSignalSpy spy(&watcher, &LedgerSignals::received);
+    g_ownHandlerRan = 0;
+    LedgerSignals::holdBack();
+    std::signal(signo, ownHandler);
+    raise(signo);
+    watcher.deliverPending();
+    QCOMPARE(int(g_ownHandlerRan), 0);
+    QCOMPARE(spy.count(), 0);
+    watcher.release();
+    watcher.deliverPending();
+    QCOMPARE(int(g_ownHandlerRan), 0);
+    QCOMPARE(spy.count(), ignored ? 0 : 1);
+    QCOMPARE(watcher.caught(), ignored ? 0 : signo);
+    // The thread takes signals again.
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    QVERIFY(!sigismember(&blocked, signo));
+}
+
+// The threads Qt and the engine start while the signals are held (the program holds them before
+// any thread exists) keep them held after the program's own thread lets them through, so that
+// none of those threads ever runs a handler the engine put in.
+void tst_LedgerSignals::threadStartedWhileHeldNeverTakesSignal()
+{
+    const DispositionGuard guard(SIGTERM);
+    LedgerSignals watcher;
+    LedgerSignals::holdBack();
+    std::atomic<bool> stop{false};
+    std::thread worker([&stop] {
+        while (!stop)
+            std::this_thread::yield();
+    });
+    watcher.release();
+    std::signal(SIGTERM, ownHandler);
+    g_ownHandlerRan = 0;
+    pthread_kill(worker.native_handle(), SIGTERM);
+    stop = true;
+    worker.join();
+    QCOMPARE(int(g_ownHandlerRan), 0);
+    watcher.deliverPending();
+    QCOMPARE(watcher.caught(), 0);
 }
 
 GV_TEST_MAIN(tst_LedgerSignals)

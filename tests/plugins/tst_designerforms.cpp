@@ -37,21 +37,24 @@ void tst_DesignerForms::initTestCase()
     if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         QSKIP("Xvfb or xwininfo is not installed");
 
-    // A display number nobody holds; Xvfb refuses a taken one, so try the next on failure.
-    for (int n = 60; n < 100 && m_display.isEmpty(); ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
-        m_xvfb.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24")});
-        QVERIFY(m_xvfb.waitForStarted());
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || m_xvfb.state() == QProcess::NotRunning, 20000);
-        if (m_xvfb.state() == QProcess::Running)
-            m_display = QStringLiteral(":%1").arg(n);
+    // The server picks a display number free at that moment and holds it: copies of this test
+    // running at once each get their own. It writes the number once it accepts clients;
+    // -noreset keeps it up between the window-tree probes before Designer connects.
+    m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+    QVERIFY2(m_xvfb.waitForStarted(), qPrintable(m_xvfb.errorString()));
+    QByteArray number;
+    while (!number.endsWith('\n') && m_xvfb.state() == QProcess::Running) {
+        m_xvfb.waitForReadyRead(1000);
+        number += m_xvfb.readAllStandardOutput();
     }
-    QVERIFY2(!m_display.isEmpty(), "no free display for Xvfb");
+    number += m_xvfb.readAllStandardOutput();
+    bool isNumber = false;
+    number.trimmed().toUInt(&isNumber);
+    QVERIFY2(isNumber && m_xvfb.state() == QProcess::Running,
+             ("Xvfb did not start: " + GVTestEnv::outputEnd(m_xvfb.readAllStandardError())).constData());
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 }
 
 void tst_DesignerForms::cleanupTestCase()
@@ -121,16 +124,18 @@ void tst_DesignerForms::designerOpensEveryForm()
         designer.kill();
         designer.waitForFinished(10000);
     }
-    const QString errors = QString::fromLocal8Bit(designer.readAllStandardError());
-    QVERIFY2(running, qPrintable(QStringLiteral("Designer ended early: ") + errors));
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("forms not shown: ") + missing.join(QLatin1Char(' '))
-                                            + QLatin1Char('\n') + errors.right(4000)));
+    const QByteArray output = designer.readAllStandardError();
+    const QString errors = QString::fromLocal8Bit(output);
+    QVERIFY2(running, ("Designer ended early: " + GVTestEnv::outputEnd(output)).constData());
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("forms not shown: ") + missing.join(QLatin1Char(' ')) + QLatin1Char('\n')
+                        + QString::fromLocal8Bit(GVTestEnv::outputEnd(output))));
 
     for (const PluginRow& r : pluginRows) {
         const QString loaded = QLatin1Char('"') + pluginFile(GVTestEnv::runDir(), r.library)
                                + QStringLiteral("\" loaded library");
         QVERIFY2(errors.contains(loaded), qPrintable(QString::fromUtf8(r.library) + QStringLiteral(" not loaded\n")
-                                                     + errors.right(4000)));
+                                                     + QString::fromLocal8Bit(GVTestEnv::outputEnd(output))));
     }
     for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("qt.core.")) || line.startsWith(QLatin1Char(' '))

@@ -5,6 +5,7 @@
 # failed.
 set -u
 test_bin="$1"
+. "$(dirname "$0")/../support/xvfb.sh"
 for program in Xvfb openbox xdpyinfo xprop; do
     if ! command -v "$program" >/dev/null; then
         echo "SKIP: $program is not installed; the window frame check needs Xvfb, openbox and x11-utils"
@@ -23,38 +24,16 @@ cleanup() {
 }
 trap 'cleanup; rm -rf "$scratch"' EXIT
 
-# Waits up to 10 s for a condition (a command); gives up at once when the process named by the
-# first argument has ended.
-wait_for() {
-    local pid="$1"
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-# Starts Xvfb at SIZE on a free display and openbox on it; sets display. Returns 1 when the X
-# server died or never answered (the caller tries a new display), 2 when openbox could not take
-# the screen of a running server.
+# Starts Xvfb at SIZE on a display of its own and openbox on it; sets display. Returns 1 when the
+# X server died or never answered (the caller tries again), 2 when openbox could not take the
+# screen of a running server.
 start_screen() {
     local size="$1" xvfb wm
-    : >"$scratch/display"
-    # -noreset: the probe below is the first client to leave, which would otherwise reset the
-    # server and refuse connections for that while.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-    xvfb=$!
+    gv_start_xvfb "$size" "$scratch/xvfb.log" || return 1
+    xvfb=$xvfb_pid
     pids+=("$xvfb")
-    # Xvfb writes its display number once it has chosen it; it serves once a client gets an answer.
-    if ! wait_for "$xvfb" test -s "$scratch/display"; then
-        echo "Xvfb did not start at $size:"; cat "$scratch/xvfb.log"
-        return 1
-    fi
-    display=":$(head -n1 "$scratch/display")"
-    if ! wait_for "$xvfb" xdpyinfo -display "$display" >/dev/null 2>&1; then
-        echo "Xvfb on $display did not answer at $size:"; cat "$scratch/xvfb.log"
+    if ! gv_wait_for "$xvfb" xdpyinfo -display "$display" >/dev/null 2>&1; then
+        echo "Xvfb on $display did not answer at $size:"; tail -c 2000 "$scratch/xvfb.log"
         return 1
     fi
     # openbox with its own settings folders, nothing of the user's.
@@ -64,7 +43,7 @@ start_screen() {
     wm=$!
     pids+=("$wm")
     # openbox manages the screen once it names itself on the root window.
-    if ! wait_for "$wm" sh -c "xprop -display '$display' -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"; then
+    if ! gv_wait_for "$wm" sh -c "xprop -display '$display' -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"; then
         if ! kill -0 "$xvfb" 2>/dev/null; then
             echo "Xvfb on $display ended before openbox took it:"; cat "$scratch/xvfb.log" "$scratch/openbox.log"
             return 1

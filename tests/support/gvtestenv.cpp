@@ -141,3 +141,22 @@ bool GVTestEnv::catchesSignal(qint64 pid, int signal)
     }
     return false;
 }
+
+QByteArray GVTestEnv::outputEnd(const QByteArray& output)
+{
+    constexpr int kRoom = 700;
+    if (output.size() <= kRoom)
+        return output;
+    QByteArray end = output.right(kRoom);
+    const int lineStart = end.indexOf('\n');
+    if (lineStart >= 0 && lineStart < kRoom / 2) {
+        end = end.mid(lineStart + 1);
+    } else {
+        // One long line: not inside a character's UTF-8 bytes.
+        int from = 0;
+        while (from < end.size() && (uchar(end.at(from)) & 0xC0) == 0x80)
+            ++from;
+        end = end.mid(from);
+    }
+    return "[...]\n" + end;
+}

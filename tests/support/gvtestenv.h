@@ -25,6 +25,13 @@ int foreignConnectionWarnings();
 int exec(QObject* test, int argc, char* argv[]);
 // Whether process pid has a handler of its own for signal (read from /proc/<pid>/status).
 bool catchesSignal(qint64 pid, int signal);
+// What ledger says on stderr (its traces) just before it opens an existing database, and once
+// its main window is up and waits for the user.
+inline constexpr char kLedgerOpening[] = " : opening the database ";
+inline constexpr char kLedgerRunning[] = " : running, the main window waits for the user";
+// The end of a program's output, where the cause of a failure is, short enough for a failure
+// message (QtTest keeps only a message's first kilobyte); from a line's start, marked as cut.
+QByteArray outputEnd(const QByteArray& output);
 }
 
 #define GV_TEST_MAIN(TestObject)                                              \
