@@ -66,6 +66,8 @@ private slots:
     void replyFillsEditor_data();
     void replyFillsEditor();
     void replyWithoutPreviewDoesNothing();
+    void replyAnswersOnlyThePreview_data();
+    void replyAnswersOnlyThePreview();
     void replyOpensEditorOfItsOwn_data();
     void replyOpensEditorOfItsOwn();
     void replyWithoutRightToWrite();
@@ -104,6 +106,9 @@ private:
     QList<int> listed() const;
     void select(const QList<int>& ids);
     static void doubleClick(GVFindWindow* fw, int id);
+    // As a user chooses a message: a click on its row.
+    static void click(GVFindWindow* fw, int id);
+    static void chooseFolder(GVMailFindWindow* fw, int folder);
     static QString shownRead(GVFindWindow* fw, int id);
     QList<GVEditWindow*> mailWindows() const;
     static int scalar(const QString& sql);
@@ -207,6 +212,25 @@ void tst_GVMailFindWindow::doubleClick(GVFindWindow* fw, int id)
         const QPoint pos = list->visualRect(list->model()->index(r, 1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    }
+}
+
+void tst_GVMailFindWindow::click(GVFindWindow* fw, int id)
+{
+    GVXDataTable* list = fw->getSelector();
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        if (list->model()->index(r, 0).data().toInt() == id)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(r, 1)).center());
+    }
+}
+
+void tst_GVMailFindWindow::chooseFolder(GVMailFindWindow* fw, int folder)
+{
+    GVXPropTableEx* folders = fw->folderTable();
+    for (int r = 0; r < folders->rowCount(); ++r) {
+        if (folders->getIdFromRow(r) == folder)
+            folders->selectRow(r);
     }
 }
 
@@ -467,6 +491,59 @@ void tst_GVMailFindWindow::replyWithoutPreviewDoesNothing()
     unit()->mailer()->setCurrentMail(-1);
     fw->onReplyPressed();
     QVERIFY(!unit()->editWindow());
+}
+
+void tst_GVMailFindWindow::replyAnswersOnlyThePreview_data()
+{
+    QTest::addColumn<QString>("emptied");   // how the preview of the draft is emptied
+    QTest::addColumn<int>("folder");        // the folder shown then
+    QTest::newRow("another folder chosen") << QStringLiteral("folder") << 1;
+    QTest::newRow("list read again") << QStringLiteral("refresh") << 5;
+    QTest::newRow("no row chosen") << QStringLiteral("unchosen") << 5;
+}
+
+// A draft previewed in "Szkice", then the preview emptied: "Odpowiedz" answers nothing, as
+// "Edytuj" edits nothing; once a message is previewed again, that one is answered.
+void tst_GVMailFindWindow::replyAnswersOnlyThePreview()
+{
+    QFETCH(QString, emptied);
+    QFETCH(int, folder);
+    const int draft = GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                           QStringLiteral("Oferta na materiały"), QByteArray(),
+                                           QStringLiteral("Szkic oferty."), true, QString(), QString(),
+                                           QDate(2026, 6, 1), QTime(10, 0), QString(), QString(), 5, m_user, 0, 0, 0);
+    const int received = storeRaw(1, message(QStringLiteral("Zapytanie")));
+    QVERIFY(draft > 0 && received > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    chooseFolder(fw, 5);
+    click(fw, draft);
+    QTRY_COMPARE(fw->previewBrowser()->toPlainText(), QStringLiteral("Szkic oferty."));
+    if (emptied == QLatin1String("folder"))
+        chooseFolder(fw, 1);
+    else if (emptied == QLatin1String("refresh"))
+        fw->getAction(QStringLiteral("refreshAct"))->trigger();
+    else
+        fw->getSelector()->selectionModel()->clear();
+    QVERIFY(fw->previewBrowser()->toPlainText().isEmpty());
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    QVERIFY2(!unit()->editWindow(), qPrintable(unit()->editWindow() ? unit()->editWindow()->getQtMainWindow()
+                                                                          ->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))
+                                                                          ->text()
+                                                                    : QString()));
+    QVERIFY(mailWindows().isEmpty());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    // The message of the folder shown, chosen anew.
+    const int shown = folder == 1 ? received : draft;
+    fw->getSelector()->selectionModel()->clear();
+    click(fw, shown);
+    QTRY_VERIFY(!fw->previewBrowser()->toPlainText().isEmpty());
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
+             QStringLiteral("Re: ") + (shown == draft ? QStringLiteral("Oferta na materiały") : QStringLiteral("Zapytanie")));
 }
 
 void tst_GVMailFindWindow::replyOpensEditorOfItsOwn_data()
