@@ -218,6 +218,11 @@ struct GVMailParts::Private
                 }
             } else if (end == at && open.last().state == State::Header) {
                 headerEnded(next);
+            } else if (open.last().state == State::Body) {
+                qsizetype last = end;
+                while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+                    --last;
+                parts[open.last().part].lineBytes += last - at;
             }
             at = next;
         }
@@ -343,6 +348,29 @@ QByteArray GVMailParts::content(int part) const
     } catch (const std::exception&) {
         return d->raw.mid(p.bodyFrom, size);    // an encoding nobody knows: the bytes as they came
     }
+}
+
+qsizetype GVMailParts::contentSize(int part) const
+{
+    const Part& p = d->parts.at(part);
+    if (p.whole && p.parent >= 0)
+        return p.to - p.headerFrom;
+    const QByteArray& enc = p.transferEncoding;
+    if (enc.isEmpty() || enc == "7bit" || enc == "8bit" || enc == "binary")
+        return p.to - p.bodyFrom;
+    if (enc != "base64")
+        return content(part).size();
+    // Four characters carry three bytes; the padding at the end carries none.
+    qsizetype characters = p.lineBytes;
+    const char* text = d->raw.constData();
+    for (qsizetype at = p.to; at > p.bodyFrom && characters > 0;) {
+        const char c = text[--at];
+        if (c == '=')
+            --characters;
+        else if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            break;
+    }
+    return characters * 3 / 4;
 }
 
 QByteArray GVMailParts::header(int part) const

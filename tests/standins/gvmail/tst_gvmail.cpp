@@ -116,6 +116,10 @@ private slots:
     void unreadableAttachmentIsRefused();
     void attachmentNamesArriveAsTheUserSawThem_data();
     void attachmentNamesArriveAsTheUserSawThem();
+    void fileSizesWithoutDecoding_data();
+    void fileSizesWithoutDecoding();
+    void copyReadsNothingAgain_data();
+    void copyReadsNothingAgain();
 
 private:
     QTemporaryDir m_files;
@@ -641,6 +645,103 @@ void tst_GVMail::attachmentNamesArriveAsTheUserSawThem()
     QCOMPARE(reader.exitCode(), 0);
     const QStringList read = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(read, (QStringList{name, name}));
+}
+
+void tst_GVMail::fileSizesWithoutDecoding_data()
+{
+    // A file's body as sent (lines given with "|", each ended by the line end of the row); the
+    // size the list of files shows is the size of the file saved.
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("decodedToMeasure");
+    const QByteArray b64 = QByteArray("Plik zapisany z wiadomo\xc5\x9b" "ci, linia po linii.\n").repeated(9).toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        lines += b64.mid(i, 76) + '|';
+    QTest::newRow("base64, no padding") << QByteArray("base64") << QByteArray("QUJD|REVG|") << false;
+    QTest::newRow("base64, one pad") << QByteArray("base64") << QByteArray("QUJDREU=|") << false;
+    QTest::newRow("base64, two pads") << QByteArray("base64") << QByteArray("QUJDRA==|") << false;
+    QTest::newRow("base64, lines of 76") << QByteArray("base64") << lines << false;
+    QTest::newRow("base64, blanks ending lines") << QByteArray("base64") << QByteArray("QUJD  |REVG\t|") << false;
+    QTest::newRow("base64, last line unended") << QByteArray("base64") << QByteArray("QUJDRA==") << false;
+    QTest::newRow("base64, empty") << QByteArray("base64") << QByteArray("") << false;
+    QTest::newRow("7bit") << QByteArray("7bit") << QByteArray("Linia 1|Linia 2|") << false;
+    QTest::newRow("no encoding") << QByteArray() << QByteArray("Linia 1|Linia 2") << false;
+    QTest::newRow("quoted-printable") << QByteArray("quoted-printable") << QByteArray("zam=C3=B3wienie =|dalej|")
+                                      << true;
+}
+
+void tst_GVMail::fileSizesWithoutDecoding()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, decodedToMeasure);
+    for (const char* eol : {"\n", "\r\n"}) {
+        QByteArray raw = "Subject: x|MIME-Version: 1.0|Content-Type: multipart/mixed; boundary=\"B\"||--B|"
+                         "Content-Type: text/plain||Tekst.|--B|Content-Type: application/octet-stream; name=\"p.bin\"|"
+                         "Content-Disposition: attachment; filename=\"p.bin\"|";
+        if (!encoding.isEmpty())
+            raw += "Content-Transfer-Encoding: " + encoding + "|";
+        raw += "|" + body + "|--B--|";
+        raw.replace('|', eol);
+        const GVMailParts parts(raw);
+        QCOMPARE(parts.attachments().size(), 1);
+        const int file = parts.attachments().first();
+        const quint64 before = GVMailTesting::bytesRead();
+        const qsizetype size = parts.contentSize(file);
+        // Measured without decoding, except in an encoding other than base64.
+        QCOMPARE(GVMailTesting::bytesRead() != before, decodedToMeasure);
+        QCOMPARE(size, parts.content(file).size());
+    }
+}
+
+void tst_GVMail::copyReadsNothingAgain_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("readAs");    // the charset the original is read in before it is copied
+    QTest::newRow("received") << QByteArray(receivedMessage) << QString();
+    QTest::newRow("received, read in another charset") << QByteArray(receivedMessage) << QStringLiteral("Windows-1250");
+    QTest::newRow("with files") << GVTestDeepMessage::make(3, 300 * 1024) << QString();
+}
+
+void tst_GVMail::copyReadsNothingAgain()
+{
+    // The viewer's copy of the previewed message: the same message, read once for both; read in
+    // its own charset, as a copy from its text would be.
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, readAs);
+    GVMail original;
+    original.setData(raw);
+    if (!readAs.isEmpty())
+        original.setEncoding(readAs);
+    GVMail fromText;
+    fromText.setData(raw);
+    const quint64 messages = GVMailTesting::messagesRead();
+    const quint64 bytes = GVMailTesting::bytesRead();
+    GVMail copy;
+    copy.copyFrom(original);
+    QCOMPARE(GVMailTesting::messagesRead(), messages);
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QCOMPARE(copy.sendData(), raw);
+    QVERIFY(copy.sendData().isSharedWith(original.sendData()));
+    QVERIFY(copy.parts());
+    QCOMPARE(copy.parts(), original.parts());
+    QCOMPARE(copy.from(), fromText.from());
+    QCOMPARE(copy.to(), fromText.to());
+    QCOMPARE(copy.cc(), fromText.cc());
+    QCOMPARE(copy.bcc(), fromText.bcc());
+    QCOMPARE(copy.subject(), fromText.subject());
+    QCOMPARE(copy.date(), fromText.date());
+    QCOMPARE(copy.contentType(), fromText.contentType());
+    QCOMPARE(copy.encoding(), fromText.encoding());
+    QCOMPARE(copy.body(), fromText.body());
+    // A message composed here is copied as its text reads.
+    GVMail composed(QStringLiteral("Ewa <ewa@przyklad.pl>"), QStringLiteral("jan@przyklad.pl"), QStringLiteral("Temat"),
+                    QStringLiteral("Treść."), 1, QString(), QString());
+    GVMail composedCopy;
+    composedCopy.copyFrom(composed);
+    QCOMPARE(composedCopy.sendData(), composed.sendData());
+    QCOMPARE(composedCopy.subject(), QStringLiteral("Temat"));
 }
 
 GV_TEST_MAIN(tst_GVMail)
