@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -38,6 +39,7 @@ struct GVMailFindWindow::Private
     std::unique_ptr<GVXSplitterSave> splitterSave5;
     QPointer<GVPropsMenu> popupMenu;
     int previewId = -1;
+    bool holdPreview = false;   // rows read back: the list's passing changes of row are not choices
 };
 
 GVMailFindWindow::GVMailFindWindow(QWidget* parent, const char* name, int mode)
@@ -187,11 +189,19 @@ void GVMailFindWindow::filterSelectorByMailDir(int folder, bool refresh)
         GV_FATAL(QStringLiteral("!cursor"));
     cursor->clearAdditionalClauses();
     cursor->addWhereClause(QStringLiteral("GV_MAIL_ITEMS.ID_GV_MAIL_DIR=") + QString::number(folder), GVSqlAnd);
-    if (refresh) {
+    if (refresh)
+        readListAgain();
+}
+
+void GVMailFindWindow::readListAgain()
+{
+    // The row chosen before is chosen again as the list is read: no message is read for the
+    // preview on the way, and the preview is emptied, the list being another one.
+    {
+        const QScopedValueRollback<bool> hold(d->holdPreview, true);
         GVFindWindow::refresh();
-        // Another list: the message shown below is no longer one of it.
-        clearPreview();
     }
+    clearPreview();
 }
 
 void GVMailFindWindow::onSelectionChangedIdMailDirProp(int id)
@@ -208,10 +218,9 @@ void GVMailFindWindow::refresh()
     if (folder > 0)
         filterSelectorByMailDir(folder, true);
     else
-        GVFindWindow::refresh();
+        readListAgain();
     if (d->folderForm)
         d->folderForm->update(-1);
-    clearPreview();
 }
 
 void GVMailFindWindow::clearPreview()
@@ -232,6 +241,21 @@ void GVMailFindWindow::clearPreview()
         d->bottomMailBrowser->setMail(nullptr);
 }
 
+void GVMailFindWindow::refreshRows(const QList<int>& ids)
+{
+    GVXDataTable* selector = getSelector();
+    if (getClosed() || !selector)
+        return;
+    QVariantList records;
+    for (int id : ids)
+        records << id;
+    {
+        const QScopedValueRollback<bool> hold(d->holdPreview, true);
+        selector->refreshRecords(records);
+    }
+    onCurrentChanged(this, getSelectedId());
+}
+
 void GVMailFindWindow::onUpdateGui()
 {
     refresh();
@@ -239,7 +263,7 @@ void GVMailFindWindow::onUpdateGui()
 
 void GVMailFindWindow::onCurrentChanged(GVFindWindow*, int id)
 {
-    if (!d->previewForm || id == d->previewId)
+    if (!d->previewForm || d->holdPreview || id == d->previewId)
         return;
     // No row chosen: nothing is previewed (the form would keep its last record).
     if (id <= 0) {

@@ -8,6 +8,7 @@
 #include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
+#include "gvmailstoredtext.h"
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvpropsmenu.h"
@@ -31,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -94,6 +96,7 @@ private slots:
     void deepMessageShownWithItsFiles();
     void newMessageDeliveredOnce_data();
     void newMessageDeliveredOnce();
+    void largeMessageReadOncePerClick();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -109,6 +112,8 @@ private:
     // As a user chooses a message: a click on its row.
     static void click(GVFindWindow* fw, int id);
     static void chooseFolder(GVMailFindWindow* fw, int folder);
+    // Pages of the database this connection has fetched so far.
+    static qint64 pageFetches();
     static QString shownRead(GVFindWindow* fw, int id);
     QList<GVEditWindow*> mailWindows() const;
     static int scalar(const QString& sql);
@@ -232,6 +237,16 @@ void tst_GVMailFindWindow::chooseFolder(GVMailFindWindow* fw, int folder)
         if (folders->getIdFromRow(r) == folder)
             folders->selectRow(r);
     }
+}
+
+qint64 tst_GVMailFindWindow::pageFetches()
+{
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                               "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 // The list's "Czyt." for the message.
@@ -1370,6 +1385,115 @@ void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
     QVERIFY(raw.contains(saved));
     QCOMPARE(GVMessageBox::history().size(), 1);
 }
+
+// A message with a 3 MB file chosen in the list and opened as users do, counting the work: the
+// click reads the stored message once (one pass over its blob, one reading of its text); opening
+// it unread reads nothing again and decodes no file, nor does listing its files; saving the file
+// decodes it.
+void tst_GVMailFindWindow::largeMessageReadOncePerClick()
+{
+    QByteArray data(3 * 1024 * 1024, Qt::Uninitialized);
+    quint32 x = 7;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const QByteArray b64 = data.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        lines += b64.mid(i, 76) + "\r\n";
+    const QString text = QStringLiteral("Projekt w załączeniu.");
+    const QByteArray raw = "From: Jan <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nSubject: Projekt\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"G\"\r\n\r\n--G\r\n"
+                           "Content-Type: text/plain; charset=UTF-8\r\n\r\n" + text.toUtf8() + "\r\n--G\r\n"
+                           "Content-Type: application/octet-stream; name=\"projekt.bin\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + lines + "--G--\r\n";
+    const int small = storeRaw(1, message(QStringLiteral("Krótka")));
+    const int id = storeRaw(1, raw);
+    QVERIFY(small > 0 && id > 0);
+    // The pages one bare read of the stored message fetches: reading it once.
+    qint64 before = pageFetches();
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"));
+        q.addBindValue(id);
+        QVERIFY(q.exec() && q.next() && !q.value(0).toByteArray().isEmpty());
+    }
+    const qint64 once = pageFetches() - before;
+    QVERIFY(once > 100);
+
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    // What opening a short unread message fetches (its window, the list's mark), once the first
+    // opening has read what it reads once.
+    qint64 openedSmall = 0;
+    for (int i = 0; i < 2; ++i) {
+        unit()->setIsRead(small, false);
+        fw->refresh();
+        fw->getSelector()->selectionModel()->clear();
+        click(fw, small);
+        QTRY_VERIFY(!fw->previewBrowser()->toPlainText().isEmpty());
+        before = pageFetches();
+        doubleClick(fw, small);
+        QVERIFY(qobject_cast<GVMailEditWindowRo*>(unit()->editWindow()));
+        QTRY_COMPARE(shownRead(fw, small), QStringLiteral("tak"));
+        openedSmall = pageFetches() - before;
+        unit()->editWindow()->closeNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const quint64 texts = GVMailStoredText::readCount();
+    const quint64 messages = GVMailTesting::messagesRead();
+    before = pageFetches();
+    click(fw, id);
+    QTRY_COMPARE(fw->previewBrowser()->toPlainText().trimmed(), text);
+    const qint64 clicked = pageFetches() - before;
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QVERIFY2(clicked < once * 3 / 2, qPrintable(QStringLiteral("%1 pages for the click, %2 for one read").arg(clicked).arg(once)));
+
+    // Opened unread, as users open it: the message the preview read is shown.
+    QVERIFY(!unit()->getIsRead(id));
+    const quint64 bytes = GVMailTesting::bytesRead();
+    before = pageFetches();
+    doubleClick(fw, id);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    QCOMPARE(viewer->getBody().trimmed(), text);
+    QTRY_COMPARE(shownRead(fw, id), QStringLiteral("tak"));
+    const qint64 opened = pageFetches() - before;
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QVERIFY2(opened - openedSmall < once / 4, qPrintable(QStringLiteral("%1 pages for the opening (%2 for a short message), "
+                                                                        "%3 for one read")
+                                                             .arg(opened).arg(openedSmall).arg(once)));
+    // The list keeps the message chosen and previewed.
+    QCOMPARE(fw->getSelectedId(), id);
+    QCOMPARE(fw->previewBrowser()->toPlainText().trimmed(), text);
+
+    // Its files page lists the file and its size without decoding it; saving it decodes it.
+    viewer->getAction(QStringLiteral("Attach"))->trigger();
+    QWidget* page = viewer->tabDialog()->currentWidget();
+    auto* files = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(files);
+    QCOMPARE(files->rowCount(), 1);
+    QCOMPARE(files->item(0, 0)->text(), QStringLiteral("projekt.bin"));
+    QCOMPARE(files->item(0, 1)->text(),
+             QLocale(QLocale::Polish).formattedDataSize(data.size(), 1, QLocale::DataSizeTraditionalFormat));
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    files->selectRow(0);
+    GVMessageBox::enqueueAnswer(dir.filePath(QStringLiteral("projekt.bin")));
+    page->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
+    QFile saved(dir.filePath(QStringLiteral("projekt.bin")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == data);
+    QVERIFY(GVMailTesting::bytesRead() > bytes + quint64(data.size()));
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+}
+
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
 #include "tst_gvmailfindwindow.moc"
