@@ -120,6 +120,8 @@ private slots:
     void fileSizesWithoutDecoding();
     void copyReadsNothingAgain_data();
     void copyReadsNothingAgain();
+    void plainHeadersReadAsTheLibraryReadsThem_data();
+    void plainHeadersReadAsTheLibraryReadsThem();
 
 private:
     QTemporaryDir m_files;
@@ -743,6 +745,97 @@ void tst_GVMail::copyReadsNothingAgain()
     QCOMPARE(composedCopy.sendData(), composed.sendData());
     QCOMPARE(composedCopy.subject(), QStringLiteral("Temat"));
 }
+
+void tst_GVMail::plainHeadersReadAsTheLibraryReadsThem_data()
+{
+    // The header of the second part of a message (lines given with "|"): however it is written,
+    // the parts, the text shown and the files offered are those the library reads in it.
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("text") << QByteArray("Content-Type: text/plain; charset=utf-8");
+    QTest::newRow("quoted charset") << QByteArray("Content-Type: text/plain; charset=\"ISO-8859-2\"");
+    QTest::newRow("capitals") << QByteArray("CONTENT-TYPE: TEXT/HTML; CHARSET=UTF-8");
+    QTest::newRow("page") << QByteArray("Content-Type: text/html; charset=utf-8|Content-Transfer-Encoding: quoted-printable");
+    QTest::newRow("file named by type") << QByteArray("Content-Type: application/pdf; name=\"oferta.pdf\"|"
+                                                      "Content-Transfer-Encoding: base64");
+    QTest::newRow("file named by disposition")
+        << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; filename=\"plik (1).txt\"");
+    QTest::newRow("both names") << QByteArray("Content-Type: text/plain; name=a.txt|"
+                                              "Content-Disposition: attachment; filename=b.txt");
+    QTest::newRow("empty file name") << QByteArray("Content-Type: text/plain; name=a.txt|"
+                                                   "Content-Disposition: attachment; filename=\"\"");
+    QTest::newRow("blanks around") << QByteArray("Content-Type:   text / plain ;  name = \"a b.txt\" ");
+    QTest::newRow("folded") << QByteArray("Content-Type: text/plain;|\tcharset=utf-8;| format=flowed");
+    QTest::newRow("inline object") << QByteArray("Content-Type: image/png|Content-Disposition: inline|Content-ID: <a@b>");
+    QTest::newRow("located object") << QByteArray("Content-Type: image/png|Content-Location: http://x/y.png");
+    QTest::newRow("inline text") << QByteArray("Content-Type: text/plain|Content-Disposition: inline");
+    QTest::newRow("encoding in capitals") << QByteArray("Content-Type: application/octet-stream|"
+                                                        "Content-Transfer-Encoding: BASE64");
+    QTest::newRow("other fields") << QByteArray("X-Mailer: Poczta 1.0|Content-Type: text/plain|X-Other: a=b; c");
+    QTest::newRow("no content fields") << QByteArray("X-Mailer: Poczta 1.0");
+    QTest::newRow("trailing semicolon") << QByteArray("Content-Type: text/plain;");
+    QTest::newRow("blank before semicolon") << QByteArray("Content-Type: text/plain ; charset=utf-8 ;format=flowed");
+    QTest::newRow("capital parameters") << QByteArray("Content-Type: text/plain|Content-Disposition: ATTACHMENT; "
+                                                      "FILENAME=\"A.TXT\"");
+    QTest::newRow("semicolon quoted") << QByteArray("Content-Type: text/plain; name=\"a;b=c.txt\"");
+    QTest::newRow("token name") << QByteArray("Content-Type: application/x-tar; name=plik-1.v2.tar");
+    QTest::newRow("no blank after colon") << QByteArray("Content-Type:\ttext/plain|Content-Transfer-Encoding:base64");
+    QTest::newRow("empty id") << QByteArray("Content-Type: image/gif|Content-ID:");
+    // Written so that the library reads them.
+    QTest::newRow("comment") << QByteArray("Content-Type: text/plain (tekst); charset=utf-8");
+    QTest::newRow("encoded word") << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; "
+                                                "filename=\"=?UTF-8?B?xYHDs2TFui50eHQ=?=\"");
+    QTest::newRow("RFC 2231") << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; "
+                                            "filename*=UTF-8''%C5%81%C3%B3d%C5%BA.txt");
+    QTest::newRow("8-bit name") << QByteArray("Content-Type: text/plain; name=\"\xc5\x81\xc3\xb3" "d\xc5\xba.txt\"");
+    QTest::newRow("type twice") << QByteArray("Content-Type: text/html|Content-Type: application/pdf");
+    QTest::newRow("no subtype") << QByteArray("Content-Type: text");
+    QTest::newRow("empty type") << QByteArray("Content-Type: ;charset=utf-8");
+    QTest::newRow("unquoted blank") << QByteArray("Content-Type: text/plain; name=m\xc3\xb3j plik.txt");
+    QTest::newRow("line without a field") << QByteArray("Content-Type: text/plain|nie pole");
+    QTest::newRow("quoted pair") << QByteArray("Content-Type: text/plain; name=\"a\\\"b.txt\"");
+    QTest::newRow("multipart inside") << QByteArray("Content-Type: multipart/alternative; boundary=W||--W|"
+                                                    "Content-Type: text/html||<p>x</p>|--W--");
+}
+
+void tst_GVMail::plainHeadersReadAsTheLibraryReadsThem()
+{
+    QFETCH(QByteArray, header);
+    for (const char* eol : {"\n", "\r\n"}) {
+        QByteArray raw = "Subject: x|MIME-Version: 1.0|Content-Type: multipart/mixed; boundary=\"B\"||--B|"
+                         "Content-Type: text/plain||Pierwsza.|--B|" + header + "||VHJlxZvEhw==|--B--|";
+        raw.replace('|', eol);
+        GVMailTesting::setLibraryReadsHeaders(true);
+        const GVMailParts library(raw);
+        GVMail libraryMail;
+        libraryMail.setData(raw);
+        GVMailTesting::setLibraryReadsHeaders(false);
+        const GVMailParts plain(raw);
+        GVMail plainMail;
+        plainMail.setData(raw);
+        QCOMPARE(plain.parts().size(), library.parts().size());
+        for (int i = 0; i < plain.parts().size(); ++i) {
+            const GVMailParts::Part& a = plain.parts().at(i);
+            const GVMailParts::Part& b = library.parts().at(i);
+            QCOMPARE(a.type, b.type);
+            QCOMPARE(a.typeGiven, b.typeGiven);
+            QCOMPARE(a.charset, b.charset);
+            QCOMPARE(a.transferEncoding, b.transferEncoding);
+            QCOMPARE(a.fileName, b.fileName);
+            QCOMPARE(a.hasTypeName, b.hasTypeName);
+            QCOMPARE(a.disposition, b.disposition);
+            QCOMPARE(a.hasContentId, b.hasContentId);
+            QCOMPARE(a.container, b.container);
+            QCOMPARE(a.whole, b.whole);
+            QCOMPARE(plain.content(i), library.content(i));
+        }
+        QCOMPARE(plain.shownText(), library.shownText());
+        QCOMPARE(plain.attachments(), library.attachments());
+        QCOMPARE(plainMail.body(), libraryMail.body());
+        QCOMPARE(plainMail.contentType(), libraryMail.contentType());
+        QCOMPARE(plainMail.encoding(), libraryMail.encoding());
+    }
+}
+
 
 GV_TEST_MAIN(tst_GVMail)
 #include "tst_gvmail.moc"
