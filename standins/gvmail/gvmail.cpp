@@ -30,7 +30,7 @@ struct GVMail::Private
     QString charset;        // composed: as asked; parsed: as declared by the text part
     QString readAs;         // parsed: charset chosen to read a mislabelled body
     QString contentType;    // parsed only
-    vmime::string bodyBytes;  // parsed: the text part without its transfer encoding
+    QByteArray bodyBytes;   // parsed: the text part without its transfer encoding
     std::shared_ptr<const GVMailParts> parts;   // parsed: what reading the text told apart
     int format = 1;
     QDateTime date;
@@ -154,7 +154,7 @@ struct GVMail::Private
                                                             : QStringLiteral("text/plain");
                 if (!part.charset.isEmpty())
                     charset = charsetName(part.charset);
-                bodyBytes = toStd(parts->content(shown));
+                bodyBytes = parts->content(shown);
             } else if (root.typeGiven) {
                 contentType = QString::fromLatin1(root.type);
             }

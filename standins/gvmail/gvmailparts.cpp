@@ -267,6 +267,48 @@ void readHeader(const QByteArray& raw, GVMailParts::Part& p, QByteArray* boundar
     }
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+// Quoted-printable undone as the library undoes it ("=" and a line break is no byte, "=XY" the
+// byte XY, a hexadecimal digit it does not know counting as 0, an "=" cut off by the end nothing),
+// in one pass many times faster than its streams.
+QByteArray decodeQuotedPrintable(const char* text, qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    char* to = out.data();
+    for (qsizetype i = 0; i < size;) {
+        const char c = text[i++];
+        if (c != '=') {
+            *to++ = c;
+            continue;
+        }
+        if (i == size)
+            break;
+        const char first = text[i++];
+        if (first == '\r') {
+            if (i < size)
+                ++i;
+            continue;
+        }
+        if (first == '\n')
+            continue;
+        if (i == size)
+            break;
+        *to++ = char(hexValue(first) * 16 + hexValue(text[i++]));
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
 } // namespace
 
 struct GVMailParts::Private
@@ -531,6 +573,8 @@ QByteArray GVMailParts::content(int part) const
     // library's does, many times faster.
     if (enc == "base64")
         return QByteArray::fromBase64(QByteArray::fromRawData(d->raw.constData() + p.bodyFrom, size));
+    if (enc == "quoted-printable")
+        return decodeQuotedPrintable(d->raw.constData() + p.bodyFrom, size);
     try {
         const vmime::stringContentHandler handler(vmime::string(d->raw.constData() + p.bodyFrom, size_t(size)),
                                                   vmime::encoding(enc.toStdString()));

@@ -122,6 +122,10 @@ private slots:
     void copyReadsNothingAgain();
     void plainHeadersReadAsTheLibraryReadsThem_data();
     void plainHeadersReadAsTheLibraryReadsThem();
+    void quotedPrintableReadAsTheLibraryReadsIt_data();
+    void quotedPrintableReadAsTheLibraryReadsIt();
+    void textReadAsTheLibraryConvertsIt_data();
+    void textReadAsTheLibraryConvertsIt();
 
 private:
     QTemporaryDir m_files;
@@ -834,6 +838,72 @@ void tst_GVMail::plainHeadersReadAsTheLibraryReadsThem()
         QCOMPARE(plainMail.contentType(), libraryMail.contentType());
         QCOMPARE(plainMail.encoding(), libraryMail.encoding());
     }
+}
+
+
+void tst_GVMail::quotedPrintableReadAsTheLibraryReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("Polish text") << QByteArray("Zam=C3=B3wienie przyj=C4=99te.\r\nDzi=C4=99kujemy.\r\n");
+    QTest::newRow("soft breaks") << QByteArray("Bardzo d=C5=82uga linia, =\r\nci=C4=85g dalszy =\ni koniec.\n");
+    QTest::newRow("small letters") << QByteArray("=c5=82=C5=82");
+    QTest::newRow("not hexadecimal") << QByteArray("a=ZZb=G1c=1");
+    QTest::newRow("blank after equals") << QByteArray("a= \r\nb");
+    QTest::newRow("equals at the end") << QByteArray("koniec=");
+    QTest::newRow("one digit at the end") << QByteArray("koniec=4");
+    QTest::newRow("soft break at the end") << QByteArray("koniec=\r");
+    QTest::newRow("lone line ends") << QByteArray("a\rb\nc\r\n");
+    QTest::newRow("8-bit bytes") << QByteArray("Zam\xc3\xb3wienie =3D ok");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_GVMail::quotedPrintableReadAsTheLibraryReadsIt()
+{
+    QFETCH(QByteArray, body);
+    const QByteArray raw = "Subject: x\r\nContent-Type: application/octet-stream\r\n"
+                           "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + body;
+    const vmime::stringContentHandler handler(toStd(body), vmime::encoding("quoted-printable"));
+    vmime::string decoded;
+    vmime::utility::outputStreamStringAdapter os(decoded);
+    handler.extract(os);
+    const GVMailParts parts(raw);
+    QCOMPARE(parts.content(0), QByteArray(decoded.data(), qsizetype(decoded.size())));
+    QCOMPARE(parts.contentSize(0), qsizetype(decoded.size()));
+}
+
+
+void tst_GVMail::textReadAsTheLibraryConvertsIt_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("Zam\xc3\xb3wienie przyj\xc4\x99te.\r\n");
+    QTest::newRow("UTF-8 with a mark") << QByteArray("utf-8") << QByteArray("\xef\xbb\xbfTre\xc5\x9b\xc4\x87");
+    QTest::newRow("not UTF-8 after all") << QByteArray("UTF-8") << QByteArray("Pi\xb1tek \xb6roda\r\n");
+    QTest::newRow("cut sequence") << QByteArray("UTF-8") << QByteArray("koniec \xc5");
+    QTest::newRow("ASCII") << QByteArray("us-ascii") << QByteArray("Plain text.\r\n");
+    QTest::newRow("ASCII with 8 bits") << QByteArray("US-ASCII") << QByteArray("Pi\xb1tek");
+    QTest::newRow("no charset") << QByteArray() << QByteArray("Plain text.\r\n");
+    QTest::newRow("ISO-8859-2") << QByteArray("ISO-8859-2") << QByteArray("Pi\xb1tek \xb6roda");
+}
+
+void tst_GVMail::textReadAsTheLibraryConvertsIt()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, text);
+    const QByteArray raw = "Subject: x\r\nContent-Type: text/plain" + (charset.isEmpty() ? QByteArray() : "; charset=" + charset)
+                           + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text;
+    GVMail m;
+    m.setData(raw);
+    vmime::string converted;
+    try {
+        vmime::charset::convert(toStd(text), converted,
+                                vmime::charset(charset.isEmpty() ? "US-ASCII" : m.encoding().toStdString()),
+                                vmime::charset(vmime::charsets::UTF_8));
+    } catch (const vmime::exception&) {
+        converted = toStd(text);
+    }
+    QCOMPARE(m.body(), QString::fromUtf8(converted.data(), qsizetype(converted.size())).replace(QLatin1String("\r\n"),
+                                                                                                QLatin1String("\n")));
 }
 
 
