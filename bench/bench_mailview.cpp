@@ -10,11 +10,12 @@
 // text until it has painted. Also the longest stall of a 5 ms timer on the window's thread during
 // each action. Medians of --runs runs (5), after one run not counted.
 //
-//   bench_mailview [--runs=N] [--only=file,lines,quoted,names]
+//   bench_mailview [--runs=N] [--only=file,lines,quoted,names,short,parts]
 //
 // The messages: one text part and a 38 MB file (about 51 MB as sent); one text part of 250,000
 // lines (about 5 MB); 75,000 lines written quoted-printable (about 3 MB); 10,050 named files
-// (about 1.2 MB).
+// (about 1.2 MB); and, for scale, a message of a few lines. "parts" adds, under each message,
+// where its reading goes: the driver's fetch, qUncompress, zlib, the mail unit's read, parsing.
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvfindwindow.h"
@@ -38,7 +39,9 @@
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -55,11 +58,12 @@ struct Timing
     double stall = 0;   // the longest time the event loop went without turning
 };
 
-// Whether a widget has painted since the watch began.
+// Whether a widget has painted with what the action was to show: a paint event that came once
+// done() held.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget* w) : m_w(w)
+    PaintWatch(QWidget* w, const std::function<bool()>& done) : m_w(w), m_done(done)
     {
         if (w)
             w->installEventFilter(this);
@@ -74,17 +78,18 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == m_w && e->type() == QEvent::Paint)
+        if (o == m_w && e->type() == QEvent::Paint && m_done())
             painted = true;
         return false;
     }
 
 private:
     QPointer<QWidget> m_w;
+    std::function<bool()> m_done;
 };
 
-// From act() (the user's click) until done() holds and the widget painted() names (looked for
-// once act() has run) has painted, then the events waiting at that moment handled.
+// From act() (the user's click) until the widget painted() names (looked for once act() has
+// run) has painted with done() holding, then the events waiting at that moment handled.
 Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
                   const std::function<QWidget*()>& painted)
 {
@@ -107,8 +112,8 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
     QEventLoop loop;
     while (true) {
         QWidget* w = painted();
-        if (w && !watch && done())
-            watch = std::make_unique<PaintWatch>(w);
+        if (w && !watch)
+            watch = std::make_unique<PaintWatch>(w, done);
         if (watch && watch->painted)
             break;
         if (ms(t) > 300000) {
@@ -302,7 +307,8 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication a(argc, argv);
-    QStringList only = {QStringLiteral("file"), QStringLiteral("lines"), QStringLiteral("quoted"), QStringLiteral("names")};
+    QStringList only = {QStringLiteral("file"), QStringLiteral("lines"), QStringLiteral("quoted"), QStringLiteral("names"),
+                        QStringLiteral("short")};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--runs=")))
@@ -350,6 +356,7 @@ int main(int argc, char* argv[])
         {"lines", "one text part of 250,000 lines", linesMessage},
         {"quoted", "75,000 lines, quoted-printable", quotedMessage},
         {"names", "10,050 named files", namesMessage},
+        {"short", "a message of a few lines, for scale", smallMessage},
     };
     for (const Sample& sample : samples) {
         if (!only.contains(QLatin1String(sample.key)))
@@ -359,6 +366,7 @@ int main(int argc, char* argv[])
         GVMail parsed;
         parsed.setData(raw);
         const QString text = parsed.body();
+        const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
         QSqlQuery data;
         data.prepare(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"));
         data.addBindValue(id);
@@ -380,7 +388,7 @@ int main(int argc, char* argv[])
             GVMailBrowser* preview = fw->previewBrowser();
             const Timing p = timeAction(
                 [&] { QTest::mouseClick(fw->getSelector()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(fw, id)); },
-                [&] { return preview->document()->characterCount() > 1 && preview->toPlainText().startsWith(text.left(20)); },
+                [&] { return preview->document()->firstBlock().text() == firstLine; },
                 [&] { return preview->viewport(); });
             settle();
             // Received, not read yet (the viewer marks it read), and chosen in the list.
@@ -394,7 +402,7 @@ int main(int argc, char* argv[])
                 [&] { QTest::mouseDClick(fw->getSelector()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(fw, id)); },
                 [&] {
                     auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit->editWindow());
-                    return viewer && viewer->browser() && viewer->browser()->document()->characterCount() > 1;
+                    return viewer && viewer->browser() && viewer->browser()->document()->firstBlock().text() == firstLine;
                 },
                 [&]() -> QWidget* {
                     auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit->editWindow());
