@@ -29,6 +29,7 @@
 #include "gvmailstoredtext.h"
 #include "gvmessagebox.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
 
@@ -135,25 +136,6 @@ void settle()
     waitFor([] { return false; }, 300);
 }
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (char& c : data) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
-    }
-    return data;
-}
-
-QByteArray wrapped(const QByteArray& b64)
-{
-    QByteArray out;
-    out.reserve(b64.size() + b64.size() / 38 + 8);
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        out += b64.mid(i, 76) + "\r\n";
-    return out;
-}
-
 const QByteArray head = "From: Jan Kowalczyk <jan@elektroserw.pl>\r\nTo: ewa@przyklad.pl\r\n"
                         "Date: Mon, 1 Jun 2026 09:15:00 +0200\r\nMIME-Version: 1.0\r\n";
 
@@ -164,7 +146,7 @@ QByteArray fileMessage()
            "W za\xc5\x82\xc4\x85" "czeniu projekt.\r\n--GRANICA\r\n"
            "Content-Type: application/octet-stream; name=\"projekt.bin\"\r\n"
            "Content-Disposition: attachment; filename=\"projekt.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        + wrapped(randomBytes(38 * 1000 * 1000, 12345).toBase64()) + "--GRANICA--\r\n";
+        + GVTestFile::base64Lines(GVTestFile::randomBytes(38 * 1000 * 1000, 12345)) + "--GRANICA--\r\n";
 }
 
 QByteArray linesMessage()

@@ -16,6 +16,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
@@ -1392,16 +1393,8 @@ void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
 // decodes it.
 void tst_GVMailFindWindow::largeMessageReadOncePerClick()
 {
-    QByteArray data(3 * 1024 * 1024, Qt::Uninitialized);
-    quint32 x = 7;
-    for (char& c : data) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
-    const QByteArray b64 = data.toBase64();
-    QByteArray lines;
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        lines += b64.mid(i, 76) + "\r\n";
+    const QByteArray data = GVTestFile::randomBytes(3 * 1024 * 1024, 7);
+    const QByteArray lines = GVTestFile::base64Lines(data);
     const QString text = QStringLiteral("Projekt w załączeniu.");
     const QByteArray raw = "From: Jan <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nSubject: Projekt\r\n"
                            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"G\"\r\n\r\n--G\r\n"

@@ -8,6 +8,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
@@ -338,15 +339,9 @@ void tst_GVMailItemsUnit::storedFormsReadAsWritten_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<bool>("inTransaction");    // written in the open transaction of the application
     const QByteArray small = "From: jan@przyklad.pl\r\nSubject: Kr\xc3\xb3tka\r\n\r\nTre\xc5\x9b\xc4\x87.\r\n";
-    // Random bytes, base64: some megabytes even compressed.
-    QByteArray data(3 * 1024 * 1024, Qt::Uninitialized);
-    quint32 x = 3;
-    for (char& c : data) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
+    // A file's bytes, base64: some megabytes even compressed.
     const QByteArray large = "From: jan@przyklad.pl\r\nSubject: Plik\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-                             + data.toBase64() + "\r\n";
+                             + GVTestFile::base64Lines(GVTestFile::randomBytes(3 * 1024 * 1024, 3));
     const auto withLength = [](QByteArray packed, quint32 length) {
         for (int i = 0; i < 4; ++i)
             packed[i] = char(length >> (24 - 8 * i));
