@@ -41,7 +41,9 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
@@ -129,10 +131,16 @@ Timing timeAction(const std::function<void()>& act, const std::function<bool()>&
     return r;
 }
 
-// Lets what the last action left behind (a lazy layout, deferred deletes) finish.
+// Lets what the last action left behind finish before the next is timed: deferred deletes, and
+// the layout a text view finishes in the background once it has shown the top of a long text
+// (it would run inside the next action's time).
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* text = qobject_cast<QTextEdit*>(w))
+            text->document()->documentLayout()->documentSize();
+    }
     waitFor([] { return false; }, 300);
 }
 
