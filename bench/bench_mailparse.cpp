@@ -1,7 +1,8 @@
 // Reading messages nested 100, 1,000 and 3,000 levels deep, below and above a megabyte, as the
 // mail unit reads them: on receipt (parsed and compressed for storing, as the POP3 client's parsing
-// thread does) and when shown (the stored form uncompressed, parsed, its text and its files listed
-// as the preview and the attachment page read them). Beside each, in the same run, a plain linear
+// thread does) and when shown (the stored form uncompressed, parsed and its text taken, as the
+// preview reads it; then its files listed with their sizes, as the attachment page lists them
+// from the parts the window read, decoding none). Beside each, in the same run, a plain linear
 // pass over the same bytes: their SHA-1, as the receiver takes it anyway; and their compression
 // and uncompression alone, which receiving and the preview include. Median of 5 runs each.
 #include "benchcommon.h"
@@ -73,14 +74,17 @@ int main(int argc, char* argv[])
             volatile qsizetype sink = qUncompress(stored).size();
             Q_UNUSED(sink);
         });
-        // The viewer's attachment page: the same text read again, every file decoded.
-        const QByteArray text = qUncompress(stored);
+        // The viewer's attachment page: names and sizes of the files of the parts already read.
+        GVMail shown;
+        shown.setData(qUncompress(stored));
+        const std::shared_ptr<const GVMailParts> parts = shown.parts();
         qsizetype files = 0;
         const double listed = timed([&] {
-            const GVMailParts parts(text);
-            files = 0;
-            for (int i : parts.attachments())
-                files += parts.content(i).isEmpty() ? 0 : 1;
+            qsizetype bytes = 0;
+            const QList<int> found = parts->attachments();
+            for (int i : found)
+                bytes += parts->contentSize(i) + parts->parts().at(i).fileName.size();
+            files = bytes > 0 ? found.size() : 0;
         });
         std::printf("  %-6d %9lld %11.1f %12.1f %11.1f %14.1f %9.1f %15.1f %13.1f %6lld%s\n", depth,
                     qlonglong(raw.size() / 1024), receive, compress, preview, uncompress, listed, pass,

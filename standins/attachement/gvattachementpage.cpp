@@ -2,6 +2,7 @@
 
 #include "gvappwindow.h"
 #include "gvlog.h"
+#include "gvmail.h"
 #include "gvmailparts.h"
 #include "gvmessagebox.h"
 
@@ -25,7 +26,7 @@ struct Entry
     QString path;         // the file of a message being written
     QString name;
     qint64 size = -1;     // -1: the file cannot be read
-    QByteArray data;      // the content a stored message carries
+    int part = -1;        // the part of a stored message's text that carries the file
 };
 
 QString sizeText(qint64 size)
@@ -35,17 +36,16 @@ QString sizeText(qint64 size)
     return QLocale(QLocale::Polish).formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-// The files a raw message text carries, with their decoded names and contents; read in one pass
-// over the text, so that no message, however nested, holds the window up.
-QList<Entry> carriedFiles(const QByteArray& raw)
+// The files a raw message text carries, with their decoded names and sizes; their contents stay
+// in the text until one is saved.
+QList<Entry> carriedFiles(const GVMailParts& parts)
 {
     QList<Entry> out;
-    const GVMailParts parts(raw);
     for (int i : parts.attachments()) {
         Entry e;
+        e.part = i;
         e.name = parts.parts().at(i).fileName;
-        e.data = parts.content(i);
-        e.size = e.data.size();
+        e.size = parts.contentSize(i);
         if (e.name.isEmpty())
             e.name = QObject::tr("(bez nazwy)");
         out << e;
@@ -59,6 +59,10 @@ struct GVAttachementPage::Private
 {
     bool readOnly = false;
     int mailId = -1;
+    bool loaded = true;
+    // The stored message's parts, read by its window or by the page; a file is decoded from
+    // them when saved.
+    std::shared_ptr<const GVMailParts> parts;
     QList<Entry> entries;
     QList<int> removedIds;
     QTableWidget* table = nullptr;
@@ -120,18 +124,51 @@ void GVAttachementPage::setMailId(int mailId)
     d->mailId = mailId;
     d->entries.clear();
     d->removedIds.clear();
-    if (mailId > 0) {
+    d->parts.reset();
+    d->loaded = false;
+    // A message being written has its list at once: it is stored with the message.
+    if (!d->readOnly || isVisible())
+        load();
+}
+
+void GVAttachementPage::setMail(GVMail* mail)
+{
+    if (!d->readOnly)
+        return;
+    d->parts = mail ? mail->parts() : nullptr;
+    d->entries.clear();
+    d->loaded = false;
+    if (isVisible())
+        load();
+}
+
+void GVAttachementPage::showEvent(QShowEvent* event)
+{
+    load();
+    QWidget::showEvent(event);
+}
+
+void GVAttachementPage::load() const
+{
+    if (d->loaded)
+        return;
+    d->loaded = true;
+    d->entries.clear();
+    if (d->parts) {
+        d->entries = carriedFiles(*d->parts);
+    } else if (d->mailId > 0) {
         QSqlQuery q;
         q.prepare(QStringLiteral("SELECT DRAFT, MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"));
-        q.addBindValue(mailId);
+        q.addBindValue(d->mailId);
         const bool found = q.exec() && q.next();
         const QByteArray packed = found ? q.value(1).toByteArray() : QByteArray();
         if (found && q.value(0).toInt() == 0 && !packed.isEmpty()) {
-            d->entries = carriedFiles(qUncompress(packed));
+            d->parts = std::make_shared<const GVMailParts>(qUncompress(packed));
+            d->entries = carriedFiles(*d->parts);
         } else if (found) {
             QSqlQuery files;
             files.prepare(QStringLiteral("SELECT ID, PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ? ORDER BY ID"));
-            files.addBindValue(mailId);
+            files.addBindValue(d->mailId);
             files.exec();
             while (files.next()) {
                 Entry e;
@@ -147,7 +184,7 @@ void GVAttachementPage::setMailId(int mailId)
     fill();
 }
 
-void GVAttachementPage::fill()
+void GVAttachementPage::fill() const
 {
     d->table->setRowCount(int(d->entries.size()));
     for (int row = 0; row < d->entries.size(); ++row) {
@@ -166,6 +203,7 @@ void GVAttachementPage::fill()
 
 QStringList GVAttachementPage::fileNames() const
 {
+    load();
     QStringList names;
     for (const Entry& e : d->entries)
         names << e.name;
@@ -225,8 +263,10 @@ void GVAttachementPage::onSave()
     if (target.isEmpty())
         return;
     QFile out(target);
-    QByteArray data = e.data;
-    if (!e.path.isEmpty()) {
+    QByteArray data;
+    if (d->parts && e.part >= 0) {
+        data = d->parts->content(e.part);
+    } else if (!e.path.isEmpty()) {
         QFile in(e.path);
         if (!in.open(QIODevice::ReadOnly)) {
             GVMessageBox::warning(this, tr("Uwaga"), tr("Nie można odczytać pliku %1.").arg(e.path));
@@ -244,6 +284,7 @@ bool GVAttachementPage::store(int mailId)
 {
     if (d->readOnly || mailId <= 0)
         return true;
+    load();
     bool ok = true;
     auto run = [&ok](QSqlQuery& q) {
         if (!q.exec()) {

@@ -30,7 +30,8 @@ struct GVMail::Private
     QString charset;        // composed: as asked; parsed: as declared by the text part
     QString readAs;         // parsed: charset chosen to read a mislabelled body
     QString contentType;    // parsed only
-    vmime::string bodyBytes;  // parsed: the text part without its transfer encoding
+    QByteArray bodyBytes;   // parsed: the text part without its transfer encoding
+    std::shared_ptr<const GVMailParts> parts;   // parsed: what reading the text told apart
     int format = 1;
     QDateTime date;
     mutable vmime::messageId messageId;    // made when first composed
@@ -121,6 +122,7 @@ struct GVMail::Private
         raw = data;
         from.clear(); to.clear(); cc.clear(); bcc.clear(); subject.clear(); body.clear();
         bodyBytes.clear();
+        parts.reset();
         readAs.clear();
         charset = QStringLiteral("US-ASCII");
         contentType = QStringLiteral("text/plain");
@@ -128,10 +130,10 @@ struct GVMail::Private
         try {
             // Read in one pass over the bytes, however many parts and however deep: a message
             // from outside never costs more than reading it once, to receive or to show.
-            const GVMailParts parts(raw);
-            const GVMailParts::Part& root = parts.parts().first();
+            parts = std::make_shared<const GVMailParts>(raw);
+            const GVMailParts::Part& root = parts->parts().first();
             vmime::header header;
-            header.parse(toStd(parts.header(0)));
+            header.parse(toStd(parts->header(0)));
             if (const auto value = header.findFieldValue<vmime::mailbox>(vmime::fields::FROM))
                 from = fromMailbox(*value);
             if (const auto value = header.findFieldValue<vmime::addressList>(vmime::fields::TO))
@@ -144,15 +146,15 @@ struct GVMail::Private
                 subject = fromText(*value);
             if (const auto value = header.findFieldValue<vmime::datetime>(vmime::fields::DATE))
                 date = fromDateTime(*value);
-            const int shown = parts.shownText();
+            const int shown = parts->shownText();
             if (shown >= 0) {
-                const GVMailParts::Part& part = parts.parts().at(shown);
+                const GVMailParts::Part& part = parts->parts().at(shown);
                 // A multipart that cannot be told apart reads as the plain text it is.
                 contentType = part.typeGiven && !part.whole ? QString::fromLatin1(part.type)
                                                             : QStringLiteral("text/plain");
                 if (!part.charset.isEmpty())
                     charset = charsetName(part.charset);
-                bodyBytes = toStd(parts.content(shown));
+                bodyBytes = parts->content(shown);
             } else if (root.typeGiven) {
                 contentType = QString::fromLatin1(root.type);
             }
@@ -230,6 +232,42 @@ void GVMail::setReceivedData(const QByteArray& data, const QByteArray& compresse
         d->compressed = compressed;
         d->compressedFrom = d->raw;
     }
+}
+
+void GVMail::copyFrom(const GVMail& other)
+{
+    if (&other == this)
+        return;
+    if (!other.d->parsed) {
+        setData(other.sendData());
+        return;
+    }
+    Private& o = *other.d;
+    d->parsed = true;
+    d->raw = o.raw;
+    d->compressed = o.compressed;
+    d->compressedFrom = o.compressedFrom;
+    d->from = o.from;
+    d->to = o.to;
+    d->cc = o.cc;
+    d->bcc = o.bcc;
+    d->subject = o.subject;
+    d->charset = o.charset;
+    d->contentType = o.contentType;
+    d->bodyBytes = o.bodyBytes;
+    d->parts = o.parts;
+    d->date = o.date;
+    d->attachments.clear();
+    d->readAs.clear();
+    if (o.readAs.isEmpty())
+        d->body = o.body;
+    else
+        d->decodeBody();
+}
+
+std::shared_ptr<const GVMailParts> GVMail::parts() const
+{
+    return d->parts;
 }
 
 QByteArray GVMail::sendData() const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GVMailBase;
+class GVMailParts;
 
 // One e-mail message: composed from fields, or parsed from its raw text.
 // sendData() gives the whole message text (CRLF lines, Bcc kept), which setData() takes back;
@@ -31,6 +32,11 @@ public:
     QByteArray compressedData() const;
     // setData() with compressedData() made already (empty: made when first asked for).
     void setReceivedData(const QByteArray& data, const QByteArray& compressed);
+    // Becomes the message other is, read in its own charset, without reading its text again.
+    void copyFrom(const GVMail& other);
+    // The parts of a message read from its text (files are decoded only when their content is
+    // asked for); none for a message composed here.
+    std::shared_ptr<const GVMailParts> parts() const;
 
 public slots:
     virtual QString body() const;

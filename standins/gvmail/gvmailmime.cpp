@@ -109,13 +109,25 @@ vmime::string GVMailMime::encode(const QString& text, const QString& charset)
 
 QString GVMailMime::decode(const vmime::string& bytes, const QString& charset)
 {
+    return decode(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), charset);
+}
+
+QString GVMailMime::decode(const QByteArray& bytes, const QString& charset)
+{
+    // Text that is UTF-8 already reads the same without the library's conversion streams, many
+    // times faster: a body of some megabytes is read in a few milliseconds.
+    const auto ascii = [&bytes] {
+        return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    };
+    if ((charset == QLatin1String("UTF-8") && bytes.isValidUtf8()) || (charset == QLatin1String("US-ASCII") && ascii()))
+        return QString::fromUtf8(bytes);
     try {
         vmime::string out;
-        vmime::charset::convert(bytes, out, vmime::charset(charset.toStdString()),
+        vmime::charset::convert(toStd(bytes), out, vmime::charset(charset.toStdString()),
                                 vmime::charset(vmime::charsets::UTF_8));
         return QString::fromUtf8(fromStd(out));
     } catch (const vmime::exception&) {
-        return QString::fromUtf8(fromStd(bytes));
+        return QString::fromUtf8(bytes);
     }
 }
 

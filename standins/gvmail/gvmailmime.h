@@ -28,6 +28,7 @@ QString charsetName(const QString& name);
 bool representable(const QString& text, const QString& charset);
 vmime::string encode(const QString& text, const QString& charset);
 QString decode(const vmime::string& bytes, const QString& charset);
+QString decode(const QByteArray& bytes, const QString& charset);
 
 QString fromText(const vmime::text& text);
 vmime::text toText(const QString& value, const QString& charset);

@@ -32,6 +32,197 @@ QString wordText(const vmime::word& w)
     return QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed();
 }
 
+bool isTokenChar(char c)
+{
+    return c > ' ' && c < 127 && !std::strchr("()<>@,;:\\\"/[]?=", c);
+}
+
+// A header field's value read as "token[/token] *(; attribute=value)", blanks between its
+// parts; false where it is written otherwise.
+class PlainValue
+{
+public:
+    explicit PlainValue(QByteArrayView text) : m_text(text) {}
+
+    bool read(bool mediaType)
+    {
+        skipBlanks();
+        m_name = token();
+        if (m_name.isEmpty())
+            return false;
+        if (mediaType) {
+            // Written "type/subtype", without blanks (the library reads a blank there otherwise).
+            if (!take('/'))
+                return false;
+            const QByteArray sub = token();
+            if (sub.isEmpty())
+                return false;
+            m_name += '/' + sub;
+        }
+        m_name = m_name.toLower();
+        for (;;) {
+            skipBlanks();
+            if (m_at == m_text.size())
+                return true;
+            if (!take(';'))
+                return false;
+            skipBlanks();
+            if (m_at == m_text.size())
+                return true;
+            const QByteArray attribute = token().toLower();
+            skipBlanks();
+            // RFC 2231 forms (name*=, name*0=) are the library's.
+            if (attribute.isEmpty() || attribute.contains('*') || !take('='))
+                return false;
+            skipBlanks();
+            QByteArray value;
+            if (take('"')) {
+                const qsizetype end = m_text.indexOf('"', m_at);
+                if (end < 0)
+                    return false;
+                value = m_text.sliced(m_at, end - m_at).toByteArray();
+                m_at = end + 1;
+            } else {
+                value = token();
+            }
+            if (m_parameters.contains(attribute))
+                return false;
+            m_parameters.insert(attribute, value);
+        }
+    }
+
+    const QByteArray& name() const { return m_name; }
+    bool has(const char* attribute) const { return m_parameters.contains(QByteArray(attribute)); }
+    QString parameter(const char* attribute) const
+    {
+        return QString::fromLatin1(m_parameters.value(QByteArray(attribute))).trimmed();
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t'))
+            ++m_at;
+    }
+    bool take(char c)
+    {
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    QByteArray token()
+    {
+        const qsizetype from = m_at;
+        while (m_at < m_text.size() && isTokenChar(m_text[m_at]))
+            ++m_at;
+        return m_text.sliced(from, m_at - from).toByteArray();
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+    QByteArray m_name;
+    QHash<QByteArray, QByteArray> m_parameters;
+};
+
+// The header of a part that is no multipart, read without the library where it is written
+// plainly: printable ASCII, no encoded word, comment or quoted pair, each field of the content
+// once, values as tokens and quoted strings. A message of thousands of files is read in a
+// fraction of the time; false (nothing set) where the library must read the header.
+bool readPlainHeader(const char* text, qsizetype size, GVMailParts::Part& p)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar c = uchar(text[i]);
+        if (c == '"')
+            quoted = !quoted;
+        if ((c < ' ' && c != '\t' && c != '\r' && c != '\n') || c > '~' || c == '\\' || (c == '(' && !quoted)
+            || (c == '=' && i + 1 < size && text[i + 1] == '?'))
+            return false;
+    }
+    const QByteArrayView header(text, size);
+    // The boundary of a multipart is the library's to read.
+    if (header.toByteArray().toLower().contains("multipart"))
+        return false;
+    // Fields unfolded: a line beginning with a blank continues the one before.
+    QList<QByteArray> fields;
+    for (qsizetype at = 0; at < size;) {
+        qsizetype end = header.indexOf('\n', at);
+        const qsizetype next = end < 0 ? size : end + 1;
+        if (end < 0)
+            end = size;
+        if (end > at && text[end - 1] == '\r')
+            --end;
+        const QByteArrayView line = header.sliced(at, end - at);
+        if (!line.isEmpty()) {
+            if (line[0] == ' ' || line[0] == '\t') {
+                if (fields.isEmpty())
+                    return false;
+                fields.last() += line.toByteArray();
+            } else {
+                fields.append(line.toByteArray());
+            }
+        }
+        at = next;
+    }
+    QByteArray type, encoding, disposition;
+    bool hasType = false, hasEncoding = false, hasDisposition = false, hasId = false;
+    for (const QByteArray& field : std::as_const(fields)) {
+        const qsizetype colon = field.indexOf(':');
+        if (colon <= 0)
+            return false;
+        const QByteArray name = field.left(colon).toLower();
+        for (const char c : name) {
+            if (!isTokenChar(c))
+                return false;
+        }
+        const QByteArray value = field.mid(colon + 1);
+        const auto once = [](bool& seen) { return !std::exchange(seen, true); };
+        if (name == "content-type") {
+            if (!once(hasType))
+                return false;
+            type = value;
+        } else if (name == "content-transfer-encoding") {
+            if (!once(hasEncoding))
+                return false;
+            encoding = value;
+        } else if (name == "content-disposition") {
+            if (!once(hasDisposition))
+                return false;
+            disposition = value;
+        } else if (name == "content-id" || name == "content-location") {
+            hasId = true;
+        }
+    }
+    PlainValue contentType(type);
+    PlainValue contentEncoding(encoding);
+    PlainValue contentDisposition(disposition);
+    if ((hasType && !contentType.read(true)) || (hasEncoding && !contentEncoding.read(false))
+        || (hasDisposition && !contentDisposition.read(false)))
+        return false;
+    if (hasType) {
+        p.type = contentType.name();
+        p.typeGiven = true;
+        if (contentType.has("charset"))
+            p.charset = contentType.parameter("charset");
+        if (contentType.has("name")) {
+            p.hasTypeName = true;
+            p.fileName = contentType.parameter("name");
+        }
+    }
+    if (hasEncoding)
+        p.transferEncoding = contentEncoding.name();
+    if (hasDisposition) {
+        p.disposition = contentDisposition.name();
+        const QString name = contentDisposition.parameter("filename");
+        if (!name.isEmpty())
+            p.fileName = name;
+    }
+    p.hasContentId = hasId;
+    return true;
+}
+
 // What the part's header says of its content; the boundary of a multipart goes to boundary.
 void readHeader(const QByteArray& raw, GVMailParts::Part& p, QByteArray* boundary)
 {
@@ -39,6 +230,8 @@ void readHeader(const QByteArray& raw, GVMailParts::Part& p, QByteArray* boundar
     GVMailTesting::noteRead(quint64(size));
     // No field: nothing to parse (a message of many empty parts costs no library call for each).
     if (std::memchr(raw.constData() + p.headerFrom, ':', size_t(size)) == nullptr)
+        return;
+    if (!GVMailTesting::libraryReadsHeaders() && readPlainHeader(raw.constData() + p.headerFrom, size, p))
         return;
     try {
         vmime::header header;
@@ -72,6 +265,48 @@ void readHeader(const QByteArray& raw, GVMailParts::Part& p, QByteArray* boundar
     } catch (const std::exception&) {
         // An unreadable header: the part reads as text, as one without a header would.
     }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+// Quoted-printable undone as the library undoes it ("=" and a line break is no byte, "=XY" the
+// byte XY, a hexadecimal digit it does not know counting as 0, an "=" cut off by the end nothing),
+// in one pass many times faster than its streams.
+QByteArray decodeQuotedPrintable(const char* text, qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    char* to = out.data();
+    for (qsizetype i = 0; i < size;) {
+        const char c = text[i++];
+        if (c != '=') {
+            *to++ = c;
+            continue;
+        }
+        if (i == size)
+            break;
+        const char first = text[i++];
+        if (first == '\r') {
+            if (i < size)
+                ++i;
+            continue;
+        }
+        if (first == '\n')
+            continue;
+        if (i == size)
+            break;
+        *to++ = char(hexValue(first) * 16 + hexValue(text[i++]));
+    }
+    out.truncate(to - out.constData());
+    return out;
 }
 
 } // namespace
@@ -218,6 +453,11 @@ struct GVMailParts::Private
                 }
             } else if (end == at && open.last().state == State::Header) {
                 headerEnded(next);
+            } else if (open.last().state == State::Body) {
+                qsizetype last = end;
+                while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+                    --last;
+                parts[open.last().part].lineBytes += last - at;
             }
             at = next;
         }
@@ -333,6 +573,8 @@ QByteArray GVMailParts::content(int part) const
     // library's does, many times faster.
     if (enc == "base64")
         return QByteArray::fromBase64(QByteArray::fromRawData(d->raw.constData() + p.bodyFrom, size));
+    if (enc == "quoted-printable")
+        return decodeQuotedPrintable(d->raw.constData() + p.bodyFrom, size);
     try {
         const vmime::stringContentHandler handler(vmime::string(d->raw.constData() + p.bodyFrom, size_t(size)),
                                                   vmime::encoding(enc.toStdString()));
@@ -343,6 +585,29 @@ QByteArray GVMailParts::content(int part) const
     } catch (const std::exception&) {
         return d->raw.mid(p.bodyFrom, size);    // an encoding nobody knows: the bytes as they came
     }
+}
+
+qsizetype GVMailParts::contentSize(int part) const
+{
+    const Part& p = d->parts.at(part);
+    if (p.whole && p.parent >= 0)
+        return p.to - p.headerFrom;
+    const QByteArray& enc = p.transferEncoding;
+    if (enc.isEmpty() || enc == "7bit" || enc == "8bit" || enc == "binary")
+        return p.to - p.bodyFrom;
+    if (enc != "base64")
+        return content(part).size();
+    // Four characters carry three bytes; the padding at the end carries none.
+    qsizetype characters = p.lineBytes;
+    const char* text = d->raw.constData();
+    for (qsizetype at = p.to; at > p.bodyFrom && characters > 0;) {
+        const char c = text[--at];
+        if (c == '=')
+            --characters;
+        else if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            break;
+    }
+    return characters * 3 / 4;
 }
 
 QByteArray GVMailParts::header(int part) const

@@ -10,6 +10,7 @@ std::mutex certificatesMutex;
 QList<QByteArray> certificates;
 std::atomic<quint64> readMessages{0};
 std::atomic<quint64> readBytes{0};
+std::atomic<bool> libraryHeaders{false};
 
 } // namespace
 
@@ -53,4 +54,14 @@ void GVMailTesting::noteMessageRead()
 void GVMailTesting::noteRead(quint64 bytes)
 {
     readBytes += bytes;
+}
+
+bool GVMailTesting::libraryReadsHeaders()
+{
+    return libraryHeaders;
+}
+
+void GVMailTesting::setLibraryReadsHeaders(bool library)
+{
+    libraryHeaders = library;
 }

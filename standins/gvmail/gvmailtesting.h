@@ -26,6 +26,10 @@ public:
     static quint64 bytesRead();
     static void noteMessageRead();
     static void noteRead(quint64 bytes);
+    // Whether the reader leaves every part's header to the library, as the reference its own
+    // reading of plain headers is held against (false unless a test says otherwise).
+    static bool libraryReadsHeaders();
+    static void setLibraryReadsHeaders(bool library);
 };
 
 #endif // GVMAILTESTING_H

@@ -5,6 +5,8 @@
 // least size bytes by a file on the deepest level. The text a reader sees is on the top level, one
 // more file on the second; every level holds a small text of its own. Lines end in CRLF.
 
+#include "gvtestfile.h"
+
 #include <QByteArray>
 
 struct GVTestDeepMessage
@@ -44,17 +46,7 @@ struct GVTestDeepMessage
         // The file goes on the deepest level: a reader that copies each level's text to read it
         // copies the file once per level.
         const qsizetype room = (size - msg.size()) * 3 / 4 + 64;
-        QByteArray data(room, Qt::Uninitialized);
-        quint32 x = 11;
-        for (char& c : data) {
-            x = x * 1103515245u + 12345u;
-            c = char(x >> 24);
-        }
-        const QByteArray b64 = data.toBase64();
-        QByteArray wrapped;
-        wrapped.reserve(b64.size() + b64.size() / 38 + 8);
-        for (qsizetype i = 0; i < b64.size(); i += 76)
-            wrapped += b64.mid(i, 76) + "\r\n";
+        const QByteArray wrapped = GVTestFile::base64Lines(GVTestFile::randomBytes(room, 11));
         const QByteArray file = QByteArray("Content-Type: application/octet-stream; name=\"") + filler
                                 + "\"\r\nContent-Disposition: attachment; filename=\"" + filler
                                 + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--" + boundary(depth - 1) + "\r\n";

@@ -22,6 +22,7 @@
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvsqlcursor.h"
 #include "gvsqlquery.h"
 #include "gvtransactionguard.h"
 #include "singlenode.h"
@@ -106,8 +107,7 @@ GVMailItemsUnit::GVMailItemsUnit()
     connect(d->mailer.get(), &GVMailer::mailRecv, this, &GVMailItemsUnit::onMailRecv);
     connect(d->mailer.get(), &GVMailer::mailRecvError, this, &GVMailItemsUnit::onMailRecvError);
     // A session of the round has ended: the list says how the round went, not its last step.
-    // Said once the list has been read again on the same word (its current message with it, which
-    // tells its files), so that it is the last line shown.
+    // Said once the list has been read again on the same word, so that it is the last line shown.
     connect(d->mailer.get(), &GVMailer::updateGui, this, [this] {
         QMetaObject::invokeMethod(
             this,
@@ -339,6 +339,14 @@ GVEditWindow* GVMailItemsUnit::openWindow(GVFindWindow* fw, int id)
     return ew;
 }
 
+GVRefCounter<GVSqlCursor> GVMailItemsUnit::createSqlCursor()
+{
+    GVRefCounter<GVSqlCursor> cursor = GVUMUnit::createSqlCursor();
+    if (cursor)
+        cursor->setCalculated(tableName() + QStringLiteral(".MAIL_DATA"), true);
+    return cursor;
+}
+
 GVMailEditWindow* GVMailItemsUnit::openNewEditor(GVFindWindow* fw)
 {
     GVAppWindow* app = GVAppWindow::get();
@@ -359,12 +367,12 @@ GVEditWindow* GVMailItemsUnit::editWindowConstructorCall(GVUnit* unit, GVFindWin
     auto* viewer = new GVMailEditWindowRo(unit, fw, id, parent, name);
     if (id > 0 && !getIsRead(id)) {
         setIsRead(id, true);
-        // The list shows the mark once the window is up, with the message still chosen in it.
+        // The list shows the mark once the window is up: only this row is read back, the message
+        // stays chosen and its preview as it is.
         QTimer::singleShot(0, this, [this, id] {
-            QPointer<GVFindWindow> fw = findWindow();
-            updateGui();
+            auto* fw = qobject_cast<GVMailFindWindow*>(findWindow());
             if (fw && !fw->getClosed())
-                fw->selectSavedRecord(id);
+                fw->refreshRows({id});
         });
     }
     // The previewed message when it is this one, else the stored one.

@@ -68,6 +68,9 @@ public:
     // reply must not take over a draft or the viewer); none, after telling the user, without the
     // right to write messages.
     GVMailEditWindow* openNewEditor(GVFindWindow* fw);
+    // The unit's cursor without the compressed message text: no form shows it, and it may be
+    // tens of megabytes; the mailer reads it for the message shown.
+    GVRefCounter<GVSqlCursor> createSqlCursor() override;
     void updateGui();
     void updateServers();
     void checkAdditionalInfo();

@@ -186,8 +186,9 @@ void GVMailEditWindowBase::appendAddress(QLineEdit* line, const QString& address
 void GVMailEditWindowBase::setMail(GVMail* mail)
 {
     d->mail = std::make_unique<GVMail>();
+    // A copy of its own, as the message's text would make it, without reading that text again.
     if (mail)
-        d->mail->setData(mail->sendData());
+        d->mail->copyFrom(*mail);
     showMail(d->mail.get());
 }
 

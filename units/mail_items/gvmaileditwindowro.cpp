@@ -17,6 +17,7 @@
 struct GVMailEditWindowRo::Private
 {
     QPointer<GVMailBrowser> browser;
+    QPointer<QWidget> attachementPage;
 };
 
 GVMailEditWindowRo::GVMailEditWindowRo(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent,
@@ -45,7 +46,7 @@ void GVMailEditWindowRo::addStandardActions()
     d->browser = mw->findChild<GVMailBrowser*>(QStringLiteral("gVMailBrowser1"));
     if (!d->browser)
         GV_FATAL(QStringLiteral("!browser"));
-    addAttachementPage(true);
+    d->attachementPage = addAttachementPage(true);
     // Only shown here: the account cannot be changed nor an account record opened.
     if (GVXFindComboBox* account = getAccountWidget()) {
         account->setDataReadOnly(true);
@@ -88,6 +89,9 @@ void GVMailEditWindowRo::showMail(GVMail* mail)
 {
     if (d->browser)
         d->browser->setMail(mail);
+    // The files page lists the files of the message read here, not of another reading of it.
+    if (d->attachementPage)
+        QMetaObject::invokeMethod(d->attachementPage, "setMail", Q_ARG(GVMail*, mail));
 }
 
 bool GVMailEditWindowRo::saveObject()

@@ -1,6 +1,7 @@
 // GVMailer: conversions between stored rows of GV_MAIL_ITEMS and GVMail objects.
 #include "gvmailer.h"
 #include "gvmailrow.h"
+#include "gvmailstoredtext.h"
 
 #include "gvappwindow.h"
 #include "gvlog.h"
@@ -137,18 +138,9 @@ GVMail* GVMailer::createMail(int mailId)
 
 GVMail* GVMailer::loadMailFromData(int mailId)
 {
-    GVSqlQuery q(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE GV_MAIL_ITEMS.ID=")
-                 + QString::number(mailId));
-    if (!q.next())
+    QByteArray raw;
+    if (GVMailStoredText::read(mailId, &raw) != GVMailStoredText::Read)
         return nullptr;
-    const QByteArray stored = q.value(0).toByteArray();
-    if (stored.isEmpty())
-        return nullptr;
-    const QByteArray raw = qUncompress(stored);
-    if (raw.isEmpty()) {
-        GV_TRACE(QStringLiteral("stored message %1 cannot be uncompressed").arg(mailId));
-        return nullptr;
-    }
     auto* mail = new GVMail(nullptr);
     mail->setData(raw);
     return mail;

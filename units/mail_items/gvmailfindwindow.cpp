@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -38,6 +39,7 @@ struct GVMailFindWindow::Private
     std::unique_ptr<GVXSplitterSave> splitterSave5;
     QPointer<GVPropsMenu> popupMenu;
     int previewId = -1;
+    bool holdPreview = false;   // rows read back: the list's passing changes of row are not choices
 };
 
 GVMailFindWindow::GVMailFindWindow(QWidget* parent, const char* name, int mode)
@@ -187,11 +189,19 @@ void GVMailFindWindow::filterSelectorByMailDir(int folder, bool refresh)
         GV_FATAL(QStringLiteral("!cursor"));
     cursor->clearAdditionalClauses();
     cursor->addWhereClause(QStringLiteral("GV_MAIL_ITEMS.ID_GV_MAIL_DIR=") + QString::number(folder), GVSqlAnd);
-    if (refresh) {
+    if (refresh)
+        readListAgain();
+}
+
+void GVMailFindWindow::readListAgain()
+{
+    // The row chosen before is chosen again as the list is read: no message is read for the
+    // preview on the way, and the preview is emptied, the list being another one.
+    {
+        const QScopedValueRollback<bool> hold(d->holdPreview, true);
         GVFindWindow::refresh();
-        // Another list: the message shown below is no longer one of it.
-        clearPreview();
     }
+    clearPreview();
 }
 
 void GVMailFindWindow::onSelectionChangedIdMailDirProp(int id)
@@ -208,10 +218,9 @@ void GVMailFindWindow::refresh()
     if (folder > 0)
         filterSelectorByMailDir(folder, true);
     else
-        GVFindWindow::refresh();
+        readListAgain();
     if (d->folderForm)
         d->folderForm->update(-1);
-    clearPreview();
 }
 
 void GVMailFindWindow::clearPreview()
@@ -220,9 +229,31 @@ void GVMailFindWindow::clearPreview()
         d->previewForm->update(-1);
         d->previewForm->clear();
     }
+    // The message gone from the preview is no longer the current one: nothing answers it.
+    if (d->mailer && d->previewId > 0) {
+        int current = -1;
+        d->mailer->currentMail(&current);
+        if (current == d->previewId)
+            d->mailer->setCurrentMail(-1);
+    }
     d->previewId = -1;
     if (d->bottomMailBrowser)
         d->bottomMailBrowser->setMail(nullptr);
+}
+
+void GVMailFindWindow::refreshRows(const QList<int>& ids)
+{
+    GVXDataTable* selector = getSelector();
+    if (getClosed() || !selector)
+        return;
+    QVariantList records;
+    for (int id : ids)
+        records << id;
+    {
+        const QScopedValueRollback<bool> hold(d->holdPreview, true);
+        selector->refreshRecords(records);
+    }
+    onCurrentChanged(this, getSelectedId());
 }
 
 void GVMailFindWindow::onUpdateGui()
@@ -232,11 +263,16 @@ void GVMailFindWindow::onUpdateGui()
 
 void GVMailFindWindow::onCurrentChanged(GVFindWindow*, int id)
 {
-    if (!d->previewForm || id == d->previewId)
+    if (!d->previewForm || d->holdPreview || id == d->previewId)
         return;
+    // No row chosen: nothing is previewed (the form would keep its last record).
+    if (id <= 0) {
+        clearPreview();
+        return;
+    }
     d->previewId = id;
     d->previewForm->update(id);
-    if (id > 0 && d->mailer && d->bottomMailBrowser) {
+    if (d->mailer && d->bottomMailBrowser) {
         d->bottomMailBrowser->setMail(nullptr);
         d->mailer->setCurrentMail(id);
         d->bottomMailBrowser->setMail(d->mailer->currentMail(nullptr));
@@ -274,11 +310,32 @@ void GVMailFindWindow::onNextPressed() {}
 
 void GVMailFindWindow::onReplyPressed()
 {
-    int mailId = -1;
-    GVMail* m = d->mailer ? d->mailer->currentMail(&mailId) : nullptr;
+    // Only the message this preview shows is answered; another window may have made another
+    // message the mailer's current one since.
+    const int mailId = d->previewId;
     auto* mailUnit = qobject_cast<GVMailItemsUnit*>(unit());
-    if (!m || !mailUnit)
+    if (mailId <= 0 || !d->mailer || !mailUnit)
         return;
+    int currentId = -1;
+    d->mailer->currentMail(&currentId);
+    if (currentId != mailId)
+        d->mailer->setCurrentMail(mailId);
+    GVMail* m = d->mailer->currentMail(nullptr);
+    if (!m)
+        return;
+    // What the reply takes of the message, before opening the editor can change the preview.
+    const QString from = m->from();
+    const QString cc = m->cc();
+    const QString bcc = m->bcc();
+    const QString subject = m->subject();
+    const QString written = writtenAt(mailId, m);
+    // A page is quoted as its text, read through the view that fetches nothing.
+    QString text = m->body();
+    if (m->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive)) {
+        GVMailBrowser reader;
+        reader.setHtml(text);
+        text = reader.toPlainText().remove(QChar::ObjectReplacementCharacter);
+    }
     // A reply has an editor of its own: an open draft or viewer stays as it is.
     GVMailEditWindow* ew = mailUnit->openNewEditor(this);
     if (!ew)
@@ -288,22 +345,13 @@ void GVMailFindWindow::onReplyPressed()
     if (account > 0)
         ew->setAccount(account);
     // A sender with a name already carries its address in angle brackets.
-    const QString from = m->from();
     const QString sender = from.contains(QLatin1Char('<')) ? from : QLatin1Char('<') + from + QLatin1Char('>');
-    ew->setBody(tr("Dnia ") + writtenAt(mailId, m) + tr(" użytkownik ") + sender + tr(" napisał:")
-                + QLatin1Char('\n'));
-    // A page is quoted as its text, read through the view that fetches nothing.
-    QString text = m->body();
-    if (m->contentType().trimmed().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive)) {
-        GVMailBrowser reader;
-        reader.setHtml(text);
-        text = reader.toPlainText().remove(QChar::ObjectReplacementCharacter);
-    }
+    ew->setBody(tr("Dnia ") + written + tr(" użytkownik ") + sender + tr(" napisał:") + QLatin1Char('\n'));
     ew->quoteBody(text);
-    ew->setRcpt(m->from());
-    ew->setCc(m->cc());
-    ew->setBcc(m->bcc());
-    ew->setSubject(tr("Re: ") + m->subject());
+    ew->setRcpt(from);
+    ew->setCc(cc);
+    ew->setBcc(bcc);
+    ew->setSubject(tr("Re: ") + subject);
 }
 
 QString GVMailFindWindow::writtenAt(int id, GVMail* mail) const

@@ -31,6 +31,9 @@ public:
     void performGetWidgets();
     void addStandardActionsLeftPaneLogic();
     void filterSelectorByMailDir(int folder, bool refresh);
+    // Reads back only the rows of these messages (a read mark changed); the chosen message stays
+    // chosen and its preview as it is.
+    void refreshRows(const QList<int>& ids);
     void setMode(int mode) override;
 
     GVXPropTableEx* folderTable() const;
@@ -65,6 +68,7 @@ signals:
 private:
     void selectFolder(int folder);
     void clearPreview();
+    void readListAgain();
     QString writtenAt(int id, GVMail* mail) const;
     int folderOf(int id) const;
 

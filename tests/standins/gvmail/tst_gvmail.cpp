@@ -116,6 +116,16 @@ private slots:
     void unreadableAttachmentIsRefused();
     void attachmentNamesArriveAsTheUserSawThem_data();
     void attachmentNamesArriveAsTheUserSawThem();
+    void fileSizesWithoutDecoding_data();
+    void fileSizesWithoutDecoding();
+    void copyReadsNothingAgain_data();
+    void copyReadsNothingAgain();
+    void plainHeadersReadAsTheLibraryReadsThem_data();
+    void plainHeadersReadAsTheLibraryReadsThem();
+    void quotedPrintableReadAsTheLibraryReadsIt_data();
+    void quotedPrintableReadAsTheLibraryReadsIt();
+    void textReadAsTheLibraryConvertsIt_data();
+    void textReadAsTheLibraryConvertsIt();
 
 private:
     QTemporaryDir m_files;
@@ -642,6 +652,260 @@ void tst_GVMail::attachmentNamesArriveAsTheUserSawThem()
     const QStringList read = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(read, (QStringList{name, name}));
 }
+
+void tst_GVMail::fileSizesWithoutDecoding_data()
+{
+    // A file's body as sent (lines given with "|", each ended by the line end of the row); the
+    // size the list of files shows is the size of the file saved.
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("decodedToMeasure");
+    const QByteArray b64 = QByteArray("Plik zapisany z wiadomo\xc5\x9b" "ci, linia po linii.\n").repeated(9).toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        lines += b64.mid(i, 76) + '|';
+    QTest::newRow("base64, no padding") << QByteArray("base64") << QByteArray("QUJD|REVG|") << false;
+    QTest::newRow("base64, one pad") << QByteArray("base64") << QByteArray("QUJDREU=|") << false;
+    QTest::newRow("base64, two pads") << QByteArray("base64") << QByteArray("QUJDRA==|") << false;
+    QTest::newRow("base64, lines of 76") << QByteArray("base64") << lines << false;
+    QTest::newRow("base64, blanks ending lines") << QByteArray("base64") << QByteArray("QUJD  |REVG\t|") << false;
+    QTest::newRow("base64, last line unended") << QByteArray("base64") << QByteArray("QUJDRA==") << false;
+    QTest::newRow("base64, empty") << QByteArray("base64") << QByteArray("") << false;
+    QTest::newRow("7bit") << QByteArray("7bit") << QByteArray("Linia 1|Linia 2|") << false;
+    QTest::newRow("no encoding") << QByteArray() << QByteArray("Linia 1|Linia 2") << false;
+    QTest::newRow("quoted-printable") << QByteArray("quoted-printable") << QByteArray("zam=C3=B3wienie =|dalej|")
+                                      << true;
+}
+
+void tst_GVMail::fileSizesWithoutDecoding()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, decodedToMeasure);
+    for (const char* eol : {"\n", "\r\n"}) {
+        QByteArray raw = "Subject: x|MIME-Version: 1.0|Content-Type: multipart/mixed; boundary=\"B\"||--B|"
+                         "Content-Type: text/plain||Tekst.|--B|Content-Type: application/octet-stream; name=\"p.bin\"|"
+                         "Content-Disposition: attachment; filename=\"p.bin\"|";
+        if (!encoding.isEmpty())
+            raw += "Content-Transfer-Encoding: " + encoding + "|";
+        raw += "|" + body + "|--B--|";
+        raw.replace('|', eol);
+        const GVMailParts parts(raw);
+        QCOMPARE(parts.attachments().size(), 1);
+        const int file = parts.attachments().first();
+        const quint64 before = GVMailTesting::bytesRead();
+        const qsizetype size = parts.contentSize(file);
+        // Measured without decoding, except in an encoding other than base64.
+        QCOMPARE(GVMailTesting::bytesRead() != before, decodedToMeasure);
+        QCOMPARE(size, parts.content(file).size());
+    }
+}
+
+void tst_GVMail::copyReadsNothingAgain_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("readAs");    // the charset the original is read in before it is copied
+    QTest::newRow("received") << QByteArray(receivedMessage) << QString();
+    QTest::newRow("received, read in another charset") << QByteArray(receivedMessage) << QStringLiteral("Windows-1250");
+    QTest::newRow("with files") << GVTestDeepMessage::make(3, 300 * 1024) << QString();
+}
+
+void tst_GVMail::copyReadsNothingAgain()
+{
+    // The viewer's copy of the previewed message: the same message, read once for both; read in
+    // its own charset, as a copy from its text would be.
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, readAs);
+    GVMail original;
+    original.setData(raw);
+    if (!readAs.isEmpty())
+        original.setEncoding(readAs);
+    GVMail fromText;
+    fromText.setData(raw);
+    const quint64 messages = GVMailTesting::messagesRead();
+    const quint64 bytes = GVMailTesting::bytesRead();
+    GVMail copy;
+    copy.copyFrom(original);
+    QCOMPARE(GVMailTesting::messagesRead(), messages);
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QCOMPARE(copy.sendData(), raw);
+    QVERIFY(copy.sendData().isSharedWith(original.sendData()));
+    QVERIFY(copy.parts());
+    QCOMPARE(copy.parts(), original.parts());
+    QCOMPARE(copy.from(), fromText.from());
+    QCOMPARE(copy.to(), fromText.to());
+    QCOMPARE(copy.cc(), fromText.cc());
+    QCOMPARE(copy.bcc(), fromText.bcc());
+    QCOMPARE(copy.subject(), fromText.subject());
+    QCOMPARE(copy.date(), fromText.date());
+    QCOMPARE(copy.contentType(), fromText.contentType());
+    QCOMPARE(copy.encoding(), fromText.encoding());
+    QCOMPARE(copy.body(), fromText.body());
+    // A message composed here is copied as its text reads.
+    GVMail composed(QStringLiteral("Ewa <ewa@przyklad.pl>"), QStringLiteral("jan@przyklad.pl"), QStringLiteral("Temat"),
+                    QStringLiteral("Treść."), 1, QString(), QString());
+    GVMail composedCopy;
+    composedCopy.copyFrom(composed);
+    QCOMPARE(composedCopy.sendData(), composed.sendData());
+    QCOMPARE(composedCopy.subject(), QStringLiteral("Temat"));
+}
+
+void tst_GVMail::plainHeadersReadAsTheLibraryReadsThem_data()
+{
+    // The header of the second part of a message (lines given with "|"): however it is written,
+    // the parts, the text shown and the files offered are those the library reads in it.
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("text") << QByteArray("Content-Type: text/plain; charset=utf-8");
+    QTest::newRow("quoted charset") << QByteArray("Content-Type: text/plain; charset=\"ISO-8859-2\"");
+    QTest::newRow("capitals") << QByteArray("CONTENT-TYPE: TEXT/HTML; CHARSET=UTF-8");
+    QTest::newRow("page") << QByteArray("Content-Type: text/html; charset=utf-8|Content-Transfer-Encoding: quoted-printable");
+    QTest::newRow("file named by type") << QByteArray("Content-Type: application/pdf; name=\"oferta.pdf\"|"
+                                                      "Content-Transfer-Encoding: base64");
+    QTest::newRow("file named by disposition")
+        << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; filename=\"plik (1).txt\"");
+    QTest::newRow("both names") << QByteArray("Content-Type: text/plain; name=a.txt|"
+                                              "Content-Disposition: attachment; filename=b.txt");
+    QTest::newRow("empty file name") << QByteArray("Content-Type: text/plain; name=a.txt|"
+                                                   "Content-Disposition: attachment; filename=\"\"");
+    QTest::newRow("blanks around") << QByteArray("Content-Type:   text / plain ;  name = \"a b.txt\" ");
+    QTest::newRow("folded") << QByteArray("Content-Type: text/plain;|\tcharset=utf-8;| format=flowed");
+    QTest::newRow("inline object") << QByteArray("Content-Type: image/png|Content-Disposition: inline|Content-ID: <a@b>");
+    QTest::newRow("located object") << QByteArray("Content-Type: image/png|Content-Location: http://x/y.png");
+    QTest::newRow("inline text") << QByteArray("Content-Type: text/plain|Content-Disposition: inline");
+    QTest::newRow("encoding in capitals") << QByteArray("Content-Type: application/octet-stream|"
+                                                        "Content-Transfer-Encoding: BASE64");
+    QTest::newRow("other fields") << QByteArray("X-Mailer: Poczta 1.0|Content-Type: text/plain|X-Other: a=b; c");
+    QTest::newRow("no content fields") << QByteArray("X-Mailer: Poczta 1.0");
+    QTest::newRow("trailing semicolon") << QByteArray("Content-Type: text/plain;");
+    QTest::newRow("blank before semicolon") << QByteArray("Content-Type: text/plain ; charset=utf-8 ;format=flowed");
+    QTest::newRow("capital parameters") << QByteArray("Content-Type: text/plain|Content-Disposition: ATTACHMENT; "
+                                                      "FILENAME=\"A.TXT\"");
+    QTest::newRow("semicolon quoted") << QByteArray("Content-Type: text/plain; name=\"a;b=c.txt\"");
+    QTest::newRow("token name") << QByteArray("Content-Type: application/x-tar; name=plik-1.v2.tar");
+    QTest::newRow("no blank after colon") << QByteArray("Content-Type:\ttext/plain|Content-Transfer-Encoding:base64");
+    QTest::newRow("empty id") << QByteArray("Content-Type: image/gif|Content-ID:");
+    // Written so that the library reads them.
+    QTest::newRow("comment") << QByteArray("Content-Type: text/plain (tekst); charset=utf-8");
+    QTest::newRow("encoded word") << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; "
+                                                "filename=\"=?UTF-8?B?xYHDs2TFui50eHQ=?=\"");
+    QTest::newRow("RFC 2231") << QByteArray("Content-Type: text/plain|Content-Disposition: attachment; "
+                                            "filename*=UTF-8''%C5%81%C3%B3d%C5%BA.txt");
+    QTest::newRow("8-bit name") << QByteArray("Content-Type: text/plain; name=\"\xc5\x81\xc3\xb3" "d\xc5\xba.txt\"");
+    QTest::newRow("type twice") << QByteArray("Content-Type: text/html|Content-Type: application/pdf");
+    QTest::newRow("no subtype") << QByteArray("Content-Type: text");
+    QTest::newRow("empty type") << QByteArray("Content-Type: ;charset=utf-8");
+    QTest::newRow("unquoted blank") << QByteArray("Content-Type: text/plain; name=m\xc3\xb3j plik.txt");
+    QTest::newRow("line without a field") << QByteArray("Content-Type: text/plain|nie pole");
+    QTest::newRow("quoted pair") << QByteArray("Content-Type: text/plain; name=\"a\\\"b.txt\"");
+    QTest::newRow("multipart inside") << QByteArray("Content-Type: multipart/alternative; boundary=W||--W|"
+                                                    "Content-Type: text/html||<p>x</p>|--W--");
+}
+
+void tst_GVMail::plainHeadersReadAsTheLibraryReadsThem()
+{
+    QFETCH(QByteArray, header);
+    for (const char* eol : {"\n", "\r\n"}) {
+        QByteArray raw = "Subject: x|MIME-Version: 1.0|Content-Type: multipart/mixed; boundary=\"B\"||--B|"
+                         "Content-Type: text/plain||Pierwsza.|--B|" + header + "||VHJlxZvEhw==|--B--|";
+        raw.replace('|', eol);
+        GVMailTesting::setLibraryReadsHeaders(true);
+        const GVMailParts library(raw);
+        GVMail libraryMail;
+        libraryMail.setData(raw);
+        GVMailTesting::setLibraryReadsHeaders(false);
+        const GVMailParts plain(raw);
+        GVMail plainMail;
+        plainMail.setData(raw);
+        QCOMPARE(plain.parts().size(), library.parts().size());
+        for (int i = 0; i < plain.parts().size(); ++i) {
+            const GVMailParts::Part& a = plain.parts().at(i);
+            const GVMailParts::Part& b = library.parts().at(i);
+            QCOMPARE(a.type, b.type);
+            QCOMPARE(a.typeGiven, b.typeGiven);
+            QCOMPARE(a.charset, b.charset);
+            QCOMPARE(a.transferEncoding, b.transferEncoding);
+            QCOMPARE(a.fileName, b.fileName);
+            QCOMPARE(a.hasTypeName, b.hasTypeName);
+            QCOMPARE(a.disposition, b.disposition);
+            QCOMPARE(a.hasContentId, b.hasContentId);
+            QCOMPARE(a.container, b.container);
+            QCOMPARE(a.whole, b.whole);
+            QCOMPARE(plain.content(i), library.content(i));
+        }
+        QCOMPARE(plain.shownText(), library.shownText());
+        QCOMPARE(plain.attachments(), library.attachments());
+        QCOMPARE(plainMail.body(), libraryMail.body());
+        QCOMPARE(plainMail.contentType(), libraryMail.contentType());
+        QCOMPARE(plainMail.encoding(), libraryMail.encoding());
+    }
+}
+
+
+void tst_GVMail::quotedPrintableReadAsTheLibraryReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("Polish text") << QByteArray("Zam=C3=B3wienie przyj=C4=99te.\r\nDzi=C4=99kujemy.\r\n");
+    QTest::newRow("soft breaks") << QByteArray("Bardzo d=C5=82uga linia, =\r\nci=C4=85g dalszy =\ni koniec.\n");
+    QTest::newRow("small letters") << QByteArray("=c5=82=C5=82");
+    QTest::newRow("not hexadecimal") << QByteArray("a=ZZb=G1c=1");
+    QTest::newRow("blank after equals") << QByteArray("a= \r\nb");
+    QTest::newRow("equals at the end") << QByteArray("koniec=");
+    QTest::newRow("one digit at the end") << QByteArray("koniec=4");
+    QTest::newRow("soft break at the end") << QByteArray("koniec=\r");
+    QTest::newRow("lone line ends") << QByteArray("a\rb\nc\r\n");
+    QTest::newRow("8-bit bytes") << QByteArray("Zam\xc3\xb3wienie =3D ok");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_GVMail::quotedPrintableReadAsTheLibraryReadsIt()
+{
+    QFETCH(QByteArray, body);
+    const QByteArray raw = "Subject: x\r\nContent-Type: application/octet-stream\r\n"
+                           "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + body;
+    const vmime::stringContentHandler handler(toStd(body), vmime::encoding("quoted-printable"));
+    vmime::string decoded;
+    vmime::utility::outputStreamStringAdapter os(decoded);
+    handler.extract(os);
+    const GVMailParts parts(raw);
+    QCOMPARE(parts.content(0), QByteArray(decoded.data(), qsizetype(decoded.size())));
+    QCOMPARE(parts.contentSize(0), qsizetype(decoded.size()));
+}
+
+
+void tst_GVMail::textReadAsTheLibraryConvertsIt_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("Zam\xc3\xb3wienie przyj\xc4\x99te.\r\n");
+    QTest::newRow("UTF-8 with a mark") << QByteArray("utf-8") << QByteArray("\xef\xbb\xbfTre\xc5\x9b\xc4\x87");
+    QTest::newRow("not UTF-8 after all") << QByteArray("UTF-8") << QByteArray("Pi\xb1tek \xb6roda\r\n");
+    QTest::newRow("cut sequence") << QByteArray("UTF-8") << QByteArray("koniec \xc5");
+    QTest::newRow("ASCII") << QByteArray("us-ascii") << QByteArray("Plain text.\r\n");
+    QTest::newRow("ASCII with 8 bits") << QByteArray("US-ASCII") << QByteArray("Pi\xb1tek");
+    QTest::newRow("no charset") << QByteArray() << QByteArray("Plain text.\r\n");
+    QTest::newRow("ISO-8859-2") << QByteArray("ISO-8859-2") << QByteArray("Pi\xb1tek \xb6roda");
+}
+
+void tst_GVMail::textReadAsTheLibraryConvertsIt()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, text);
+    const QByteArray raw = "Subject: x\r\nContent-Type: text/plain" + (charset.isEmpty() ? QByteArray() : "; charset=" + charset)
+                           + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text;
+    GVMail m;
+    m.setData(raw);
+    vmime::string converted;
+    try {
+        vmime::charset::convert(toStd(text), converted,
+                                vmime::charset(charset.isEmpty() ? "US-ASCII" : m.encoding().toStdString()),
+                                vmime::charset(vmime::charsets::UTF_8));
+    } catch (const vmime::exception&) {
+        converted = toStd(text);
+    }
+    QCOMPARE(m.body(), QString::fromUtf8(converted.data(), qsizetype(converted.size())).replace(QLatin1String("\r\n"),
+                                                                                                QLatin1String("\n")));
+}
+
 
 GV_TEST_MAIN(tst_GVMail)
 #include "tst_gvmail.moc"

@@ -8,6 +8,7 @@
 #include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
+#include "gvmailstoredtext.h"
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvpropsmenu.h"
@@ -15,6 +16,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
@@ -31,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -66,6 +69,8 @@ private slots:
     void replyFillsEditor_data();
     void replyFillsEditor();
     void replyWithoutPreviewDoesNothing();
+    void replyAnswersOnlyThePreview_data();
+    void replyAnswersOnlyThePreview();
     void replyOpensEditorOfItsOwn_data();
     void replyOpensEditorOfItsOwn();
     void replyWithoutRightToWrite();
@@ -92,6 +97,7 @@ private slots:
     void deepMessageShownWithItsFiles();
     void newMessageDeliveredOnce_data();
     void newMessageDeliveredOnce();
+    void largeMessageReadOncePerClick();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -104,6 +110,11 @@ private:
     QList<int> listed() const;
     void select(const QList<int>& ids);
     static void doubleClick(GVFindWindow* fw, int id);
+    // As a user chooses a message: a click on its row.
+    static void click(GVFindWindow* fw, int id);
+    static void chooseFolder(GVMailFindWindow* fw, int folder);
+    // Pages of the database this connection has fetched so far.
+    static qint64 pageFetches();
     static QString shownRead(GVFindWindow* fw, int id);
     QList<GVEditWindow*> mailWindows() const;
     static int scalar(const QString& sql);
@@ -208,6 +219,35 @@ void tst_GVMailFindWindow::doubleClick(GVFindWindow* fw, int id)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     }
+}
+
+void tst_GVMailFindWindow::click(GVFindWindow* fw, int id)
+{
+    GVXDataTable* list = fw->getSelector();
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        if (list->model()->index(r, 0).data().toInt() == id)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(r, 1)).center());
+    }
+}
+
+void tst_GVMailFindWindow::chooseFolder(GVMailFindWindow* fw, int folder)
+{
+    GVXPropTableEx* folders = fw->folderTable();
+    for (int r = 0; r < folders->rowCount(); ++r) {
+        if (folders->getIdFromRow(r) == folder)
+            folders->selectRow(r);
+    }
+}
+
+qint64 tst_GVMailFindWindow::pageFetches()
+{
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                               "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 // The list's "Czyt." for the message.
@@ -467,6 +507,59 @@ void tst_GVMailFindWindow::replyWithoutPreviewDoesNothing()
     unit()->mailer()->setCurrentMail(-1);
     fw->onReplyPressed();
     QVERIFY(!unit()->editWindow());
+}
+
+void tst_GVMailFindWindow::replyAnswersOnlyThePreview_data()
+{
+    QTest::addColumn<QString>("emptied");   // how the preview of the draft is emptied
+    QTest::addColumn<int>("folder");        // the folder shown then
+    QTest::newRow("another folder chosen") << QStringLiteral("folder") << 1;
+    QTest::newRow("list read again") << QStringLiteral("refresh") << 5;
+    QTest::newRow("no row chosen") << QStringLiteral("unchosen") << 5;
+}
+
+// A draft previewed in "Szkice", then the preview emptied: "Odpowiedz" answers nothing, as
+// "Edytuj" edits nothing; once a message is previewed again, that one is answered.
+void tst_GVMailFindWindow::replyAnswersOnlyThePreview()
+{
+    QFETCH(QString, emptied);
+    QFETCH(int, folder);
+    const int draft = GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                           QStringLiteral("Oferta na materiały"), QByteArray(),
+                                           QStringLiteral("Szkic oferty."), true, QString(), QString(),
+                                           QDate(2026, 6, 1), QTime(10, 0), QString(), QString(), 5, m_user, 0, 0, 0);
+    const int received = storeRaw(1, message(QStringLiteral("Zapytanie")));
+    QVERIFY(draft > 0 && received > 0);
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    chooseFolder(fw, 5);
+    click(fw, draft);
+    QTRY_COMPARE(fw->previewBrowser()->toPlainText(), QStringLiteral("Szkic oferty."));
+    if (emptied == QLatin1String("folder"))
+        chooseFolder(fw, 1);
+    else if (emptied == QLatin1String("refresh"))
+        fw->getAction(QStringLiteral("refreshAct"))->trigger();
+    else
+        fw->getSelector()->selectionModel()->clear();
+    QVERIFY(fw->previewBrowser()->toPlainText().isEmpty());
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    QVERIFY2(!unit()->editWindow(), qPrintable(unit()->editWindow() ? unit()->editWindow()->getQtMainWindow()
+                                                                          ->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))
+                                                                          ->text()
+                                                                    : QString()));
+    QVERIFY(mailWindows().isEmpty());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    // The message of the folder shown, chosen anew.
+    const int shown = folder == 1 ? received : draft;
+    fw->getSelector()->selectionModel()->clear();
+    click(fw, shown);
+    QTRY_VERIFY(!fw->previewBrowser()->toPlainText().isEmpty());
+    fw->getAction(QStringLiteral("Reply"))->trigger();
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
+             QStringLiteral("Re: ") + (shown == draft ? QStringLiteral("Oferta na materiały") : QStringLiteral("Zapytanie")));
 }
 
 void tst_GVMailFindWindow::replyOpensEditorOfItsOwn_data()
@@ -1293,6 +1386,107 @@ void tst_GVMailFindWindow::deepMessageShownWithItsFiles()
     QVERIFY(raw.contains(saved));
     QCOMPARE(GVMessageBox::history().size(), 1);
 }
+
+// A message with a 3 MB file chosen in the list and opened as users do, counting the work: the
+// click reads the stored message once (one pass over its blob, one reading of its text); opening
+// it unread reads nothing again and decodes no file, nor does listing its files; saving the file
+// decodes it.
+void tst_GVMailFindWindow::largeMessageReadOncePerClick()
+{
+    const QByteArray data = GVTestFile::randomBytes(3 * 1024 * 1024, 7);
+    const QByteArray lines = GVTestFile::base64Lines(data);
+    const QString text = QStringLiteral("Projekt w załączeniu.");
+    const QByteArray raw = "From: Jan <jan@przyklad.pl>\r\nTo: ewa@przyklad.pl\r\nSubject: Projekt\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"G\"\r\n\r\n--G\r\n"
+                           "Content-Type: text/plain; charset=UTF-8\r\n\r\n" + text.toUtf8() + "\r\n--G\r\n"
+                           "Content-Type: application/octet-stream; name=\"projekt.bin\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + lines + "--G--\r\n";
+    const int small = storeRaw(1, message(QStringLiteral("Krótka")));
+    const int id = storeRaw(1, raw);
+    QVERIFY(small > 0 && id > 0);
+    // The pages one bare read of the stored message fetches: reading it once.
+    qint64 before = pageFetches();
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"));
+        q.addBindValue(id);
+        QVERIFY(q.exec() && q.next() && !q.value(0).toByteArray().isEmpty());
+    }
+    const qint64 once = pageFetches() - before;
+    QVERIFY(once > 100);
+
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    // What opening a short unread message fetches (its window, the list's mark), once the first
+    // opening has read what it reads once.
+    qint64 openedSmall = 0;
+    for (int i = 0; i < 2; ++i) {
+        unit()->setIsRead(small, false);
+        fw->refresh();
+        fw->getSelector()->selectionModel()->clear();
+        click(fw, small);
+        QTRY_VERIFY(!fw->previewBrowser()->toPlainText().isEmpty());
+        before = pageFetches();
+        doubleClick(fw, small);
+        QVERIFY(qobject_cast<GVMailEditWindowRo*>(unit()->editWindow()));
+        QTRY_COMPARE(shownRead(fw, small), QStringLiteral("tak"));
+        openedSmall = pageFetches() - before;
+        unit()->editWindow()->closeNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const quint64 texts = GVMailStoredText::readCount();
+    const quint64 messages = GVMailTesting::messagesRead();
+    before = pageFetches();
+    click(fw, id);
+    QTRY_COMPARE(fw->previewBrowser()->toPlainText().trimmed(), text);
+    const qint64 clicked = pageFetches() - before;
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QVERIFY2(clicked < once * 3 / 2, qPrintable(QStringLiteral("%1 pages for the click, %2 for one read").arg(clicked).arg(once)));
+
+    // Opened unread, as users open it: the message the preview read is shown.
+    QVERIFY(!unit()->getIsRead(id));
+    const quint64 bytes = GVMailTesting::bytesRead();
+    before = pageFetches();
+    doubleClick(fw, id);
+    auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
+    QVERIFY(viewer);
+    QCOMPARE(viewer->getBody().trimmed(), text);
+    QTRY_COMPARE(shownRead(fw, id), QStringLiteral("tak"));
+    const qint64 opened = pageFetches() - before;
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QVERIFY2(opened - openedSmall < once / 4, qPrintable(QStringLiteral("%1 pages for the opening (%2 for a short message), "
+                                                                        "%3 for one read")
+                                                             .arg(opened).arg(openedSmall).arg(once)));
+    // The list keeps the message chosen and previewed.
+    QCOMPARE(fw->getSelectedId(), id);
+    QCOMPARE(fw->previewBrowser()->toPlainText().trimmed(), text);
+
+    // Its files page lists the file and its size without decoding it; saving it decodes it.
+    viewer->getAction(QStringLiteral("Attach"))->trigger();
+    QWidget* page = viewer->tabDialog()->currentWidget();
+    auto* files = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(files);
+    QCOMPARE(files->rowCount(), 1);
+    QCOMPARE(files->item(0, 0)->text(), QStringLiteral("projekt.bin"));
+    QCOMPARE(files->item(0, 1)->text(),
+             QLocale(QLocale::Polish).formattedDataSize(data.size(), 1, QLocale::DataSizeTraditionalFormat));
+    QCOMPARE(GVMailTesting::bytesRead(), bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    files->selectRow(0);
+    GVMessageBox::enqueueAnswer(dir.filePath(QStringLiteral("projekt.bin")));
+    page->findChild<QPushButton*>(QStringLiteral("saveAttachement"))->click();
+    QFile saved(dir.filePath(QStringLiteral("projekt.bin")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == data);
+    QVERIFY(GVMailTesting::bytesRead() > bytes + quint64(data.size()));
+    QCOMPARE(GVMailStoredText::readCount() - texts, quint64(1));
+    QCOMPARE(GVMailTesting::messagesRead() - messages, quint64(1));
+}
+
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
 #include "tst_gvmailfindwindow.moc"

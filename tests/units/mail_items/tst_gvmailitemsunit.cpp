@@ -8,6 +8,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvunittesthost.h"
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
@@ -44,6 +45,8 @@ private slots:
     void slotsRefusedWhenMissing();
     void textFormRoundTrip();
     void rawFormRoundTrip();
+    void storedFormsReadAsWritten_data();
+    void storedFormsReadAsWritten();
     void textFormCarriesAttachmentFiles();
     void currentMailFollowsSelection();
     void listShowsOwnMessagesOfEveryFolder();
@@ -326,6 +329,55 @@ void tst_GVMailItemsUnit::rawFormRoundTrip()
     QVERIFY(back);
     QCOMPARE(back->subject(), QStringLiteral("Oferta — październik"));
     QCOMPARE(back->sendData(), source.sendData());
+}
+
+void tst_GVMailItemsUnit::storedFormsReadAsWritten_data()
+{
+    // MAIL_DATA as rows of every kind hold it, and whether the message's text comes back from it.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("inTransaction");    // written in the open transaction of the application
+    const QByteArray small = "From: jan@przyklad.pl\r\nSubject: Kr\xc3\xb3tka\r\n\r\nTre\xc5\x9b\xc4\x87.\r\n";
+    // A file's bytes, base64: some megabytes even compressed.
+    const QByteArray large = "From: jan@przyklad.pl\r\nSubject: Plik\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                             + GVTestFile::base64Lines(GVTestFile::randomBytes(3 * 1024 * 1024, 3));
+    const auto withLength = [](QByteArray packed, quint32 length) {
+        for (int i = 0; i < 4; ++i)
+            packed[i] = char(length >> (24 - 8 * i));
+        return packed;
+    };
+    QTest::newRow("fastest level") << small << qCompress(small, 1) << true << false;
+    QTest::newRow("default level, large") << large << qCompress(large) << true << false;
+    QTest::newRow("best level, large") << large << qCompress(large, 9) << true << false;
+    QTest::newRow("length short of the text") << large << withLength(qCompress(large), 16) << true << false;
+    QTest::newRow("length zero") << small << withLength(qCompress(small), 0) << true << false;
+    QTest::newRow("in the open transaction") << large << qCompress(large, 1) << true << true;
+    QTest::newRow("cut short") << large << qCompress(large).left(200000) << false << false;
+    QTest::newRow("not compressed") << small << small << false << false;
+}
+
+void tst_GVMailItemsUnit::storedFormsReadAsWritten()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, readable);
+    QFETCH(bool, inTransaction);
+    if (inTransaction)
+        GVAppWindow::startTransaction();
+    const int id = store(1, 0, QStringLiteral("zapisana"));
+    QVERIFY(id > 0);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE GV_MAIL_ITEMS SET MAIL_DATA = ? WHERE ID = ?"));
+    q.addBindValue(stored);
+    q.addBindValue(id);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    std::unique_ptr<GVMail> mail(unit()->mailer()->loadMailFromData(id));
+    if (inTransaction)
+        GVAppWindow::rollbackTransaction();
+    QCOMPARE(bool(mail), readable);
+    if (mail)
+        QVERIFY(mail->sendData() == text);
 }
 
 void tst_GVMailItemsUnit::textFormCarriesAttachmentFiles()
