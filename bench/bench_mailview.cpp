@@ -35,9 +35,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextBlock>
@@ -45,7 +43,6 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTextDocument>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <zlib.h>
@@ -54,82 +51,6 @@ namespace {
 using namespace Bench;
 
 int g_runs = 5;
-
-struct Timing
-{
-    double ms = 0;
-    double stall = 0;   // the longest time the event loop went without turning
-};
-
-// Whether a widget has painted with what the action was to show: a paint event that came once
-// done() held.
-class PaintWatch : public QObject
-{
-public:
-    PaintWatch(QWidget* w, const std::function<bool()>& done) : m_w(w), m_done(done)
-    {
-        if (w)
-            w->installEventFilter(this);
-    }
-    ~PaintWatch() override
-    {
-        if (m_w)
-            m_w->removeEventFilter(this);
-    }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == m_w && e->type() == QEvent::Paint && m_done())
-            painted = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_w;
-    std::function<bool()> m_done;
-};
-
-// From act() (the user's click) until the widget painted() names (looked for once act() has
-// run) has painted with done() holding, then the events waiting at that moment handled.
-Timing timeAction(const std::function<void()>& act, const std::function<bool()>& done,
-                  const std::function<QWidget*()>& painted)
-{
-    QElapsedTimer t;
-    Timing r;
-    double last = 0;
-    const auto turn = [&] {
-        const double now = ms(t);
-        r.stall = std::max(r.stall, now - last);
-        last = now;
-    };
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, turn);
-    tick.start();
-    t.start();
-    act();
-    turn();
-    std::unique_ptr<PaintWatch> watch;
-    QEventLoop loop;
-    while (true) {
-        QWidget* w = painted();
-        if (w && !watch)
-            watch = std::make_unique<PaintWatch>(w, done);
-        if (watch && watch->painted)
-            break;
-        if (ms(t) > 300000) {
-            std::fprintf(stderr, "the action did not end within 5 minutes\n");
-            break;
-        }
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    QCoreApplication::processEvents();
-    turn();
-    r.ms = ms(t);
-    return r;
-}
 
 // Lets what the last action left behind finish before the next is timed: deferred deletes, and
 // the layout a text view finishes in the background once it has shown the top of a long text
@@ -379,7 +300,10 @@ int main(int argc, char* argv[])
             const Timing p = timeAction(
                 [&] { QTest::mouseClick(fw->getSelector()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(fw, id)); },
                 [&] { return preview->document()->firstBlock().text() == firstLine; },
-                [&] { return preview->viewport(); });
+                [&]() -> QWidget* {
+                    // Only a paint that shows the message counts.
+                    return preview->document()->firstBlock().text() == firstLine ? preview->viewport() : nullptr;
+                });
             settle();
             // Received, not read yet (the viewer marks it read), and chosen in the list.
             unit->setIsRead(id, false);
@@ -396,7 +320,9 @@ int main(int argc, char* argv[])
                 },
                 [&]() -> QWidget* {
                     auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit->editWindow());
-                    return viewer && viewer->browser() ? viewer->browser()->viewport() : nullptr;
+                    return viewer && viewer->browser() && viewer->browser()->document()->firstBlock().text() == firstLine
+                               ? viewer->browser()->viewport()
+                               : nullptr;
                 });
             if (auto* viewer = qobject_cast<GVMailEditWindowRo*>(unit->editWindow()))
                 viewer->closeNow();
