@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include <climits>
 #include <type_traits>
 #include <vector>
 
@@ -37,23 +38,78 @@ private:
     std::vector<char> m_bytes;
 };
 
-// A text blob's whole contents.
-bool readBlob(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id, QByteArray* out)
+// The blob's length as the engine tells it, -1 when it does not.
+qsizetype blobLength(isc_blob_handle* blob)
+{
+    ISC_STATUS_ARRAY status = {};
+    const char items[] = {isc_info_blob_total_length};
+    char answer[32] = {};
+    if (isc_blob_info(status, blob, short(sizeof items), items, short(sizeof answer), answer)
+        || answer[0] != isc_info_blob_total_length)
+        return -1;
+    const short length = short(isc_vax_integer(answer + 1, 2));
+    return qsizetype(isc_vax_integer(answer + 3, length));
+}
+
+enum class Segments { Read, NotOpened, Broken };
+
+// The blob id read segment by segment, each handed to piece() as it arrives; opened() first, when
+// given, with the blob's length.
+Segments readSegments(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id, const std::function<void(qsizetype)>& opened,
+                      const std::function<void(const char*, qsizetype)>& piece)
 {
     ISC_STATUS_ARRAY status = {};
     isc_blob_handle blob = 0;
     if (isc_open_blob2(status, &db, &tr, &blob, &id, 0, nullptr))
-        return false;
-    char buf[8192];
+        return Segments::NotOpened;
+    const auto close = qScopeGuard([&blob] {
+        ISC_STATUS_ARRAY s = {};
+        isc_close_blob(s, &blob);
+    });
+    if (opened)
+        opened(blobLength(&blob));
+    // The largest segment the call hands over at once.
+    const std::unique_ptr<char[]> buf(new char[USHRT_MAX]);
     unsigned short got = 0;
     ISC_STATUS r = 0;
-    while ((r = isc_get_segment(status, &blob, &got, sizeof buf, buf)) == 0 || r == isc_segment)
-        out->append(buf, got);
-    const bool ok = r == isc_segstr_eof;
-    ISC_STATUS_ARRAY closing = {};
-    isc_close_blob(closing, &blob);
-    return ok;
+    while ((r = isc_get_segment(status, &blob, &got, USHRT_MAX, buf.get())) == 0 || r == isc_segment)
+        piece(buf.get(), got);
+    if (r == isc_segstr_eof)
+        return Segments::Read;
+    GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+    return Segments::Broken;
 }
+
+// A text blob's whole contents.
+bool readBlob(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id, QByteArray* out)
+{
+    return readSegments(db, tr, id, {}, [out](const char* data, qsizetype size) { out->append(data, size); })
+           == Segments::Read;
+}
+
+// A statement of the client library, dropped with its scope.
+class Statement
+{
+public:
+    explicit Statement(isc_db_handle* db)
+    {
+        ISC_STATUS_ARRAY status = {};
+        if (isc_dsql_allocate_statement(status, db, &m_handle))
+            m_handle = 0;
+    }
+    ~Statement()
+    {
+        ISC_STATUS_ARRAY status = {};
+        if (m_handle)
+            isc_dsql_free_statement(status, &m_handle, DSQL_drop);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    isc_stmt_handle* handle() { return m_handle ? &m_handle : nullptr; }
+
+private:
+    isc_stmt_handle m_handle = 0;
+};
 
 } // namespace
 
@@ -65,6 +121,7 @@ struct GVCommittedReader::Private
     bool tried = false;
 
     bool start();
+    bool execute(const QString& sql, const QVariantList& values, isc_stmt_handle* stmt, Area* out);
     bool selectNative(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
     bool selectDriver(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
 };
@@ -114,6 +171,43 @@ bool GVCommittedReader::select(const QString& sql, const QVariantList& values, Q
     return d->selectDriver(sql, values, rows);
 }
 
+GVCommittedReader::BlobResult GVCommittedReader::streamBlob(const QString& sql, const QVariantList& values,
+                                                           const std::function<void(qsizetype)>& opened,
+                                                           const std::function<void(const char*, qsizetype)>& piece)
+{
+    if (!d->start())
+        return NotHere;
+    Statement statement(&d->handle);
+    isc_stmt_handle* stmt = statement.handle();
+    Area out(1);
+    if (!stmt || !d->execute(sql, values, stmt, &out) || out.da()->sqld != 1
+        || (out.da()->sqlvar[0].sqltype & ~1) != SQL_BLOB)
+        return NotHere;
+    ISC_QUAD id = {};
+    short indicator = 0;
+    XSQLVAR& v = out.da()->sqlvar[0];
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
+    v.sqlind = &indicator;
+    v.sqltype |= 1;
+    ISC_STATUS_ARRAY status = {};
+    const ISC_STATUS fetched = isc_dsql_fetch(status, stmt, SQL_DIALECT_V6, out.da());
+    if (fetched == 100)
+        return NoRow;
+    if (fetched != 0)
+        return NotHere;
+    if (indicator < 0)
+        return NullBlob;
+    switch (readSegments(d->handle, d->tr, id, opened, piece)) {
+    case Segments::Read:
+        return BlobRead;
+    case Segments::NotOpened:
+        return NotHere;
+    case Segments::Broken:
+        break;
+    }
+    return BlobBroken;
+}
+
 bool GVCommittedReader::Private::selectDriver(const QString& sql, const QVariantList& values,
                                               QList<QVariantList>* rows)
 {
@@ -130,32 +224,25 @@ bool GVCommittedReader::Private::selectDriver(const QString& sql, const QVariant
     return true;
 }
 
-// False (and the caller goes through the driver) for anything but integer and text values.
-bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariantList& values,
-                                              QList<QVariantList>* rows)
+// Prepares sql on the allocated stmt, describes its columns into *out and runs it with values
+// bound. False (and the caller goes through the driver) for anything but integer and text values.
+bool GVCommittedReader::Private::execute(const QString& sql, const QVariantList& values, isc_stmt_handle* stmt,
+                                         Area* out)
 {
     ISC_STATUS_ARRAY status = {};
-    isc_stmt_handle stmt = 0;
-    if (isc_dsql_allocate_statement(status, &handle, &stmt))
-        return false;
-    const auto drop = qScopeGuard([&stmt] {
-        ISC_STATUS_ARRAY s = {};
-        isc_dsql_free_statement(s, &stmt, DSQL_drop);
-    });
     const QByteArray text = sql.toUtf8();
-    Area out(8);
-    if (isc_dsql_prepare(status, &tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, out.da()))
+    if (isc_dsql_prepare(status, &tr, stmt, 0, text.constData(), SQL_DIALECT_V6, out->da()))
         return false;
-    const int columns = out.da()->sqld;
-    if (columns > out.da()->sqln) {
-        out = Area(columns);
-        if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, out.da()))
+    const int columns = out->da()->sqld;
+    if (columns > out->da()->sqln) {
+        *out = Area(columns);
+        if (isc_dsql_describe(status, stmt, SQL_DIALECT_V6, out->da()))
             return false;
     }
 
     const int params = int(values.size());
     Area in(params);
-    if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, in.da()) || in.da()->sqld != params)
+    if (isc_dsql_describe_bind(status, stmt, SQL_DIALECT_V6, in.da()) || in.da()->sqld != params)
         return false;
     std::vector<ISC_INT64> numbers(size_t(params) + 1);
     std::vector<QByteArray> texts(size_t(params) + 1);
@@ -193,8 +280,18 @@ bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariant
             return false;
         }
     }
-    if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, params ? in.da() : nullptr))
+    return !isc_dsql_execute(status, &tr, stmt, SQL_DIALECT_V6, params ? in.da() : nullptr);
+}
+
+bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariantList& values,
+                                              QList<QVariantList>* rows)
+{
+    Statement statement(&handle);
+    isc_stmt_handle* stmt = statement.handle();
+    Area out(8);
+    if (!stmt || !execute(sql, values, stmt, &out))
         return false;
+    const int columns = out.da()->sqld;
 
     // Every column in a buffer of its own, aligned for the widest integer.
     std::vector<std::vector<ISC_INT64>> buffers;
@@ -230,8 +327,9 @@ bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariant
         v.sqlind = &indicators[size_t(c)];
         v.sqltype |= 1;
     }
+    ISC_STATUS_ARRAY status = {};
     ISC_STATUS fetched = 0;
-    while ((fetched = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out.da())) == 0) {
+    while ((fetched = isc_dsql_fetch(status, stmt, SQL_DIALECT_V6, out.da())) == 0) {
         QVariantList row;
         for (int c = 0; c < columns; ++c) {
             const XSQLVAR& v = out.da()->sqlvar[c];

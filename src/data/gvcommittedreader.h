@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // Small reads that must see what is committed now, without the cost of a transaction of the
@@ -32,6 +33,17 @@ public:
     // list of the columns' values: integers, texts (text blobs included), an invalid QVariant
     // for NULL. False, with the rows read so far dropped, when the statement failed.
     bool select(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
+
+    enum BlobResult { BlobRead, NoRow, NullBlob, BlobBroken, NotHere };
+    // Reads the blob sql selects (its one column, first row; values bound as for select()) piece
+    // by piece, never whole: opened(length) once, with its length as the engine tells it (-1 when
+    // it does not), then piece() with each segment as it arrives. NoRow and NullBlob call
+    // neither; BlobBroken when the read stopped midway (pieces may have been handed over);
+    // NotHere when the read cannot run on the client library here (within the application's
+    // transaction, on another driver, or refused before the blob was opened): the caller reads
+    // through the driver then.
+    BlobResult streamBlob(const QString& sql, const QVariantList& values, const std::function<void(qsizetype)>& opened,
+                          const std::function<void(const char*, qsizetype)>& piece);
 
 private:
     struct Private;

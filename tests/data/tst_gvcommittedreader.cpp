@@ -5,6 +5,7 @@
 #include "gvtestenv.h"
 #include "gvtransactions.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 
 #include <functional>
@@ -47,6 +48,8 @@ private slots:
     void boundValues_data();
     void boundValues();
     void longTextBlob();
+    void streamedBlob_data();
+    void streamedBlob();
     void failedStatement();
     void seesWhatOthersCommit();
     void applicationTransactionSeesItsOwnChanges();
@@ -132,6 +135,68 @@ void tst_GVCommittedReader::longTextBlob()
     const QList<QVariantList> rows = read(QStringLiteral("SELECT X FROM T WHERE ID=2"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).at(0).toString(), text);
+}
+
+void tst_GVCommittedReader::streamedBlob_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<int>("result");
+    QTest::newRow("read") << "SELECT X FROM T WHERE ID=?" << 2 << false << int(GVCommittedReader::BlobRead);
+    QTest::newRow("no row") << "SELECT X FROM T WHERE ID=?" << 9 << false << int(GVCommittedReader::NoRow);
+    QTest::newRow("null") << "SELECT X FROM T WHERE ID=? AND 1=0 UNION ALL SELECT NULL FROM T WHERE ID=1" << 2
+                          << false << int(GVCommittedReader::NullBlob);
+    QTest::newRow("not a blob") << "SELECT V FROM T WHERE ID=?" << 1 << false << int(GVCommittedReader::NotHere);
+    QTest::newRow("two columns") << "SELECT X, ID FROM T WHERE ID=?" << 2 << false << int(GVCommittedReader::NotHere);
+    QTest::newRow("refused statement") << "SELECT NOPE FROM T WHERE ID=?" << 2 << false
+                                       << int(GVCommittedReader::NotHere);
+    // The application's changes are seen only through the driver.
+    QTest::newRow("in the application's transaction") << "SELECT X FROM T WHERE ID=?" << 2 << true
+                                                      << int(GVCommittedReader::NotHere);
+}
+
+// A blob of several segments arrives whole, in order, after its length.
+void tst_GVCommittedReader::streamedBlob()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, id);
+    QFETCH(bool, inTransaction);
+    QFETCH(int, result);
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("ąbc%1 ").arg(i);
+    const QByteArray stored = text.toUtf8();
+    {
+        GVSqlQuery q(QStringLiteral("UPDATE T SET X=? WHERE ID=2"), QVariantList{text});
+        QVERIFY2(q.isActive(), qPrintable(q.lastError().text()));
+    }
+    if (inTransaction)
+        GVTransactions::start();
+    const auto end = qScopeGuard([inTransaction] {
+        if (inTransaction)
+            GVTransactions::rollback();
+    });
+    GVCommittedReader reader;
+    QList<qsizetype> lengths;
+    QByteArray pieces;
+    int calls = 0;
+    const GVCommittedReader::BlobResult r = reader.streamBlob(
+        sql, QVariantList{id}, [&](qsizetype length) { lengths << length; },
+        [&](const char* data, qsizetype size) {
+            QVERIFY(!lengths.isEmpty());
+            pieces.append(data, size);
+            ++calls;
+        });
+    QCOMPARE(int(r), result);
+    if (r == GVCommittedReader::BlobRead) {
+        QCOMPARE(lengths, QList<qsizetype>{stored.size()});
+        QVERIFY(calls > 1);
+        QVERIFY(pieces == stored);
+    } else {
+        QVERIFY(lengths.isEmpty());
+        QCOMPARE(calls, 0);
+    }
 }
 
 void tst_GVCommittedReader::failedStatement()

@@ -1,38 +1,26 @@
 #include "gvmailstoredtext.h"
 
-#include "gvdbconnection.h"
+#include "gvcommittedreader.h"
 #include "gvlog.h"
 #include "gvsqlquery.h"
-#include "gvtransactions.h"
 
-#include <QScopeGuard>
-#include <QSqlDatabase>
-
-#include <ibase.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <new>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
-#include <type_traits>
-#include <vector>
-
-static_assert(std::is_same_v<isc_db_handle, unsigned int> && std::is_same_v<isc_tr_handle, unsigned int>,
-              "the handles are kept as unsigned int");
+#include <utility>
 
 namespace {
 
 std::atomic<quint64> textsRead{0};
-
-// Read only and read committed: the engine counts such a transaction committed from its start,
-// so it writes no header page at its start and nothing at its end.
-const char readOnlyCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                                  isc_tpb_nowait};
 
 // qCompress's form read piece by piece: its 4-byte big-endian length, then one zlib stream, inflated
 // into a text of that length (grown, as qUncompress grows it, should the length be short).
@@ -192,19 +180,6 @@ private:
     std::thread m_thread;
 };
 
-// The blob's length as the engine tells it, -1 when it does not.
-qsizetype blobLength(isc_blob_handle* blob)
-{
-    ISC_STATUS_ARRAY status = {};
-    const char items[] = {isc_info_blob_total_length};
-    char answer[32] = {};
-    if (isc_blob_info(status, blob, short(sizeof items), items, short(sizeof answer), answer)
-        || answer[0] != isc_info_blob_total_length)
-        return -1;
-    const short length = short(isc_vax_integer(answer + 1, 2));
-    return qsizetype(isc_vax_integer(answer + 3, length));
-}
-
 // Through the driver: the column read whole, then uncompressed.
 GVMailStoredText::Result readThroughDriver(int mailId, QByteArray* text)
 {
@@ -218,117 +193,60 @@ GVMailStoredText::Result readThroughDriver(int mailId, QByteArray* text)
     return text->isEmpty() ? GVMailStoredText::Unreadable : GVMailStoredText::Read;
 }
 
-// Through the client library on the default connection's attachment; false when the statement
-// could not run there (the driver is asked then), else the result in *result.
+// Through the client library, in a read-only read-committed transaction; false when the read
+// cannot run there (the driver is asked then), else the result in *result.
 bool readNative(int mailId, QByteArray* text, GVMailStoredText::Result* result)
 {
-    isc_db_handle db = GVDbConnection::nativeHandle(QSqlDatabase::database());
-    if (!db)
+    GVCommittedReader reader;
+    std::unique_ptr<PipedInflater> piped;
+    Inflater direct;
+    bool ok = true;
+    QByteArray piece;
+    qsizetype total = 0;
+    const auto opened = [&](qsizetype length) {
+        if (length >= pipedSize) {
+            piped = std::make_unique<PipedInflater>();
+            piece.reserve(pieceSize);
+        }
+    };
+    const auto read = [&](const char* data, qsizetype size) {
+        total += size;
+        if (!piped) {
+            ok = ok && direct.feed(data, size);
+            return;
+        }
+        piece.append(data, size);
+        if (piece.size() + USHRT_MAX > pieceSize) {
+            piped->feed(std::exchange(piece, QByteArray()));
+            piece.reserve(pieceSize);
+        }
+    };
+    const GVCommittedReader::BlobResult r = reader.streamBlob(
+        QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"), QVariantList{mailId}, opened, read);
+    if (piped) {
+        if (!piece.isEmpty())
+            piped->feed(std::move(piece));
+        ok = piped->finish(text);
+    } else {
+        ok = ok && direct.finish(text);
+    }
+    switch (r) {
+    case GVCommittedReader::NotHere:
         return false;
-    ISC_STATUS_ARRAY status = {};
-    isc_tr_handle tr = 0;
-    if (isc_start_transaction(status, &tr, 1, &db, short(sizeof readOnlyCommitted), readOnlyCommitted))
-        return false;
-    const auto end = qScopeGuard([&tr] {
-        ISC_STATUS_ARRAY s = {};
-        isc_commit_transaction(s, &tr);
-    });
-    isc_stmt_handle stmt = 0;
-    if (isc_dsql_allocate_statement(status, &db, &stmt))
-        return false;
-    const auto drop = qScopeGuard([&stmt] {
-        ISC_STATUS_ARRAY s = {};
-        isc_dsql_free_statement(s, &stmt, DSQL_drop);
-    });
-    std::vector<char> outArea(XSQLDA_LENGTH(1));
-    std::vector<char> inArea(XSQLDA_LENGTH(1));
-    auto* out = reinterpret_cast<XSQLDA*>(outArea.data());
-    auto* in = reinterpret_cast<XSQLDA*>(inArea.data());
-    out->version = in->version = SQLDA_VERSION1;
-    out->sqln = in->sqln = 1;
-    if (isc_dsql_prepare(status, &tr, &stmt, 0, "SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?", SQL_DIALECT_V6,
-                         out)
-        || out->sqld != 1 || (out->sqlvar[0].sqltype & ~1) != SQL_BLOB)
-        return false;
-    ISC_INT64 id = mailId;
-    in->sqld = 1;
-    in->sqlvar[0].sqltype = SQL_INT64;
-    in->sqlvar[0].sqlscale = 0;
-    in->sqlvar[0].sqllen = sizeof id;
-    in->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
-    in->sqlvar[0].sqlind = nullptr;
-    ISC_QUAD blobId = {};
-    short isNull = 0;
-    out->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
-    out->sqlvar[0].sqlind = &isNull;
-    out->sqlvar[0].sqltype = SQL_BLOB | 1;
-    if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, in))
-        return false;
-    const ISC_STATUS fetched = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out);
-    if (fetched == 100) {
+    case GVCommittedReader::NoRow:
         *result = GVMailStoredText::NoRow;
         return true;
-    }
-    if (fetched != 0)
-        return false;
-    if (isNull) {
+    case GVCommittedReader::NullBlob:
         *result = GVMailStoredText::Empty;
         return true;
-    }
-    isc_blob_handle blob = 0;
-    if (isc_open_blob2(status, &db, &tr, &blob, &blobId, 0, nullptr))
-        return false;
-    const auto close = qScopeGuard([&blob] {
-        ISC_STATUS_ARRAY s = {};
-        isc_close_blob(s, &blob);
-    });
-    const qsizetype length = blobLength(&blob);
-    std::unique_ptr<PipedInflater> piped;
-    std::unique_ptr<Inflater> direct;
-    if (length >= pipedSize)
-        piped = std::make_unique<PipedInflater>();
-    else
-        direct = std::make_unique<Inflater>();
-    // Segments are read straight into the piece handed over next (at most the largest segment
-    // the call hands over at once).
-    QByteArray piece;
-    qsizetype filled = 0;
-    qsizetype total = 0;
-    bool ok = true;
-    unsigned short got = 0;
-    ISC_STATUS r = 0;
-    for (;;) {
-        if (piece.size() - filled < USHRT_MAX)
-            piece.resize(std::max<qsizetype>(filled + USHRT_MAX, piped ? pieceSize : USHRT_MAX));
-        r = isc_get_segment(status, &blob, &got, USHRT_MAX, piece.data() + filled);
-        if (r != 0 && r != isc_segment)
-            break;
-        filled += got;
-        total += got;
-        if (piped && filled + USHRT_MAX > pieceSize) {
-            piece.resize(filled);
-            piped->feed(std::exchange(piece, QByteArray()));
-            filled = 0;
-        } else if (direct) {
-            ok = ok && direct->feed(piece.constData(), filled);
-            filled = 0;
-        }
-    }
-    if (piped && filled > 0) {
-        piece.resize(filled);
-        piped->feed(std::move(piece));
-    }
-    ok = piped ? piped->finish(text) : ok && direct->finish(text);
-    if (r != isc_segstr_eof) {
-        GV_TRACE(QStringLiteral("stored message %1 not read: %2").arg(mailId).arg(GVDbConnection::statusText(status)));
+    case GVCommittedReader::BlobBroken:
+        GV_TRACE(QStringLiteral("stored message %1 not read whole").arg(mailId));
         *result = GVMailStoredText::Unreadable;
         return true;
+    case GVCommittedReader::BlobRead:
+        break;
     }
-    if (total == 0) {
-        *result = GVMailStoredText::Empty;
-        return true;
-    }
-    *result = ok ? GVMailStoredText::Read : GVMailStoredText::Unreadable;
+    *result = total == 0 ? GVMailStoredText::Empty : ok ? GVMailStoredText::Read : GVMailStoredText::Unreadable;
     return true;
 }
 
@@ -339,8 +257,8 @@ GVMailStoredText::Result GVMailStoredText::read(int mailId, QByteArray* text)
     text->clear();
     ++textsRead;
     Result result = Unreadable;
-    // The application's transaction holds changes of its own that a read in it must see.
-    if (GVTransactions::isActive() || !readNative(mailId, text, &result))
+    // Within the application's transaction the reader declines: the driver sees its changes.
+    if (!readNative(mailId, text, &result))
         result = readThroughDriver(mailId, text);
     if (result == Unreadable) {
         text->clear();
