@@ -1,5 +1,6 @@
 #include "gvcityunit.h"
 
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -15,7 +16,13 @@ int GVCityUnit::initUnit(GVAppWindow* app)
 
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 60, 200)->setUnique(2);
+    // A city without a name would be a blank row of the register and of every picker.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 60);
+    name->setColWidth(200);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    name->setUnique(2);
+    table->addField(name);
     setDbTable(table);
     addStandardActions();
     return 0;

@@ -1,6 +1,6 @@
 #include "gvcountryunit.h"
 
-#include "gvdbfieldvarchar.h"
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -15,7 +15,8 @@ int GVCountryUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/country/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    auto* country = new GVDbFieldVarchar(QStringLiteral("COUNTRY"), QStringLiteral("Kraj"), 60);
+    // A country without a name would be a blank row of the dictionary and of the address's picker.
+    auto* country = new GVDbFieldRequiredVarchar(QStringLiteral("COUNTRY"), QStringLiteral("Kraj"), 60);
     country->setColWidth(200);
     country->setShowFind(1);
     country->setShowSearch(true);

@@ -1,5 +1,6 @@
 #include "gvmaildirunit.h"
 
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -14,7 +15,13 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/mail_dir/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 100, 150)->setUnique(2);
+    // A folder without a name would be a blank row of the folder pane.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
+    name->setColWidth(150);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    name->setUnique(2);
+    table->addField(name);
     setDbTable(table);
     addStandardActions();
     return 0;

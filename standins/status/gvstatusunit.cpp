@@ -1,5 +1,6 @@
 #include "gvstatusunit.h"
 
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -14,7 +15,13 @@ int GVStatusUnit::initUnit(GVAppWindow* app)
     setUiForm(QStringLiteral("units/status/form.ui"));
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    standinAddNameField(table, 20, 150)->setUnique(2);
+    // A status without a name would show as nothing in the mail list's read column.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
+    name->setColWidth(150);
+    name->setShowFind(1);
+    name->setShowSearch(true);
+    name->setUnique(2);
+    table->addField(name);
     setDbTable(table);
     addStandardActions();
     return 0;

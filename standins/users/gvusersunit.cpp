@@ -1,5 +1,6 @@
 #include "gvusersunit.h"
 
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
@@ -24,7 +25,8 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     name->setColWidth(220);
     name->setShowFind(1);
     table->addField(name);
-    auto* login = new GVDbFieldVarchar(QStringLiteral("LOGIN"), QStringLiteral("Login"), 50);
+    // The host finds the user by login at start-up: an empty one names nobody who can log in.
+    auto* login = new GVDbFieldRequiredVarchar(QStringLiteral("LOGIN"), QStringLiteral("Login"), 50);
     login->setColWidth(120);
     login->setShowFind(1);
     // The host finds the user by login at start-up; the schema enforces it too.

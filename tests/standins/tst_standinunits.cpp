@@ -8,6 +8,7 @@
 #include "gvxdatatable.h"
 #include "ledgerhost.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
@@ -34,6 +35,8 @@ private slots:
     void dictionaryNameIsUnique();
     void namesWrittenDifferentlyStaySaveable_data();
     void namesWrittenDifferentlyStaySaveable();
+    void namesAreRequired_data();
+    void namesAreRequired();
 
 private:
     static QVariant scalar(const QString& sql);
@@ -454,6 +457,104 @@ void tst_StandinUnits::namesWrittenDifferentlyStaySaveable()
         QCOMPARE(scalar(stored).toString().trimmed(), names.at(i).trimmed());
         closeWithoutSaving(u);
     }
+}
+
+void tst_StandinUnits::namesAreRequired_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("typed");  // typed into the field as keys (ASCII: what QTest can type)
+    QTest::addColumn<int>("erased");     // BackSpace pressed after it
+    QTest::addColumn<bool>("saved");
+    const struct {
+        const char* row;
+        const char* unit;
+        const char* field;
+        const char* label;
+        const char* valid;
+    } records[] = {
+        {"city", "CITY", "GV_CITY:NAME", "Nazwa", "Sandomierz"},
+        {"country", "COUNTRY", "GV_COUNTRY:COUNTRY", "Kraj", "Estonia"},
+        {"mail folder", "MAIL_DIR", "GV_MAIL_DIR:NAME", "Nazwa", "Faktury"},
+        {"status", "STATUS", "GV_STATUS:NAME", "Nazwa", "pilna"},
+        {"user login", "USERS", "GV_USER:LOGIN", "Login", "jan.bez"},
+    };
+    for (const auto& r : records) {
+        const auto row = [&](const char* tag, const QString& typed, int erased, bool saved) {
+            QTest::addRow("%s: %s", r.row, tag) << r.unit << r.field << QString::fromUtf8(r.label) << typed << erased
+                                                << saved;
+        };
+        row("empty", QString(), 0, false);
+        row("two blanks", QStringLiteral("  "), 0, false);
+        row("x then BackSpace", QStringLiteral("x"), 1, false);
+        row("named", QString::fromUtf8(r.valid), 0, true);
+    }
+}
+
+// "Nowy" in a register's own window, a name of nothing but blanks (or none), Ctrl+S: the "Złe dane"
+// box names the field, nothing is stored and the window stays with what was typed. A user's
+// login likewise, his name typed.
+void tst_StandinUnits::namesAreRequired()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(QString, typed);
+    QFETCH(int, erased);
+    QFETCH(bool, saved);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM %1").arg(u->tableName());
+    const int before = scalar(rows).toInt();
+    GVFindWindow* fw = list(unit, -1);
+    QVERIFY(fw);
+    fw->newObject();
+    GVEditWindow* ew = u->editWindow();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    const bool isUser = unit == QLatin1String("USERS");
+    auto* userName = mw->findChild<QLineEdit*>(QStringLiteral("GV_USER:NAME"));
+    if (isUser) {
+        QVERIFY(userName);
+        userName->setFocus();
+        QTest::keyClicks(userName, QStringLiteral("Jan Bez Loginu"));
+    }
+    auto* edit = mw->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    for (int i = 0; i < erased; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    const QString shown = edit->text();
+    GVMessageBox::clearHistory();
+    QAction* save = ew->getAction(QStringLiteral("saveAct"));
+    QVERIFY(save);
+    if (save->isEnabled())
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    else
+        ew->saveObject(); // nothing typed: Ctrl+S is off, the save itself must refuse all the same
+    QCOMPARE(scalar(rows).toInt(), before + (saved ? 1 : 0));
+    if (saved) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(rowsNamed(u->tableName(), field.section(QLatin1Char(':'), 1), typed), 1);
+        closeWithoutSaving(u);
+        return;
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Pole: %1 musi być wypełnione.").arg(label)),
+             qPrintable(GVMessageBox::last().text));
+    // The window stays open with what was typed.
+    QCOMPARE(u->editWindow(), ew);
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(save->isEnabled());
+    if (isUser)
+        QCOMPARE(userName->text(), QStringLiteral("Jan Bez Loginu"));
+    closeWithoutSaving(u);
 }
 
 GV_TEST_MAIN(tst_StandinUnits)
