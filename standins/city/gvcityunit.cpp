@@ -1,6 +1,5 @@
 #include "gvcityunit.h"
 
-#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -17,12 +16,7 @@ int GVCityUnit::initUnit(GVAppWindow* app)
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
     // A city without a name would be a blank row of the register and of every picker.
-    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 60);
-    name->setColWidth(200);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    name->setUnique(2);
-    table->addField(name);
+    standinAddNameField(table, 60, 200, true)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;

@@ -3,6 +3,7 @@
 
 #include "gvappwindow.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gvfindwindow.h"
@@ -31,10 +32,14 @@ inline void standinAddFindAction(GVUnit* unit, const QString& popupName)
     a->setEnabled(app->hasAccess(unit->unitName(), QStringLiteral("BROWSE")));
 }
 
-// A dictionary's NAME column of the given length: listed colWidth pixels wide and searchable.
-inline GVDbFieldVarchar* standinAddNameField(GVDbTable* table, int length, int colWidth)
+// A dictionary's NAME column of the given length: listed colWidth pixels wide and searchable. A
+// required one refuses a save while it holds only blanks.
+inline GVDbFieldVarchar* standinAddNameField(GVDbTable* table, int length, int colWidth, bool required = false)
 {
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), length);
+    const QString column = QStringLiteral("NAME");
+    const QString label = QStringLiteral("Nazwa");
+    GVDbFieldVarchar* name = required ? new GVDbFieldRequiredVarchar(column, label, length)
+                                      : new GVDbFieldVarchar(column, label, length);
     name->setColWidth(colWidth);
     name->setShowFind(1);
     name->setShowSearch(true);

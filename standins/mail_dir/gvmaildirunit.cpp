@@ -1,6 +1,5 @@
 #include "gvmaildirunit.h"
 
-#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -16,12 +15,7 @@ int GVMailDirUnit::initUnit(GVAppWindow* app)
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
     // A folder without a name would be a blank row of the folder pane.
-    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 100);
-    name->setColWidth(150);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    name->setUnique(2);
-    table->addField(name);
+    standinAddNameField(table, 100, 150, true)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;

@@ -1,6 +1,5 @@
 #include "gvstatusunit.h"
 
-#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbtable.h"
 #include "standinmenu.h"
 
@@ -16,12 +15,7 @@ int GVStatusUnit::initUnit(GVAppWindow* app)
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
     // A status without a name would show as nothing in the mail list's read column.
-    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), QStringLiteral("Nazwa"), 20);
-    name->setColWidth(150);
-    name->setShowFind(1);
-    name->setShowSearch(true);
-    name->setUnique(2);
-    table->addField(name);
+    standinAddNameField(table, 20, 150, true)->setUnique(2);
     setDbTable(table);
     addStandardActions();
     return 0;
