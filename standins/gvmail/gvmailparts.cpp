@@ -4,7 +4,12 @@
 
 #include <QHash>
 
+#include <array>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <vmime/contentDispositionField.hpp>
 #include <vmime/contentTypeField.hpp>
@@ -309,6 +314,50 @@ QByteArray decodeQuotedPrintable(const char* text, qsizetype size)
     return out;
 }
 
+// The size of what QByteArray::fromBase64() (errors ignored, as content() decodes) makes of
+// text, counted without decoding it: the decoder skips every character outside the alphabet
+// (line ends, blanks, stray and 8-bit bytes, "=" wherever it stands) and decodes the others as
+// one run of six bits each, a byte of each whole eight.
+qsizetype base64DecodedSize(const char* text, qsizetype size)
+{
+    static constexpr auto alphabet = [] {
+        std::array<bool, 256> in{};
+        for (int c = 0; c < 256; ++c)
+            in[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
+                            || c == '/';
+        return in;
+    }();
+    qsizetype characters = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a file of many megabytes is listed as fast as its parts are read.
+    // Compared as signed bytes, so that none from 0x80 up falls in a range.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i before0 = _mm_set1_epi8('0' - 1), after9 = _mm_set1_epi8('9' + 1);
+    const __m128i plus = _mm_set1_epi8('+'), slash = _mm_set1_epi8('/');
+    while (size - i >= 16) {
+        // Per byte lane a count of at most 255 blocks, then added up.
+        __m128i lanes = zero;
+        for (int block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            // Upper and lower case letters alike once 0x20 is set.
+            const __m128i folded = _mm_or_si128(c, lowerCase);
+            __m128i in = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
+            in = _mm_or_si128(in, _mm_and_si128(_mm_cmpgt_epi8(c, before0), _mm_cmplt_epi8(c, after9)));
+            in = _mm_or_si128(in, _mm_or_si128(_mm_cmpeq_epi8(c, plus), _mm_cmpeq_epi8(c, slash)));
+            lanes = _mm_sub_epi8(lanes, in);
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        characters += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    for (; i < size; ++i)
+        characters += alphabet[uchar(text[i])];
+    return characters * 3 / 4;
+}
+
 } // namespace
 
 struct GVMailParts::Private
@@ -453,11 +502,6 @@ struct GVMailParts::Private
                 }
             } else if (end == at && open.last().state == State::Header) {
                 headerEnded(next);
-            } else if (open.last().state == State::Body) {
-                qsizetype last = end;
-                while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t'))
-                    --last;
-                parts[open.last().part].lineBytes += last - at;
             }
             at = next;
         }
@@ -570,7 +614,8 @@ QByteArray GVMailParts::content(int part) const
     if (enc.isEmpty() || enc == "7bit" || enc == "8bit" || enc == "binary")
         return d->raw.mid(p.bodyFrom, size);
     // Files come base64 encoded, some of many megabytes: Qt's decoder skips line breaks as the
-    // library's does, many times faster.
+    // library's does, many times faster. contentSize() counts what this decoder makes: the size
+    // listed is the size saved.
     if (enc == "base64")
         return QByteArray::fromBase64(QByteArray::fromRawData(d->raw.constData() + p.bodyFrom, size));
     if (enc == "quoted-printable")
@@ -597,17 +642,8 @@ qsizetype GVMailParts::contentSize(int part) const
         return p.to - p.bodyFrom;
     if (enc != "base64")
         return content(part).size();
-    // Four characters carry three bytes; the padding at the end carries none.
-    qsizetype characters = p.lineBytes;
-    const char* text = d->raw.constData();
-    for (qsizetype at = p.to; at > p.bodyFrom && characters > 0;) {
-        const char c = text[--at];
-        if (c == '=')
-            --characters;
-        else if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
-            break;
-    }
-    return characters * 3 / 4;
+    // Counted, not decoded: listing the files of a large message builds none of them.
+    return base64DecodedSize(d->raw.constData() + p.bodyFrom, p.to - p.bodyFrom);
 }
 
 QByteArray GVMailParts::header(int part) const

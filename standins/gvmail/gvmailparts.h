@@ -33,7 +33,6 @@ public:
         bool hasContentId = false;  // Content-ID or Content-Location: an object the text refers to
         bool container = false;     // a multipart whose parts follow it in the list
         bool whole = false;         // a multipart read as one part: nested too deep, or no boundary
-        qsizetype lineBytes = 0;    // of the body: the bytes of its lines, line ends and trailing blanks left out
     };
 
     static constexpr int maxDepth = 32;
@@ -52,8 +51,9 @@ public:
     QList<int> attachments() const;
     // A part's body without its transfer encoding; a part kept whole gives its whole text.
     QByteArray content(int part) const;
-    // The size of content(): a file sent base64 is measured without being decoded (a part in
-    // another encoding, quoted-printable text as a rule, is decoded to be measured).
+    // The size of content(): a file sent base64 is measured without being decoded, its
+    // characters counted as the decoder takes them (a part in another encoding,
+    // quoted-printable text as a rule, is decoded to be measured).
     qsizetype contentSize(int part) const;
     QByteArray header(int part) const;
 

@@ -3,6 +3,7 @@
 #include "gvmailtesting.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
+#include "gvtestfile.h"
 #include "gvtestsmtpserver.h"
 
 #include <QProcess>
@@ -656,25 +657,74 @@ void tst_GVMail::attachmentNamesArriveAsTheUserSawThem()
 void tst_GVMail::fileSizesWithoutDecoding_data()
 {
     // A file's body as sent (lines given with "|", each ended by the line end of the row); the
-    // size the list of files shows is the size of the file saved.
+    // size the list of files shows is the size of the file saved, and where the row gives the
+    // file, what is saved is that file.
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("decodedToMeasure");
+    QTest::addColumn<QByteArray>("expected");
     const QByteArray b64 = QByteArray("Plik zapisany z wiadomo\xc5\x9b" "ci, linia po linii.\n").repeated(9).toBase64();
     QByteArray lines;
     for (qsizetype i = 0; i < b64.size(); i += 76)
         lines += b64.mid(i, 76) + '|';
-    QTest::newRow("base64, no padding") << QByteArray("base64") << QByteArray("QUJD|REVG|") << false;
-    QTest::newRow("base64, one pad") << QByteArray("base64") << QByteArray("QUJDREU=|") << false;
-    QTest::newRow("base64, two pads") << QByteArray("base64") << QByteArray("QUJDRA==|") << false;
-    QTest::newRow("base64, lines of 76") << QByteArray("base64") << lines << false;
-    QTest::newRow("base64, blanks ending lines") << QByteArray("base64") << QByteArray("QUJD  |REVG\t|") << false;
-    QTest::newRow("base64, last line unended") << QByteArray("base64") << QByteArray("QUJDRA==") << false;
-    QTest::newRow("base64, empty") << QByteArray("base64") << QByteArray("") << false;
-    QTest::newRow("7bit") << QByteArray("7bit") << QByteArray("Linia 1|Linia 2|") << false;
-    QTest::newRow("no encoding") << QByteArray() << QByteArray("Linia 1|Linia 2") << false;
+    QTest::newRow("base64, no padding") << QByteArray("base64") << QByteArray("QUJD|REVG|") << false << QByteArray("ABCDEF");
+    QTest::newRow("base64, one pad") << QByteArray("base64") << QByteArray("QUJDREU=|") << false << QByteArray("ABCDE");
+    QTest::newRow("base64, two pads") << QByteArray("base64") << QByteArray("QUJDRA==|") << false << QByteArray("ABCD");
+    QTest::newRow("base64, lines of 76") << QByteArray("base64") << lines << false << QByteArray();
+    QTest::newRow("base64, blanks ending lines") << QByteArray("base64") << QByteArray("QUJD  |REVG\t|") << false
+                                                 << QByteArray("ABCDEF");
+    QTest::newRow("base64, last line unended") << QByteArray("base64") << QByteArray("QUJDRA==") << false
+                                               << QByteArray("ABCD");
+    QTest::newRow("base64, empty") << QByteArray("base64") << QByteArray("") << false << QByteArray("");
+
+    // Bodies as senders write them, outside the alphabet here and there: the decoder skips every
+    // such character, "=" included wherever it stands, and decodes the rest as one run.
+    const QByteArray file = GVTestFile::randomBytes(768, 7);
+    const QByteArray clean = GVTestFile::base64Lines(file, "|");
+    const auto spread = [&clean](const QByteArray& between) {
+        // Each line's groups of four characters with "between" between them.
+        QByteArray out;
+        for (const QByteArray& line : clean.split('|')) {
+            if (line.isEmpty())
+                continue;
+            for (qsizetype i = 0; i < line.size(); i += 4)
+                out += (i > 0 ? between : QByteArray()) + line.mid(i, 4);
+            out += '|';
+        }
+        return out;
+    };
+    QTest::newRow("base64, clean lines") << QByteArray("base64") << clean << false << file;
+    QTest::newRow("base64, blanks inside lines") << QByteArray("base64") << spread(" ") << false << file;
+    QTest::newRow("base64, tabs and blanks inside lines") << QByteArray("base64") << spread(" \t ") << false << file;
+    QTest::newRow("base64, stray characters") << QByteArray("base64") << spread("*") << false << file;
+    QTest::newRow("base64, stray characters mixed") << QByteArray("base64") << spread("!*.") << false << file;
+    QTest::newRow("base64, 8-bit bytes") << QByteArray("base64") << spread("\xc5\x9b\xa0") << false << file;
+    QTest::newRow("base64, lone carriage returns") << QByteArray("base64") << spread("\r") << false << file;
+    QTest::newRow("base64, blank lines") << QByteArray("base64") << QByteArray(clean).replace("|", "|  ||") << false
+                                         << file;
+    // Pieces encoded one by one, each padded: the bits of the next piece follow on.
+    const QByteArray pieces = GVTestFile::base64Lines(file.left(100), "|") + GVTestFile::base64Lines(file.mid(100, 200), "|")
+                              + GVTestFile::base64Lines(file.mid(300), "|");
+    QTest::newRow("base64, padding inside the text") << QByteArray("base64") << pieces << false << QByteArray();
+    QTest::newRow("base64, padding inside a line") << QByteArray("base64") << QByteArray("QQ==QQ==|") << false
+                                                   << QByteArray();
+    QTest::newRow("base64, padding first") << QByteArray("base64") << QByteArray("==QUJD|") << false
+                                           << QByteArray("ABC");
+    QTest::newRow("base64, one character") << QByteArray("base64") << QByteArray("Q|") << false << QByteArray("");
+    QByteArray noise;
+    while (noise.size() < 1000 * 1000)
+        noise += QByteArray("*!-.=\xc5\x9b \t~#").repeated(7) + '|';
+    QTest::newRow("base64, nothing of the alphabet") << QByteArray("base64") << noise << false << QByteArray("");
+    const QByteArray large = GVTestFile::randomBytes(100 * 1000, 11);
+    QByteArray largeSpread = GVTestFile::base64Lines(large, "|");
+    largeSpread.replace('|', " *|");
+    QTest::newRow("base64, 100 kB") << QByteArray("base64") << GVTestFile::base64Lines(large, "|") << false << large;
+    QTest::newRow("base64, 100 kB, stray characters") << QByteArray("base64") << largeSpread << false << large;
+
+    QTest::newRow("7bit") << QByteArray("7bit") << QByteArray("Linia 1|Linia 2|") << false << QByteArray();
+    QTest::newRow("no encoding") << QByteArray() << QByteArray("Linia 1|Linia 2") << false << QByteArray();
     QTest::newRow("quoted-printable") << QByteArray("quoted-printable") << QByteArray("zam=C3=B3wienie =|dalej|")
-                                      << true;
+                                      << true << QByteArray();
 }
 
 void tst_GVMail::fileSizesWithoutDecoding()
@@ -682,6 +732,7 @@ void tst_GVMail::fileSizesWithoutDecoding()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, body);
     QFETCH(bool, decodedToMeasure);
+    QFETCH(QByteArray, expected);
     for (const char* eol : {"\n", "\r\n"}) {
         QByteArray raw = "Subject: x|MIME-Version: 1.0|Content-Type: multipart/mixed; boundary=\"B\"||--B|"
                          "Content-Type: text/plain||Tekst.|--B|Content-Type: application/octet-stream; name=\"p.bin\"|"
@@ -697,7 +748,11 @@ void tst_GVMail::fileSizesWithoutDecoding()
         const qsizetype size = parts.contentSize(file);
         // Measured without decoding, except in an encoding other than base64.
         QCOMPARE(GVMailTesting::bytesRead() != before, decodedToMeasure);
-        QCOMPARE(size, parts.content(file).size());
+        // What the files page saves.
+        const QByteArray saved = parts.content(file);
+        QCOMPARE(size, saved.size());
+        if (!expected.isNull())
+            QCOMPARE(saved, expected);
     }
 }
 
