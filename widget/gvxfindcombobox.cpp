@@ -33,6 +33,9 @@ struct GVXFindComboBox::Private
     QStringList fieldList;
     QList<int> ids;
     int currentId = -1;
+    // The record the listeners of valueChanged and the form last heard of: chosen in the list,
+    // taken from typed text, or set by the program.
+    int announcedId = -1;
     QStringList whereClauses, fromClauses;
     QPointer<GVDbField> field;
     QPointer<GVUnit> unit;
@@ -81,6 +84,7 @@ GVXFindComboBox::GVXFindComboBox(QWidget* parent, const char* name)
     connect(d->find, &QPushButton::clicked, this, &GVXFindComboBox::onFindButtonClicked);
     connect(d->edit, &QPushButton::clicked, this, &GVXFindComboBox::onNewButtonClicked);
     connect(d->add, &QPushButton::clicked, this, &GVXFindComboBox::onAddButtonClicked);
+    watchLineEdit();
 }
 
 GVXFindComboBox::~GVXFindComboBox() = default;
@@ -163,6 +167,7 @@ void GVXFindComboBox::setEditable(bool b)
         if (b)
             d->cbox->setInsertPolicy(QComboBox::NoInsert);
         d->loading = false;
+        watchLineEdit();
     }
 }
 
@@ -261,6 +266,7 @@ void GVXFindComboBox::setId(int id)
     d->cbox->setCurrentIndex(row);
     d->loading = false;
     d->currentId = id;
+    d->announcedId = id;
     updateDbField();
 }
 
@@ -317,8 +323,31 @@ void GVXFindComboBox::setDbField(GVDbField* field, GVAppWindow*)
 void GVXFindComboBox::onActivated(int row)
 {
     setRow(row);
+    d->announcedId = getId();
     emit valueChanged(getId(), row, text(row));
     updateDbField();
+}
+
+void GVXFindComboBox::watchLineEdit()
+{
+    if (QLineEdit* edit = d->cbox->lineEdit())
+        connect(edit, &QLineEdit::editingFinished, this, &GVXFindComboBox::onEditingFinished, Qt::UniqueConnection);
+}
+
+// The type-ahead has already moved the current row to the typed name, so the combo sees nothing
+// to activate when the text is left: a typed record is announced here as a chosen one would be,
+// once. Text naming no record (or the empty line) is left as the type-ahead made it.
+void GVXFindComboBox::onEditingFinished()
+{
+    if (d->loading)
+        return;
+    const int row = matchingRow(d->cbox, d->cbox->currentText());
+    if (row < 0 || row >= d->ids.size())
+        return;
+    const int id = d->ids.at(row);
+    if (id == -1 || id == d->announcedId)
+        return;
+    onActivated(row);
 }
 
 void GVXFindComboBox::onTextChanged(const QString&)

@@ -123,8 +123,13 @@ private slots:
     void onCurrentRecordSelected(int id);
     void onFindWindowClosed();
     void onActivated(int row);
+    void onEditingFinished();
 
 private:
+    // Leaving the typed text (Enter, focus out) is a choice: the line edit is watched again
+    // whenever the combo makes a new one.
+    void watchLineEdit();
+
     // The add button follows the typed text: on only for a new, non-blank name it can store.
     bool addAllowed(const QString& text, int matchedRow) const;
     void updateAddButton();

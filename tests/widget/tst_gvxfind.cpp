@@ -26,6 +26,7 @@
 #include "widgetforms.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -33,6 +34,9 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
+#include <vector>
 
 // A per-user unit: its rows belong to the logged user, or to everybody with ID_GV_USERS -2.
 class AccountUnit : public GVTestTableUnit
@@ -70,6 +74,8 @@ private slots:
     void perUserListing_data();
     void perUserListing();
     void comboEmptyLineAndActivation();
+    void typedRecordAnnouncedAsChosen_data();
+    void typedRecordAnnouncedAsChosen();
     void recordCellsLookUpOncePerColumnAndRefresh();
     void pickersAndRecordCellsOfOneOpeningReadOnce();
     void recordStoredMeanwhileIsSeenInTheSameTurn();
@@ -543,6 +549,140 @@ void tst_GVXFind::comboEmptyLineAndActivation()
     QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), -1);
     GVFormManager::setWidgetValue(w, QVariant(mine));
     QCOMPARE(w->getId(), mine);
+}
+
+void tst_GVXFind::typedRecordAnnouncedAsChosen_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("start");     // the record chosen before typing; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");        // Enter, then focus out; otherwise focus out only
+    QTest::addColumn<bool>("announced");    // told as a choice in the list; otherwise nothing told
+    QTest::addColumn<QString>("chosen");    // the record chosen after; empty: none
+    const QString find = QStringLiteral("GV_TADDR:ID_GV_CITY");
+    const QString combo = QStringLiteral("GV_TADDR:ID_GV_ACCOUNT");
+    const QString gdansk = QStringLiteral("Gdańsk");
+    const QString krakow = QStringLiteral("Kraków");
+    for (const QString& picker : {find, combo}) {
+        const QString kind = picker == find ? QStringLiteral("find widget, ") : QStringLiteral("find combo box, ");
+        auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
+        row("listed name, focus out") << picker << QString() << gdansk << false << true << gdansk;
+        row("listed name, Enter") << picker << QString() << gdansk << true << true << gdansk;
+        row("listed name over another record") << picker << krakow << gdansk << false << true << gdansk;
+        row("the chosen record's own name, focus out") << picker << gdansk << gdansk << false << false << gdansk;
+        row("the chosen record's own name, Enter") << picker << gdansk << gdansk << true << false << gdansk;
+        row("unlisted text") << picker << QString() << QStringLiteral("Hel") << false << false << QString();
+        row("unlisted text over a record") << picker << krakow << QStringLiteral("Hel") << true << false << QString();
+    }
+}
+
+// A name typed as it is listed and then left (Enter, focus out) is told to the form and to the
+// picker's listeners exactly as the same record chosen in the list, and only once; a name that
+// is already the chosen record, or a text naming no record, tells nothing more.
+void tst_GVXFind::typedRecordAnnouncedAsChosen()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(bool, announced);
+    QFETCH(QString, chosen);
+    // The account list holds the same names as the city register.
+    QHash<QString, int> ids;
+    const bool isFind = picker == QLatin1String("GV_TADDR:ID_GV_CITY");
+    if (isFind) {
+        ids = m_cities;
+    } else {
+        for (const QString& name : m_cities.keys())
+            ids.insert(name, insertAccount(name, m_user));
+    }
+    ids.insert(QString(), -1);
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    QVERIFY(m_form);
+    auto* other = new QLineEdit(m_form);
+    m_form->layout()->addWidget(other);
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QWidget* w = m_form->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    GVDbFieldInteger field(QStringLiteral("ID"), QStringLiteral("Rekord"));
+    GVFormManager manager;
+    manager.setWidgetDbField(w, &field);
+    auto* find = qobject_cast<GVXFind*>(w);
+    auto* combo = qobject_cast<GVXFindComboBox*>(w);
+    auto value = [&]() { return find ? find->foreignId() : combo->getId(); };
+    auto choose = [&](int id) {
+        if (find)
+            find->setValue(id);
+        else
+            combo->setId(id);
+    };
+
+    // What the form and the listeners hear, signal by signal.
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    spies.push_back(std::make_unique<QSignalSpy>(&field, &GVDbField::changeValue));
+    if (find) {
+        spies.push_back(std::make_unique<QSignalSpy>(find, &GVXFind::foreignIdChanged));
+        spies.push_back(std::make_unique<QSignalSpy>(find, &GVXFind::foreignIdWasChangedInto));
+        spies.push_back(std::make_unique<QSignalSpy>(find, &GVXFind::comboActivated));
+    } else {
+        spies.push_back(std::make_unique<QSignalSpy>(combo, &GVXFindComboBox::valueChanged));
+    }
+    auto heard = [&spies]() {
+        QStringList log;
+        for (const auto& spy : spies) {
+            for (const QList<QVariant>& args : std::as_const(*spy)) {
+                QStringList shown;
+                for (const QVariant& a : args)
+                    shown << (a.canConvert<QString>() ? a.toString() : QString::fromLatin1(a.typeName()));
+                log << QString::fromLatin1(spy->signal()) + QLatin1Char('(') + shown.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+        }
+        return log;
+    };
+    auto forget = [&spies]() {
+        for (const auto& spy : spies)
+            spy->clear();
+    };
+
+    choose(ids.value(start));
+    QCOMPARE(value(), ids.value(start));
+    QLineEdit* edit = c->lineEdit();
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    edit->selectAll();
+    // Key by key, Polish letters too, as a keyboard types them.
+    for (const QChar ch : typed)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    QCOMPARE(c->currentText(), typed);
+    forget();
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    other->setFocus();
+    QVERIFY(other->hasFocus());
+    QCoreApplication::processEvents();
+    const QStringList told = heard();
+
+    QCOMPARE(value(), ids.value(chosen));
+    QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), ids.value(chosen));
+    QCOMPARE(field.getValue().toInt(), ids.value(chosen));
+    QCOMPARE(c->currentText(), typed);
+    if (!announced) {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char(' '))));
+        return;
+    }
+    // The same record chosen in the list from the same start.
+    choose(ids.value(start));
+    const int row = c->findText(chosen);
+    QVERIFY(row > 0);
+    c->setCurrentIndex(row);
+    forget();
+    emit c->activated(row);
+    const QStringList picked = heard();
+    QVERIFY(!picked.isEmpty());
+    QCOMPARE(told, picked);
 }
 
 void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()

@@ -10,6 +10,7 @@
 #include "gvmailer.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestsmtpserver.h"
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
 #include "gvxfindcombobox.h"
@@ -50,6 +51,7 @@ private slots:
     void addRecipient_data();
     void addRecipient();
     void accountFillsSenderLine();
+    void typedAccountSignsAndSendsTheMessage();
     void signatureAppendedEachTime();
     void refusedSaves_data();
     void refusedSaves();
@@ -374,6 +376,65 @@ void tst_GVMailEditWindow::accountFillsSenderLine()
     // The empty line leaves the sender as it was.
     ew->onAccountWidgetChanged(-1, 0, QString());
     QCOMPARE(ew->senderLabel()->text(), QStringLiteral("biuro@przyklad.pl"));
+}
+
+// The From line typed as the account is listed, as a user writes a new message: the sender line
+// follows as for a choice in the list, and the message goes out signed with that address.
+void tst_GVMailEditWindow::typedAccountSignsAndSendsTheMessage()
+{
+    GVTestSmtpServer smtp;
+    const bool serverAtHand = !GVTestSmtpServer::python().isEmpty();
+    if (serverAtHand)
+        QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
+    const int biuro = addAccount(QStringLiteral("biuro@przyklad.pl"));
+    QVERIFY(biuro > 0);
+    if (serverAtHand) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
+        q.addBindValue(smtp.address());
+        q.addBindValue(biuro);
+        QVERIFY(q.exec());
+        unit()->updateServers();
+    }
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw->window()));
+    GVXFindComboBox* accounts = ew->getAccountWidget();
+    QCOMPARE(accounts->getId(), -1);
+    QLineEdit* from = accounts->getCbox()->lineEdit();
+    QVERIFY(from);
+    from->setFocus();
+    QVERIFY(from->hasFocus());
+    QTest::keyClicks(from, QStringLiteral("biuro@przyklad.pl"));
+    auto* to = static_cast<QLineEdit*>(child(ew, "GV_MAIL_ITEMS:RCPT"));
+    to->setFocus();
+    QVERIFY(to->hasFocus());
+    QCOMPARE(accounts->getId(), biuro);
+    QCOMPARE(ew->senderLabel()->text(), QStringLiteral("biuro@przyklad.pl"));
+    QTest::keyClicks(to, QStringLiteral("jan@przyklad.pl"));
+    auto* subject = static_cast<QLineEdit*>(child(ew, "GV_MAIL_ITEMS:SUBJECT"));
+    subject->setFocus();
+    QTest::keyClicks(subject, QStringLiteral("Od biura"));
+
+    // Without a server to send to, the message goes only as far as the outbox.
+    if (serverAtHand)
+        ew->getAction(QStringLiteral("Send"))->trigger();
+    else
+        QVERIFY(ew->saveMessageInOut());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(value(QStringLiteral("SELECT SENDER FROM GV_MAIL_ITEMS WHERE SUBJECT = 'Od biura'")).toString(),
+             QStringLiteral("biuro@przyklad.pl"));
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE SUBJECT = 'Od biura'")), biuro);
+    if (!serverAtHand)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(smtp.acceptedCount() == 1 && !unit()->mailer()->isSending(), 20000);
+    GVMail got;
+    got.setData(smtp.received().first().data);
+    QCOMPARE(got.from(), QStringLiteral("biuro@przyklad.pl"));
+    QCOMPARE(got.subject(), QStringLiteral("Od biura"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVMailEditWindow::signatureAppendedEachTime()
