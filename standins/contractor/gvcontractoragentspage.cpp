@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 
+#include <memory>
+
 namespace {
 const char* const PageForm = "units/contractor/representatives.ui";
 // A representative saved from here is linked inside its own save, which announces its table.
@@ -157,14 +159,23 @@ void GVContractorAgentsPage::newRepresentative()
         return;
     }
     connect(opened, &GVMainWindow::closed, unit, forget);
+    // Nor does a contractor deleted meanwhile: the representative is saved without a link.
+    const auto deleted = std::make_shared<bool>(false);
+    if (GVUnit* owner = GVAppWindow::getUnit(window->unitName()))
+        connect(owner, &GVUnit::recordDeleted, opened, [deleted, forget, contractor](int id) {
+            if (id != contractor)
+                return;
+            *deleted = true;
+            forget();
+        });
     // A save rolled back after the link was made took the link with it: the window's next save
     // of the same new representative links it again. Queued: the window learns that its record
     // is new again only once the rollback is announced.
     QPointer<GVEditWindow> editor(opened);
     connect(
         GVAppWindow::get(), &GVAppWindow::transactionFinished, opened,
-        [guarded, editor, contractor](bool committed) {
-            if (!committed && guarded && editor && !editor->getClosed() && editor->currentId() < 0
+        [guarded, editor, contractor, deleted](bool committed) {
+            if (!committed && !*deleted && guarded && editor && !editor->getClosed() && editor->currentId() < 0
                 && guarded->getAppendToContractor() < 0)
                 guarded->setAppendToContractor(contractor, true);
         },

@@ -623,6 +623,10 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans_data()
                                                   << "INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (%P, 'T')"
                                                   << ", PATH" << ", '/tmp/a%R'" << true
                                                   << QStringLiteral("cascade_0002");
+    // Left by saves of a representative started for a contractor deleted meanwhile.
+    QTest::newRow("link to a deleted contractor") << "GV_CONTRACTOR_AGENTS" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR"
+                                                  << contractor << "" << "" << true
+                                                  << QStringLiteral("cascade_0003");
 }
 
 // A database made before deletes took their rows along: after the update only the rows whose

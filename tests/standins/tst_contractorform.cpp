@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
@@ -45,6 +46,8 @@ private slots:
     void newRepresentativeIsLinkedOnce();
     void removedLinkLetsRepresentativeGo_data();
     void removedLinkLetsRepresentativeGo();
+    void deletedContractorIsNotLinked_data();
+    void deletedContractorIsNotLinked();
     void mailingListsLinkedRepresentative();
 
 private:
@@ -646,6 +649,126 @@ void tst_ContractorForm::removedLinkLetsRepresentativeGo()
         QCOMPARE(GVMessageBox::history().first().text,
                  QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
                                 "wyszukiwania."));
+}
+
+void tst_ContractorForm::deletedContractorIsNotLinked_data()
+{
+    QTest::addColumn<QString>("deletedBy");
+    QTest::addColumn<bool>("told");
+    // "Usuń" in the contractors' list of this program: the link waiting for him is dropped.
+    QTest::newRow("this program") << "here" << false;
+    // Another program on the same database, before the save and while the save runs: this save
+    // cannot lock him, is refused and saved again.
+    QTest::newRow("another program") << "before" << true;
+    QTest::newRow("another program during the save") << "during" << true;
+}
+
+// A representative started from a contractor's window whose contractor is deleted before the save
+// is saved unlinked: no link points at the deleted contractor, the user learns it when another
+// program deleted him, nothing waits for the next representative, and he may be deleted.
+void tst_ContractorForm::deletedContractorIsNotLinked()
+{
+    QFETCH(QString, deletedBy);
+    QFETCH(bool, told);
+    static int made = 0;
+    const int contractor = newContractor(QStringLiteral("USUWANY%1").arg(++made));
+    QVERIFY(contractor > 0);
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(contractor, &page));
+    const QString lastName = QStringLiteral("Osierocony%1").arg(made);
+    GVEditWindow* ew = startRepresentative(page, QStringLiteral("Jan"), lastName);
+    QVERIFY(ew);
+    page.window->closeNow();
+    GVUnitTestHost::flush();
+
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("other-program"));
+    const auto closeOther = qScopeGuard([&other] {
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    });
+    QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+    // As the other program deletes a contractor: his links, then himself, in one transaction.
+    const auto deleteElsewhere = [&other, contractor] {
+        if (!other.transaction())
+            return false;
+        QSqlQuery q(other);
+        for (const char* sql : {"DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ?",
+                                "DELETE FROM GV_CONTRACTOR WHERE ID = ?"}) {
+            q.prepare(QLatin1String(sql));
+            q.addBindValue(contractor);
+            if (!q.exec()) {
+                qWarning("%s", qPrintable(q.lastError().text()));
+                other.rollback();
+                return false;
+            }
+        }
+        return other.commit();
+    };
+    if (deletedBy == QLatin1String("here")) {
+        GVUnit* contractors = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+        GVFindWindow* fw = contractors->showFindWindow();
+        QVERIFY(fw);
+        fw->refresh();
+        fw->setSelection(contractor);
+        QCOMPARE(fw->getSelectedId(), contractor);
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        fw->deleteObject();
+        GVUnitTestHost::flush();
+        QCOMPARE(representatives()->getAppendToContractor(), -1);
+    } else if (deletedBy == QLatin1String("before")) {
+        QVERIFY(deleteElsewhere());
+    } else {
+        // The representative's row is written, the link not yet.
+        bool done = false;
+        QMetaObject::Connection meanwhile = connect(ew, &GVEditWindow::saveObjectSignal, [&] { done = deleteElsewhere(); });
+        GVMessageBox::clearHistory();
+        QVERIFY(!ew->saveObject());
+        disconnect(meanwhile);
+        QVERIFY(done);
+        GVUnitTestHost::flush();
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().text,
+                 QStringLiteral("Kontrahent, do którego dołączany jest reprezentant, został w tej chwili zmieniony lub "
+                                "usunięty przez innego użytkownika. Reprezentant nie został zapisany; zapisz go jeszcze "
+                                "raz.<br>"));
+        QVERIFY(!ew->getClosed());
+        QCOMPARE(ew->currentId(), -1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE LASTNAME = '%1'").arg(lastName)), 0);
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)), 0);
+
+    GVMessageBox::clearHistory();
+    QVERIFY(ew->saveObject());
+    GVUnitTestHost::flush();
+    const int rep = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_REPRESENTATIVE WHERE LASTNAME = '%1'").arg(lastName));
+    QVERIFY(rep > 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = %1 OR "
+                                   "ID_GV_REPRESENTATIVE = %2").arg(contractor).arg(rep)),
+             0);
+    if (told) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text,
+                 QStringLiteral("Kontrahent, do którego miał zostać dołączony reprezentant, już nie istnieje. "
+                                "Reprezentant został zapisany bez powiązania z kontrahentem."));
+    } else {
+        QVERIFY(GVMessageBox::history().isEmpty());
+    }
+    QCOMPARE(representatives()->getAppendToContractor(), -1);
+
+    // Deleted from the representatives' list without a word about contractors.
+    GVFindWindow* fw = representatives()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), 0);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
 }
 
 // The bulk mailing reaches the representatives through their links: one started from the

@@ -17,6 +17,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvtool.h"
 #include "gvtoolbarvarcharfilter.h"
+#include "gvtransactionguard.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
 #include "gvxscrollview.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
@@ -75,6 +77,7 @@ int GVRepresentativeUnit::initUnit(GVAppWindow* app)
     connect(this, &GVUnit::recordSaved, this, &GVRepresentativeUnit::onRecordSaved);
     connect(this, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::myFindWindowCreated);
     connect(this, &GVUnit::findWindowReady, this, &GVRepresentativeUnit::myFindWindowReady);
+    connect(this, &GVUnit::recordDeleted, this, &GVRepresentativeUnit::dropDeadLinks);
     return 0;
 }
 
@@ -180,10 +183,31 @@ bool GVRepresentativeUnit::canDelete(GVFindWindow* fw)
         GVMessageBox::warning(fw->getQtMainWindow(), tr("Uwaga"), tr("Tej pozycji nie można skasowac."));
         return false;
     }
-    return GVTool::checkRelation(id, QStringLiteral("FROM GV_CONTRACTOR_AGENTS WHERE GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE="),
+    // Only a link to a contractor that exists holds the representative: one left pointing at a
+    // deleted contractor shows in no list and no window can remove it; it goes with him.
+    return GVTool::checkRelation(id,
+                                 QStringLiteral("FROM GV_CONTRACTOR_AGENTS WHERE EXISTS (SELECT 1 FROM GV_CONTRACTOR "
+                                                "WHERE GV_CONTRACTOR.ID = GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR) "
+                                                "AND GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE="),
                                  tr("Uwaga"),
                                  tr("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
                                     "wyszukiwania."));
+}
+
+void GVRepresentativeUnit::dropDeadLinks(int id)
+{
+    // A representative is deleted only without a link to an existing contractor: what links he
+    // had pointed at deleted contractors and go with him.
+    GVTransactionGuard tx;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("DELETE FROM GV_CONTRACTOR_AGENTS WHERE GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE = ? "
+                             "AND NOT EXISTS (SELECT 1 FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.ID = "
+                             "GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR)"));
+    q.addBindValue(id);
+    if (!q.exec())
+        tx.fail(q.lastError().text());
+    if (!tx.commit())
+        GV_TRACE(QStringLiteral("links of a deleted representative kept: ") + q.lastError().text());
 }
 
 void GVRepresentativeUnit::myFindWindowCreated(GVFindWindow* fw)
@@ -550,6 +574,33 @@ void GVRepresentativeUnit::onRecordSaved()
         GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), failed);
         return;
     }
+    // The contractor may have been deleted since the link was asked for, here or by another
+    // program. The locking read inside the save's transaction settles it for good: a contractor
+    // gone by then is not linked to, and one read here cannot be deleted before this save ends (a
+    // delete of another program waits for it, then fails on the lock). A contractor changed or
+    // deleted after this save began cannot be locked: the save is refused, and the next one
+    // sees it as it is then.
+    QSqlQuery lock;
+    lock.prepare(QStringLiteral("SELECT GV_CONTRACTOR.ID FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.ID = ? WITH LOCK"));
+    lock.addBindValue(d->appendToContractor);
+    const bool read = lock.exec();
+    const bool exists = read && lock.next();
+    if (!read || (!exists && lock.lastError().isValid())) {
+        GV_TRACE(QStringLiteral("contractor not locked: ") + lock.lastError().text());
+        GVAppWindow::addDbError(tr("Kontrahent, do którego dołączany jest reprezentant, został w tej chwili zmieniony "
+                                   "lub usunięty przez innego użytkownika. Reprezentant nie został zapisany; zapisz "
+                                   "go jeszcze raz."));
+        return;
+    }
+    if (!exists) {
+        d->appendToContractor = -1;
+        d->appendOnce = false;
+        GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"),
+                              tr("Kontrahent, do którego miał zostać dołączony reprezentant, już nie istnieje. "
+                                 "Reprezentant został zapisany bez powiązania z kontrahentem."));
+        return;
+    }
+    lock.finish();
     QSqlQuery count;
     count.prepare(QStringLiteral("SELECT COUNT (*) FROM GV_CONTRACTOR_AGENTS WHERE GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR=? "
                                  "AND GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE=?"));

@@ -49,6 +49,8 @@ private slots:
     void appendToContractor_data();
     void appendToContractor();
     void fixedRecordAndLinkedRecordRefused();
+    void linkToDeletedContractorHoldsNothing_data();
+    void linkToDeletedContractorHoldsNothing();
     void similarSurnamesShownOncePerText();
     void contractorsListsLinkedOnes_data();
     void contractorsListsLinkedOnes();
@@ -227,6 +229,49 @@ void tst_GVRepresentativeUnit::fixedRecordAndLinkedRecordRefused()
             QVERIFY(GVMessageBox::history().isEmpty());
         }
     }
+}
+
+void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing_data()
+{
+    QTest::addColumn<bool>("alsoLive");
+    QTest::newRow("only a link to a deleted contractor") << false;
+    QTest::newRow("and a link to an existing one") << true;
+}
+
+// A link left pointing at a deleted contractor does not keep the representative from being
+// deleted, and goes with him; a link to an existing contractor still refuses the delete.
+void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
+{
+    QFETCH(bool, alsoLive);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Adam', 'Bezpański')"));
+    const int gone = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Zlikwidowany')"));
+    const int live = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Działający')"));
+    QVERIFY(rep > 0 && gone > 0 && live > 0);
+    const QString link = QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) "
+                                        "VALUES (%1, %2)");
+    QVERIFY(insert(link.arg(gone).arg(rep)) > 0);
+    if (alsoLive)
+        QVERIFY(insert(link.arg(live).arg(rep)) > 0);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(gone)));
+
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    flush();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text,
+             alsoLive ? QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
+                                       "wyszukiwania.")
+                      : QStringLiteral("Usunąć wybrane pozycje?"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), alsoLive ? 1 : 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1").arg(rep)),
+             alsoLive ? 2 : 0);
 }
 
 void tst_GVRepresentativeUnit::similarSurnamesShownOncePerText()
