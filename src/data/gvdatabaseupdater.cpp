@@ -1,5 +1,6 @@
 #include "gvdatabaseupdater.h"
 
+#include "gvdbconnection.h"
 #include "gvmessagehandler.h"
 #include "gvsession.h"
 #include "gvsqlquery.h"
@@ -9,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
+#include <ibase.h>
 
 namespace {
 GVDatabaseUpdater::BackupFunction& backupFunction()
@@ -70,9 +73,47 @@ GVDatabaseUpdater::FinishFunction& finishFunction()
 // The version column holds 60 characters as created; a longer version could never be recorded.
 constexpr int kVersionLength = 60;
 
-const char* const kInsertControl =
-    "insert into gv_update_control (gv_update_control.ID,gv_update_control.version,gv_update_control.update_date)"
-    "  values(NULL,?,?)";
+QString insertControl(const QString& version, const QDate& date)
+{
+    return QStringLiteral("insert into gv_update_control (gv_update_control.ID,gv_update_control.version,"
+                          "gv_update_control.update_date)  values(NULL,'")
+           + GVSqlQuery::quote(version) + QStringLiteral("','") + date.toString(Qt::ISODate) + QStringLiteral("')");
+}
+
+// Runs one statement in a transaction of its own on the default connection's attachment and
+// commits it; returns the server's text, empty once it committed. Firebird does part of some DDL
+// only at commit (an index's build, a unique check), so the commit is checked like the statement.
+// Qt's driver cannot serve here: it ignores the commit of a statement it takes for a query (an
+// EXECUTE BLOCK), and forgets a transaction whose commit failed, which then stays open, holding
+// its locks, until the connection ends. This one is rolled back.
+QString runCommitted(const QString& sql)
+{
+    isc_db_handle db = GVDbConnection::nativeHandle(QSqlDatabase::database());
+    if (!db)
+        return QStringLiteral("brak połączenia z bazą danych");
+    ISC_STATUS_ARRAY status = {};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr))
+        return GVDbConnection::statusText(status);
+    const QByteArray text = sql.toUtf8();
+    isc_stmt_handle stmt = 0;
+    QString error;
+    if (isc_dsql_allocate_statement(status, &db, &stmt)
+        || isc_dsql_prepare(status, &tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, nullptr))
+        error = GVDbConnection::statusText(status);
+    if (stmt) {
+        ISC_STATUS_ARRAY freeing = {};
+        isc_dsql_free_statement(freeing, &stmt, DSQL_drop);
+    }
+    if (error.isEmpty() && isc_commit_transaction(status, &tr))
+        error = GVDbConnection::statusText(status) + QStringLiteral(" Nie można dokonać transakcji.");
+    if (tr) {
+        ISC_STATUS_ARRAY rollingBack = {};
+        isc_rollback_transaction(rollingBack, &tr);
+    }
+    return error;
+}
 } // namespace
 
 GVDatabaseUpdater::GVDatabaseUpdater() : folder(QStringLiteral("updates"))
@@ -248,10 +289,16 @@ GVResult GVDatabaseUpdater::execute(const QString& sql, const QString& where)
 {
     if (stopAsked())
         return failure;
-    GVSqlQuery q(sql);
-    if (!q.lastError().isValid())
+    return commit(sql, where);
+}
+
+// What follows a statement, the control row of its file included, runs only once it committed.
+GVResult GVDatabaseUpdater::commit(const QString& sql, const QString& where)
+{
+    const QString error = runCommitted(sql);
+    if (error.isEmpty())
         return GVResult();
-    fail(where, sql, q.lastError().text());
+    fail(where, sql, error);
     return failure;
 }
 
@@ -288,12 +335,8 @@ void GVDatabaseUpdater::findUpdateFiles()
         if (!backupBeforeChange())
             return;
         alterToUnicode();
-        GVSqlQuery q;
-        q.prepare(QString::fromLatin1(kInsertControl));
-        q.addBindValue(marker);
-        q.addBindValue(QDate::currentDate());
-        if (!q.exec())
-            return fail(control, q.lastQuery(), q.lastError().text());
+        if (!commit(insertControl(marker, QDate::currentDate()), control))
+            return;
     }
 
     const QString orderPath = folder + QStringLiteral("/order.update");
@@ -377,12 +420,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     }
     if (!wellFormed)
         return refuseMalformed();
-    GVSqlQuery q;
-    q.prepare(QString::fromLatin1(kInsertControl));
-    q.addBindValue(version);
-    q.addBindValue(GVSession::systemDate());
-    if (!q.exec())
-        fail(path, q.lastQuery(), q.lastError().text());
+    commit(insertControl(version, GVSession::systemDate()), path);
 }
 
 GVResult GVDatabaseUpdater::checkControlLines(const QString& path, const QStringList& lines) const

@@ -77,7 +77,11 @@ private:
     // True when the database is as a complete run or the backup before it left it.
     bool restoreAfterFailure();
     GVResult checkControlLines(const QString& path, const QStringList& lines) const;
+    // Runs one statement unless the run is to stop; a statement refused, or one whose commit is
+    // refused, stops the run.
     GVResult execute(const QString& sql, const QString& where);
+    // The same without asking to stop: the control row of work already done.
+    GVResult commit(const QString& sql, const QString& where);
     // True once the stop function asked the run to end; the failure then says so.
     bool stopAsked();
     static GVResult stepFailure(const QString& where, const QString& sql, const QString& error);

@@ -210,6 +210,9 @@ private slots:
     void stopEndsRunUntold_data();
     void stopEndsRunUntold();
     void stoppedUpdateRunsAgainWhole();
+    void failedCommitStopsTheUpdate_data();
+    void failedCommitStopsTheUpdate();
+    void inactiveUniqueIndexOverDuplicates();
 };
 
 void tst_GVDatabaseUpdater::init()
@@ -1071,6 +1074,113 @@ void tst_GVDatabaseUpdater::stoppedUpdateRunsAgainWhole()
     QVERIFY(tableExists(QStringLiteral("GV_X2")));
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
     QVERIFY(markFile().isEmpty());
+}
+
+namespace {
+// Whether an index of this name exists, and whether it is active.
+QPair<bool, bool> cityIndex(const QString& name)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.exec(QStringLiteral("SELECT COALESCE(RDB$INDEX_INACTIVE, 0) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '") + name
+           + QStringLiteral("'"));
+    if (!q.next())
+        return qMakePair(false, false);
+    return qMakePair(true, q.value(0).toInt() == 0);
+}
+} // namespace
+
+// Firebird builds an index and checks its uniqueness only at commit: a script whose statement
+// passes and whose commit fails stops the update like a refused statement, and is not recorded.
+void tst_GVDatabaseUpdater::failedCommitStopsTheUpdate_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("execute block, unique over duplicates")
+        << "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE UNIQUE INDEX GV_CITY_NAME ON GV_CITY (NAME)'; END" << true;
+    QTest::newRow("plain, unique over duplicates") << "CREATE UNIQUE INDEX GV_CITY_NAME ON GV_CITY (NAME)" << true;
+    QTest::newRow("execute block, plain index")
+        << "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE INDEX GV_CITY_NAME ON GV_CITY (NAME)'; END" << false;
+    QTest::newRow("plain index") << "CREATE INDEX GV_CITY_NAME ON GV_CITY (NAME)" << false;
+}
+
+void tst_GVDatabaseUpdater::failedCommitStopsTheUpdate()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec({QStringLiteral("CREATE TABLE GV_CITY (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))"),
+                     QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (1, 'Kraków')"),
+                     QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (2, 'Kraków')")}));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("a.update"), QStringLiteral("b.update")});
+    u.write(QStringLiteral("a.update"), {QStringLiteral("$a-1"), statement});
+    u.write(QStringLiteral("b.update"),
+            {QStringLiteral("$b-1"), QStringLiteral("CREATE TABLE GV_B (ID INTEGER NOT NULL PRIMARY KEY)")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QCOMPARE(updater.hasFailed(), fails);
+    }
+    if (!fails) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
+        QCOMPARE(cityIndex(QStringLiteral("GV_CITY_NAME")), qMakePair(true, true));
+        QVERIFY(tableExists(QStringLiteral("GV_B")));
+        return;
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const GVMessageBox::Record box = GVMessageBox::last();
+    QCOMPARE(box.icon, GVMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Błąd"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Aktualizacja bazy danych została przerwana.")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u.path() + QStringLiteral("/a.update:2")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("GV_CITY_NAME")), qPrintable(box.text));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode");
+    QCOMPARE(cityIndex(QStringLiteral("GV_CITY_NAME")).first, false);
+    QVERIFY(!tableExists(QStringLiteral("GV_B")));
+
+    // With the duplicate gone the next start applies the script and what follows.
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = 2")));
+    GVMessageBox::clearHistory();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(applied(), QStringList() << "alterToUnicode" << "$a-1" << "$b-1");
+    QCOMPARE(cityIndex(QStringLiteral("GV_CITY_NAME")), qMakePair(true, true));
+}
+
+// A database whose name index was left inactive as a unique one over equal names: the framework's
+// script that switches it on again fails at commit and is not recorded; the index stays inactive.
+void tst_GVDatabaseUpdater::inactiveUniqueIndexOverDuplicates()
+{
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QString version = QStringLiteral("$indexes-0001");
+    QVERIFY(applied().contains(version));
+    QVERIFY(db.exec({QStringLiteral("DROP INDEX GV_CITY_NAME"),
+                     QStringLiteral("CREATE UNIQUE INDEX GV_CITY_NAME ON GV_CITY (NAME)"),
+                     QStringLiteral("ALTER INDEX GV_CITY_NAME INACTIVE"),
+                     QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Kraków')"),
+                     QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Kraków')"),
+                     QStringLiteral("DELETE FROM GV_UPDATE_CONTROL WHERE VERSION = '") + version
+                         + QStringLiteral("'")}));
+    const QStringList before = applied();
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater;
+        QVERIFY(updater.hasFailed());
+    }
+    QCOMPARE(backup.calls, 1);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const QString told = GVMessageBox::last().text;
+    QVERIFY2(told.startsWith(QStringLiteral("Aktualizacja bazy danych została przerwana.")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("indexes_0001.update")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("GV_CITY_NAME")), qPrintable(told));
+    QCOMPARE(applied(), before);
+    QCOMPARE(cityIndex(QStringLiteral("GV_CITY_NAME")), qMakePair(true, false));
 }
 
 GV_TEST_MAIN(tst_GVDatabaseUpdater)
