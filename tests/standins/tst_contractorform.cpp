@@ -636,14 +636,7 @@ void tst_ContractorForm::removedLinkLetsRepresentativeGo()
     QCOMPARE(listed(page.list).contains(QStringLiteral("Jan Odlaczany%1").arg(made)), !removed);
 
     // "Przedstawiciele kontrahentów": the representative is deleted once no contractor holds it.
-    GVFindWindow* fw = representatives()->showFindWindow();
-    QVERIFY(fw);
-    fw->refresh();
-    fw->setSelection(rep);
-    QCOMPARE(fw->getSelectedId(), rep);
-    GVMessageBox::clearHistory();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    fw->deleteObject();
+    QVERIFY(GVUnitTestHost::deleteFromList(representatives(), rep));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), removed ? 0 : 1);
     if (!removed)
         QCOMPARE(GVMessageBox::history().first().text,
@@ -758,14 +751,7 @@ void tst_ContractorForm::deletedContractorIsNotLinked()
     QCOMPARE(representatives()->getAppendToContractor(), -1);
 
     // Deleted from the representatives' list without a word about contractors.
-    GVFindWindow* fw = representatives()->showFindWindow();
-    QVERIFY(fw);
-    fw->refresh();
-    fw->setSelection(rep);
-    QCOMPARE(fw->getSelectedId(), rep);
-    GVMessageBox::clearHistory();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    fw->deleteObject();
+    QVERIFY(GVUnitTestHost::deleteFromList(representatives(), rep));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), 0);
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));

@@ -255,15 +255,7 @@ void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(gone)));
 
-    GVFindWindow* fw = unit()->showFindWindow();
-    QVERIFY(fw);
-    fw->refresh();
-    fw->setSelection(rep);
-    QCOMPARE(fw->getSelectedId(), rep);
-    GVMessageBox::clearHistory();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    fw->deleteObject();
-    flush();
+    QVERIFY(GVUnitTestHost::deleteFromList(unit(), rep));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().text,
              alsoLive ? QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "

@@ -6,6 +6,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvunit.h"
 #include "ledgerhost.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,22 @@ void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+bool deleteFromList(GVUnit* unit, int id)
+{
+    GVFindWindow* fw = unit->showFindWindow();
+    if (!fw)
+        return false;
+    fw->refresh();
+    fw->setSelection(id);
+    if (fw->getSelectedId() != id)
+        return false;
+    GVMessageBox::clearHistory();
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    fw->deleteObject();
+    flush();
+    return true;
 }
 
 void closeWindows(GVAppWindow* app)

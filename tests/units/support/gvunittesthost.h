@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class GVAppWindow;
+class GVUnit;
 
 // The application as the ledger starts it for a login, for the unit tests: the test database
 // opened with the units units/crm.xml lists, the login's roles, the logged user, the host's menus
@@ -22,6 +23,9 @@ int insert(const QString& sql);
 QVariant scalar(const QString& sql);
 // Deletes the windows closed meanwhile and delivers pending events.
 void flush();
+// "Usuń" on record id in the unit's list, read again first, answered "Tak": as a user deletes it.
+// The boxes shown before are forgotten; false when the list cannot select the record.
+bool deleteFromList(GVUnit* unit, int id);
 // What a test function leaves open ends: a transaction rolls back, every edit window closes
 // without saving ("Nie" to its question), every list closes, and the boxes are forgotten.
 void closeWindows(GVAppWindow* app);
