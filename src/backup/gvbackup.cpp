@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,6 +41,7 @@ public:
     QString restoreTarget;        // the database a restore replaces
     QString backupFile;           // the backup's name once complete
     QString backupPart;           // where gbak writes until the backup is complete
+    int partLock = -1;            // holds backupPart as this program's while the backup runs
     QString restoreInto;          // where gbak writes: a scratch database or file beside the target
     QString restoreFile;          // the backup being restored
     std::function<GVResult(QSqlDatabase&)> restoreCheck;
@@ -140,9 +142,59 @@ bool reopenDefault()
     return r.ok();
 }
 
+// The reason also goes to the trace: a box may be answered where nobody reads it.
 void tellFailure(const char* what, const GVResult& r)
 {
+    GV_TRACE(QString::fromUtf8(what) + r.text());
     GVMessageHandler::critical(QString::fromUtf8(kCaption), QString::fromUtf8(what) + r.text());
+}
+
+// A backup being written holds a lock on its part file; one that nobody holds was left by a
+// program killed while writing it.
+bool partInUse(const QString& part)
+{
+    const int fd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool used = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return used;
+}
+
+// Takes the part file of a new backup for this program, made new and locked, so that another
+// program making a backup of the same name in the same second, or clearing what killed programs
+// left, neither writes into it nor removes it. Refused only while another backup holds the file;
+// a file that cannot be made is left for gbak to tell why.
+GVResult reservePart(const QString& part, int* lock)
+{
+    const QByteArray path = QFile::encodeName(part);
+    for (int tries = 0; tries < 2; ++tries) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                *lock = fd;
+                return GVResult();
+            }
+            ::close(fd);
+            break;
+        }
+        if (errno != EEXIST)
+            return GVResult();
+        if (partInUse(part))
+            break;
+        if (!QFile::remove(part))
+            return GVResult();
+    }
+    return GVResult::failure(QStringLiteral("plik ") + part
+                             + QStringLiteral(" jest właśnie zapisywany przez inną kopię zapasową"));
+}
+
+void releasePart(int* lock)
+{
+    if (*lock < 0)
+        return;
+    ::close(*lock);
+    *lock = -1;
 }
 
 // "server:path" names a database on a server, whose file this process cannot reach.
@@ -167,7 +219,8 @@ GVResult prepareFolder(const QString& file)
 GVResult checkBackupFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // The file made ready for gbak stays empty when gbak writes nothing.
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
         return GVResult::failure(QStringLiteral("program gbak nie utworzył pliku ") + path);
     const QByteArray head = f.read(3);
     if (head != QByteArray("\x00\x02\x04", 3))
@@ -306,6 +359,7 @@ GVBackup::GVBackup() : QObject(nullptr), d(new GVBackupPrivate)
 GVBackup::~GVBackup()
 {
     releaseProcess();
+    releasePart(&d->partLock);
     delete d->dialog;
 }
 
@@ -375,12 +429,14 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
     const QString suffix = automatic ? QStringLiteral("_auto") : QString();
     QString target;
     // gbak overwrites silently: never let a new backup replace one made in the same second,
-    // which may be the very file about to be restored.
-    for (int tries = 0; tries < 40; ++tries) {
+    // which may be the very file about to be restored, nor one still being written. The next
+    // second's name is free unless every program around makes backups into this folder.
+    for (int tries = 0; tries < 100; ++tries) {
         const QDateTime now = QDateTime::currentDateTime();
         target = folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
                  + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
-        if (!QFile::exists(target + suffix + QStringLiteral(".bak")))
+        const QString file = target + suffix + QStringLiteral(".bak");
+        if (!QFile::exists(file) && !QFile::exists(file + QStringLiteral(".part")))
             break;
         QThread::msleep(50);
     }
@@ -410,7 +466,12 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     // gbak writes under a name the backup list does not offer; only a complete file gets the real one.
     d->backupFile = file;
     d->backupPart = file + QStringLiteral(".part");
-    QFile::remove(d->backupPart);
+    releasePart(&d->partLock);
+    const GVResult reserved = reservePart(d->backupPart, &d->partLock);
+    if (!reserved) {
+        tellFailure(kCreateFailed, reserved);
+        return 0;
+    }
     const bool inEngine = useEngineService(database);
     // The engine's own service works beside open lists and edits, and so does gbak on a server;
     // only a gbak program reading a file of this computer needs the engine to let go of it.
@@ -426,6 +487,7 @@ int GVBackup::doBackup(const QString& name, const QString& database)
                             &GVBackup::creatingFinished);
     if (!started) {
         QFile::remove(d->backupPart);
+        releasePart(&d->partLock);
         delete d->dialog;
         reopenDefault();
         tellFailure(kCreateFailed, started);
@@ -455,6 +517,7 @@ void GVBackup::creatingFinished()
     }
     if (!ok)
         QFile::remove(d->backupPart);
+    releasePart(&d->partLock);
     const bool reopened = reopenDefault();
     if (ok && reopened) {
         d->succeeded = true;
@@ -681,8 +744,10 @@ void GVBackup::removeLeftOverParts(const QString& folder)
 {
     const QFileInfoList parts = QDir(folder).entryInfoList(QStringList() << QStringLiteral("*.bak.part"),
                                                            QDir::Files | QDir::Hidden);
-    for (const QFileInfo& part : parts)
-        QFile::remove(part.absoluteFilePath());
+    for (const QFileInfo& part : parts) {
+        if (!partInUse(part.absoluteFilePath()))
+            QFile::remove(part.absoluteFilePath());
+    }
 }
 
 QString GVBackup::failureReason(const QString& engineText)

@@ -68,7 +68,8 @@ private:
     bool takeOutcome(bool* ok, QString* reason);
     void releaseProcess();
     static bool useEngineService(const QString& database);
-    // Half-written backups of a program that was killed while writing them.
+    // Half-written backups of a program that was killed while writing them; a part file that a
+    // running backup holds stays.
     static void removeLeftOverParts(const QString& folder);
     static QWidget* parentWidget();
 

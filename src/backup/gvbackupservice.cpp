@@ -58,7 +58,10 @@ GVResult runBackup(const QByteArray& database, const QByteArray& file, const QBy
         const QString text = GVDbConnection::statusText(status, QLatin1Char('\n'));
         result = GVResult::failure(text, text);
     } else {
-        const char items[] = {isc_info_svc_line};
+        // A line left empty says nothing about the end: the engine also answers so while the
+        // backup has not written its output yet. The work is over when the service says it no
+        // longer runs and has nothing left to read.
+        const char items[] = {isc_info_svc_line, isc_info_svc_running};
         char buffer[8192];
         for (;;) {
             if (isc_service_query(status, &service, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer)) {
@@ -66,11 +69,31 @@ GVResult runBackup(const QByteArray& database, const QByteArray& file, const QBy
                 result = GVResult::failure(text, text);
                 break;
             }
-            if (buffer[0] != isc_info_svc_line)
-                break;
-            const int length = int(static_cast<unsigned char>(buffer[1]))
-                               | (int(static_cast<unsigned char>(buffer[2])) << 8);
-            if (length == 0)
+            int length = -1;
+            bool running = true;
+            bool understood = true;
+            const char* p = buffer;
+            const char* const end = buffer + sizeof buffer;
+            while (p < end && *p != isc_info_end && understood) {
+                switch (static_cast<unsigned char>(*p++)) {
+                case isc_info_svc_line:
+                    length = int(isc_vax_integer(p, 2));
+                    p += 2 + length;
+                    break;
+                case isc_info_svc_running:
+                    running = isc_vax_integer(p, 4) != 0;
+                    p += 4;
+                    break;
+                case isc_info_data_not_ready:
+                case isc_info_svc_timeout:
+                case isc_info_truncated:
+                    running = true;
+                    break;
+                default:
+                    understood = false;
+                }
+            }
+            if (!understood || length < 0 || (length == 0 && !running))
                 break;
         }
     }

@@ -9,13 +9,20 @@
 #include "killedchild.h"
 #include "waitdialoganswerer.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const char* const kRows = "SELECT ID, NAME, AMOUNT, PAID_ON, NOTE FROM GV_BK ORDER BY ID";
@@ -78,6 +85,8 @@ private slots:
     void backupFolder();
     void roundTrip();
     void automaticBackupName();
+    void backupsInTheSameSecond_data();
+    void backupsInTheSameSecond();
     void declinedBackupDoesNothing();
     void defaultFileStandsForCallers_data();
     void defaultFileStandsForCallers();
@@ -223,6 +232,84 @@ void tst_GVBackup::automaticBackupName()
     QVERIFY2(pattern.match(files.first()).hasMatch(), qPrintable(files.first()));
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_USER")).toInt(), 0);
+}
+
+void tst_GVBackup::backupsInTheSameSecond_data()
+{
+    QTest::addColumn<bool>("othersWriting");
+    // One after the other, the second within the second of the first.
+    QTest::newRow("this program twice") << false;
+    // Another program (another user of the same installation) is writing backups of the same
+    // name, this second's and the next one's, into the same folder.
+    QTest::newRow("another program writing") << true;
+}
+
+// Every backup made in the same second as another gets a name of its own: none overwrites, writes
+// into or removes another, and each is whole.
+void tst_GVBackup::backupsInTheSameSecond()
+{
+    QFETCH(bool, othersWriting);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QDir folder(m_folder->path());
+    struct Other
+    {
+        QString path;
+        int fd = -1;
+    };
+    QList<Other> others;
+    const auto release = qScopeGuard([&others] {
+        for (const Other& o : std::as_const(others))
+            ::close(o.fd);
+    });
+    const QByteArray othersBytes("another program's backup, half written");
+    if (othersWriting) {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 2; ++second) {
+            const QDateTime at = now.addSecs(second);
+            Other o;
+            o.path = folder.filePath(QStringLiteral("test_") + at.date().toString(Qt::ISODate) + QLatin1Char('_')
+                                     + at.time().toString(QStringLiteral("HH-mm-ss")) + QStringLiteral("_auto.bak.part"));
+            // Held the way a program writing a backup holds it: open and locked.
+            o.fd = ::open(QFile::encodeName(o.path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY2(o.fd >= 0, qPrintable(o.path));
+            QCOMPARE(::flock(o.fd, LOCK_EX | LOCK_NB), 0);
+            QCOMPARE(::write(o.fd, othersBytes.constData(), size_t(othersBytes.size())), othersBytes.size());
+            others << o;
+        }
+    }
+    WaitDialogAnswerer user;
+    QStringList made;
+    QMap<QString, QByteArray> digests;
+    for (int i = 0; i < 2; ++i) {
+        GVBackup backup;
+        backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+        QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+        QVERIFY(!made.contains(backup.backupFile()));
+        made << backup.backupFile();
+        QFile f(backup.backupFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        digests.insert(backup.backupFile(), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    for (const Other& o : std::as_const(others)) {
+        QFile f(o.path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(o.path + QStringLiteral(" was removed")));
+        QCOMPARE(f.readAll(), othersBytes);
+    }
+    // Each file as it was written, and each a whole backup: both restore the data.
+    for (const QString& file : std::as_const(made)) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), digests.value(file));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK")));
+        GVBackup restore;
+        restore.setCloseWhenDone(true);
+        QVERIFY(restore.restoreBackup(file, db.path()));
+        QVERIFY2(restore.succeeded(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(dump().size(), 3);
+    }
 }
 
 void tst_GVBackup::declinedBackupDoesNothing()

@@ -101,9 +101,25 @@ QString markFile()
     return marks.size() == 1 ? folder.filePath(marks.first()) : QString();
 }
 
+// A set-up step that shows no box when it works: any box it shows carries the reason it failed,
+// which the scripted box would otherwise keep from the test's output.
+class NoBoxExpected
+{
+public:
+    explicit NoBoxExpected(const char* step)
+    {
+        GVMessageBox::setResponder([step](const GVMessageBox::Record& box) {
+            qWarning("%s: unexpected box \"%s\": %s", step, qPrintable(box.caption), qPrintable(box.text));
+            return -1;
+        });
+    }
+    ~NoBoxExpected() { GVMessageBox::setResponder(nullptr); }
+};
+
 // An automatic backup of the database as it is now.
 QString backupNow()
 {
+    NoBoxExpected told("backup");
     WaitDialogAnswerer user;
     GVBackup backup;
     backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
@@ -112,6 +128,7 @@ QString backupNow()
 
 bool restoreNow(const QString& file)
 {
+    NoBoxExpected told("restore");
     WaitDialogAnswerer user;
     GVBackup backup;
     backup.restoreBackup(file, QSqlDatabase::database().databaseName());
