@@ -104,16 +104,8 @@ int tst_CascadeDelete::insertedId(const QString& sql)
 bool tst_CascadeDelete::deleteFromList(const QString& unitName, int id)
 {
     GVUnit* unit = GVAppWindow::getUnit(unitName);
-    GVFindWindow* fw = unit ? unit->showFindWindow() : nullptr;
-    if (!fw)
+    if (!unit || !GVUnitTestHost::deleteFromList(unit, id))
         return false;
-    fw->refresh();
-    fw->setSelection(id);
-    if (fw->getSelectedId() != id)
-        return false;
-    GVMessageBox::clearHistory();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    fw->deleteObject();
     GVMessageBox::clearAnswers();
     const QString table = unit->tableName();
     return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id)).toInt() == 0;
