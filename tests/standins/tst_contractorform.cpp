@@ -6,6 +6,7 @@
 #include "gvrepresentativeunit.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
+#include "gvotherprogram.h"
 #include "gvunittesthost.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
@@ -674,12 +675,8 @@ void tst_ContractorForm::deletedContractorIsNotLinked()
     page.window->closeNow();
     GVUnitTestHost::flush();
 
-    QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("other-program"));
-    const auto closeOther = qScopeGuard([&other] {
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
-    });
+    GVOtherProgram program;
+    QSqlDatabase& other = program.db();
     QVERIFY2(other.open(), qPrintable(other.lastError().text()));
     // As the other program deletes a contractor: his links, then himself, in one transaction.
     const auto deleteElsewhere = [&other, contractor] {

@@ -6,6 +6,7 @@
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvtestscriptedpop3server.h"
+#include "gvotherprogram.h"
 #include "gvunittesthost.h"
 
 #include "../../backup/waitdialoganswerer.h"
@@ -543,12 +544,8 @@ void tst_GVMailReceive::messageStoredByAnotherProgramIsNoFailure()
     const QString uid = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(text.chopped(2), QCryptographicHash::Sha1).toHex());
     {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), QStringLiteral("other-program"));
-        const auto closeOther = qScopeGuard([&other] {
-            other.close();
-            other = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
-        });
+        GVOtherProgram program;
+        QSqlDatabase& other = program.db();
         QVERIFY2(other.open(), qPrintable(other.lastError().text()));
         QVERIFY(other.transaction());
         QSqlQuery q(other);
