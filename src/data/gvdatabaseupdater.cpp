@@ -96,16 +96,9 @@ QString runCommitted(const QString& sql)
     if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr))
         return GVDbConnection::statusText(status);
     const QByteArray text = sql.toUtf8();
-    isc_stmt_handle stmt = 0;
     QString error;
-    if (isc_dsql_allocate_statement(status, &db, &stmt)
-        || isc_dsql_prepare(status, &tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr)
-        || isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, nullptr))
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
         error = GVDbConnection::statusText(status);
-    if (stmt) {
-        ISC_STATUS_ARRAY freeing = {};
-        isc_dsql_free_statement(freeing, &stmt, DSQL_drop);
-    }
     if (error.isEmpty() && isc_commit_transaction(status, &tr))
         error = GVDbConnection::statusText(status) + QStringLiteral(" Nie można dokonać transakcji.");
     if (tr) {

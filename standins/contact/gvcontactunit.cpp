@@ -10,6 +10,7 @@
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
 #include "gvrepresentativepropunit.h"
+#include "standinchildrows.h"
 #include "standinmenu.h"
 
 #include <QDate>
@@ -143,6 +144,11 @@ int GVContactUnit::initUnit(GVAppWindow* app)
         unit->setJoinField(parent);
         unit->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
     }
+    // The same links seen from the representative: his delete, refused while a link names an
+    // existing contractor, takes those left naming a deleted one, in its own transaction.
+    standinChildRows(app, this, "REPRESENTATIVE_AGENTS", "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE",
+                     "Kontrahenci reprezentanta")
+        ->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
     addStandardActions();
     return 0;
 }

@@ -25,11 +25,11 @@ int GVUsersUnit::initUnit(GVAppWindow* app)
     name->setColWidth(220);
     name->setShowFind(1);
     table->addField(name);
-    // The host finds the user by login at start-up: an empty one names nobody who can log in.
+    // The host finds the user by login at start-up: an empty one names nobody who can log in, and
+    // two alike are refused (the schema enforces it too).
     auto* login = new GVDbFieldRequiredVarchar(QStringLiteral("LOGIN"), QStringLiteral("Login"), 50);
     login->setColWidth(120);
     login->setShowFind(1);
-    // The host finds the user by login at start-up; the schema enforces it too.
     login->setUnique(2);
     table->addField(login);
     setDbTable(table);

@@ -17,7 +17,6 @@
 #include "gvsqlselectcursor.h"
 #include "gvtool.h"
 #include "gvtoolbarvarcharfilter.h"
-#include "gvtransactionguard.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
 #include "gvxscrollview.h"
@@ -77,7 +76,6 @@ int GVRepresentativeUnit::initUnit(GVAppWindow* app)
     connect(this, &GVUnit::recordSaved, this, &GVRepresentativeUnit::onRecordSaved);
     connect(this, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::myFindWindowCreated);
     connect(this, &GVUnit::findWindowReady, this, &GVRepresentativeUnit::myFindWindowReady);
-    connect(this, &GVUnit::recordDeleted, this, &GVRepresentativeUnit::dropDeadLinks);
     return 0;
 }
 
@@ -184,7 +182,7 @@ bool GVRepresentativeUnit::canDelete(GVFindWindow* fw)
         return false;
     }
     // Only a link to a contractor that exists holds the representative: one left pointing at a
-    // deleted contractor shows in no list and no window can remove it; it goes with him.
+    // deleted contractor shows in no list and no window can remove it; his delete takes it.
     return GVTool::checkRelation(id,
                                  QStringLiteral("FROM GV_CONTRACTOR_AGENTS WHERE EXISTS (SELECT 1 FROM GV_CONTRACTOR "
                                                 "WHERE GV_CONTRACTOR.ID = GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR) "
@@ -192,22 +190,6 @@ bool GVRepresentativeUnit::canDelete(GVFindWindow* fw)
                                  tr("Uwaga"),
                                  tr("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
                                     "wyszukiwania."));
-}
-
-void GVRepresentativeUnit::dropDeadLinks(int id)
-{
-    // A representative is deleted only without a link to an existing contractor: what links he
-    // had pointed at deleted contractors and go with him.
-    GVTransactionGuard tx;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM GV_CONTRACTOR_AGENTS WHERE GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE = ? "
-                             "AND NOT EXISTS (SELECT 1 FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.ID = "
-                             "GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR)"));
-    q.addBindValue(id);
-    if (!q.exec())
-        tx.fail(q.lastError().text());
-    if (!tx.commit())
-        GV_TRACE(QStringLiteral("links of a deleted representative kept: ") + q.lastError().text());
 }
 
 void GVRepresentativeUnit::myFindWindowCreated(GVFindWindow* fw)

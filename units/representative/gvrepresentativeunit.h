@@ -57,7 +57,6 @@ private:
     void contReasonActionClicked(GVFindWindow* fw);
     void reasonActionClicked(GVFindWindow* fw);
     void loadDetails(GVFindWindow* fw, int id);
-    void dropDeadLinks(int id);
 
     struct Private;
     std::unique_ptr<Private> const d;
