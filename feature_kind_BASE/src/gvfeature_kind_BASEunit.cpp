@@ -2,6 +2,7 @@
 
 #include "gvappwindow.h"
 #include "gvdbfieldid.h"
+#include "gvdbfieldrequiredvarchar.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
@@ -58,7 +59,8 @@ int GVAttribKindBaseUnit::initDb()
 {
     auto* table = new GVDbTable(tableName(), label());
     GVDbFieldId::addUnseen(table);
-    auto* name = new GVDbFieldVarchar(QStringLiteral("NAME"), tr("Nazwa rodzaju cechy"), 50);
+    // A kind without a name would be a blank row in the list and a nameless node in every tree.
+    auto* name = new GVDbFieldRequiredVarchar(QStringLiteral("NAME"), tr("Nazwa rodzaju cechy"), 50);
     name->setShowFind(1);
     name->setShowSearch(true);
     name->setColWidth(300);

@@ -55,6 +55,8 @@ private slots:
     void deletingKindRebuildsPane();
     void defaultsPaneKeepsTicksPerUser();
     void savingKindAfterListClosed();
+    void nameIsRequired_data();
+    void nameIsRequired();
     void defaultsSavedHoweverListCloses_data();
     void defaultsSavedHoweverListCloses();
     void userWithoutIdSkipsDefaults();
@@ -522,6 +524,78 @@ void tst_GVAttribKindUnit::savingKindAfterListClosed()
     QVERIFY(ew->saveObject());
     QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM GV_FEATURE2_KIND WHERE ID=%1").arg(kind)).toString(),
              QStringLiteral("Hobby i pasje"));
+}
+
+void tst_GVAttribKindUnit::nameIsRequired_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("typed"); // typed into the name as keys (ASCII: what QTest can type)
+    QTest::addColumn<int>("erased");    // BackSpace pressed after it
+    QTest::addColumn<bool>("saved");
+    for (const char* unit : {"FEATURE_KIND", "FEATURE2_KIND", "FEATURE3_KIND"}) {
+        const auto row = [&](const char* tag, const QString& typed, int erased, bool saved) {
+            QTest::addRow("%s: %s", unit, tag) << QString::fromLatin1(unit) << typed << erased << saved;
+        };
+        row("empty", QString(), 0, false);
+        row("two blanks", QStringLiteral("  "), 0, false);
+        row("x then BackSpace", QStringLiteral("x"), 1, false);
+        row("named", QStringLiteral("Jezyki obce"), 0, true);
+    }
+}
+
+// "Nowy" in a kind's own window, a description and a name of nothing but blanks (or none), Ctrl+S:
+// the "Złe dane" box names the field, nothing is stored and the window keeps what was typed.
+void tst_GVAttribKindUnit::nameIsRequired()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, typed);
+    QFETCH(int, erased);
+    QFETCH(bool, saved);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM %1").arg(u->tableName());
+    const int before = scalar(rows).toInt();
+    GVFindWindow* fw = openList(unit);
+    QVERIFY(fw);
+    fw->newObject();
+    GVEditWindow* ew = u->editWindow();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    auto* description = mw->findChild<QLineEdit*>(u->tableName() + QStringLiteral(":DESCRIPTION"));
+    auto* name = mw->findChild<QLineEdit*>(u->tableName() + QStringLiteral(":NAME"));
+    QVERIFY(description && name);
+    description->setFocus();
+    QTest::keyClicks(description, QStringLiteral("Bez nazwy"));
+    name->setFocus();
+    QTest::keyClicks(name, typed);
+    for (int i = 0; i < erased; ++i)
+        QTest::keyClick(name, Qt::Key_Backspace);
+    const QString shown = name->text();
+    GVMessageBox::clearHistory();
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(scalar(rows).toInt(), before + (saved ? 1 : 0));
+    if (saved) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME = 'Jezyki obce' AND DESCRIPTION = 'Bez nazwy'")
+                            .arg(u->tableName())).toInt(), 1);
+    } else {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+        QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Pole: Nazwa rodzaju cechy musi być wypełnione.")),
+                 qPrintable(GVMessageBox::last().text));
+        // The window stays open with what was typed.
+        QCOMPARE(u->editWindow(), ew);
+        QVERIFY(!ew->getClosed());
+        QCOMPARE(name->text(), shown);
+        QCOMPARE(description->text(), QStringLiteral("Bez nazwy"));
+    }
+    if (u->editWindow()) {
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+        u->editWindow()->closeNow();
+    }
+    QVERIFY(!u->editWindow());
 }
 
 void tst_GVAttribKindUnit::userWithoutIdSkipsDefaults()
