@@ -33,7 +33,17 @@ QString sizeText(qint64 size)
 {
     if (size < 0)
         return QObject::tr("brak pliku");
-    return QLocale(QLocale::Polish).formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+    const QLocale polish(QLocale::Polish);
+    if (size >= 1024)
+        return polish.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+    // Qt has one word for every number of bytes; Polish has three: 1 bajt, 2-4 bajty (but 12-14
+    // bajtów), every other bajtów.
+    const qint64 ones = size % 10;
+    const qint64 tens = size % 100;
+    const char* word = size == 1                                           ? "bajt"
+                       : ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14) ? "bajty"
+                                                                             : "bajtów";
+    return polish.toString(size) + QLatin1Char(' ') + QString::fromUtf8(word);
 }
 
 // The files a raw message text carries, with their decoded names and sizes; their contents stay

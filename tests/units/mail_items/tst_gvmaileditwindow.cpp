@@ -63,6 +63,8 @@ private slots:
     void eachEditorSavesItsOwn_data();
     void eachEditorSavesItsOwn();
     void attachmentsStoredWithDraft();
+    void fileSizesInPolish_data();
+    void fileSizesInPolish();
     void saveThroughChooser_data();
     void saveThroughChooser();
     void constrainedChooser_data();
@@ -600,6 +602,49 @@ void tst_GVMailEditWindow::attachmentsStoredWithDraft()
     QVERIFY(ew->saveMessageInDraft());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=%1").arg(id)), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_ATTACHEMENT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 0);
+}
+
+void tst_GVMailEditWindow::fileSizesInPolish_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("shown");
+    const struct {
+        int size;
+        const char* shown;
+    } rows[] = {
+        {0, "0 bajtów"},     {1, "1 bajt"},       {2, "2 bajty"},      {3, "3 bajty"},
+        {4, "4 bajty"},      {5, "5 bajtów"},     {11, "11 bajtów"},   {12, "12 bajtów"},
+        {13, "13 bajtów"},   {14, "14 bajtów"},   {21, "21 bajtów"},   {22, "22 bajty"},
+        {24, "24 bajty"},    {25, "25 bajtów"},   {101, "101 bajtów"}, {112, "112 bajtów"},
+        {122, "122 bajty"},  {768, "768 bajtów"}, {1000, "1000 bajtów"}, {1023, "1023 bajty"},
+        {1024, "1,0 kB"},    {1536, "1,5 kB"},
+    };
+    for (const auto& r : rows)
+        QTest::addRow("%d", r.size) << r.size << QString::fromUtf8(r.shown);
+}
+
+// A file added to a message lists its size with the Polish word for its number of bytes.
+void tst_GVMailEditWindow::fileSizesInPolish()
+{
+    QFETCH(int, size);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plik.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(size, 'a')), qint64(size));
+    file.close();
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QWidget* page = ew->tabDialog()->widget(1);
+    QVERIFY(page);
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QVERIFY(table);
+    GVMessageBox::enqueueAnswer(path);
+    page->findChild<QPushButton*>(QStringLiteral("addAttachement"))->click();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), shown);
 }
 
 void tst_GVMailEditWindow::closeWithRefusedDraftKeepsWindow()
