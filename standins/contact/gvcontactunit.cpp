@@ -8,12 +8,15 @@
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvrepresentativepropunit.h"
+#include "gvsqlselectcursor.h"
 #include "standinchildrows.h"
 #include "standinmenu.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -175,10 +178,31 @@ void GVContactUnit::newContact(int id, Type type, int campaign)
     GVEditWindow* ew = editWindow();
     if (!ew)
         return;
+    giveOwner(ew, type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE") : QStringLiteral("ID_GV_CONTRACTOR"),
+              id);
+}
+
+GVEditWindow* GVContactUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
+                                                       const char* name)
+{
+    GVEditWindow* ew = GVUnit::editWindowConstructorCall(unit, fw, id, parent, name);
+    if (!ew || id >= 0 || !fw || !fw->sqlCursor())
+        return ew;
+    // "Nowy" in a list narrowed to one person's history (the representative's "Historia" sets the
+    // list's only added condition): the new contact is that person's, as "Kontakt" makes it, and
+    // so shows in that list.
+    static const QRegularExpression owner(
+        QStringLiteral("^\\s*GV_CONTACT\\.(ID_GV_REPRESENTATIVE|ID_GV_CONTRACTOR)\\s*=\\s*(\\d+)\\s*$"));
+    const QRegularExpressionMatch m = owner.match(fw->sqlCursor()->additionalWhere());
+    if (m.hasMatch())
+        giveOwner(ew, m.captured(1), m.captured(2).toInt());
+    return ew;
+}
+
+void GVContactUnit::giveOwner(GVEditWindow* ew, const QString& column, int id)
+{
     // The form shows only the note: the owner goes into the row the window saves, inside the
     // window's transaction, so a failure rolls the whole contact back.
-    const QString column = type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE")
-                                                  : QStringLiteral("ID_GV_CONTRACTOR");
     connect(ew, &GVEditWindow::saveObjectSignal, this, [column, id](int contactId) {
         QSqlQuery q;
         q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + column + QStringLiteral("=? WHERE ID=?"));

@@ -25,8 +25,14 @@ public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;
 
+public:
+    GVEditWindow* editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
+                                            const char* name) override;
+
 private:
     void stampNewContact(GVEditWindow* ew);
+    // The contact the window saves first belongs to the contractor or representative `id`.
+    void giveOwner(GVEditWindow* ew, const QString& column, int id);
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -62,6 +62,8 @@ private slots:
     void historyFiltersContactList();
     void contactBelongsToRepresentative_data();
     void contactBelongsToRepresentative();
+    void newInHistoryIsHis_data();
+    void newInHistoryIsHis();
     void newContactStartsNowForLoggedUser_data();
     void newContactStartsNowForLoggedUser();
     void eachKeyHasOneOwner_data();
@@ -569,6 +571,78 @@ void tst_GVRepresentativeUnit::contactBelongsToRepresentative()
     GVFindWindow* list = contacts->findWindow();
     QVERIFY(list);
     QVERIFY(listedIds(list).contains(contact));
+}
+
+void tst_GVRepresentativeUnit::newInHistoryIsHis_data()
+{
+    QTest::addColumn<bool>("historyOfAnotherBefore");
+    QTest::addColumn<bool>("saveByKeys");
+    QTest::newRow("history opened, saveObject") << false << false;
+    QTest::newRow("history opened, Ctrl+S") << false << true;
+    QTest::newRow("another's history open before, Ctrl+S") << true << true;
+}
+
+// "Nowy" in a representative's history: the contact saved is his and his history lists it at once,
+// also when the list had shown another representative's history first.
+void tst_GVRepresentativeUnit::newInHistoryIsHis()
+{
+    QFETCH(bool, historyOfAnotherBefore);
+    QFETCH(bool, saveByKeys);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Historyczny')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ewa', 'Poprzednia')"));
+    const int old = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'dawna')").arg(rep));
+    QVERIFY(rep > 0 && other > 0 && old > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(contacts);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    QAction* history = fw->getAction(QStringLiteral("ContactShow"));
+    QVERIFY(history);
+    if (historyOfAnotherBefore) {
+        fw->setSelection(other);
+        history->trigger();
+        QVERIFY(contacts->findWindow());
+    }
+    fw->setSelection(rep);
+    history->trigger();
+    GVFindWindow* list = contacts->findWindow();
+    QVERIFY(list);
+    QCOMPARE(listedIds(list), QList<int>{old});
+
+    QAction* newAct = list->getAction(QStringLiteral("fwNewAct"));
+    QVERIFY(newAct);
+    newAct->trigger();
+    GVEditWindow* ew = contacts->editWindow();
+    QVERIFY(ew);
+    auto* note = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"));
+    QVERIFY(note);
+    const QString text = QStringLiteral("nowa w historii %1").arg(rep);
+    if (saveByKeys) {
+        QMainWindow* mw = ew->getQtMainWindow();
+        mw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mw));
+        note->setFocus();
+        QTest::keyClicks(note, text);
+        QTest::keyClick(note, Qt::Key_S, Qt::ControlModifier);
+    } else {
+        note->insert(text);
+        QVERIFY(ew->saveObject());
+    }
+    flush();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID, ID_GV_REPRESENTATIVE FROM GV_CONTACT WHERE NOTE = ?"));
+    q.addBindValue(text);
+    QVERIFY(q.exec() && q.next());
+    const int contact = q.value(0).toInt();
+    QCOMPARE(q.value(1).toInt(), rep);
+    QVERIFY(!q.next());
+    QTRY_COMPARE(listedIds(list), (QList<int>{old, contact}));
+    // Still his after the list is read again.
+    list->refresh();
+    QCOMPARE(listedIds(list), (QList<int>{old, contact}));
 }
 
 void tst_GVRepresentativeUnit::newContactStartsNowForLoggedUser_data()
