@@ -17,16 +17,20 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class GVBackupPrivate
@@ -42,6 +46,7 @@ public:
     QString backupFile;           // the backup's name once complete
     QString backupPart;           // where gbak writes until the backup is complete
     int partLock = -1;            // holds backupPart as this program's while the backup runs
+    std::function<QString()> nextName;  // the next free name, when a name taken by another will do
     QString restoreInto;          // where gbak writes: a scratch database or file beside the target
     QString restoreFile;          // the backup being restored
     std::function<GVResult(QSqlDatabase&)> restoreCheck;
@@ -149,44 +154,103 @@ void tellFailure(const char* what, const GVResult& r)
     GVMessageHandler::critical(QString::fromUtf8(kCaption), QString::fromUtf8(what) + r.text());
 }
 
-// A backup being written holds a lock on its part file; one that nobody holds was left by a
-// program killed while writing it.
-bool partInUse(const QString& part)
+// Whether path still names the file open as fd.
+bool namesFile(const QByteArray& path, int fd)
 {
-    const int fd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool used = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return used;
+    struct stat named = {};
+    struct stat held = {};
+    return ::lstat(path.constData(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev
+           && named.st_ino == held.st_ino;
 }
 
-// Takes the part file of a new backup for this program, made new and locked, so that another
-// program making a backup of the same name in the same second, or clearing what killed programs
-// left, neither writes into it nor removes it. Refused only while another backup holds the file;
-// a file that cannot be made is left for gbak to tell why.
-GVResult reservePart(const QString& part, int* lock)
+enum class LeftOver { Gone, Held, Stays };
+
+// A backup being written holds a lock on its part file from before the file has its name; a part
+// file nobody holds was left by a program killed while writing it. Such a file is removed while
+// this program holds it, and only while the name still names it: another program may have cleared
+// it first and reserved the name for a backup of its own.
+LeftOver removeIfLeftOver(const QString& file)
 {
-    const QByteArray path = QFile::encodeName(part);
-    for (int tries = 0; tries < 2; ++tries) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                *lock = fd;
-                return GVResult();
-            }
-            ::close(fd);
-            break;
-        }
-        if (errno != EEXIST)
-            return GVResult();
-        if (partInUse(part))
-            break;
-        if (!QFile::remove(part))
-            return GVResult();
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? LeftOver::Gone : LeftOver::Stays;
+    LeftOver result = LeftOver::Stays;
+    struct stat held = {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        result = errno == EWOULDBLOCK ? LeftOver::Held : LeftOver::Stays;
+    else if (!namesFile(path, fd))
+        result = LeftOver::Gone;   // cleared by another program meanwhile
+    else if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::unlink(path.constData()) == 0)
+        result = LeftOver::Gone;
+    ::close(fd);
+    return result;
+}
+
+// Gives the file held as own the name part unless part exists, without replacing it.
+// ENOENT: own was removed meanwhile (taken for a left-over by another program).
+int nameOwnPart(const QByteArray& own, const QByteArray& part)
+{
+    if (::renameat2(AT_FDCWD, own.constData(), AT_FDCWD, part.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // File systems without an exclusive rename (NFS) make a second name exclusively.
+    if (::link(own.constData(), part.constData()) == 0) {
+        ::unlink(own.constData());
+        return 0;
     }
-    return GVResult::failure(QStringLiteral("plik ") + part
-                             + QStringLiteral(" jest właśnie zapisywany przez inną kopię zapasową"));
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return errno;
+    // Neither: the file is still held before it has its name, only the check is not one step.
+    struct stat existing = {};
+    if (::lstat(part.constData(), &existing) == 0)
+        return EEXIST;
+    return ::rename(own.constData(), part.constData()) == 0 ? 0 : errno;
+}
+
+enum class Reservation { Held, Taken, Unreserved };
+
+// Takes the part file of a new backup for this program: a file of a name of its own, locked, and
+// only then named part, which fails while part exists. So no other program ever finds the part
+// unheld: one clearing what killed programs left does not remove it, and one reserving the same
+// name finds it Taken. A part a killed program left in the way is cleared. Unreserved when no file
+// can be made there: the engine or gbak tells why.
+Reservation reservePart(const QString& part, int* lock)
+{
+    static std::atomic<unsigned> serial{0};
+    const QByteArray path = QFile::encodeName(part);
+    for (int tries = 0; tries < 20; ++tries) {
+        const QByteArray own = path + '.' + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
+        const int fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Reservation::Unreserved;
+        }
+        // Blocking: another program clearing left-overs may be looking at the file this moment.
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int named = locked == 0 ? nameOwnPart(own, path) : errno;
+        if (named == 0) {
+            *lock = fd;
+            return Reservation::Held;
+        }
+        if (namesFile(own, fd))
+            ::unlink(own.constData());
+        ::close(fd);
+        if (named == ENOENT)
+            continue;
+        if (named != EEXIST)
+            return Reservation::Unreserved;
+        const LeftOver inTheWay = removeIfLeftOver(part);
+        if (inTheWay == LeftOver::Held)
+            return Reservation::Taken;
+        if (inTheWay == LeftOver::Stays)
+            return Reservation::Unreserved;
+    }
+    return Reservation::Unreserved;
 }
 
 void releasePart(int* lock)
@@ -427,14 +491,17 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
     if (!open.isEmpty())
         database = open;
     const QString suffix = automatic ? QStringLiteral("_auto") : QString();
+    const auto nameNow = [folder, base] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
+               + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+    };
     QString target;
     // gbak overwrites silently: never let a new backup replace one made in the same second,
     // which may be the very file about to be restored, nor one still being written. The next
     // second's name is free unless every program around makes backups into this folder.
     for (int tries = 0; tries < 100; ++tries) {
-        const QDateTime now = QDateTime::currentDateTime();
-        target = folder + base + QLatin1Char('_') + now.date().toString(Qt::ISODate) + QLatin1Char('_')
-                 + now.time().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+        target = nameNow();
         const QString file = target + suffix + QStringLiteral(".bak");
         if (!QFile::exists(file) && !QFile::exists(file + QStringLiteral(".part")))
             break;
@@ -449,6 +516,9 @@ int GVBackup::createBackup(bool automatic, const QString& name, const QString& p
         if (answer != 0)
             return 0;
     }
+    // Another program may take the name before this one does: the backup then takes the next free one.
+    d->nextName = [nameNow, suffix] { return nameNow() + suffix; };
+    const auto fixedName = qScopeGuard([this] { d->nextName = nullptr; });
     return doBackup(target + suffix, database);
 }
 
@@ -463,14 +533,31 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         return 0;
     }
     removeLeftOverParts(QFileInfo(file).absolutePath());
-    // gbak writes under a name the backup list does not offer; only a complete file gets the real one.
-    d->backupFile = file;
-    d->backupPart = file + QStringLiteral(".part");
     releasePart(&d->partLock);
-    const GVResult reserved = reservePart(d->backupPart, &d->partLock);
-    if (!reserved) {
-        tellFailure(kCreateFailed, reserved);
-        return 0;
+    // gbak writes under a name the backup list does not offer; only a complete file gets the real one.
+    QString chosen = name;
+    for (int tries = 0;; ++tries) {
+        d->backupFile = chosen + QStringLiteral(".bak");
+        d->backupPart = d->backupFile + QStringLiteral(".part");
+        GVResult available;
+        const Reservation reserved = reservePart(d->backupPart, &d->partLock);
+        if (reserved == Reservation::Taken) {
+            available = GVResult::failure(QStringLiteral("plik ") + d->backupPart
+                                          + QStringLiteral(" jest właśnie zapisywany przez inną kopię zapasową"));
+        } else if (reserved == Reservation::Held && d->nextName && QFile::exists(d->backupFile)) {
+            // Finished by another program since the name was chosen.
+            QFile::remove(d->backupPart);
+            releasePart(&d->partLock);
+            available = GVResult::failure(QStringLiteral("plik ") + d->backupFile + QStringLiteral(" już istnieje"));
+        }
+        if (available)
+            break;
+        if (!d->nextName || tries >= 100) {
+            tellFailure(kCreateFailed, available);
+            return 0;
+        }
+        QThread::msleep(50);
+        chosen = d->nextName();
     }
     const bool inEngine = useEngineService(database);
     // The engine's own service works beside open lists and edits, and so does gbak on a server;
@@ -742,12 +829,12 @@ bool GVBackup::useEngineService(const QString& database)
 
 void GVBackup::removeLeftOverParts(const QString& folder)
 {
-    const QFileInfoList parts = QDir(folder).entryInfoList(QStringList() << QStringLiteral("*.bak.part"),
+    // With the files a backup locks before it names them its part.
+    const QFileInfoList parts = QDir(folder).entryInfoList(QStringList() << QStringLiteral("*.bak.part")
+                                                                         << QStringLiteral("*.bak.part.*"),
                                                            QDir::Files | QDir::Hidden);
-    for (const QFileInfo& part : parts) {
-        if (!partInUse(part.absoluteFilePath()))
-            QFile::remove(part.absoluteFilePath());
-    }
+    for (const QFileInfo& part : parts)
+        removeIfLeftOver(part.absoluteFilePath());
 }
 
 QString GVBackup::failureReason(const QString& engineText)

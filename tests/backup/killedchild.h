@@ -56,6 +56,38 @@ public:
         return false;
     }
 
+    // Waits for a line that begins with prefix and returns the rest of it; a null array when the
+    // child ended first. Lines read once stay read: the next call looks only further on.
+    QByteArray waitForLineStarting(const QByteArray& prefix, int ms = -1)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            m_output += m_process.readAllStandardOutput();
+            for (int end; (end = int(m_output.indexOf('\n', m_read))) >= 0;) {
+                const QByteArray line = m_output.mid(m_read, end - m_read);
+                m_read = end + 1;
+                if (line.startsWith(prefix))
+                    return line.mid(prefix.size());
+            }
+            if (m_process.state() == QProcess::NotRunning)
+                return QByteArray();
+            m_process.waitForReadyRead(20);
+        }
+        return QByteArray();
+    }
+
+    // Gives the child a line on its input.
+    bool writeLine(const QByteArray& line)
+    {
+        if (m_process.write(line + '\n') != line.size() + 1)
+            return false;
+        while (m_process.bytesToWrite() > 0) {
+            if (!m_process.waitForBytesWritten(10000))
+                return false;
+        }
+        return true;
+    }
+
     // Waits until check() holds, the child still running.
     template <typename Check>
     bool waitUntil(Check check, int ms = -1)
@@ -71,11 +103,11 @@ public:
         return false;
     }
 
-    // Waits for the child to end by itself: true when it exited with code 0.
+    // Waits for the child to end by itself (it may have ended already): true when it exited with code 0.
     bool waitForExit(int ms = -1)
     {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+        return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms))
+               && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
@@ -151,6 +183,7 @@ private:
     QProcess m_process;
     QByteArray m_errors;
     QByteArray m_output;
+    int m_read = 0;   // where waitForLineStarting() goes on reading m_output
 };
 
 #endif // KILLEDCHILD_H

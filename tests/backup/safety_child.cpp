@@ -4,13 +4,18 @@
 //   safety_child update <database> <update folder> <backup folder>
 //   safety_child backup <database> <backup name> <gbak program, or - for the default>
 //   safety_child work <database> save|list|backup <backup folder>
+//   safety_child backups <database> <backup folder> <rounds>: says "ready <round>" and makes an
+//     automatic backup once a line comes on its input; says "round <round> made <file>" or
+//     "round <round> failed <why>"
 //   safety_child deletes <database> <rows> deleted|cleaning|cleaned: stores received messages,
 //     deletes every second one, then reads the rest for ever, going no further than the stage named
 #include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "waitdialoganswerer.h"
 
@@ -180,6 +185,25 @@ bool receiveAndDelete(int rows, const QString& stage)
         }
     }
 }
+// Backups in rounds, each begun by a line on the input: programs told at once start together.
+bool backupRounds(int rounds)
+{
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("ready %d\n", round);
+        std::fflush(stdout);
+        char go[16];
+        if (!std::fgets(go, sizeof go, stdin))
+            return false;
+        GVMessageBox::clearHistory();
+        GVBackup backup;
+        backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+        const QString what = backup.succeeded() ? backup.backupFile() : GVMessageBox::last().text;
+        std::printf("round %d %s %s\n", round, backup.succeeded() ? "made" : "failed",
+                    qPrintable(QString(what).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        std::fflush(stdout);
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -189,13 +213,17 @@ int main(int argc, char* argv[])
     GVTestEnv::setUp();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: safety_child update|backup|work <database> ...\n");
+        std::fprintf(stderr, "usage: safety_child update|backup|backups|work|deletes <database> ...\n");
         return 2;
     }
     const QString mode = args.at(1);
     const QString database = args.at(2);
+    // On the test server when the test runs there.
+    GVTestDatabase::useServer();
     if (mode == QLatin1String("update") || mode == QLatin1String("work"))
         GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), args.at(4));
+    if (mode == QLatin1String("backups"))
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), args.at(3));
     if (mode == QLatin1String("backup") && args.at(4) != QLatin1String("-"))
         GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), args.at(4));
     QString error;
@@ -223,6 +251,8 @@ int main(int argc, char* argv[])
         backup.doBackup(args.at(3), database);
         rc = backup.succeeded() ? 0 : 1;
         say(rc ? "failed" : "backed up");
+    } else if (mode == QLatin1String("backups")) {
+        rc = backupRounds(args.at(4).toInt()) ? 0 : 1;
     } else if (mode == QLatin1String("deletes")) {
         rc = receiveAndDelete(args.at(3).toInt(), args.at(4)) ? 0 : 1;
     } else {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,10 +28,10 @@
 namespace {
 const char* const kRows = "SELECT ID, NAME, AMOUNT, PAID_ON, NOTE FROM GV_BK ORDER BY ID";
 
-QStringList dump(const QString& sql = QString::fromLatin1(kRows))
+QStringList dump(const QString& sql = QString::fromLatin1(kRows), const QString& connection = QString())
 {
     QStringList rows;
-    QSqlQuery q(QSqlDatabase::database());
+    QSqlQuery q(connection.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(connection));
     if (!q.exec(sql)) {
         rows << QStringLiteral("ERROR ") + q.lastError().text();
         return rows;
@@ -52,6 +53,33 @@ bool fillSample(GVTestDatabase& db)
                    << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (1, 'Zażółć gęślą jaźń', 1234.56, '2005-04-04', 'długa notatka')")
                    << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (2, 'O''Brien', -0.01, '1999-12-31', NULL)")
                    << QStringLiteral("INSERT INTO GV_BK (ID, NAME, AMOUNT, PAID_ON, NOTE) VALUES (3, NULL, 0, NULL, '')"));
+}
+
+// The sample rows a backup holds: restored into a scratch database file in folder (on this
+// computer also when the tests use the server: quicker there), read, dropped.
+QStringList restoredRows(const QString& backupFile, const QString& folder)
+{
+    const QString name = folder + QStringLiteral("/restored.fdb");
+    GVBackup restore;
+    restore.setCloseWhenDone(true);
+    if (!restore.restoreBackup(backupFile, name) || !restore.succeeded())
+        return QStringList() << QStringLiteral("RESTORE FAILED ") + GVMessageBox::last().text;
+    const QString connection = QStringLiteral("restored");
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+        db.setDatabaseName(name);
+        db.setUserName(GVDbConnection::adminUser());
+        db.setPassword(GVDbConnection::adminPassword());
+        rows = db.open() ? dump(QString::fromLatin1(kRows), connection)
+                         : QStringList() << QStringLiteral("OPEN FAILED ") + db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QString error;
+    if (!GVDbConnection::dropDatabase(name, &error))
+        rows << QStringLiteral("DROP FAILED ") + error;
+    return rows;
 }
 
 QString fakeGbak()
@@ -87,6 +115,9 @@ private slots:
     void automaticBackupName();
     void backupsInTheSameSecond_data();
     void backupsInTheSameSecond();
+    void nameTakenMeanwhile_data();
+    void nameTakenMeanwhile();
+    void twoProgramsInTheSameSecond();
     void declinedBackupDoesNothing();
     void defaultFileStandsForCallers_data();
     void defaultFileStandsForCallers();
@@ -310,6 +341,128 @@ void tst_GVBackup::backupsInTheSameSecond()
         QVERIFY2(restore.succeeded(), qPrintable(GVMessageBox::last().text));
         QCOMPARE(dump().size(), 3);
     }
+}
+
+void tst_GVBackup::nameTakenMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("sameName");
+    // Another program took the name while the user was asked: this backup takes the next free one.
+    QTest::newRow("another program's backup being written") << "written" << false;
+    QTest::newRow("another program's backup finished") << "finished" << false;
+    // A program killed while it wrote a backup of that name left its part file: it is cleared.
+    QTest::newRow("left by a killed program") << "left over" << true;
+}
+
+// The name offered to the user is taken by the time the backup starts.
+void tst_GVBackup::nameTakenMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, sameName);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QStringList rows = dump();
+    const QByteArray othersBytes("another program's backup");
+    QString offered;
+    QString othersFile;
+    int held = -1;
+    const auto release = qScopeGuard([&held] {
+        GVMessageBox::setResponder(nullptr);
+        if (held >= 0)
+            ::close(held);
+    });
+    GVMessageBox::setResponder([&](const GVMessageBox::Record& r) {
+        if (r.caption != QLatin1String("Kopie zapasowe"))
+            return -1;
+        offered = r.text.section(QStringLiteral("\n jako plik: "), 1);
+        othersFile = offered + (meanwhile == QLatin1String("finished") ? QStringLiteral(".bak")
+                                                                       : QStringLiteral(".bak.part"));
+        const int fd = ::open(QFile::encodeName(othersFile).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, othersBytes.constData(), size_t(othersBytes.size())) != othersBytes.size())
+            return -1;
+        // Held the way a program writing a backup holds it.
+        if (meanwhile == QLatin1String("written") && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            held = fd;
+        else
+            ::close(fd);
+        return 0;
+    });
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    QCOMPARE(backup.createBackup(false, QStringLiteral("data"), QStringLiteral("db/data.gdb")), int(QDialog::Accepted));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(!offered.isEmpty());
+    QCOMPARE(backup.backupFile() == offered + QStringLiteral(".bak"), sameName);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    // The other program's file stays as it wrote it; nothing else but this backup is left.
+    QStringList expected = QStringList() << QFileInfo(backup.backupFile()).fileName();
+    if (!sameName) {
+        QFile f(othersFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), othersBytes);
+        expected << QFileInfo(othersFile).fileName();
+    }
+    expected.sort();
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files, QDir::Name), expected);
+    QTemporaryDir scratch(GVTestEnv::tempPath() + QStringLiteral("/scratch-XXXXXX"));
+    QCOMPARE(restoredRows(backup.backupFile(), scratch.path()), rows);
+}
+
+// Two programs back up databases of one file name (test.fdb, each in a folder of its own, with rows
+// of their own) into one folder, told to begin in the same instant, round after round: every backup
+// is made, each holds its own program's database, and no part file stays.
+void tst_GVBackup::twoProgramsInTheSameSecond()
+{
+    const int rounds = 20;
+    GVTestDatabase first;
+    QVERIFY2(first.isValid(), qPrintable(first.error()));
+    QVERIFY(fillSample(first));
+    QVERIFY(first.exec(QStringLiteral("UPDATE GV_BK SET NAME = 'pierwsza firma' WHERE ID = 3")));
+    const QStringList firstRows = dump();
+    GVTestDatabase second;
+    QVERIFY2(second.isValid(), qPrintable(second.error()));
+    QVERIFY(fillSample(second));
+    QVERIFY(second.exec(QStringLiteral("UPDATE GV_BK SET NAME = 'druga firma' WHERE ID = 3")));
+    const QStringList secondRows = dump();
+    QCOMPARE(QFileInfo(first.file()).fileName(), QFileInfo(second.file()).fileName());
+    GVDbConnection::closeDefault();
+    QVERIFY(KilledChild::fileFree(first.file()));
+    QVERIFY(KilledChild::fileFree(second.file()));
+
+    QTemporaryDir scratch(GVTestEnv::tempPath() + QStringLiteral("/scratch-XXXXXX"));
+    const QString databases[2] = {first.path(), second.path()};
+    const QStringList rows[2] = {firstRows, secondRows};
+    KilledChild programs[2];
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(programs[i].start(
+            {QStringLiteral("backups"), databases[i], m_folder->path(), QString::number(rounds)}));
+    const QDir folder(m_folder->path());
+    QSet<QString> made;
+    for (int round = 1; round <= rounds; ++round) {
+        const QByteArray number = QByteArray::number(round);
+        for (KilledChild& program : programs)
+            QVERIFY2(program.waitForLine("ready " + number), program.report().constData());
+        for (KilledChild& program : programs)
+            QVERIFY(program.writeLine("go"));
+        QString files[2];
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray said = programs[i].waitForLineStarting("round " + number + ' ');
+            QVERIFY2(said.startsWith("made "), (said + " / " + programs[i].report()).constData());
+            files[i] = QString::fromLocal8Bit(said.mid(5));
+        }
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(!made.contains(files[i]), qPrintable(files[i]));
+            made.insert(files[i]);
+            QCOMPARE(restoredRows(files[i], scratch.path()), rows[i]);
+        }
+        QCOMPARE(folder.entryList(QStringList() << QStringLiteral("*.part*"), QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+    for (KilledChild& program : programs)
+        QVERIFY2(program.waitForExit(60000), program.report().constData());
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 2 * rounds);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVBackup::declinedBackupDoesNothing()
@@ -699,17 +852,20 @@ void tst_GVBackup::failureReason()
 void tst_GVBackup::killDuringBackup_data()
 {
     QTest::addColumn<bool>("external");
-    QTest::newRow("the engine's own backup") << false;
-    QTest::newRow("a gbak program") << true;
+    QTest::addColumn<bool>("sameName");   // the next backup has the name of the one killed
+    QTest::newRow("the engine's own backup") << false << false;
+    QTest::newRow("a gbak program") << true << false;
+    QTest::newRow("the engine's own backup, the next of the same name") << false << true;
 }
 
 // A program killed while it writes a backup leaves no gbak writing on and no half-written file
-// after its next backup; the database is sound.
+// after its next backup, which is whole; the database is sound.
 void tst_GVBackup::killDuringBackup()
 {
     if (GVTestDatabase::useServer())
         QSKIP("the program killed holds an embedded database");
     QFETCH(bool, external);
+    QFETCH(bool, sameName);
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
@@ -773,10 +929,16 @@ void tst_GVBackup::killDuringBackup()
     QCOMPARE(dump(), before);
     WaitDialogAnswerer user;
     GVBackup backup;
-    backup.doBackup(m_folder->path() + QStringLiteral("/next"), db.path());
+    const QString next = sameName ? QStringLiteral("killed") : QStringLiteral("next");
+    backup.doBackup(m_folder->path() + QLatin1Char('/') + next, db.path());
     QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files),
-             QStringList() << QStringLiteral("next.bak"));
+             QStringList() << next + QStringLiteral(".bak"));
+    // Written into a file of its own, not over what the killed one left.
+    if (sameName) {
+        QTemporaryDir scratch(GVTestEnv::tempPath() + QStringLiteral("/scratch-XXXXXX"));
+        QCOMPARE(restoredRows(backup.backupFile(), scratch.path()), before);
+    }
 }
 
 GV_TEST_MAIN(tst_GVBackup)
