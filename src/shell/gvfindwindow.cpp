@@ -44,7 +44,8 @@ public:
     QPointer<GVUnit> unit;
     QPointer<GVXDataTable> selector;
     int mode = 0;
-    GVSqlSelectCursor* cursor = nullptr;
+    // Owned by the selector: it goes with the window's widgets once the window is closed.
+    QPointer<GVSqlSelectCursor> cursor;
     QString userFilter;
     QString calledBy;
     int selectorCurrentId = -1;
@@ -532,7 +533,7 @@ void GVFindWindow::applyDefaultCriteriaSet()
 
 void GVFindWindow::dataChanged(const QString& tableName)
 {
-    if (!d->selector || !d->cursor)
+    if (getClosed() || !d->selector || !d->cursor)
         return;
     GVDbTable* table = d->cursor->dbTable();
     if (!table || tableName != table->tableName())
@@ -559,8 +560,10 @@ void GVFindWindow::transactionFinished(bool committed)
     const QVariantList saved = std::exchange(d->savedIds, QVariantList());
     const QVariantList deleted = std::exchange(d->deletedIds, QVariantList());
     d->changePending = false;
-    const bool mend = committed && changed && !d->refreshPending && !(saved.isEmpty() && deleted.isEmpty())
-                      && !getClosed();
+    // A closed list shows nothing more; its rows may be gone with its window.
+    if (getClosed())
+        return;
+    const bool mend = committed && changed && !d->refreshPending && !(saved.isEmpty() && deleted.isEmpty());
     // What was read in a refused or rolled-back transaction was never stored.
     if ((!mend || saved.isEmpty()) && d->selector)
         d->selector->forgetRecordsReadAhead();
@@ -657,6 +660,9 @@ void GVFindWindow::selectSavedRecord(int id)
 
 void GVFindWindow::selectId(int id, bool loadedOnly)
 {
+    // An edit window may outlive its list: a closed list has no rows to choose from.
+    if (getClosed())
+        return;
     GVSqlSelectCursor* c = d->cursor;
     if (!c)
         GV_FATAL("void GVFindWindow::setSelection (int id) : if (!cursor)");
@@ -785,13 +791,15 @@ bool GVFindWindow::announceDelete(GVSqlCursor* cursor, int id)
     // Every list of the table takes the record out of its loaded rows; one of a table whose other
     // rows went too, through the cascade, is read again.
     if (!children.contains(table)) {
-        QList<GVFindWindow*> lists{this};
+        // Closed lists wait in the collection for deletion, their rows and cursors already gone.
+        QList<QPointer<GVFindWindow>> lists{this};
         if (GVAppWindow* app = GVAppWindow::get())
             for (GVMainWindow* w : *app->getMainWindowCollection())
-                if (auto* fw = qobject_cast<GVFindWindow*>(w); fw && fw != this)
+                if (auto* fw = qobject_cast<GVFindWindow*>(w);
+                    fw && fw != this && !fw->mustDestroy() && !fw->getClosed())
                     lists << fw;
-        for (GVFindWindow* fw : std::as_const(lists))
-            if (fw->takeDeleted(table, id) && fw == this)
+        for (const QPointer<GVFindWindow>& fw : std::as_const(lists))
+            if (fw && fw->takeDeleted(table, id) && fw == this)
                 taken = true;
     }
     GVAppWindow::changeData(table);
@@ -803,8 +811,10 @@ bool GVFindWindow::announceDelete(GVSqlCursor* cursor, int id)
 
 bool GVFindWindow::takeDeleted(const QString& table, int id)
 {
-    GVDbTable* t = d->cursor ? d->cursor->dbTable() : nullptr;
-    if (getClosed() || !d->selector || !t || t->tableName() != table)
+    if (getClosed() || !d->selector || !d->cursor)
+        return false;
+    GVDbTable* t = d->cursor->dbTable();
+    if (!t || t->tableName() != table)
         return false;
     d->deletedIds << QVariant(id);
     d->changePending = true;

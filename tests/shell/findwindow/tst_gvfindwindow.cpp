@@ -36,12 +36,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolBar>
+
+// A unit's own list class: on closing it keeps its list to itself, as derived lists do.
+class FwOwnFindWindow : public GVFindWindow
+{
+    Q_OBJECT
+public:
+    using GVFindWindow::GVFindWindow;
+};
 
 // A unit with one small table: ID, NAME and AMOUNT shown in its list.
 class FwTestUnit : public GVUnit
@@ -88,6 +98,11 @@ public:
         Q_UNUSED(fw)
         return allowDelete;
     }
+    GVFindWindow* findWindowConstructorCall(QWidget* parent, const char* name, int mode) override
+    {
+        return ownListClass ? new FwOwnFindWindow(parent, name, mode)
+                            : GVUnit::findWindowConstructorCall(parent, name, mode);
+    }
     void addSumToolBar(GVFindWindow* fw) override
     {
         if (!withSums)
@@ -101,6 +116,7 @@ public:
     bool realEditing = false; // opens the edit window on its form (setUiForm)
     bool allowDelete = true;
     bool withSums = false;
+    bool ownListClass = false;
 
 private:
     GVDbTable* m_table = nullptr;
@@ -156,6 +172,10 @@ private slots:
     void deleteKeepsThePlace();
     void deleteLeavesEveryListOfTheTable();
     void deleteTakesChildRowsFromTheirLists();
+    void deleteLeavesClosedListsAlone_data();
+    void deleteLeavesClosedListsAlone();
+    void saveAfterItsListClosed_data();
+    void saveAfterItsListClosed();
     void sums();
     void firstOpeningShowsEveryColumn();
     void paging_data();
@@ -844,6 +864,132 @@ void tst_GVFindWindow::deleteTakesChildRowsFromTheirLists()
     QCOMPARE(parents->getFindRowsCount(), 1);
     QCOMPARE(children->getFindRowsCount(), 1);
     QCOMPARE(children->getSelector()->text(0, 1), QStringLiteral("innego"));
+}
+
+void tst_GVFindWindow::deleteLeavesClosedListsAlone_data()
+{
+    QTest::addColumn<QString>("closed"); // "table": a list of the table, "chooser": the unit's chooser,
+                                         // "other": a list of another table, "self": the deleting list
+    QTest::addColumn<bool>("atQuestion"); // closed while the user is asked, else before "Usuń"
+    QTest::newRow("list of the table closed before") << "table" << false;
+    QTest::newRow("chooser closed before") << "chooser" << false;
+    QTest::newRow("list of another table closed before") << "other" << false;
+    QTest::newRow("list of the table closed at the question") << "table" << true;
+    QTest::newRow("chooser closed at the question") << "chooser" << true;
+    QTest::newRow("list of another table closed at the question") << "other" << true;
+    QTest::newRow("the deleting list closed at the question") << "self" << true;
+}
+
+// A list closed before a delete, or while the user is asked about it, has lost its rows and
+// cursor with its window: the delete leaves it alone, and the record goes from the database and
+// from every list still open.
+void tst_GVFindWindow::deleteLeavesClosedListsAlone()
+{
+    QFETCH(QString, closed);
+    QFETCH(bool, atQuestion);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* same = addUnit(QStringLiteral("FWTEST2"), QStringLiteral("GV_FWTEST"));
+    FwTestUnit* other = addUnit(QStringLiteral("FWOTHER"), QStringLiteral("GV_FWOTHER"));
+    const int kept = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("zostaje"));
+    const int id = insert(QStringLiteral("GV_FWTEST"), QStringLiteral("usuwany"));
+    insert(QStringLiteral("GV_FWOTHER"), QStringLiteral("inna"));
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    GVFindWindow* second = closed == QLatin1String("table") ? same->showFindWindow()
+                           : closed == QLatin1String("chooser") ? unit->showFindWindow(true, QStringLiteral("wybór"))
+                           : closed == QLatin1String("other")   ? other->showFindWindow()
+                                                                : fw;
+    // Another list of the table stays open.
+    GVFindWindow* open = watched(closed == QLatin1String("table") ? unit->showFindWindow(true, QStringLiteral("otwarta"))
+                                                                  : same->showFindWindow());
+    QVERIFY(second && open && open != fw && open != second);
+    QVERIFY((second == fw) == (closed == QLatin1String("self")));
+    QCOMPARE(open->getFindRowsCount(), 2);
+    const QPointer<QMainWindow> secondQt = second->getQtMainWindow();
+    // The window goes as it goes under a modal box's own event loop: at once.
+    auto closeSecond = [&] {
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    if (atQuestion) {
+        GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
+            if (box.text != QStringLiteral("Usunąć wybrane pozycje?"))
+                return -1;
+            closeSecond();
+            return 0;
+        });
+    } else {
+        closeSecond();
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    }
+    if (!atQuestion)
+        QVERIFY(!secondQt);
+    fw->setSelection(id);
+    QCOMPARE(fw->getSelectedId(), id);
+    fw->getAction(QStringLiteral("fwDelAct"))->trigger();
+    QCoreApplication::processEvents();
+
+    QVERIFY(!secondQt);
+    QVERIFY(second->getClosed());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST WHERE ID = %1").arg(id)).toInt(), 0);
+    QList<GVFindWindow*> lists{open};
+    if (second != fw)
+        lists << fw;
+    for (GVFindWindow* list : std::as_const(lists)) {
+        QCOMPARE(list->getFindRowsCount(), 1);
+        QCOMPARE(rowId(list, 0), kept);
+    }
+    // The next window built deletes the closed one; the lists go on working.
+    GVFindWindow* again = watched(unit->showFindWindow(true, QStringLiteral("nowa")));
+    QVERIFY(again && !lists.contains(again));
+    QCOMPARE(again->getFindRowsCount(), 1);
+    for (GVFindWindow* list : std::as_const(lists)) {
+        list->refresh();
+        QCOMPARE(list->getFindRowsCount(), 1);
+    }
+}
+
+void tst_GVFindWindow::saveAfterItsListClosed_data()
+{
+    QTest::addColumn<bool>("ownListClass");
+    QTest::newRow("framework's list") << false;
+    QTest::newRow("unit's own list class") << true;
+}
+
+// A record opened from a list is saved after that list was closed: the save goes through and
+// leaves the closed list alone.
+void tst_GVFindWindow::saveAfterItsListClosed()
+{
+    QFETCH(bool, ownListClass);
+    FwTestUnit* unit = addUnit(QStringLiteral("FWTEST"), QStringLiteral("GV_FWTEST"));
+    unit->setUiForm(nameForm());
+    unit->realEditing = true;
+    unit->ownListClass = ownListClass;
+    insertRows(3);
+    GVFindWindow* fw = watched(unit->showFindWindow());
+    QVERIFY(fw && fw->getSelector());
+    QCOMPARE(QByteArray(fw->metaObject()->className()),
+             ownListClass ? QByteArray("FwOwnFindWindow") : QByteArray("GVFindWindow"));
+    fw->getSelector()->selectRow(1);
+    const int id = fw->getSelectedId();
+    QVERIFY(typeName(unit, fw, id, QStringLiteral("po zamknieciu")));
+    GVEditWindow* ew = unit->editWindow();
+    const QPointer<QMainWindow> listQt = fw->getQtMainWindow();
+    fw->getAction(QStringLiteral("fwExitAct"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!listQt);
+
+    QVERIFY(ew->saveObject());
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_FWTEST WHERE ID = %1").arg(id)).toString(),
+             QStringLiteral("po zamknieciu"));
+    QVERIFY(fw->getClosed());
+    QCOMPARE(fw->getFindRowsCount(), -1);
 }
 
 void tst_GVFindWindow::firstOpeningShowsEveryColumn()

@@ -24,6 +24,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -54,6 +55,8 @@ private slots:
     void similarSurnamesShownOncePerText();
     void contractorsListsLinkedOnes_data();
     void contractorsListsLinkedOnes();
+    void deleteAfterContractorsListClosed_data();
+    void deleteAfterContractorsListClosed();
     void attributeAssignedOncePerListedRepresentative();
     void searchTreeTelephoneTypeLeaf();
     void phonesAndEmailsSavedWithRecord_data();
@@ -342,6 +345,71 @@ void tst_GVRepresentativeUnit::contractorsListsLinkedOnes()
     GVFindWindow* list = contractors->findWindow();
     QVERIFY(list);
     QCOMPARE(listedIds(list), (QList<int>{a, b}));
+}
+
+void tst_GVRepresentativeUnit::deleteAfterContractorsListClosed_data()
+{
+    QTest::addColumn<bool>("atQuestion");
+    QTest::newRow("contractors' list closed before") << false;
+    QTest::newRow("contractors' list closed at the question") << true;
+}
+
+// "Kontrahenci" of one representative, that list closed, then another one deleted: the delete
+// goes through, the representative is gone from the database and from his list.
+void tst_GVRepresentativeUnit::deleteAfterContractorsListClosed()
+{
+    QFETCH(bool, atQuestion);
+    const int linked = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Przypisany')"));
+    const int free = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ola', 'Usuwana')"));
+    const int firm = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Firma E')"));
+    QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (%1, %2)")
+                       .arg(firm).arg(linked)) > 0);
+    GVUnit* contractors = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    QVERIFY(contractors);
+    GVFindWindow* fw = unit()->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(linked);
+    QAction* action = fw->getAction(QStringLiteral("Contractor"));
+    QVERIFY(action);
+    action->trigger();
+    GVFindWindow* list = contractors->findWindow();
+    QVERIFY(list);
+    QCOMPARE(listedIds(list), QList<int>{firm});
+    const QPointer<QMainWindow> listQt = list->getQtMainWindow();
+    // Closed as the user closes it, gone at once as under a modal box's own event loop.
+    auto closeList = [&] {
+        list->getAction(QStringLiteral("fwExitAct"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    if (atQuestion) {
+        GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
+            if (box.text != QStringLiteral("Usunąć wybrane pozycje?"))
+                return -1;
+            closeList();
+            return 0;
+        });
+    } else {
+        closeList();
+        QVERIFY(!listQt);
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+    }
+    fw->setSelection(free);
+    QCOMPARE(fw->getSelectedId(), free);
+    fw->getAction(QStringLiteral("fwDelAct"))->trigger();
+    flush();
+
+    QVERIFY(!listQt);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(free)), 0);
+    const QList<int> listed = listedIds(fw);
+    QVERIFY(!listed.contains(free));
+    QVERIFY(listed.contains(linked));
+    fw->refresh();
+    QCOMPARE(listedIds(fw), listed);
 }
 
 void tst_GVRepresentativeUnit::attributeAssignedOncePerListedRepresentative()
