@@ -14,6 +14,7 @@
 #include "gvxpickerlookup.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,6 +34,9 @@ struct GVXFind::Private
     QStringList fieldList;
     QList<int> ids;
     int chosenId = -1;
+    // The record chosen by the program, in the list or the find window, or taken from a text left;
+    // not moved by the type-ahead, so that of two records of one name the chosen one stays.
+    int settledId = -1;
     int lastSelectedId = -1;
     int rowCount = 0;
     QStringList whereClauses, fromClauses;
@@ -86,6 +90,7 @@ GVXFind::GVXFind(QWidget* parent, const char* name)
     connect(d->edit, &QPushButton::clicked, this, &GVXFind::onNewButtonClicked);
     connect(d->add, &QPushButton::clicked, this, &GVXFind::onAddButtonClicked);
     connect(d->cbox, qOverload<int>(&QComboBox::highlighted), this, &GVXFind::setHighForeignId);
+    watchLineEdit();
 }
 
 GVXFind::~GVXFind() = default;
@@ -159,8 +164,10 @@ void GVXFind::setEditable(bool b)
 {
     d->editable = b;
     // The form designer keeps the list editable.
-    if (GVAppWindow::get())
+    if (GVAppWindow::get()) {
         d->cbox->setEditable(b);
+        watchLineEdit();
+    }
 }
 
 void GVXFind::resetEditable() { setEditable(true); }
@@ -279,9 +286,16 @@ void GVXFind::setValue(int id)
 
 void GVXFind::setForeignId(int row)
 {
+    chooseRow(row, true);
+}
+
+void GVXFind::chooseRow(int row, bool settled)
+{
     const int r = row < 0 ? 0 : row;
     if (r < d->ids.size())
         d->chosenId = d->ids.at(r);
+    if (settled)
+        d->settledId = d->chosenId;
     emit foreignIdChanged();
     emit foreignIdWasChangedInto(d->chosenId);
 }
@@ -310,10 +324,58 @@ void GVXFind::onTextChanged(const QString&)
     const QString t = d->cbox->currentText();
     const int matched = matchingRow(d->cbox, t);
     const int row = matched < 0 ? 0 : matched;
-    setForeignId(row);
+    chooseRow(row, false);
     valueChanged();
     d->add->setEnabled(addAllowed(t, matched));
     emit comboActivated(row);
+}
+
+void GVXFind::watchLineEdit()
+{
+    // The combo holds the keyboard focus and hands keys and focus changes on to its line edit;
+    // events sent to the line edit itself are watched there.
+    d->cbox->installEventFilter(this);
+    if (QLineEdit* edit = d->cbox->lineEdit())
+        edit->installEventFilter(this);
+}
+
+bool GVXFind::eventFilter(QObject* watched, QEvent* event)
+{
+    // Settled before the combo sees the text left: its own handling takes the first row of that
+    // text, which of two records of one name is not always the chosen one.
+    if ((watched == d->cbox || watched == d->cbox->lineEdit()) && leavesText(event))
+        settleTypedText();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GVXFind::settleTypedText()
+{
+    if (d->loading || !d->cbox->lineEdit())
+        return;
+    const QString t = d->cbox->currentText();
+    if (t.isEmpty())
+        return;
+    const int settledRow = d->settledId == d->noneValue ? -1 : int(d->ids.indexOf(d->settledId));
+    const int row = leftRow(d->cbox, t, settledRow);
+    // Row 0 is the none row; rows a caller put in have no record.
+    if (row <= 0 || row >= d->ids.size())
+        return;
+    if (d->cbox->currentIndex() != row || t != d->cbox->itemText(row)) {
+        // The row under its own text, without running the type-ahead again.
+        d->loading = true;
+        d->cbox->setCurrentIndex(row);
+        d->cbox->setEditText(d->cbox->itemText(row));
+        d->loading = false;
+        updateAddButton();
+    }
+    if (row == settledRow && d->chosenId == d->settledId)
+        return;
+    setForeignId(row);
+    valueChanged();
+    // Another record than the settled one is told as a choice in the list; the settled one's own
+    // name typed again, or in another letter case, only puts right what the type-ahead told.
+    if (row != settledRow)
+        emit comboActivated(row);
 }
 
 void GVXFind::valueChanged()
@@ -406,6 +468,7 @@ void GVXFind::onFindButtonClicked()
 void GVXFind::onCurrentRecordSelected(int id)
 {
     d->chosenId = id;
+    d->settledId = id;
     d->lastSelectedId = id;
     valueChanged();
 }

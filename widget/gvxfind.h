@@ -105,6 +105,8 @@ public:
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void setAddWhereClausesToSelector(bool b);
     void setRefreshSelectorInOnFindWindowCreatedMethod(bool b);
@@ -142,6 +144,16 @@ private slots:
     void onFindWindowClosed();
 
 private:
+    // Leaving the typed text (Enter, focus out, a save that moves the focus) settles it: the line
+    // edit is watched again whenever the combo makes a new one.
+    void watchLineEdit();
+    // The settled record stays while the text is its own; another listed record the text names is
+    // chosen as in the list; other text is left as the type-ahead made it.
+    void settleTypedText();
+    // Makes the record of row the chosen one (row 0 for a negative row) and tells it; a settled
+    // choice also becomes the record that a text left keeps.
+    void chooseRow(int row, bool settled);
+
     // The add button follows the typed text: on only for a new, non-blank name it can store.
     bool addAllowed(const QString& text, int matchedRow) const;
     void updateAddButton();

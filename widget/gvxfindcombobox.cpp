@@ -14,6 +14,7 @@
 #include "gvxpickerlookup.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -330,24 +331,59 @@ void GVXFindComboBox::onActivated(int row)
 
 void GVXFindComboBox::watchLineEdit()
 {
-    if (QLineEdit* edit = d->cbox->lineEdit())
+    // The combo holds the keyboard focus and hands keys and focus changes on to its line edit;
+    // events sent to the line edit itself are watched there.
+    d->cbox->installEventFilter(this);
+    if (QLineEdit* edit = d->cbox->lineEdit()) {
+        edit->installEventFilter(this);
         connect(edit, &QLineEdit::editingFinished, this, &GVXFindComboBox::onEditingFinished, Qt::UniqueConnection);
+    }
 }
 
-// The type-ahead has already moved the current row to the typed name, so the combo sees nothing
-// to activate when the text is left: a typed record is announced here as a chosen one would be,
-// once. Text naming no record (or the empty line) is left as the type-ahead made it.
+bool GVXFindComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Settled before the combo sees the text left: its own handling takes the first row of that
+    // text, which of two records of one name is not always the chosen one.
+    if ((watched == d->cbox || watched == d->cbox->lineEdit()) && leavesText(event))
+        settleTypedText();
+    return QWidget::eventFilter(watched, event);
+}
+
 void GVXFindComboBox::onEditingFinished()
 {
-    if (d->loading)
+    settleTypedText();
+}
+
+// The type-ahead moves the current row to the first row of the typed text, or to the empty line,
+// and tells the form; only the text left is a choice. A record taken from the text is announced
+// as one chosen in the list would be, once.
+void GVXFindComboBox::settleTypedText()
+{
+    if (d->loading || !d->cbox->lineEdit())
         return;
-    const int row = matchingRow(d->cbox, d->cbox->currentText());
-    if (row < 0 || row >= d->ids.size())
+    const QString t = d->cbox->currentText();
+    if (t.isEmpty())
         return;
-    const int id = d->ids.at(row);
-    if (id == -1 || id == d->announcedId)
+    const int chosenRow = d->announcedId == -1 ? -1 : int(d->ids.indexOf(d->announcedId));
+    const int row = leftRow(d->cbox, t, chosenRow);
+    if (row < 0 || row >= d->ids.size() || d->ids.at(row) == -1)
         return;
-    onActivated(row);
+    if (row != chosenRow) {
+        onActivated(row);
+        return;
+    }
+    if (d->cbox->currentIndex() == row && t == d->cbox->itemText(row))
+        return;
+    // The chosen record's own name typed again, or in another letter case: it stays chosen, under
+    // its own text, and the form hears of it again when the type-ahead told it of another.
+    const int told = d->currentId;
+    setRow(row);
+    d->loading = true;
+    d->cbox->setEditText(d->cbox->itemText(row));
+    d->loading = false;
+    if (d->currentId != told)
+        updateDbField();
+    updateAddButton();
 }
 
 void GVXFindComboBox::onTextChanged(const QString&)

@@ -65,6 +65,8 @@ public:
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     QString getTableName() const;
     void setTableName(const QString& name);
@@ -126,9 +128,12 @@ private slots:
     void onEditingFinished();
 
 private:
-    // Leaving the typed text (Enter, focus out) is a choice: the line edit is watched again
-    // whenever the combo makes a new one.
+    // Leaving the typed text (Enter, focus out, a save that moves the focus) settles it: the line
+    // edit is watched again whenever the combo makes a new one.
     void watchLineEdit();
+    // The chosen record stays while the text is its own; another listed record the text names is
+    // chosen as in the list; other text is left as the type-ahead made it.
+    void settleTypedText();
 
     // The add button follows the typed text: on only for a new, non-blank name it can store.
     bool addAllowed(const QString& text, int matchedRow) const;

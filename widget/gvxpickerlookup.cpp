@@ -7,11 +7,13 @@
 #include "gvunit.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QTimer>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -162,6 +164,30 @@ bool canAdd(const QString& text, int matchedRow)
 int matchingRow(const QComboBox* combo, const QString& text)
 {
     return int(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+bool leavesText(const QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+int leftRow(const QComboBox* combo, const QString& text, int chosenRow)
+{
+    const bool chosenListed = chosenRow >= 0 && chosenRow < combo->count();
+    if (chosenListed && combo->itemText(chosenRow) == text)
+        return chosenRow;
+    const int exact = matchingRow(combo, text);
+    const QCompleter* completer = combo->completer();
+    if (exact >= 0 || !completer || completer->caseSensitivity() == Qt::CaseSensitive)
+        return exact;
+    if (chosenListed && text.compare(combo->itemText(chosenRow), Qt::CaseInsensitive) == 0)
+        return chosenRow;
+    return int(combo->findText(text, Qt::MatchFixedString));
 }
 
 QStringList splitFields(const QString& text)

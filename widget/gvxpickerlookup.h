@@ -12,6 +12,7 @@ class GVFindWindow;
 class GVUnit;
 class QColor;
 class QComboBox;
+class QEvent;
 class QHBoxLayout;
 class QPushButton;
 class QIcon;
@@ -54,6 +55,14 @@ Rows sharedLoad(const QString& sql, int columns);
 bool canAdd(const QString& text, int matchedRow);
 // The row whose text is exactly text (letter case counts), -1 for none.
 int matchingRow(const QComboBox* combo, const QString& text);
+// Whether an event on a picker's combo (or its line edit) ends the typing there: the focus leaves
+// it, for another field, a window or a popup, or Enter is pressed.
+bool leavesText(const QEvent* event);
+// The row that a text left in a picker's combo stands for, so that of two records of one name the
+// chosen one (chosenRow) stays: the chosen row when the text is its own; else the first row whose
+// text is exactly the text; else, where the combo's completion ignores letter case, the chosen row
+// or the first row whose text differs only so; -1 for none.
+int leftRow(const QComboBox* combo, const QString& text, int chosenRow);
 QStringList splitFields(const QString& text);
 // The typed text cut into one part per column: every column but the last takes one word,
 // the last takes the rest; a text without a blank goes whole into every column.

@@ -347,13 +347,7 @@ bool GVEditWindow::saveObject()
     d->saveFailed = false;
     d->closePending = false;
     d->refusedField = nullptr;
-    d->focusBefore = me_qt ? me_qt->focusWidget() : nullptr;
-
-    if (me_qt) {
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-        me_qt->setFocus();
-    }
+    leaveEditedField();
     emit beforeSave();
 
     GVUnit* unit = ownUnit();
@@ -403,6 +397,18 @@ bool GVEditWindow::saveObject()
         restoreFocus();
     }
     return true;
+}
+
+void GVEditWindow::leaveEditedField()
+{
+    if (!me_qt)
+        return;
+    // Left already by a window that checked its fields first: that field takes the focus back.
+    if (QWidget* focused = me_qt->focusWidget(); (focused && focused != me_qt) || !d->focusBefore)
+        d->focusBefore = focused;
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    me_qt->setFocus();
 }
 
 void GVEditWindow::restoreFocus()

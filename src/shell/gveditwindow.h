@@ -94,6 +94,12 @@ protected:
     // Grows the window so that the form on the page (a form page of the tab widget) shows whole,
     // as far as the screen allows; also for windows that fill their forms after adding them.
     void fitFormPage(QWidget* page);
+    // The field being typed in is left, so that it takes what was typed as on Tab, before anything
+    // reads it: a save does this first, and so does a window that checks its fields before saving.
+    void leaveEditedField();
+    // After a save that leaves the window open: the field a refusal named, else the one that had
+    // the focus before the save, takes it again, so that typing goes on where it was.
+    void restoreFocus();
 
 private:
     // The unit registered under the window's unit name, else the unit that built the window.
@@ -101,9 +107,6 @@ private:
     void rollbackSave(int idBefore);
     void enableSaveAction(bool on);
     bool saveActionEnabled() const;
-    // After a save that leaves the window open: the field a refusal named, else the one that had
-    // the focus before the save, takes it again, so that typing goes on where it was.
-    void restoreFocus();
     bool focusField(QWidget* field);
 
     struct Private;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -41,6 +42,8 @@ private slots:
     void newAddressByKeysStoresWhatWasChosen_data();
     void newAddressByKeysStoresWhatWasChosen();
     void addressWithoutCityOrCountryKeepsNone();
+    void chosenCityOfTwoNamesakesIsStored_data();
+    void chosenCityOfTwoNamesakesIsStored();
     void arrowsMoveBetweenAddresses();
     void representativesPageListsLinked();
     void newRepresentativeIsLinkedOnce_data();
@@ -80,7 +83,7 @@ private:
                                              const QString& lastName);
     // Keys as a user types them: each to the widget that has the keyboard focus then.
     static void typeKeys(QWidget* window, const QString& keys);
-    static void pressKey(QWidget* window, Qt::Key key);
+    static void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     GVAppWindow* m_app = nullptr;
 };
@@ -209,11 +212,11 @@ void tst_ContractorForm::typeKeys(QWidget* window, const QString& keys)
     }
 }
 
-void tst_ContractorForm::pressKey(QWidget* window, Qt::Key key)
+void tst_ContractorForm::pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused && focused->window() == window->window());
-    QTest::keyClick(focused, key);
+    QTest::keyClick(focused, key, modifiers);
 }
 
 void tst_ContractorForm::initTestCase()
@@ -479,6 +482,73 @@ void tst_ContractorForm::addressWithoutCityOrCountryKeepsNone()
 
 // The arrows move through the grid, also from a city or country cell, whose list is open there:
 // walking down a column changes none of the values it passes.
+void tst_ContractorForm::chosenCityOfTwoNamesakesIsStored_data()
+{
+    QTest::addColumn<QString>("leave");  // how the city cell is left: Tab, Enter, a click into
+                                         // another field, or not at all before Ctrl+S
+    for (const char* leave : {"Tab", "Enter", "click", "Ctrl+S"})
+        QTest::newRow(leave) << leave;
+}
+
+// Two villages of one name in the register: the second, chosen in an address's city cell, is
+// the one stored, however the cell is left, and also when the record is saved from inside it.
+void tst_ContractorForm::chosenCityOfTwoNamesakesIsStored()
+{
+    QFETCH(QString, leave);
+    const QString village = QStringLiteral("Nowa Wieś");
+    const QString named = QStringLiteral("SELECT COUNT(*) FROM GV_CITY WHERE NAME = '%1'").arg(village);
+    while (GVUnitTestHost::scalar(named).toInt() < 2)
+        QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('%1')").arg(village)) > 0);
+    static int made = 0;
+    const int contractor = newContractor(QStringLiteral("IMIENNIK%1").arg(++made));
+    QVERIFY(contractor > 0);
+    AddressGrid grid;
+    QVERIFY(openAddresses(contractor, &grid));
+    GVXPropTableBlank* t = grid.table;
+    QWidget* window = grid.window->getQtMainWindow();
+    t->setFocus();
+    t->setCurrentCell(0, grid.address);
+    typeKeys(window, QStringLiteral("Polna 1"));
+    pressKey(window, Qt::Key_Tab);
+    pressKey(window, Qt::Key_Tab);
+    QCOMPARE(t->currentColumn(), grid.city);
+    auto* cityCombo = qobject_cast<GVXFindComboBox*>(t->cellWidget(0, grid.city));
+    QVERIFY(cityCombo);
+    QComboBox* list = cityCombo->getCbox();
+    const int firstRow = list->findText(village);
+    QVERIFY(firstRow >= 0);
+    QCOMPARE(list->itemText(firstRow + 1), village);
+    list->setCurrentIndex(firstRow);
+    const int first = cityCombo->getId();
+    // Chosen in the open list, as a click on the row chooses it.
+    list->setCurrentIndex(firstRow + 1);
+    emit list->activated(firstRow + 1);
+    const int second = cityCombo->getId();
+    QVERIFY(second > 0 && second != first);
+
+    if (leave == QLatin1String("Tab")) {
+        pressKey(window, Qt::Key_Tab);
+    } else if (leave == QLatin1String("Enter")) {
+        pressKey(window, Qt::Key_Return);
+    } else if (leave == QLatin1String("click")) {
+        auto* phone = window->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1"));
+        QVERIFY(phone);
+        QTest::mouseClick(phone, Qt::LeftButton);
+        QTRY_VERIFY(phone->hasFocus());
+    }
+    // Enter hands the choice to the cell once the key has been handled.
+    QCoreApplication::processEvents();
+    if (leave != QLatin1String("Ctrl+S"))
+        QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, grid.city))->text(), QString::number(second));
+    pressKey(window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(GVMessageBox::history().size(), 0);
+    QTRY_VERIFY(!grid.window || grid.window->getClosed());
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT ID_GV_CITY FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %1")
+                                        .arg(contractor)).toInt(),
+             second);
+    QCOMPARE(storedAddresses(contractor), QStringList{QStringLiteral("Polna 1||%1|%1|").arg(village)});
+}
+
 void tst_ContractorForm::arrowsMoveBetweenAddresses()
 {
     const int contractor = newContractor(QStringLiteral("STRZALKI"));

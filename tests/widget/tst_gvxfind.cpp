@@ -25,7 +25,9 @@
 #include "gvxtextedit.h"
 #include "widgetforms.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -76,6 +78,8 @@ private slots:
     void comboEmptyLineAndActivation();
     void typedRecordAnnouncedAsChosen_data();
     void typedRecordAnnouncedAsChosen();
+    void chosenNamesakeStaysChosen_data();
+    void chosenNamesakeStaysChosen();
     void recordCellsLookUpOncePerColumnAndRefresh();
     void pickersAndRecordCellsOfOneOpeningReadOnce();
     void recordStoredMeanwhileIsSeenInTheSameTurn();
@@ -91,6 +95,8 @@ private:
     GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
+    // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
+    static void typeKeys(const QString& keys);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -98,6 +104,8 @@ private:
     GVDbTable* m_accountTable = nullptr;
     GVTestTableUnit* m_cityUnit = nullptr;
     AccountUnit* m_accountUnit = nullptr;
+    GVDbTable* m_addrTable = nullptr;
+    GVTestTableUnit* m_addrUnit = nullptr;
     QPointer<QWidget> m_form;
     int m_user = -1;
     QHash<QString, int> m_cities;
@@ -156,8 +164,12 @@ void tst_GVXFind::cleanup()
     m_host = nullptr;
     delete m_cityUnit;
     delete m_accountUnit;
+    delete m_addrUnit;
+    m_addrUnit = nullptr;
     delete m_cityTable;
     delete m_accountTable;
+    delete m_addrTable;
+    m_addrTable = nullptr;
     delete m_db;
     m_db = nullptr;
 }
@@ -683,6 +695,224 @@ void tst_GVXFind::typedRecordAnnouncedAsChosen()
     const QStringList picked = heard();
     QVERIFY(!picked.isEmpty());
     QCOMPARE(told, picked);
+}
+
+void tst_GVXFind::typeKeys(const QString& keys)
+{
+    for (const QChar ch : keys) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::sendKeyEvent(QTest::Click, focused, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    }
+}
+
+namespace {
+// An address form that names its city through each picker kind, beside a plain field.
+const char* const kAddressForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>TAddr</class>
+ <widget class="QDialog" name="TAddr">
+  <layout class="QVBoxLayout" name="lay">
+   <item>
+    <widget class="GVXFindComboBox" name="GV_TADDR:ID_GV_CITY">
+     <property name="tblName"><string>GV_CITY</string></property>
+     <property name="fields"><string>NAME</string></property>
+     <property name="unitName"><string>CITY</string></property>
+    </widget>
+   </item>
+   <item>
+    <widget class="GVXFind" name="GV_TADDR:ID_GV_PLACE">
+     <property name="tblName"><string>GV_CITY</string></property>
+     <property name="fields"><string>NAME</string></property>
+     <property name="unitName"><string>CITY</string></property>
+    </widget>
+   </item>
+   <item><widget class="GVXLineEdit" name="GV_TADDR:NOTE"/></item>
+  </layout>
+ </widget>
+</ui>
+)";
+} // namespace
+
+void tst_GVXFind::chosenNamesakeStaysChosen_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<bool>("stored");     // the record is stored with the second; else a new one, chosen in the list
+    QTest::addColumn<QString>("typed");   // typed over the picker's text; null: nothing typed
+    QTest::addColumn<QString>("leave");   // Tab, Enter, click (another field) or Ctrl+S (saves with the focus in)
+    QTest::addColumn<QString>("chosen");  // "second" (of the two of one name) or the name of a city
+    QTest::addColumn<bool>("quiet");      // nothing told after the typing: no choice, no value written
+    QTest::addColumn<bool>("announced");  // told as a choice in the list
+    const QString second = QStringLiteral("second");
+    const QString gdansk = QStringLiteral("Gdańsk");
+    const QString own = QStringLiteral("Nowa Wieś");
+    const QString ownUpper = QStringLiteral("NOWA WIEŚ");
+    const QString upper = QStringLiteral("GDAŃSK");
+    for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
+        const QString kind = QString::fromLatin1(picker).endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ")
+                                                                                            : QStringLiteral("find widget, ");
+        auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
+        for (const char* leave : {"Tab", "Enter", "click", "Ctrl+S"}) {
+            row((QByteArray("chosen in the list, ") + leave).constData())
+                << picker << false << QString() << leave << second << true << false;
+        }
+        row("stored, Tab") << picker << true << QString() << "Tab" << second << true << false;
+        row("stored, Ctrl+S") << picker << true << QString() << "Ctrl+S" << second << true << false;
+        row("its own name typed again, Tab") << picker << false << own << "Tab" << second << false << false;
+        row("its own name typed again, Ctrl+S") << picker << false << own << "Ctrl+S" << second << false << false;
+        row("its own name in capitals, Tab") << picker << false << ownUpper << "Tab" << second << false << false;
+        row("its own name in capitals, Enter") << picker << false << ownUpper << "Enter" << second << false << false;
+        row("its own name in capitals, Ctrl+S") << picker << true << ownUpper << "Ctrl+S" << second << false << false;
+        row("another name, Tab") << picker << false << gdansk << "Tab" << gdansk << false << true;
+        row("another name, Ctrl+S") << picker << false << gdansk << "Ctrl+S" << gdansk << false << true;
+        row("another name in capitals, Tab") << picker << false << upper << "Tab" << gdansk << false << true;
+        row("another name in capitals, Enter") << picker << true << upper << "Enter" << gdansk << false << true;
+        row("another name in capitals, Ctrl+S") << picker << false << upper << "Ctrl+S" << gdansk << false << true;
+    }
+}
+
+// Two cities of one name, the second chosen: leaving the picker (Tab, Enter, a click elsewhere) or
+// saving with the focus still in it keeps the second, and tells nothing, as long as the picker
+// shows that city's own name, in whatever letter case. Another listed name is taken as a choice,
+// the same way whether the picker was left first or not.
+void tst_GVXFind::chosenNamesakeStaysChosen()
+{
+    QFETCH(QString, picker);
+    QFETCH(bool, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QString, chosen);
+    QFETCH(bool, quiet);
+    QFETCH(bool, announced);
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
+                          "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
+        << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
+        << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
+    const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
+    QFile form(formPath);
+    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    form.write(kAddressForm);
+    form.close();
+    m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
+    m_addrTable->addField(new GVDbFieldId);
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość")));
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_PLACE"), QStringLiteral("Miejsce")));
+    m_addrTable->addField(new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 40));
+    m_addrUnit = new GVTestTableUnit(QStringLiteral("TADDR"), m_addrTable);
+    m_addrUnit->setLabel(QStringLiteral("Adresy"));
+    m_addrUnit->setUiForm(formPath);
+    m_addrUnit->initUnit(m_host->app());
+    m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
+    m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+
+    // Two villages of one name, one listed after the other.
+    const QString name = QStringLiteral("Nowa Wieś");
+    QVERIFY(insertCity(name) > 0);
+    QVERIFY(insertCity(name) > 0);
+    // Listed as the pickers list them.
+    QStringList names;
+    QList<int> ids;
+    QSqlQuery list;
+    QVERIFY(list.exec(QStringLiteral("SELECT GV_CITY.ID , GV_CITY.NAME FROM GV_CITY ORDER BY GV_CITY.NAME ASC ")));
+    while (list.next()) {
+        ids << list.value(0).toInt();
+        names << list.value(1).toString();
+    }
+    const int secondRow = int(names.lastIndexOf(name)) + 1;   // the empty line comes first
+    QCOMPARE(names.indexOf(name) + 2, secondRow);
+    const int secondId = ids.at(secondRow - 1);
+    const int expected = chosen == QLatin1String("second") ? secondId : m_cities.value(chosen);
+    const QString column = picker.section(QLatin1Char(':'), 1);
+
+    int record = -1;
+    if (stored) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("INSERT INTO GV_TADDR (ID_GV_CITY, ID_GV_PLACE, NOTE) VALUES (?, ?, 'x') RETURNING ID"));
+        q.addBindValue(secondId);
+        q.addBindValue(secondId);
+        QVERIFY(q.exec() && q.next());
+        record = q.value(0).toInt();
+    }
+    m_addrUnit->showEditWindow(nullptr, record);
+    QPointer<GVEditWindow> ew = m_addrUnit->editWindow();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    QWidget* w = mw->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    auto* find = qobject_cast<GVXFind*>(w);
+    auto* combo = qobject_cast<GVXFindComboBox*>(w);
+    auto value = [&]() { return find ? find->foreignId() : combo->getId(); };
+    QLineEdit* note = mw->findChild<QLineEdit*>(QStringLiteral("GV_TADDR:NOTE"));
+    QVERIFY(note);
+    // Another field edited too: an unchanged record has nothing to save.
+    note->setFocus();
+    QTRY_VERIFY(note->hasFocus());
+    typeKeys(QStringLiteral("y"));
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    if (!stored) {
+        // Chosen in the open list, as a click on the row chooses it.
+        c->setCurrentIndex(secondRow);
+        emit c->activated(secondRow);
+    }
+    QCOMPARE(value(), secondId);
+    QCOMPARE(c->currentIndex(), secondRow);
+    QCOMPARE(c->currentText(), name);
+    if (!typed.isNull()) {
+        c->lineEdit()->selectAll();
+        typeKeys(typed);
+        QCOMPARE(c->currentText(), typed);
+    }
+
+    // What the form and the listeners hear from now on.
+    GVDbField* field = m_addrTable->getField(column);
+    QVERIFY(field);
+    QSignalSpy written(field, &GVDbField::changeValue);
+    std::unique_ptr<QSignalSpy> choice;
+    if (find)
+        choice = std::make_unique<QSignalSpy>(find, &GVXFind::comboActivated);
+    else
+        choice = std::make_unique<QSignalSpy>(combo, &GVXFindComboBox::valueChanged);
+    QList<int> told;
+    auto heard = [&]() {
+        told.clear();
+        for (const QList<QVariant>& args : std::as_const(written))
+            told << args.at(0).toInt();
+    };
+
+    QWidget* inPicker = QApplication::focusWidget();
+    QVERIFY(inPicker && w->isAncestorOf(inPicker));
+    if (leave == QLatin1String("Tab"))
+        QTest::keyClick(inPicker, Qt::Key_Tab);
+    else if (leave == QLatin1String("Enter"))
+        QTest::keyClick(inPicker, Qt::Key_Return);
+    else if (leave == QLatin1String("click"))
+        QTest::mouseClick(note, Qt::LeftButton);
+    if (leave != QLatin1String("Ctrl+S")) {
+        QCOMPARE(value(), expected);
+        QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!ew || ew->getClosed());
+
+    const QString sql = QStringLiteral("SELECT %1 FROM GV_TADDR").arg(column)
+                        + (stored ? QStringLiteral(" WHERE ID = %1").arg(record) : QString());
+    QCOMPARE(GVTestDatabase::scalar(sql).toInt(), expected);
+    heard();
+    if (quiet) {
+        QVERIFY2(told.isEmpty() && choice->isEmpty(), qPrintable(QStringLiteral("told %1 times").arg(written.size())));
+        return;
+    }
+    QVERIFY(!told.isEmpty());
+    for (int id : std::as_const(told))
+        QCOMPARE(id, expected);
+    QCOMPARE(choice->isEmpty(), !announced);
 }
 
 void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()

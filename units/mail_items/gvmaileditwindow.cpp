@@ -257,12 +257,14 @@ bool GVMailEditWindow::checkMailingTemplate()
 
 bool GVMailEditWindow::saveMessageInMailDir(int folder)
 {
-    if (!checkAddresses() || !checkAccount())
+    // A sender typed into "Od:" counts as it does after Tab, also when sent from inside it.
+    leaveEditedField();
+    if (!checkAddresses() || !checkAccount() || (folder == 6 && !checkMailingTemplate())) {
+        restoreFocus();
         return false;
+    }
     if (!d->mailDirWidget)
         GV_FATAL(QStringLiteral("!d->mailDirWidget"));
-    if (folder == 6 && !checkMailingTemplate())
-        return false;
     d->mailDirWidget->setText(QString::number(folder));
     // Each open editor saves its own message, whichever editor the unit opened last.
     bool saved = false;

@@ -20,6 +20,7 @@
 #include "ledgerhost.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDialog>
@@ -52,6 +53,8 @@ private slots:
     void addRecipient();
     void accountFillsSenderLine();
     void typedAccountSignsAndSendsTheMessage();
+    void chosenOfTwoAccountsOfOneAddressSends_data();
+    void chosenOfTwoAccountsOfOneAddressSends();
     void signatureAppendedEachTime();
     void refusedSaves_data();
     void refusedSaves();
@@ -436,6 +439,122 @@ void tst_GVMailEditWindow::typedAccountSignsAndSendsTheMessage()
     got.setData(smtp.received().first().data);
     QCOMPARE(got.from(), QStringLiteral("biuro@przyklad.pl"));
     QCOMPARE(got.subject(), QStringLiteral("Od biura"));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
+void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends_data()
+{
+    QTest::addColumn<bool>("chooseSecond");  // the second account of the address chosen in the list first
+    QTest::addColumn<QString>("typed");      // typed over "Od:" then; null: nothing typed
+    QTest::addColumn<QString>("send");       // "Tab, Wyślij": "Od:" left, then sent; "Ctrl+Return" or
+                                             // "Wyślij": sent with the focus still in "Od:"
+    QTest::addColumn<bool>("throughSecond"); // the message goes through the second account, else the first
+    const QString upper = QStringLiteral("BIURO@Przyklad.PL");
+    QTest::newRow("second chosen, Tab, Wyślij") << true << QString() << "Tab, Wyślij" << true;
+    QTest::newRow("second chosen, Ctrl+Return in Od:") << true << QString() << "Ctrl+Return" << true;
+    QTest::newRow("second chosen, Wyślij from Od:") << true << QString() << "Wyślij" << true;
+    QTest::newRow("second chosen, its address in capitals, Tab, Wyślij") << true << upper << "Tab, Wyślij" << true;
+    QTest::newRow("second chosen, its address in capitals, Ctrl+Return") << true << upper << "Ctrl+Return" << true;
+    QTest::newRow("address in capitals, Tab, Wyślij") << false << upper << "Tab, Wyślij" << false;
+    QTest::newRow("address in capitals, Ctrl+Return") << false << upper << "Ctrl+Return" << false;
+    QTest::newRow("address in capitals, Wyślij from Od:") << false << upper << "Wyślij" << false;
+}
+
+// Two accounts of one address on different servers: the message is stored with the account the
+// sender line stands for and leaves through that account's server, whether "Od:" was left before
+// sending or the message was sent from inside it. The second account, once chosen, stays chosen
+// while "Od:" shows its address; an address typed in another letter case is taken as after Tab.
+void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
+{
+    QFETCH(bool, chooseSecond);
+    QFETCH(QString, typed);
+    QFETCH(QString, send);
+    QFETCH(bool, throughSecond);
+    if (GVTestSmtpServer::python().isEmpty())
+        QSKIP("python3-aiosmtpd is not installed");
+    GVTestSmtpServer servers[2];
+    for (GVTestSmtpServer& server : servers)
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const QString address = QStringLiteral("biuro@przyklad.pl");
+    for (GVTestSmtpServer& server : servers) {
+        const int id = addAccount(address);
+        QVERIFY(id > 0);
+        QSqlQuery q;
+        q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
+        q.addBindValue(server.address());
+        q.addBindValue(id);
+        QVERIFY(q.exec());
+    }
+    unit()->updateServers();
+    GVMailEditWindow* ew = openEditor();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw->window()));
+    GVXFindComboBox* accounts = ew->getAccountWidget();
+    QComboBox* from = accounts->getCbox();
+
+    // The accounts as "Od:" lists them, and the server each one sends through.
+    QList<int> listed{-1};
+    QStringList hosts{QString()};
+    QSqlQuery q;
+    QVERIFY(q.exec(accounts->prepareQuery()));
+    while (q.next()) {
+        listed << q.value(0).toInt();
+        hosts << value(QStringLiteral("SELECT HOST_NAME_SEND FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(q.value(0).toInt())).toString();
+    }
+    QCOMPARE(listed.size(), from->count());
+    const int firstRow = from->findText(address);
+    QVERIFY(firstRow > 0);
+    QCOMPARE(from->itemText(firstRow + 1), address);
+    const int expected = listed.at(throughSecond ? firstRow + 1 : firstRow);
+    GVTestSmtpServer& through = servers[hosts.at(throughSecond ? firstRow + 1 : firstRow) == servers[0].address() ? 0 : 1];
+    GVTestSmtpServer& other = &through == &servers[0] ? servers[1] : servers[0];
+
+    const QString subject = QStringLiteral("Z biura");
+    const bool leaveFirst = send.startsWith(QLatin1String("Tab"));
+    if (!leaveFirst) {
+        ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+        ew->setSubject(subject);
+    }
+    from->setFocus();
+    QTRY_VERIFY(from->hasFocus());
+    if (chooseSecond) {
+        // Chosen in the open list, as a click on the row chooses it.
+        from->setCurrentIndex(firstRow + 1);
+        emit from->activated(firstRow + 1);
+        QCOMPARE(accounts->getId(), listed.at(firstRow + 1));
+    }
+    if (!typed.isNull()) {
+        from->lineEdit()->selectAll();
+        for (const QChar ch : typed)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                                Qt::NoModifier);
+        QCOMPARE(from->currentText(), typed);
+    }
+    if (leaveFirst) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!accounts->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(accounts->getId(), expected);
+        QCOMPARE(ew->senderLabel()->text(), address);
+        ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+        ew->setSubject(subject);
+        ew->getAction(QStringLiteral("Send"))->trigger();
+    } else {
+        QVERIFY(accounts->isAncestorOf(QApplication::focusWidget()));
+        if (send == QLatin1String("Ctrl+Return"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        else
+            ew->getAction(QStringLiteral("Send"))->trigger();
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE SUBJECT = '%1'").arg(subject)), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(through.acceptedCount() == 1 && !unit()->mailer()->isSending(), 20000);
+    QCOMPARE(other.acceptedCount(), 0);
+    GVMail got;
+    got.setData(through.received().first().data);
+    QCOMPARE(got.from(), address);
+    QCOMPARE(got.subject(), subject);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
