@@ -14,6 +14,7 @@
 #include "gvsqlselectcursor.h"
 #include "gvsumtoolbar.h"
 #include "gvtestdatabase.h"
+#include "gvtestdeleteanswer.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
 #include "gvtoolbarpagesfilter.h"
@@ -905,23 +906,7 @@ void tst_GVFindWindow::deleteLeavesClosedListsAlone()
     QVERIFY((second == fw) == (closed == QLatin1String("self")));
     QCOMPARE(open->getFindRowsCount(), 2);
     const QPointer<QMainWindow> secondQt = second->getQtMainWindow();
-    // The window goes as it goes under a modal box's own event loop: at once.
-    auto closeSecond = [&] {
-        second->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
-    if (atQuestion) {
-        GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
-            if (box.text != QStringLiteral("Usunąć wybrane pozycje?"))
-                return -1;
-            closeSecond();
-            return 0;
-        });
-    } else {
-        closeSecond();
-        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    }
+    const GVTestDeleteAnswer answer([second] { second->close(); }, atQuestion);
     if (!atQuestion)
         QVERIFY(!secondQt);
     fw->setSelection(id);

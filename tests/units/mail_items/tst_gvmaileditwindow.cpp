@@ -82,7 +82,8 @@ private:
     GVMailItemsUnit* unit() const;
     GVMailEditWindow* openEditor(int id = -1);
     GVMailEditWindowRo* openViewer(int id);
-    int addAccount(const QString& mail);
+    // An account of the logged user sending through host (by default a port nobody listens on).
+    int addAccount(const QString& mail, const QString& host = QStringLiteral("127.0.0.1:1"));
     int addSignature(const QString& text);
     int storeDraft(const QString& encoding);
     static int scalar(const QString& sql);
@@ -175,12 +176,13 @@ GVMailEditWindowRo* tst_GVMailEditWindow::openViewer(int id)
     return qobject_cast<GVMailEditWindowRo*>(unit()->editWindow());
 }
 
-int tst_GVMailEditWindow::addAccount(const QString& mail)
+int tst_GVMailEditWindow::addAccount(const QString& mail, const QString& host)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (?, ?, '127.0.0.1:1')"));
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (?, ?, ?)"));
     q.addBindValue(m_user);
     q.addBindValue(mail);
+    q.addBindValue(host);
     if (!q.exec())
         return -1;
     return scalar(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_ACCOUNT"));
@@ -391,16 +393,11 @@ void tst_GVMailEditWindow::typedAccountSignsAndSendsTheMessage()
     const bool serverAtHand = !GVTestSmtpServer::python().isEmpty();
     if (serverAtHand)
         QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
-    const int biuro = addAccount(QStringLiteral("biuro@przyklad.pl"));
+    const int biuro = serverAtHand ? addAccount(QStringLiteral("biuro@przyklad.pl"), smtp.address())
+                                   : addAccount(QStringLiteral("biuro@przyklad.pl"));
     QVERIFY(biuro > 0);
-    if (serverAtHand) {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
-        q.addBindValue(smtp.address());
-        q.addBindValue(biuro);
-        QVERIFY(q.exec());
+    if (serverAtHand)
         unit()->updateServers();
-    }
     GVMailEditWindow* ew = openEditor();
     QVERIFY(ew);
     QMainWindow* mw = ew->getQtMainWindow();
@@ -476,15 +473,8 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     for (GVTestSmtpServer& server : servers)
         QVERIFY2(server.start(), qPrintable(server.errorText()));
     const QString address = QStringLiteral("biuro@przyklad.pl");
-    for (GVTestSmtpServer& server : servers) {
-        const int id = addAccount(address);
-        QVERIFY(id > 0);
-        QSqlQuery q;
-        q.prepare(QStringLiteral("UPDATE GV_MAIL_ACCOUNT SET HOST_NAME_SEND = ? WHERE ID = ?"));
-        q.addBindValue(server.address());
-        q.addBindValue(id);
-        QVERIFY(q.exec());
-    }
+    for (GVTestSmtpServer& server : servers)
+        QVERIFY(addAccount(address, server.address()) > 0);
     unit()->updateServers();
     GVMailEditWindow* ew = openEditor();
     QVERIFY(ew);

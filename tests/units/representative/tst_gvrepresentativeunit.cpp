@@ -8,6 +8,7 @@
 #include "gvrepresentativeunit.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdeleteanswer.h"
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
 #include "gvxattrmanager.h"
@@ -377,24 +378,10 @@ void tst_GVRepresentativeUnit::deleteAfterContractorsListClosed()
     QVERIFY(list);
     QCOMPARE(listedIds(list), QList<int>{firm});
     const QPointer<QMainWindow> listQt = list->getQtMainWindow();
-    // Closed as the user closes it, gone at once as under a modal box's own event loop.
-    auto closeList = [&] {
-        list->getAction(QStringLiteral("fwExitAct"))->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
-    if (atQuestion) {
-        GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
-            if (box.text != QStringLiteral("Usunąć wybrane pozycje?"))
-                return -1;
-            closeList();
-            return 0;
-        });
-    } else {
-        closeList();
+    // Closed as the user closes it.
+    const GVTestDeleteAnswer answer([list] { list->getAction(QStringLiteral("fwExitAct"))->trigger(); }, atQuestion);
+    if (!atQuestion)
         QVERIFY(!listQt);
-        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    }
     fw->setSelection(free);
     QCOMPARE(fw->getSelectedId(), free);
     fw->getAction(QStringLiteral("fwDelAct"))->trigger();
