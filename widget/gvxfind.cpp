@@ -322,7 +322,7 @@ void GVXFind::onTextChanged(const QString&)
     if (d->loading)
         return;
     const QString t = d->cbox->currentText();
-    const int matched = matchingRow(d->cbox, t);
+    const int matched = typedRow(d->cbox, t);
     const int row = matched < 0 ? 0 : matched;
     chooseRow(row, false);
     valueChanged();

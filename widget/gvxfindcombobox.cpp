@@ -391,7 +391,7 @@ void GVXFindComboBox::onTextChanged(const QString&)
     if (d->loading)
         return;
     const QString t = d->cbox->currentText();
-    const int matched = matchingRow(d->cbox, t);
+    const int matched = typedRow(d->cbox, t);
     const int row = matched < 0 ? 0 : matched;
     // The typed text stays in the edit line while the current row follows it.
     const int cursor = d->cbox->lineEdit() ? d->cbox->lineEdit()->cursorPosition() : 0;

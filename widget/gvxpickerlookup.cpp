@@ -166,6 +166,14 @@ int matchingRow(const QComboBox* combo, const QString& text)
     return int(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+int typedRow(const QComboBox* combo, const QString& text)
+{
+    const int current = combo->currentIndex();
+    if (current >= 0 && combo->itemText(current) == text)
+        return current;
+    return matchingRow(combo, text);
+}
+
 bool leavesText(const QEvent* event)
 {
     if (event->type() == QEvent::FocusOut)

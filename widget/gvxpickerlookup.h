@@ -55,6 +55,9 @@ Rows sharedLoad(const QString& sql, int columns);
 bool canAdd(const QString& text, int matchedRow);
 // The row whose text is exactly text (letter case counts), -1 for none.
 int matchingRow(const QComboBox* combo, const QString& text);
+// The row the type-ahead takes for text: the combo's current row while it shows exactly that text
+// (a record picked in the list keeps its place among records of one name), else matchingRow.
+int typedRow(const QComboBox* combo, const QString& text);
 // Whether an event on a picker's combo (or its line edit) ends the typing there: the focus leaves
 // it, for another field, a window or a popup, or Enter is pressed.
 bool leavesText(const QEvent* event);

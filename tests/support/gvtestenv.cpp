@@ -2,6 +2,7 @@
 
 #include "gvmessagebox.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -159,4 +160,15 @@ QByteArray GVTestEnv::outputEnd(const QByteArray& output)
         end = end.mid(from);
     }
     return "[...]\n" + end;
+}
+
+bool GVTestEnv::pickFromList(QComboBox* combo, int row)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    if (!view || !QTest::qWaitForWindowExposed(view->window()))
+        return false;
+    view->setCurrentIndex(view->model()->index(row, combo->modelColumn(), combo->rootModelIndex()));
+    QTest::keyClick(view, Qt::Key_Return);
+    return !view->isVisible();
 }

@@ -2,6 +2,7 @@
 #define GVTESTENV_H
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,9 @@ inline constexpr char kLedgerRunning[] = " : running, the main window waits for 
 // The end of a program's output, where the cause of a failure is, short enough for a failure
 // message (QtTest keeps only a message's first kilobyte); from a line's start, marked as cut.
 QByteArray outputEnd(const QByteArray& output);
+// Picks row in the combo's open list as a user does (the list opened, the row made current and
+// Enter pressed there, which a click on it also comes to): false when the list did not take it.
+bool pickFromList(QComboBox* combo, int row);
 }
 
 #define GV_TEST_MAIN(TestObject)                                              \

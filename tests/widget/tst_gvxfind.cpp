@@ -758,8 +758,12 @@ void tst_GVXFind::chosenNamesakeStaysChosen_data()
         }
         row("stored, Tab") << picker << true << QString() << "Tab" << second << true << false;
         row("stored, Ctrl+S") << picker << true << QString() << "Ctrl+S" << second << true << false;
-        row("its own name typed again, Tab") << picker << false << own << "Tab" << second << false << false;
-        row("its own name typed again, Ctrl+S") << picker << false << own << "Ctrl+S" << second << false << false;
+        // The find widget's type-ahead leaves the list's row where it was, so the text typed back to
+        // the chosen record's own is that record at once; the combo box's has gone to the first of
+        // the name by then, and leaving puts the chosen one back.
+        const bool backAtOnce = kind.startsWith(QLatin1String("find widget"));
+        row("its own name typed again, Tab") << picker << false << own << "Tab" << second << backAtOnce << false;
+        row("its own name typed again, Ctrl+S") << picker << false << own << "Ctrl+S" << second << backAtOnce << false;
         row("its own name in capitals, Tab") << picker << false << ownUpper << "Tab" << second << false << false;
         row("its own name in capitals, Enter") << picker << false << ownUpper << "Enter" << second << false << false;
         row("its own name in capitals, Ctrl+S") << picker << true << ownUpper << "Ctrl+S" << second << false << false;
@@ -856,9 +860,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     c->setFocus();
     QTRY_VERIFY(c->hasFocus());
     if (!stored) {
-        // Chosen in the open list, as a click on the row chooses it.
-        c->setCurrentIndex(secondRow);
-        emit c->activated(secondRow);
+        QVERIFY(GVTestEnv::pickFromList(c, secondRow));
     }
     QCOMPARE(value(), secondId);
     QCOMPARE(c->currentIndex(), secondRow);

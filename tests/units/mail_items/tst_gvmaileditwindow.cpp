@@ -510,9 +510,7 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     from->setFocus();
     QTRY_VERIFY(from->hasFocus());
     if (chooseSecond) {
-        // Chosen in the open list, as a click on the row chooses it.
-        from->setCurrentIndex(firstRow + 1);
-        emit from->activated(firstRow + 1);
+        QVERIFY(GVTestEnv::pickFromList(from, firstRow + 1));
         QCOMPARE(accounts->getId(), listed.at(firstRow + 1));
     }
     if (!typed.isNull()) {
