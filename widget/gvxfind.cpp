@@ -90,7 +90,7 @@ GVXFind::GVXFind(QWidget* parent, const char* name)
     connect(d->edit, &QPushButton::clicked, this, &GVXFind::onNewButtonClicked);
     connect(d->add, &QPushButton::clicked, this, &GVXFind::onAddButtonClicked);
     connect(d->cbox, qOverload<int>(&QComboBox::highlighted), this, &GVXFind::setHighForeignId);
-    watchLineEdit();
+    watchLeaving(d->cbox, this);
 }
 
 GVXFind::~GVXFind() = default;
@@ -166,7 +166,7 @@ void GVXFind::setEditable(bool b)
     // The form designer keeps the list editable.
     if (GVAppWindow::get()) {
         d->cbox->setEditable(b);
-        watchLineEdit();
+        watchLeaving(d->cbox, this);
     }
 }
 
@@ -330,20 +330,9 @@ void GVXFind::onTextChanged(const QString&)
     emit comboActivated(row);
 }
 
-void GVXFind::watchLineEdit()
-{
-    // The combo holds the keyboard focus and hands keys and focus changes on to its line edit;
-    // events sent to the line edit itself are watched there.
-    d->cbox->installEventFilter(this);
-    if (QLineEdit* edit = d->cbox->lineEdit())
-        edit->installEventFilter(this);
-}
-
 bool GVXFind::eventFilter(QObject* watched, QEvent* event)
 {
-    // Settled before the combo sees the text left: its own handling takes the first row of that
-    // text, which of two records of one name is not always the chosen one.
-    if ((watched == d->cbox || watched == d->cbox->lineEdit()) && leavesText(event))
+    if (leavesText(d->cbox, watched, event))
         settleTypedText();
     return QWidget::eventFilter(watched, event);
 }

@@ -144,9 +144,6 @@ private slots:
     void onFindWindowClosed();
 
 private:
-    // Leaving the typed text (Enter, focus out, a save that moves the focus) settles it: the line
-    // edit is watched again whenever the combo makes a new one.
-    void watchLineEdit();
     // The settled record stays while the text is its own; another listed record the text names is
     // chosen as in the list; other text is left as the type-ahead made it.
     void settleTypedText();

@@ -85,7 +85,7 @@ GVXFindComboBox::GVXFindComboBox(QWidget* parent, const char* name)
     connect(d->find, &QPushButton::clicked, this, &GVXFindComboBox::onFindButtonClicked);
     connect(d->edit, &QPushButton::clicked, this, &GVXFindComboBox::onNewButtonClicked);
     connect(d->add, &QPushButton::clicked, this, &GVXFindComboBox::onAddButtonClicked);
-    watchLineEdit();
+    watchLeaving(d->cbox, this);
 }
 
 GVXFindComboBox::~GVXFindComboBox() = default;
@@ -168,7 +168,7 @@ void GVXFindComboBox::setEditable(bool b)
         if (b)
             d->cbox->setInsertPolicy(QComboBox::NoInsert);
         d->loading = false;
-        watchLineEdit();
+        watchLeaving(d->cbox, this);
     }
 }
 
@@ -329,29 +329,11 @@ void GVXFindComboBox::onActivated(int row)
     updateDbField();
 }
 
-void GVXFindComboBox::watchLineEdit()
-{
-    // The combo holds the keyboard focus and hands keys and focus changes on to its line edit;
-    // events sent to the line edit itself are watched there.
-    d->cbox->installEventFilter(this);
-    if (QLineEdit* edit = d->cbox->lineEdit()) {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::editingFinished, this, &GVXFindComboBox::onEditingFinished, Qt::UniqueConnection);
-    }
-}
-
 bool GVXFindComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // Settled before the combo sees the text left: its own handling takes the first row of that
-    // text, which of two records of one name is not always the chosen one.
-    if ((watched == d->cbox || watched == d->cbox->lineEdit()) && leavesText(event))
+    if (leavesText(d->cbox, watched, event))
         settleTypedText();
     return QWidget::eventFilter(watched, event);
-}
-
-void GVXFindComboBox::onEditingFinished()
-{
-    settleTypedText();
 }
 
 // The type-ahead moves the current row to the first row of the typed text, or to the empty line,

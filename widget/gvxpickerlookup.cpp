@@ -174,8 +174,17 @@ int typedRow(const QComboBox* combo, const QString& text)
     return matchingRow(combo, text);
 }
 
-bool leavesText(const QEvent* event)
+void watchLeaving(QComboBox* combo, QObject* filter)
 {
+    combo->installEventFilter(filter);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->installEventFilter(filter);
+}
+
+bool leavesText(const QComboBox* combo, const QObject* watched, const QEvent* event)
+{
+    if (watched != combo && watched != combo->lineEdit())
+        return false;
     if (event->type() == QEvent::FocusOut)
         return true;
     if (event->type() != QEvent::KeyPress)

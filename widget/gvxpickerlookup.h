@@ -58,9 +58,14 @@ int matchingRow(const QComboBox* combo, const QString& text);
 // The row the type-ahead takes for text: the combo's current row while it shows exactly that text
 // (a record picked in the list keeps its place among records of one name), else matchingRow.
 int typedRow(const QComboBox* combo, const QString& text);
+// Has filter watch a picker's combo and its line edit for the typing's end; again whenever the
+// combo makes a new line edit. The combo holds the keyboard focus and hands keys and focus changes
+// on to its line edit; events sent to the line edit itself are watched there.
+void watchLeaving(QComboBox* combo, QObject* filter);
 // Whether an event on a picker's combo (or its line edit) ends the typing there: the focus leaves
-// it, for another field, a window or a popup, or Enter is pressed.
-bool leavesText(const QEvent* event);
+// it, for another field, a window or a popup, or Enter is pressed. Seen before the combo's own
+// handling, which takes the first row of the text left.
+bool leavesText(const QComboBox* combo, const QObject* watched, const QEvent* event);
 // The row that a text left in a picker's combo stands for, so that of two records of one name the
 // chosen one (chosenRow) stays: the chosen row when the text is its own; else the first row whose
 // text is exactly the text; else, where the combo's completion ignores letter case, the chosen row

@@ -791,15 +791,14 @@ bool GVFindWindow::announceDelete(GVSqlCursor* cursor, int id)
     // Every list of the table takes the record out of its loaded rows; one of a table whose other
     // rows went too, through the cascade, is read again.
     if (!children.contains(table)) {
-        // Closed lists wait in the collection for deletion, their rows and cursors already gone.
-        QList<QPointer<GVFindWindow>> lists{this};
+        // Closed lists wait in the collection for deletion; takeDeleted leaves them alone.
+        QList<GVFindWindow*> lists{this};
         if (GVAppWindow* app = GVAppWindow::get())
             for (GVMainWindow* w : *app->getMainWindowCollection())
-                if (auto* fw = qobject_cast<GVFindWindow*>(w);
-                    fw && fw != this && !fw->mustDestroy() && !fw->getClosed())
+                if (auto* fw = qobject_cast<GVFindWindow*>(w); fw && fw != this)
                     lists << fw;
-        for (const QPointer<GVFindWindow>& fw : std::as_const(lists))
-            if (fw && fw->takeDeleted(table, id) && fw == this)
+        for (GVFindWindow* fw : std::as_const(lists))
+            if (fw->takeDeleted(table, id) && fw == this)
                 taken = true;
     }
     GVAppWindow::changeData(table);

@@ -172,3 +172,12 @@ bool GVTestEnv::pickFromList(QComboBox* combo, int row)
     QTest::keyClick(view, Qt::Key_Return);
     return !view->isVisible();
 }
+
+void GVTestEnv::typeText(const QString& text, QWidget* widget)
+{
+    for (const QChar ch : text) {
+        QWidget* to = widget ? widget : QApplication::focusWidget();
+        QVERIFY(to);
+        QTest::sendKeyEvent(QTest::Click, to, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    }
+}

@@ -36,6 +36,9 @@ QByteArray outputEnd(const QByteArray& output);
 // Picks row in the combo's open list as a user does (the list opened, the row made current and
 // Enter pressed there, which a click on it also comes to): false when the list did not take it.
 bool pickFromList(QComboBox* combo, int row);
+// Types text key by key into widget (the focus widget when none), Polish letters too, as a
+// keyboard types them.
+void typeText(const QString& text, QWidget* widget = nullptr);
 }
 
 #define GV_TEST_MAIN(TestObject)                                              \

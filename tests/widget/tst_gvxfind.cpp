@@ -96,7 +96,6 @@ private:
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
     // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
-    static void typeKeys(const QString& keys);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -665,9 +664,7 @@ void tst_GVXFind::typedRecordAnnouncedAsChosen()
     edit->setFocus();
     QVERIFY(edit->hasFocus());
     edit->selectAll();
-    // Key by key, Polish letters too, as a keyboard types them.
-    for (const QChar ch : typed)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    GVTestEnv::typeText(typed, edit);
     QCOMPARE(c->currentText(), typed);
     forget();
     if (enter)
@@ -695,15 +692,6 @@ void tst_GVXFind::typedRecordAnnouncedAsChosen()
     const QStringList picked = heard();
     QVERIFY(!picked.isEmpty());
     QCOMPARE(told, picked);
-}
-
-void tst_GVXFind::typeKeys(const QString& keys)
-{
-    for (const QChar ch : keys) {
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused);
-        QTest::sendKeyEvent(QTest::Click, focused, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-    }
 }
 
 namespace {
@@ -856,7 +844,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     // Another field edited too: an unchanged record has nothing to save.
     note->setFocus();
     QTRY_VERIFY(note->hasFocus());
-    typeKeys(QStringLiteral("y"));
+    GVTestEnv::typeText(QStringLiteral("y"));
     c->setFocus();
     QTRY_VERIFY(c->hasFocus());
     if (!stored) {
@@ -867,7 +855,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     QCOMPARE(c->currentText(), name);
     if (!typed.isNull()) {
         c->lineEdit()->selectAll();
-        typeKeys(typed);
+        GVTestEnv::typeText(typed);
         QCOMPARE(c->currentText(), typed);
     }
 

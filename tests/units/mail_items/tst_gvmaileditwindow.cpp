@@ -81,6 +81,9 @@ private slots:
 private:
     GVMailItemsUnit* unit() const;
     GVMailEditWindow* openEditor(int id = -1);
+    // A new message's editor, its window the active one (as the user types into it); null when
+    // it does not become active.
+    GVMailEditWindow* openActiveEditor();
     GVMailEditWindowRo* openViewer(int id);
     // An account of the logged user sending through host (by default a port nobody listens on).
     int addAccount(const QString& mail, const QString& host = QStringLiteral("127.0.0.1:1"));
@@ -168,6 +171,16 @@ GVMailEditWindow* tst_GVMailEditWindow::openEditor(int id)
 {
     unit()->showEditWindow(nullptr, id);
     return qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+}
+
+GVMailEditWindow* tst_GVMailEditWindow::openActiveEditor()
+{
+    GVMailEditWindow* ew = openEditor();
+    if (!ew)
+        return nullptr;
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    return QTest::qWaitForWindowActive(mw->window()) ? ew : nullptr;
 }
 
 GVMailEditWindowRo* tst_GVMailEditWindow::openViewer(int id)
@@ -398,11 +411,8 @@ void tst_GVMailEditWindow::typedAccountSignsAndSendsTheMessage()
     QVERIFY(biuro > 0);
     if (serverAtHand)
         unit()->updateServers();
-    GVMailEditWindow* ew = openEditor();
+    GVMailEditWindow* ew = openActiveEditor();
     QVERIFY(ew);
-    QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw->window()));
     GVXFindComboBox* accounts = ew->getAccountWidget();
     QCOMPARE(accounts->getId(), -1);
     QLineEdit* from = accounts->getCbox()->lineEdit();
@@ -476,11 +486,8 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     for (GVTestSmtpServer& server : servers)
         QVERIFY(addAccount(address, server.address()) > 0);
     unit()->updateServers();
-    GVMailEditWindow* ew = openEditor();
+    GVMailEditWindow* ew = openActiveEditor();
     QVERIFY(ew);
-    QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw->window()));
     GVXFindComboBox* accounts = ew->getAccountWidget();
     QComboBox* from = accounts->getCbox();
 
@@ -515,9 +522,7 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     }
     if (!typed.isNull()) {
         from->lineEdit()->selectAll();
-        for (const QChar ch : typed)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.toUpper().unicode()), QString(ch),
-                                Qt::NoModifier);
+        GVTestEnv::typeText(typed);
         QCOMPARE(from->currentText(), typed);
     }
     if (leaveFirst) {
