@@ -1,3 +1,8 @@
 #include "gvdataitem.h"
 
 GVDataItem::~GVDataItem() = default;
+
+QString GVDataItem::saveRefusal()
+{
+    return QString();
+}

@@ -20,6 +20,10 @@ public:
     virtual GVDbField* dataField() const = 0;
     virtual void setDataReadOnly(bool readOnly) = 0;
     virtual bool isDataReadOnly() const = 0;
+    // Why the value shown cannot be stored, naming the field, for the form's "Złe dane" box; empty
+    // when it can. The form asks inside the save's transaction before it writes anything, so a
+    // record the value names can be held there (GVRecordLock) until the save ends.
+    virtual QString saveRefusal();
 };
 
 #define GVDataItem_iid "pl.gv.GVDataItem/1.0"

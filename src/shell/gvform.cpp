@@ -1,6 +1,7 @@
 #include "gvform.h"
 
 #include "gvappwindow.h"
+#include "gvdataitem.h"
 #include "gvdbfield.h"
 #include "gvdbfieldforeignid.h"
 #include "gvdbtable.h"
@@ -357,6 +358,18 @@ bool GVForm::saveObject(int saveId)
     }
     int target = d->id;
     bool updating = target != -1 && saveId == -1;
+
+    // A value the form cannot store (a picker's text that names no record, a record deleted
+    // meanwhile) refuses the save before anything is written; the field takes the focus back.
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        QWidget* w = widgetOf(table->getField(i));
+        GVDataItem* item = w ? gvDataItem(w) : nullptr;
+        const QString refusal = item ? item->saveRefusal() : QString();
+        if (!refusal.isEmpty()) {
+            GVMessageBox::critical(d->dialog, tr("Złe dane"), refusal);
+            return failSave(w);
+        }
+    }
 
     std::unique_ptr<GVSqlRecord> buffer;
     QList<QObject*> attributeWidgets;
