@@ -738,7 +738,8 @@ int GVMailer::performDistribute(const QString& address, int mailId, bool held)
         return transactionId;
     }
     const int accId = t->stored.accountId;
-    if (!d->serverMap.contains(accId)) {
+    // An account deleted by another program may still be loaded here: it sends nothing either.
+    if (!d->serverMap.contains(accId) || t->stored.account != GVMailerOutbox::Message::Account::Own) {
         d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
         return transactionId;

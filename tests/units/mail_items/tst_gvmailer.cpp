@@ -68,6 +68,8 @@ private slots:
     void userWithoutAccountKeepsOutbox();
     void messageWithoutAccountRefusedOnce_data();
     void messageWithoutAccountRefusedOnce();
+    void distributionOfTemplateWithoutAccount_data();
+    void distributionOfTemplateWithoutAccount();
     void badStoredAddressNeverSent_data();
     void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
@@ -1240,6 +1242,51 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
     QCOMPARE(failed.size(), 1);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     GVUnitTestHost::closeWindows(m_app);
+}
+
+void tst_GVMailer::distributionOfTemplateWithoutAccount_data()
+{
+    QTest::addColumn<bool>("byOtherProgram");   // else "Usuń" in this program's account list
+    QTest::newRow("deleted in the account list") << false;
+    QTest::newRow("deleted by another program") << true;
+}
+
+// A mailing whose template's account is gone sends nothing: every address gets its failure with
+// the reason, and the bulk mailing hears of each.
+void tst_GVMailer::distributionOfTemplateWithoutAccount()
+{
+    QFETCH(bool, byOtherProgram);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    if (byOtherProgram) {
+        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+        GVOtherProgram other;
+        QSqlQuery del(other.db());
+        QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(account)),
+                 qPrintable(del.lastError().text()));
+        QCOMPARE(unit()->mailer()->accountCount(), 1);
+    } else {
+        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), account));
+        QCOMPARE(unit()->mailer()->accountCount(), 0);
+        GVMessageBox::clearHistory();
+        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    }
+    const int mail = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=6"));
+    QObject reporter;
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const QList<int> ids{unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail, &reporter),
+                         unit()->distributeMail(QStringLiteral("jan@przyklad.pl"), mail, &reporter)};
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE((QList<int>{failed.at(0).first().toInt(), failed.at(1).first().toInt()}), ids);
+    for (const int id : ids)
+        QCOMPARE(unit()->distributionError(id), QStringLiteral("Skonfiguruj konto pocztowe"));
+    QCOMPARE(server.received().size(), 0);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVMailer::badStoredAddressNeverSent_data()
