@@ -88,6 +88,47 @@ int addressCount(const QString& list)
     return count;
 }
 
+// A list of addresses as a box shows it: whole when short.
+QString shownList(const QString& list)
+{
+    const QString simple = list.simplified();
+    const int most = 200;
+    return simple.size() <= most ? simple : simple.left(most - 1) + QChar(0x2026);
+}
+
+// Why an outbox message that names no account of its user does not go, naming the message as the
+// user knows it (its subject and recipients) and what makes it go.
+QString accountRefusal(const GVMailerOutbox::Message& m)
+{
+    using Account = GVMailerOutbox::Message::Account;
+    const QString subject = m.subject.simplified();
+    QStringList recipients;
+    for (const QString& list : {m.rcpt, m.cc, m.bcc}) {
+        if (!list.trimmed().isEmpty())
+            recipients << list;
+    }
+    const QString shown = GVMailer::tr("„%1” do %2")
+                              .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : shownList(subject),
+                                   recipients.isEmpty() ? GVMailer::tr("(bez adresata)")
+                                                        : shownList(recipients.join(QLatin1String(", "))));
+    QString why;
+    switch (m.account) {
+    case Account::None:
+        why = GVMailer::tr("nie wybrano w niej konta pocztowego");
+        break;
+    case Account::Foreign:
+        why = GVMailer::tr("jej konto pocztowe należy do innego użytkownika");
+        break;
+    default:
+        why = GVMailer::tr("jej konto pocztowe zostało usunięte");
+        break;
+    }
+    return GVMailer::tr("Wiadomość %1 nie zostanie wysłana: %2. Pozostaje w folderze „Do wysłania” i nie będzie "
+                        "wysyłana, dopóki nie wybierzesz w niej konta pocztowego w polu „Od:” i nie wyślesz jej "
+                        "ponownie")
+        .arg(shown, why);
+}
+
 // From this size on a received message is freed on the inbox writer's thread.
 const int largeMessage = 1024 * 1024;
 
@@ -249,6 +290,12 @@ struct GVMailer::Private
     // nor the copy does it on the window's thread.
     static GVMail* buildClaimed(const GVMailerOutbox::Message& next, QString* failure)
     {
+        // Without an account of its user it cannot go whatever else it holds: told once, it waits
+        // until the user chooses one.
+        if (next.account != GVMailerOutbox::Message::Account::Own) {
+            *failure = accountRefusal(next);
+            return nullptr;
+        }
         // The addresses as stored, before anything could turn one of them into two.
         QStringList faults;
         for (const QString& list : {next.sender, next.rcpt, next.cc, next.bcc}) {
@@ -298,8 +345,11 @@ struct GVMailer::Private
         }
         GVMail* mail = next.mail;
         if (!mail) {
-            // The pass goes on while the user reads why this one stays.
-            outbox->step(GVMailerOutbox::Outcome::Returned, next.id, nullptr, -1, true);
+            // The pass goes on while the user reads why this one stays. One without an account
+            // of its user is told this once: no later pass takes it until it is changed.
+            const bool refused = next.account != GVMailerOutbox::Message::Account::Own;
+            outbox->step(refused ? GVMailerOutbox::Outcome::Refused : GVMailerOutbox::Outcome::Returned, next.id,
+                         nullptr, -1, true);
             emit q->mailSentError(next.id, next.failure);
             return;
         }
@@ -688,7 +738,8 @@ int GVMailer::performDistribute(const QString& address, int mailId, bool held)
         return transactionId;
     }
     const int accId = t->stored.accountId;
-    if (!d->serverMap.contains(accId)) {
+    // An account deleted by another program may still be loaded here: it sends nothing either.
+    if (!d->serverMap.contains(accId) || t->stored.account != GVMailerOutbox::Message::Account::Own) {
         d->release({transactionId, mailId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
         return transactionId;

@@ -20,11 +20,17 @@
 
 namespace {
 
+// The message row M names an account of its user.
+const QString ownAccount = QStringLiteral(
+    "EXISTS (SELECT 1 FROM GV_MAIL_ACCOUNT A WHERE A.ID = M.ID_GV_MAIL_ACCOUNT AND A.ID_GV_USERS = M.ID_GV_USERS)");
+
 // An outbox message this pass may claim: free, or claimed by this pass already, and not
 // remembered as sent. A claim of a program that is gone is freed when a pass starts (settle());
-// -1 (sent, copy not filed) is nobody's to send.
-const QString claimable = QStringLiteral("(M.SEND_CLAIM IS NULL OR M.SEND_CLAIM = ?) AND NOT EXISTS "
-                                         "(SELECT 1 FROM GV_MAIL_SENDER S WHERE S.ID = -M.ID)");
+// -1 (sent, copy not filed) is nobody's to send; -2 (refused: no account of its user) waits until
+// the message names one again.
+const QString claimable = QStringLiteral("(M.SEND_CLAIM IS NULL OR M.SEND_CLAIM = ? OR (M.SEND_CLAIM = -2 AND ")
+    + ownAccount
+    + QStringLiteral(")) AND NOT EXISTS (SELECT 1 FROM GV_MAIL_SENDER S WHERE S.ID = -M.ID)");
 
 // Outbox ids are read ahead this many at a time, not all of them for every message.
 const int candidateBlock = 64;
@@ -32,7 +38,11 @@ const int candidateBlock = 64;
 // A stored message as sending takes it (fromRow() reads them in this order), of the row M.
 const QString storedColumns = QStringLiteral(
     "M.ID, M.ID_GV_MAIL_ACCOUNT, M.MAIL_DATA, M.SENDER, M.RCPT, M.SUBJECT, M.BODY, M.CC, M.BCC, M.ENCODING, "
-    "(SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A WHERE A.ID_GV_MAIL_ITEMS = M.ID)");
+    "(SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT A WHERE A.ID_GV_MAIL_ITEMS = M.ID), "
+    "CASE WHEN COALESCE(M.ID_GV_MAIL_ACCOUNT, 0) <= 0 THEN 1 WHEN ")
+    + ownAccount
+    + QStringLiteral(" THEN 0 WHEN EXISTS (SELECT 1 FROM GV_MAIL_ACCOUNT A WHERE A.ID = M.ID_GV_MAIL_ACCOUNT) THEN 3 "
+                     "ELSE 2 END");
 
 // The message of a row of storedColumns; id -1 when the row holds none (a claim refused).
 GVMailerOutbox::Message fromRow(QSqlDatabase& db, const QSqlQuery& q)
@@ -57,6 +67,21 @@ GVMailerOutbox::Message fromRow(QSqlDatabase& db, const QSqlQuery& q)
     m.bcc = q.value(8).toString();
     m.encoding = q.value(9).toString();
     m.textForm = m.raw.isEmpty();
+    using Account = GVMailerOutbox::Message::Account;
+    switch (q.value(11).toInt()) {
+    case 0:
+        m.account = Account::Own;
+        break;
+    case 1:
+        m.account = Account::None;
+        break;
+    case 3:
+        m.account = Account::Foreign;
+        break;
+    default:
+        m.account = Account::Deleted;
+        break;
+    }
     if (m.textForm && q.value(10).toInt() > 0) {
         GVSqlQuery paths(QStringLiteral("SELECT PATH FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = ? ORDER BY ID"),
                          {id}, &db);
@@ -423,6 +448,15 @@ struct GVMailerOutbox::Private
                                 {outboxId, presence.token()});
     }
 
+    // This pass's claim of a message that cannot go as stored becomes its mark: the user is told
+    // once, and no pass takes it again until it is changed (a mark not written, the step rolled
+    // back, costs one more telling).
+    bool refuse(QSqlDatabase& db, int outboxId)
+    {
+        return execAffectingOne(db, QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = -2 WHERE ID = ? AND SEND_CLAIM = ?"),
+                                {outboxId, presence.token()});
+    }
+
     // The message handed out by this step (the one claimed ahead, or one claimed now) and the
     // one to claim ahead of it, in the open transaction.
     void claimNext(QSqlDatabase& db, Message& next, Message& following)
@@ -484,6 +518,8 @@ struct GVMailerOutbox::Private
         }
         if (open && outcome == Outcome::Returned)
             giveBack(db, outboxId);
+        if (open && outcome == Outcome::Refused)
+            refuse(db, outboxId);
         // The pass ends here: the message claimed ahead is given up with it.
         if (open && !wantNext && ahead.id > 0) {
             giveBack(db, ahead.id);
@@ -595,6 +631,6 @@ void GVMailerOutbox::release(QSqlDatabase& db, int mailId)
     // The row remembering it goes first: a mark left without it keeps the message from going
     // (the user saves it again), never the other way round, which would file it unsent.
     GVSqlQuery remembered(QStringLiteral("DELETE FROM GV_MAIL_SENDER WHERE ID = ?"), {-qint64(mailId)}, &db);
-    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM = -1"),
+    GVSqlQuery q(QStringLiteral("UPDATE GV_MAIL_ITEMS SET SEND_CLAIM = NULL WHERE ID = ? AND SEND_CLAIM IN (-1, -2)"),
                  {mailId}, &db);
 }

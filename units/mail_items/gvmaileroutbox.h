@@ -21,6 +21,9 @@ class GVMail;
 // and the next message claimed in one transaction: one durable commit per message. A copy that
 // cannot be filed leaves its message marked (SEND_CLAIM = -1) and made the copy (raw form, the
 // text that went out): never sent again, and moved to the sent folder as the next pass starts.
+// A message that names no account of its user (deleted, or never chosen) is told once and marked
+// (SEND_CLAIM = -2): it stays in the outbox, passed over by every pass of every program, until it
+// is saved into the outbox again or names an account of its user.
 // Where the row refuses the mark too, a row of GV_MAIL_SENDER keyed by the message's id negated
 // keeps every pass of every program off it (also after a normal exit) until a pass can mark it;
 // the mark is tried again by the next pass and as the program ends. While a message is on its
@@ -40,6 +43,9 @@ public:
         QString sender, rcpt, subject, body, cc, bcc, encoding;
         QStringList attachments;
         bool textForm = false;
+        // Whose account it names: only one of its user's own can send it.
+        enum class Account { Own, None, Deleted, Foreign };
+        Account account = Account::Own;
         // Handed out by a pass: built for sending (owned by the receiver of stepped()), or why
         // it cannot go.
         GVMail* mail = nullptr;
@@ -48,8 +54,10 @@ public:
     // Builds a claimed message for sending, off the window's thread: the message, or none and
     // failure says why it cannot go.
     using Builder = std::function<GVMail*(const Message& stored, QString* failure)>;
-    // How the message before ended.
-    enum class Outcome { None, Sent, Returned };
+    // How the message before ended. Refused: it cannot go as it is stored (it names no account of
+    // its user); it stays in the outbox, and no pass of any program takes it again until it is
+    // saved into the outbox again or names an account of its user.
+    enum class Outcome { None, Sent, Returned, Refused };
 
     explicit GVMailerOutbox(Builder builder);
     // Lets the step in work end; what was asked after it is not done.
@@ -58,10 +66,12 @@ public:
     // Starts a pass of the user's outbox: every message at most once.
     void startPass(int userId);
     // Ends the previous message (Sent: mail is filed under account, read and not freed until
-    // stepped() gives it back; Returned: its claim is given up, it stays for the next pass) and,
+    // stepped() gives it back; Returned: its claim is given up, it stays for the next pass;
+    // Refused: its claim becomes the mark that keeps it from every pass until it is changed) and,
     // when claimNext, claims the next message of the pass.
     void step(Outcome outcome, int outboxId, GVMail* mail, int accountId, bool claimNext);
-    // The user saved the message into the outbox again: it may be sent again.
+    // The user saved the message into the outbox again: it may be sent again, also when it was
+    // sent before but not filed, or refused.
     void release(int mailId);
     // The same over db, for a mailer that has no outbox yet.
     static void release(QSqlDatabase& db, int mailId);

@@ -4,6 +4,7 @@
 #include "gvmail_itemsunit.h"
 #include "gvmailer.h"
 #include "gvmailparts.h"
+#include "gvmaileditwindow.h"
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -11,8 +12,12 @@
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
+#include "gvotherprogram.h"
 #include "gvunittesthost.h"
+#include "gvxfindcombobox.h"
 #include "ledgerhost.h"
+
+#include <QComboBox>
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
@@ -61,6 +66,10 @@ private slots:
     void refusedRecipientStaysInOutbox_data();
     void refusedRecipientStaysInOutbox();
     void userWithoutAccountKeepsOutbox();
+    void messageWithoutAccountRefusedOnce_data();
+    void messageWithoutAccountRefusedOnce();
+    void distributionOfTemplateWithoutAccount_data();
+    void distributionOfTemplateWithoutAccount();
     void badStoredAddressNeverSent_data();
     void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
@@ -1107,10 +1116,177 @@ void tst_GVMailer::userWithoutAccountKeepsOutbox()
     unit()->onSend();
     unit()->onReceive();
     QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
+    // Account 3 is none of the user's: the message is refused, and the box names it.
     QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd. Skonfiguruj konto pocztowe."));
+    QVERIFY2(GVMessageBox::last().text.startsWith(
+                 QStringLiteral("Wystąpił błąd podczas wysyłania. Wiadomość „Bez konta” do jan@przyklad.pl ")),
+             qPrintable(GVMessageBox::last().text));
     QVERIFY(!unit()->mailer()->isSending());
     QCOMPARE(unit()->getMailFolder(id), 2);
+}
+
+void tst_GVMailer::messageWithoutAccountRefusedOnce_data()
+{
+    QTest::addColumn<QString>("how");       // how the message came to name no account of the user
+    QTest::addColumn<QString>("reason");
+    const QString deleted = QStringLiteral("jej konto pocztowe zostało usunięte");
+    QTest::newRow("deleted in the account list") << "list" << deleted;
+    QTest::newRow("deleted by another program") << "other" << deleted;
+    QTest::newRow("another user's account") << "foreign"
+                                            << QStringLiteral("jej konto pocztowe należy do innego użytkownika");
+    QTest::newRow("none, an older database's row") << "none"
+                                                   << QStringLiteral("nie wybrano w niej konta pocztowego");
+}
+
+// An outbox message that names no account of its user is refused once, by one box naming it, and
+// stays in the outbox; the messages before and after it go. Later passes, of this program or of
+// another (as after a restart), pass over it without a word, until the user opens it, chooses an
+// account and sends it again.
+void tst_GVMailer::messageWithoutAccountRefusedOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    int gone = -1;
+    if (how == QLatin1String("list") || how == QLatin1String("other")) {
+        // Loaded in this program, as the user's second account.
+        gone = addAccount(server.port());
+        QCOMPARE(unit()->mailer()->accountCount(), 2);
+    } else if (how == QLatin1String("foreign")) {
+        gone = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) "
+                                                     "VALUES (%1, 'obcy@przyklad.pl', '127.0.0.1:%2')")
+                                          .arg(m_user + 1000)
+                                          .arg(server.port()));
+    }
+    if (how == QLatin1String("list")) {
+        // "Usuń" in the account list, while the editor still offers the account.
+        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), gone));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(gone)), 0);
+        QCOMPARE(unit()->mailer()->accountCount(), 1);
+        GVMessageBox::clearHistory();
+    }
+    outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Przed"));
+    const int bad = outboxMessage(gone, QStringLiteral("anna@przyklad.pl"), QStringLiteral("Bez konta"),
+                                  QStringLiteral("ola@przyklad.pl"));
+    QVERIFY(bad > 0);
+    outboxMessage(account, QStringLiteral("piotr@przyklad.pl"), QStringLiteral("Po"));
+    if (how == QLatin1String("none")) {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(bad)));
+    } else if (how == QLatin1String("other")) {
+        // Gone from the database; this program still has its clients loaded.
+        GVOtherProgram other;
+        QSqlQuery del(other.db());
+        QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(gone)),
+                 qPrintable(del.lastError().text()));
+    }
+    auto subjects = [&server] {
+        QStringList out;
+        for (const GVTestSmtpServer::Received& r : server.received()) {
+            GVMail m(nullptr);
+            m.setData(r.data);
+            out << m.subject();
+        }
+        return out;
+    };
+    QSignalSpy failed(unit()->mailer(), &GVMailer::mailSentError);
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return server.received().size() == 2 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(subjects(), (QStringList{QStringLiteral("Przed"), QStringLiteral("Po")}));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toInt(), bad);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Wystąpił błąd podczas wysyłania. Wiadomość „Bez konta” do anna@przyklad.pl, "
+                            "ola@przyklad.pl nie zostanie wysłana: %1. Pozostaje w folderze „Do wysłania” i nie "
+                            "będzie wysyłana, dopóki nie wybierzesz w niej konta pocztowego w polu „Od:” i nie "
+                            "wyślesz jej ponownie.")
+                 .arg(reason));
+    QCOMPARE(column(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")),
+             QStringList{QString::number(bad)});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=3")), 2);
+
+    // The next "Wyślij / Odbierz": the new message goes, the refused one is not told again.
+    GVMessageBox::clearHistory();
+    outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Później"));
+    unit()->onSend();
+    QVERIFY(waitFor([&] { return server.received().size() == 3 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    // Nor by another program on the same outbox, or this one started again.
+    {
+        GVMailer other;
+        QSignalSpy otherFailed(&other, &GVMailer::mailSentError);
+        outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Z innego programu"));
+        other.sendAll();
+        QVERIFY(waitFor([&] { return server.received().size() == 4 && !other.isSending(); }));
+        QCOMPARE(otherFailed.size(), 0);
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    QCOMPARE(unit()->getMailFolder(bad), 2);
+
+    // Opened, it shows no account; with one chosen and "Wyślij" it goes.
+    unit()->showEditWindow(nullptr, bad);
+    auto* ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    QCOMPARE(ew->currentId(), bad);
+    QVERIFY(ew->getAccountWidget()->getId() <= 0);
+    QCOMPARE(ew->getAccountWidget()->getCbox()->currentText(), QString());
+    ew->setAccount(account);
+    ew->onSendPressed();
+    QVERIFY(waitFor([&] { return server.received().size() == 5 && !unit()->mailer()->isSending(); }));
+    QCOMPARE(subjects().last(), QStringLiteral("Bez konta"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=2")), 0);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    GVUnitTestHost::closeWindows(m_app);
+}
+
+void tst_GVMailer::distributionOfTemplateWithoutAccount_data()
+{
+    QTest::addColumn<bool>("byOtherProgram");   // else "Usuń" in this program's account list
+    QTest::newRow("deleted in the account list") << false;
+    QTest::newRow("deleted by another program") << true;
+}
+
+// A mailing whose template's account is gone sends nothing: every address gets its failure with
+// the reason, and the bulk mailing hears of each.
+void tst_GVMailer::distributionOfTemplateWithoutAccount()
+{
+    QFETCH(bool, byOtherProgram);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    if (byOtherProgram) {
+        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+        GVOtherProgram other;
+        QSqlQuery del(other.db());
+        QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(account)),
+                 qPrintable(del.lastError().text()));
+        QCOMPARE(unit()->mailer()->accountCount(), 1);
+    } else {
+        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), account));
+        QCOMPARE(unit()->mailer()->accountCount(), 0);
+        GVMessageBox::clearHistory();
+        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    }
+    const int mail = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=6"));
+    QObject reporter;
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const QList<int> ids{unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail, &reporter),
+                         unit()->distributeMail(QStringLiteral("jan@przyklad.pl"), mail, &reporter)};
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE((QList<int>{failed.at(0).first().toInt(), failed.at(1).first().toInt()}), ids);
+    for (const int id : ids)
+        QCOMPARE(unit()->distributionError(id), QStringLiteral("Skonfiguruj konto pocztowe"));
+    QCOMPARE(server.received().size(), 0);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 void tst_GVMailer::badStoredAddressNeverSent_data()

@@ -43,6 +43,7 @@ private slots:
     void passWithoutSenderRightsSaysWhy_data();
     void passWithoutSenderRightsSaysWhy();
     void sendReceiveWithoutSenderRightsTellsUser();
+    void messageWithoutAccountToldByOneProgramOnce();
 
 private:
     // Messages of GV_MAIL_ITEMS in a folder.
@@ -541,6 +542,63 @@ void tst_GVMailerOutbox::sendReceiveWithoutSenderRightsTellsUser()
                                                    "AND SEND_CLAIM IS NULL AND DRAFT = 1"))
                  .toInt(),
              1);
+}
+
+// A message whose account another program deleted is refused by the first pass that meets it,
+// whichever program runs it (here the second, under its own login), and told there once; later
+// passes of this program, started anew, and of the other again pass over it without a word,
+// while every other message goes.
+void tst_GVMailerOutbox::messageWithoutAccountToldByOneProgramOnce()
+{
+    QSqlQuery q;
+    QVERIFY2(q.exec(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (%1, "
+                                   "'stare@przyklad.pl', '%2') RETURNING ID")
+                        .arg(m_user)
+                        .arg(m_server->address()))
+                 && q.next(),
+             qPrintable(q.lastError().text()));
+    const int gone = q.value(0).toInt();
+    fillOutbox(2);
+    const int bad = GVMailer::insertMail(gone, QStringLiteral("stare@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+                                         QStringLiteral("Bez konta"), QByteArray(), QStringLiteral("Treść"), true,
+                                         QString(), QString(), QDate::currentDate(), QTime::currentTime(), QString(),
+                                         QString(), GVMailItemsUnit::Outbox, m_user, 0, 0, 0);
+    QVERIFY(bad > 0);
+    fillOutbox(1);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)));
+
+    // The other program tells it (its only failure ends it with a non-zero status) and sends the rest.
+    const QByteArray first = runChild();
+    QVERIFY2(first.contains("\ndone\n"), first.constData());
+    QCOMPARE(first.count(QByteArray("mailsend_child: ") + QByteArray::number(bad) + ": Wiadomość „Bez konta” do "
+                                                                                   "jan@przyklad.pl nie zostanie wysłana: "
+                                                                                   "jej konto pocztowe zostało usunięte"),
+             1);
+    QCOMPARE(first.count("mailsend_child: "), 1);
+    QCOMPARE(sentIds(first).size(), 3);
+    QCOMPARE(inFolder(GVMailItemsUnit::Outbox), 1);
+
+    // This program, started after it: a new message goes, the refused one is not told again.
+    fillOutbox(1);
+    {
+        GVMailer mailer;
+        QSignalSpy failed(&mailer, &GVMailer::mailSentError);
+        QSignalSpy sent(&mailer, &GVMailer::mailSent);
+        mailer.sendAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!mailer.isSending(), 60000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    // Nor by the other program once more.
+    fillOutbox(1);
+    const QByteArray second = runChild();
+    QVERIFY2(second.contains("\ndone\n") && !second.contains("\nexit ") && !second.contains("mailsend_child: "),
+             second.constData());
+    QCOMPARE(sentIds(second).size(), 1);
+    QCOMPARE(m_server->received().size(), 5);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")).toInt(), bad);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")).toInt(), 0);
 }
 
 GV_TEST_MAIN(tst_GVMailerOutbox)

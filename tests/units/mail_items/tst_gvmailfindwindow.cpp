@@ -5,6 +5,7 @@
 #include "gvmailbrowser.h"
 #include "gvmaildirchooser.h"
 #include "gvmaileditwindow.h"
+#include "gvmaileditwindowbase.h"
 #include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
@@ -28,6 +29,7 @@
 #include "ledgerhost.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -98,6 +100,8 @@ private slots:
     void newMessageDeliveredOnce_data();
     void newMessageDeliveredOnce();
     void largeMessageReadOncePerClick();
+    void messageOfGoneAccountListedAndOpened_data();
+    void messageOfGoneAccountListedAndOpened();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -1489,4 +1493,79 @@ void tst_GVMailFindWindow::largeMessageReadOncePerClick()
 
 
 GV_TEST_MAIN(tst_GVMailFindWindow)
+void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened_data()
+{
+    QTest::addColumn<int>("folder");
+    QTest::addColumn<bool>("textForm");    // else raw, as received and sent messages are stored
+    QTest::addColumn<QString>("account");  // "deleted", "foreign" (another user's) or "none" (NULL)
+    QTest::newRow("received, account deleted") << 1 << false << "deleted";
+    QTest::newRow("outbox, account deleted") << 2 << true << "deleted";
+    QTest::newRow("sent, account deleted") << 3 << false << "deleted";
+    QTest::newRow("outbox, another user's account") << 2 << true << "foreign";
+    QTest::newRow("draft without account, older database") << 5 << true << "none";
+}
+
+// Rows whose account no longer exists (deleted by another program, or an older database's) are
+// listed, previewed and opened as any other: the window shows no account in "Od:", and closes
+// without asking about changes.
+void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened()
+{
+    QFETCH(int, folder);
+    QFETCH(bool, textForm);
+    QFETCH(QString, account);
+    const QString subject = QStringLiteral("Konto usunięte");
+    int gone = -1;
+    if (account == QLatin1String("foreign"))
+        gone = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
+                                                     "VALUES (%1, 'obcy@przyklad.pl')")
+                                          .arg(m_user + 1000));
+    else if (account == QLatin1String("deleted"))
+        gone = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
+                                                     "VALUES (%1, 'stare@przyklad.pl')")
+                                          .arg(m_user));
+    int id = -1;
+    if (textForm) {
+        id = GVMailer::insertMail(gone, QStringLiteral("stare@przyklad.pl"), QStringLiteral("jan@przyklad.pl"), subject,
+                                  QByteArray(), QStringLiteral("Treść"), true, QString(), QString(),
+                                  QDate::currentDate(), QTime::currentTime(), QString(), QString(), folder, m_user, 0, 0,
+                                  0);
+    } else {
+        GVMail mail;
+        mail.setData(message(subject));
+        id = unit()->mailer()->saveMail(&mail, folder, gone);
+    }
+    QVERIFY(id > 0);
+    if (account == QLatin1String("none"))
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(id)));
+    else if (account == QLatin1String("deleted"))
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)));
+    unit()->updateServers();
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    chooseFolder(fw, folder);
+    QCOMPARE(listed(), QList<int>{id});
+    click(fw, id);
+    auto* shownSubject = fw->previewForm()->dialog()->findChild<QLabel*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
+    QVERIFY(shownSubject);
+    QTRY_COMPARE(shownSubject->text(), subject);
+    doubleClick(fw, id);
+    QPointer<GVMailEditWindowBase> w = qobject_cast<GVMailEditWindowBase*>(unit()->editWindow());
+    QVERIFY(w);
+    QCOMPARE(w->currentId(), id);
+    QCOMPARE(qobject_cast<GVMailEditWindow*>(w.data()) != nullptr, textForm);
+    if (textForm)
+        QCOMPARE(static_cast<GVMailEditWindow*>(w.data())->getBody(), QStringLiteral("Treść"));
+    else
+        QCOMPARE(w->getMail()->subject(), subject);
+    QVERIFY(w->getAccountWidget()->getId() <= 0);
+    QCOMPARE(w->getAccountWidget()->getCbox()->currentText(), QString());
+    // Nothing was changed by opening it: no question as it closes, and the row is as stored.
+    w->closeNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w || w->getClosed());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(ID_GV_MAIL_ACCOUNT, -7) FROM GV_MAIL_ITEMS WHERE ID = %1").arg(id)),
+             account == QLatin1String("none") ? -7 : gone);
+}
+
 #include "tst_gvmailfindwindow.moc"
