@@ -95,6 +95,9 @@ private:
     GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
+    // The address unit on kAddressForm: its city named through a find combo box
+    // ("GV_TADDR:ID_GV_CITY") and a find widget ("GV_TADDR:ID_GV_PLACE"), beside a note.
+    void addAddressUnit();
     // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
 
     GVTestDatabase* m_db = nullptr;
@@ -722,6 +725,32 @@ const char* const kAddressForm = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 } // namespace
 
+void tst_GVXFind::addAddressUnit()
+{
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
+                          "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
+        << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
+        << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
+    const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
+    QFile form(formPath);
+    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    form.write(kAddressForm);
+    form.close();
+    m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
+    m_addrTable->addField(new GVDbFieldId);
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość")));
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_PLACE"), QStringLiteral("Miejsce")));
+    m_addrTable->addField(new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 40));
+    m_addrUnit = new GVTestTableUnit(QStringLiteral("TADDR"), m_addrTable);
+    m_addrUnit->setLabel(QStringLiteral("Adresy"));
+    m_addrUnit->setUiForm(formPath);
+    m_addrUnit->initUnit(m_host->app());
+    m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
+    m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+}
+
 void tst_GVXFind::chosenNamesakeStaysChosen_data()
 {
     QTest::addColumn<QString>("picker");
@@ -776,28 +805,8 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     QFETCH(QString, chosen);
     QFETCH(bool, quiet);
     QFETCH(bool, announced);
-    QVERIFY(m_db->exec(QStringList()
-        << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
-                          "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
-        << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
-        << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
-                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
-    const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
-    QFile form(formPath);
-    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    form.write(kAddressForm);
-    form.close();
-    m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
-    m_addrTable->addField(new GVDbFieldId);
-    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość")));
-    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_PLACE"), QStringLiteral("Miejsce")));
-    m_addrTable->addField(new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 40));
-    m_addrUnit = new GVTestTableUnit(QStringLiteral("TADDR"), m_addrTable);
-    m_addrUnit->setLabel(QStringLiteral("Adresy"));
-    m_addrUnit->setUiForm(formPath);
-    m_addrUnit->initUnit(m_host->app());
-    m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
-    m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+    addAddressUnit();
+    QVERIFY(m_addrUnit);
 
     // Two villages of one name, one listed after the other.
     const QString name = QStringLiteral("Nowa Wieś");
