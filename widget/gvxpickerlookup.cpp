@@ -6,6 +6,9 @@
 #include "gvsqlquery.h"
 #include "gvunit.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -174,11 +177,154 @@ int typedRow(const QComboBox* combo, const QString& text)
     return matchingRow(combo, text);
 }
 
+namespace {
+// The window's "Zapisz": the action "saveAct" of the record window (the nearest QMainWindow) the
+// widget sits in, or null.
+QAction* saveActionOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (const auto* window = qobject_cast<const QMainWindow*>(w))
+            return window->findChild<QAction*>(QStringLiteral("saveAct"), Qt::FindDirectChildrenOnly);
+    }
+    return nullptr;
+}
+
+// Escape in a picker takes back what the picker shows over the text before the window gets the
+// key (the record window lets an open list have it): an inline completion goes, the field keeping
+// the letters typed; a list closed with Escape leaves the picker as it was when the list opened,
+// also after browsing it moved the text and the choice (the find widget takes a highlighted row
+// at once), the window's "Zapisz" included.
+class EscapeGuard : public QObject
+{
+public:
+    explicit EscapeGuard(QComboBox* combo) : QObject(combo), m_combo(combo)
+    {
+        setObjectName(QStringLiteral("GVXPickerLookup-escape"));
+        connect(combo, qOverload<int>(&QComboBox::highlighted), this, [this] { m_browsed = m_open; });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_combo || watched == m_combo->lineEdit())
+            return inField(event);
+        if (watched == m_view)
+            inList(event);
+        return false;
+    }
+
+private:
+    bool inField(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: // claimed, so that no shortcut of the window takes it
+        case QEvent::KeyPress:
+            if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) || !completionShown())
+                return false;
+            if (event->type() == QEvent::KeyPress)
+                m_combo->lineEdit()->del();
+            event->accept();
+            return true;
+        case QEvent::FocusOut: {
+            // The combo's own list opening: watched from now on.
+            const QWidget* popup = QApplication::activePopupWidget();
+            if (popup && popup->parentWidget() == m_combo && m_view != m_combo->view()) {
+                m_view = m_combo->view();
+                m_view->installEventFilter(this);
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void inList(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // The list has just opened, after the picker took the text it was left with.
+            if (!m_open) {
+                m_open = true;
+                m_browsed = false;
+                m_cancelled = false;
+                m_text = m_combo->currentText();
+                m_save = saveActionOf(m_combo);
+                m_saveEnabled = m_save && m_save->isEnabled();
+            }
+            break;
+        case QEvent::ShortcutOverride: // the list closes here when the window did not claim the key
+        case QEvent::KeyPress:
+            if (m_open && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+                m_cancelled = true;
+            break;
+        case QEvent::Hide:
+            if (m_open) {
+                m_open = false;
+                if (m_cancelled && m_browsed)
+                    restore();
+                m_cancelled = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The text the list opened with comes back, and with it the record: the picker's type-ahead
+    // takes the record from the text and the row the combo holds, which browsing does not move,
+    // just as it had when the list opened. Run also for the same text, as a highlighted namesake
+    // leaves the text as it was. The window's "Zapisz" then is as it was too.
+    void restore()
+    {
+        if (!m_combo->lineEdit())
+            return;
+        if (m_combo->currentText() != m_text)
+            m_combo->setEditText(m_text);
+        else
+            emit m_combo->editTextChanged(m_text);
+        if (m_save && !m_saveEnabled)
+            m_save->setEnabled(false);
+    }
+
+    // The line shows the letters typed followed by the rest of a listed text, selected, as the
+    // combo's inline completion writes it.
+    bool completionShown() const
+    {
+        const QLineEdit* edit = m_combo->lineEdit();
+        const QCompleter* completer = edit ? edit->completer() : nullptr;
+        if (!completer || completer->completionMode() != QCompleter::InlineCompletion || !edit->hasSelectedText())
+            return false;
+        const QString text = edit->text();
+        const int typed = edit->selectionStart();
+        return typed > 0 && typed + edit->selectedText().size() == text.size()
+               && text.left(typed) == completer->completionPrefix()
+               && m_combo->findText(text, completer->caseSensitivity() == Qt::CaseSensitive
+                                              ? Qt::MatchExactly | Qt::MatchCaseSensitive
+                                              : Qt::MatchFixedString) >= 0;
+    }
+
+    QComboBox* const m_combo;
+    QPointer<QAbstractItemView> m_view;
+    bool m_open = false;
+    bool m_browsed = false;
+    bool m_cancelled = false;
+    QString m_text;
+    QPointer<QAction> m_save;
+    bool m_saveEnabled = false;
+};
+} // namespace
+
 void watchLeaving(QComboBox* combo, QObject* filter)
 {
     combo->installEventFilter(filter);
     if (QLineEdit* edit = combo->lineEdit())
         edit->installEventFilter(filter);
+    QObject* guard = combo->findChild<QObject*>(QStringLiteral("GVXPickerLookup-escape"), Qt::FindDirectChildrenOnly);
+    if (!guard)
+        guard = new EscapeGuard(combo);
+    combo->installEventFilter(guard);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->installEventFilter(guard);
 }
 
 bool leavesText(const QComboBox* combo, const QObject* watched, const QEvent* event)

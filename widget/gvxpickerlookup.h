@@ -60,7 +60,9 @@ int matchingRow(const QComboBox* combo, const QString& text);
 int typedRow(const QComboBox* combo, const QString& text);
 // Has filter watch a picker's combo and its line edit for the typing's end; again whenever the
 // combo makes a new line edit. The combo holds the keyboard focus and hands keys and focus changes
-// on to its line edit; events sent to the line edit itself are watched there.
+// on to its line edit; events sent to the line edit itself are watched there. Escape there first
+// drops an inline completion, keeping the letters typed, and Escape in the open list leaves the
+// picker (text, record, the window's "Zapisz") as the list found it; only then is it the window's.
 void watchLeaving(QComboBox* combo, QObject* filter);
 // Whether an event on a picker's combo (or its line edit) ends the typing there: the focus leaves
 // it, for another field, a window or a popup, or Enter is pressed. Seen before the combo's own

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -94,6 +95,32 @@ void focusFirstField(QMainWindow* window, QTabWidget* tabs)
         }
     }
 }
+
+// Escape with a popup of the window open (a field's list, a menu, a calendar) closes the popup,
+// not the window: the key is claimed for it before shortcuts are looked up. Qt's combo list closes
+// itself at that look-up without claiming the key, so the same Escape went on to "Zamknij" too.
+class PopupKeyGuard : public QObject
+{
+public:
+    PopupKeyGuard(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !m_window
+            || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+            return false;
+        const QWidget* popup = QApplication::activePopupWidget();
+        const QWidget* owner = popup ? popup->parentWidget() : nullptr;
+        if (!owner || (owner != m_window && !m_window->isAncestorOf(owner)))
+            return false;
+        // The key then goes to the popup, which closes.
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 GVEditWindow::GVEditWindow(GVUnit* unit, GVFindWindow* findWindow, int id, QWidget* parent, const char* name)
@@ -291,6 +318,7 @@ void GVEditWindow::addStandardActions()
     exit->setShortcut(QKeySequence(tr("Escape", "Zamknij")));
     connect(exit, &QAction::triggered, this, &GVEditWindow::closeNow);
     bar->addAction(exit);
+    qApp->installEventFilter(new PopupKeyGuard(me_qt, this));
 }
 
 void GVEditWindow::enableSaveAction(bool on)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -32,6 +33,8 @@ private slots:
     void typingGoesOnAfterRefusedName();
     void typingGoesIntoRefusedCell_data();
     void typingGoesIntoRefusedCell();
+    void escapeInOpenListClosesOnlyTheList_data();
+    void escapeInOpenListClosesOnlyTheList();
 
 private:
     GVAppWindow* m_app = nullptr;
@@ -256,6 +259,54 @@ void tst_EditWindowFocus::typingGoesIntoRefusedCell()
     GVUnitTestHost::flush();
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVUnitTestHost::scalar(stored.arg(id)).toInt(), 1);
+}
+
+void tst_EditWindowFocus::escapeInOpenListClosesOnlyTheList_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Miejscowość, a find widget") << "GV_CONTRACTOR:ID_GV_CITY";
+    QTest::newRow("Kraj, a list without typing") << "GV_CONTRACTOR:COUNTRY";
+}
+
+// A contractor's "Edytuj", a field's list opened with F4, Escape: the list closes and the window
+// stays, unchanged; the next Escape closes the window, which asks nothing.
+void tst_EditWindowFocus::escapeInOpenListClosesOnlyTheList()
+{
+    QFETCH(QString, field);
+    GVUnit* u = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    QVERIFY(u);
+    const int id = GVUnitTestHost::scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CONTRACTOR WHERE ID_GV_CITY IS NOT NULL")).toInt();
+    QVERIFY(id > 0);
+    u->showEditWindow(nullptr, id);
+    QPointer<GVEditWindow> ew = u->editWindow();
+    QVERIFY(ew && ew->getQtMainWindow());
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    QWidget* w = mw->findChild<QWidget*>(field);
+    QVERIFY2(w, qPrintable(field));
+    auto* list = w->findChild<QComboBox*>();
+    QVERIFY(list);
+    QAction* save = ew->getAction(QStringLiteral("saveAct"));
+    QVERIFY(save && !save->isEnabled());
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    const QString shown = list->currentText();
+    QVERIFY(!shown.isEmpty());
+    GVMessageBox::clearHistory();
+
+    QTest::keyClick(mw->windowHandle(), Qt::Key_F4);
+    QTRY_VERIFY(list->view()->isVisible());
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(ew && !ew->getClosed() && mw->isVisible());
+    QVERIFY(!list->view()->isVisible());
+    QCOMPARE(list->currentText(), shown);
+    QVERIFY(!save->isEnabled());
+
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!ew || ew->getClosed());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 
 GV_TEST_MAIN(tst_EditWindowFocus)

@@ -25,6 +25,7 @@
 #include "gvxtextedit.h"
 #include "widgetforms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -80,6 +81,8 @@ private slots:
     void typedRecordAnnouncedAsChosen();
     void chosenNamesakeStaysChosen_data();
     void chosenNamesakeStaysChosen();
+    void escapeClosesTheListFirst_data();
+    void escapeClosesTheListFirst();
     void recordCellsLookUpOncePerColumnAndRefresh();
     void pickersAndRecordCellsOfOneOpeningReadOnce();
     void recordStoredMeanwhileIsSeenInTheSameTurn();
@@ -95,6 +98,9 @@ private:
     GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
+    // The address unit on kAddressForm: its city named through a find combo box
+    // ("GV_TADDR:ID_GV_CITY") and a find widget ("GV_TADDR:ID_GV_PLACE"), beside a note.
+    void addAddressUnit();
     // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
 
     GVTestDatabase* m_db = nullptr;
@@ -722,6 +728,32 @@ const char* const kAddressForm = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 } // namespace
 
+void tst_GVXFind::addAddressUnit()
+{
+    QVERIFY(m_db->exec(QStringList()
+        << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
+                          "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
+        << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
+        << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
+    const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
+    QFile form(formPath);
+    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    form.write(kAddressForm);
+    form.close();
+    m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
+    m_addrTable->addField(new GVDbFieldId);
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość")));
+    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_PLACE"), QStringLiteral("Miejsce")));
+    m_addrTable->addField(new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 40));
+    m_addrUnit = new GVTestTableUnit(QStringLiteral("TADDR"), m_addrTable);
+    m_addrUnit->setLabel(QStringLiteral("Adresy"));
+    m_addrUnit->setUiForm(formPath);
+    m_addrUnit->initUnit(m_host->app());
+    m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
+    m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+}
+
 void tst_GVXFind::chosenNamesakeStaysChosen_data()
 {
     QTest::addColumn<QString>("picker");
@@ -776,28 +808,8 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     QFETCH(QString, chosen);
     QFETCH(bool, quiet);
     QFETCH(bool, announced);
-    QVERIFY(m_db->exec(QStringList()
-        << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
-                          "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
-        << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
-        << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
-                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
-    const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
-    QFile form(formPath);
-    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    form.write(kAddressForm);
-    form.close();
-    m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
-    m_addrTable->addField(new GVDbFieldId);
-    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_CITY"), QStringLiteral("Miejscowość")));
-    m_addrTable->addField(new GVDbFieldInteger(QStringLiteral("ID_GV_PLACE"), QStringLiteral("Miejsce")));
-    m_addrTable->addField(new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Uwagi"), 40));
-    m_addrUnit = new GVTestTableUnit(QStringLiteral("TADDR"), m_addrTable);
-    m_addrUnit->setLabel(QStringLiteral("Adresy"));
-    m_addrUnit->setUiForm(formPath);
-    m_addrUnit->initUnit(m_host->app());
-    m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
-    m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+    addAddressUnit();
+    QVERIFY(m_addrUnit);
 
     // Two villages of one name, one listed after the other.
     const QString name = QStringLiteral("Nowa Wieś");
@@ -903,6 +915,140 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     for (int id : std::as_const(told))
         QCOMPARE(id, expected);
     QCOMPARE(choice->isEmpty(), !announced);
+}
+
+void tst_GVXFind::escapeClosesTheListFirst_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("stored");  // the record's city: a name, or "second" of two of one name
+    QTest::addColumn<QString>("shown");   // "list": opened; "list, moved": opened, the next row highlighted,
+                                          // "list, back": the row before; "completion": a letter typed,
+                                          // the rest of a name completed
+    QTest::addColumn<bool>("edited");     // another field edited first
+    const QString krakow = QStringLiteral("Kraków");
+    const QString second = QStringLiteral("second");
+    for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
+        const QString kind = QString::fromLatin1(picker).endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ")
+                                                                                            : QStringLiteral("find widget, ");
+        auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
+        row("list") << picker << krakow << "list" << false;
+        row("list, edited") << picker << krakow << "list" << true;
+        row("list, moved") << picker << krakow << "list, moved" << false;
+        row("list, moved, edited") << picker << krakow << "list, moved" << true;
+        // Onto the other record of the same name: the text stays as it was.
+        row("second of one name, list, back") << picker << second << "list, back" << false;
+        row("completion") << picker << krakow << "completion" << false;
+        row("completion over the second of one name") << picker << second << "completion" << false;
+    }
+}
+
+// Escape in an open list, or over an inline completion, closes the list or drops the completed
+// part and nothing else: the window stays open, the picker keeps its record and its text as they
+// were before (the letters typed before a completion), and the window's "Zapisz" is as it was,
+// also when browsing the list moved the find widget's choice. The next Escape closes the window as
+// ever: asking about changed data, leaving an unchanged record quietly.
+void tst_GVXFind::escapeClosesTheListFirst()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, edited);
+    addAddressUnit();
+    QVERIFY(m_addrUnit);
+    // Two villages of one name, the second listed after the first.
+    const QString namesake = QStringLiteral("Nowa Wieś");
+    QVERIFY(insertCity(namesake) > 0);
+    const int secondId = insertCity(namesake);
+    QVERIFY(secondId > 0);
+    const int storedId = stored == QLatin1String("second") ? secondId : m_cities.value(stored);
+    const QString storedText = stored == QLatin1String("second") ? namesake : stored;
+    int record = -1;
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("INSERT INTO GV_TADDR (ID_GV_CITY, ID_GV_PLACE, NOTE) VALUES (?, ?, 'x') RETURNING ID"));
+        q.addBindValue(storedId);
+        q.addBindValue(storedId);
+        QVERIFY(q.exec() && q.next());
+        record = q.value(0).toInt();
+    }
+    m_addrUnit->showEditWindow(nullptr, record);
+    QPointer<GVEditWindow> ew = m_addrUnit->editWindow();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    QWidget* w = mw->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    auto* find = qobject_cast<GVXFind*>(w);
+    auto* combo = qobject_cast<GVXFindComboBox*>(w);
+    auto value = [&]() { return find ? find->foreignId() : combo->getId(); };
+    QAction* save = ew->getAction(QStringLiteral("saveAct"));
+    QVERIFY(save);
+    if (edited) {
+        QLineEdit* note = mw->findChild<QLineEdit*>(QStringLiteral("GV_TADDR:NOTE"));
+        QVERIFY(note);
+        note->setFocus();
+        QTRY_VERIFY(note->hasFocus());
+        GVTestEnv::typeText(QStringLiteral("y"));
+    }
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    QCOMPARE(value(), storedId);
+    QCOMPARE(c->currentText(), storedText);
+
+    // What Escape is to leave as it is.
+    int idBefore = storedId;
+    QString textBefore = storedText;
+    if (shown == QLatin1String("completion")) {
+        c->lineEdit()->selectAll();
+        GVTestEnv::typeText(QStringLiteral("G"));
+        QCOMPARE(c->currentText(), QStringLiteral("Gdańsk"));
+        QCOMPARE(c->lineEdit()->selectedText(), QStringLiteral("dańsk"));
+        idBefore = -1;
+        textBefore = QStringLiteral("G");
+    }
+    const bool changed = save->isEnabled();
+    QCOMPARE(changed, edited || shown == QLatin1String("completion"));
+    if (shown.startsWith(QLatin1String("list"))) {
+        // Opened from the keyboard, as F4 opens it.
+        QTest::keyClick(mw->windowHandle(), Qt::Key_F4);
+        QTRY_VERIFY(c->view()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(c->view()->window()));
+        const int open = c->view()->currentIndex().row();
+        if (shown != QLatin1String("list")) {
+            const bool back = shown.endsWith(QLatin1String("back"));
+            QTest::keyClick(mw->windowHandle(), back ? Qt::Key_Up : Qt::Key_Down);
+            QCOMPARE(c->view()->currentIndex().row(), back ? open - 1 : open + 1);
+            // The find widget takes a highlighted row at once.
+            if (find)
+                QVERIFY(value() != idBefore);
+        }
+    }
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(ew && !ew->getClosed() && mw->isVisible());
+    QVERIFY(!c->view()->isVisible());
+    QCOMPARE(c->currentText(), textBefore);
+    QCOMPARE(value(), idBefore);
+    QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), idBefore);
+    QCOMPARE(save->isEnabled(), changed);
+    QVERIFY(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
+
+    // The next Escape closes the window.
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!ew || ew->getClosed());
+    if (changed) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    const QString column = picker.section(QLatin1Char(':'), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT %1 FROM GV_TADDR WHERE ID = %2").arg(column).arg(record)).toInt(),
+             storedId);
 }
 
 void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -55,6 +56,8 @@ private slots:
     void typedAccountSignsAndSendsTheMessage();
     void chosenOfTwoAccountsOfOneAddressSends_data();
     void chosenOfTwoAccountsOfOneAddressSends();
+    void escapeInFromClosesTheListFirst_data();
+    void escapeInFromClosesTheListFirst();
     void signatureAppendedEachTime();
     void refusedSaves_data();
     void refusedSaves();
@@ -549,6 +552,94 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     QCOMPARE(got.from(), address);
     QCOMPARE(got.subject(), subject);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
+void tst_GVMailEditWindow::escapeInFromClosesTheListFirst_data()
+{
+    QTest::addColumn<QString>("shown");   // "list": opened; "list, moved": opened, another row highlighted;
+                                          // "completion": a letter typed, the rest of an address completed
+    QTest::addColumn<bool>("typed");      // a subject typed first
+    QTest::addColumn<bool>("chosen");     // an account chosen first
+    QTest::newRow("list") << "list" << false << false;
+    QTest::newRow("list, subject typed") << "list" << true << false;
+    QTest::newRow("list, account chosen") << "list" << false << true;
+    QTest::newRow("list, moved, subject typed") << "list, moved" << true << false;
+    QTest::newRow("list, moved, account chosen") << "list, moved" << true << true;
+    QTest::newRow("completion, subject typed") << "completion" << true << false;
+    QTest::newRow("completion over a chosen account") << "completion" << false << true;
+}
+
+// A new message: Escape in the open "Od:" list, or over an address "Od:" completes inline, closes
+// the list or drops the completed part and nothing else; the window stays open with the account
+// and the text "Od:" had before. The next Escape closes the editor, asking whether to keep a
+// changed message in the drafts.
+void tst_GVMailEditWindow::escapeInFromClosesTheListFirst()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, typed);
+    QFETCH(bool, chosen);
+    const int biuro = addAccount(QStringLiteral("biuro@przyklad.pl"));
+    QVERIFY(biuro > 0);
+    QPointer<GVMailEditWindow> ew = openActiveEditor();
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    GVXFindComboBox* accounts = ew->getAccountWidget();
+    QComboBox* from = accounts->getCbox();
+    QAction* save = ew->getAction(QStringLiteral("saveAct"));
+    QVERIFY(save);
+    if (typed) {
+        auto* subject = static_cast<QLineEdit*>(child(ew, "GV_MAIL_ITEMS:SUBJECT"));
+        subject->setFocus();
+        QTRY_VERIFY(subject->hasFocus());
+        GVTestEnv::typeText(QStringLiteral("Oferta"));
+    }
+    from->setFocus();
+    QTRY_VERIFY(from->hasFocus());
+    if (chosen)
+        QVERIFY(GVTestEnv::pickFromList(from, from->findText(QStringLiteral("biuro@przyklad.pl"))));
+    QCOMPARE(accounts->getId(), chosen ? biuro : -1);
+    const QString sender = ew->senderLabel()->text();
+
+    int idBefore = accounts->getId();
+    QString textBefore = from->currentText();
+    if (shown == QLatin1String("completion")) {
+        from->lineEdit()->selectAll();
+        GVTestEnv::typeText(QStringLiteral("e"));
+        QCOMPARE(from->currentText(), QStringLiteral("ewa@przyklad.pl"));
+        QCOMPARE(from->lineEdit()->selectedText(), QStringLiteral("wa@przyklad.pl"));
+        idBefore = -1;
+        textBefore = QStringLiteral("e");
+    } else {
+        QTest::keyClick(mw->windowHandle(), Qt::Key_F4);
+        QTRY_VERIFY(from->view()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(from->view()->window()));
+        if (shown == QLatin1String("list, moved"))
+            QTest::keyClick(mw->windowHandle(), Qt::Key_Down);
+    }
+    const bool changed = save->isEnabled();
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(ew && !ew->getClosed() && mw->isVisible());
+    QVERIFY(!from->view()->isVisible());
+    QCOMPARE(from->currentText(), textBefore);
+    QCOMPARE(accounts->getId(), idBefore);
+    QCOMPARE(ew->senderLabel()->text(), sender);
+    QCOMPARE(save->isEnabled(), changed);
+    QVERIFY(QApplication::focusWidget() && accounts->isAncestorOf(QApplication::focusWidget()));
+
+    // The next Escape closes the editor, not keeping the message.
+    GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
+    QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!ew || ew->getClosed());
+    if (changed) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wiadomość została zmieniona. Czy chcesz ją zapisać w szkicach?"));
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
 }
 
 void tst_GVMailEditWindow::signatureAppendedEachTime()
