@@ -154,6 +154,18 @@ void tellFailure(const char* what, const GVResult& r)
     GVMessageHandler::critical(QString::fromUtf8(kCaption), QString::fromUtf8(what) + r.text());
 }
 
+// Test seam: the tests make the backup folder's file system lack what some lack (a FAT folder
+// mounted through FUSE, a share without locks) by naming it, comma-separated, in
+// GV_BACKUP_TEST_FS; the variable is unset for users, and then nothing changes:
+//   "no-exclusive-rename": renameat2(RENAME_NOREPLACE) fails with EINVAL and link() with EPERM;
+//   "slow-naming": giving a part its name takes a while after the check, as over a slow mount;
+//   "no-part-lock": a part file cannot be locked (ENOLCK).
+bool testFsLacks(const char* what)
+{
+    const QByteArray fs = qgetenv("GV_BACKUP_TEST_FS");
+    return !fs.isEmpty() && fs.split(',').contains(QByteArray(what));
+}
+
 // Whether path still names the file open as fd.
 bool namesFile(const QByteArray& path, int fd)
 {
@@ -191,21 +203,26 @@ LeftOver removeIfLeftOver(const QString& file)
 // ENOENT: own was removed meanwhile (taken for a left-over by another program).
 int nameOwnPart(const QByteArray& own, const QByteArray& part)
 {
-    if (::renameat2(AT_FDCWD, own.constData(), AT_FDCWD, part.constData(), RENAME_NOREPLACE) == 0)
+    const bool exclusive = !testFsLacks("no-exclusive-rename");
+    if (exclusive && ::renameat2(AT_FDCWD, own.constData(), AT_FDCWD, part.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
+    int error = exclusive ? errno : EINVAL;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return error;
     // File systems without an exclusive rename (NFS) make a second name exclusively.
-    if (::link(own.constData(), part.constData()) == 0) {
+    if (exclusive && ::link(own.constData(), part.constData()) == 0) {
         ::unlink(own.constData());
         return 0;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-        return errno;
+    error = exclusive ? errno : EPERM;
+    if (error != EPERM && error != ENOTSUP && error != ENOSYS)
+        return error;
     // Neither: the file is still held before it has its name, only the check is not one step.
     struct stat existing = {};
     if (::lstat(part.constData(), &existing) == 0)
         return EEXIST;
+    if (testFsLacks("slow-naming"))
+        QThread::msleep(50);
     return ::rename(own.constData(), part.constData()) == 0 ? 0 : errno;
 }
 
@@ -231,6 +248,11 @@ Reservation reservePart(const QString& part, int* lock)
         // Blocking: another program clearing left-overs may be looking at the file this moment.
         int locked;
         while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked == 0 && testFsLacks("no-part-lock")) {
+            ::flock(fd, LOCK_UN);
+            locked = -1;
+            errno = ENOLCK;
         }
         const int named = locked == 0 ? nameOwnPart(own, path) : errno;
         if (named == 0) {
