@@ -31,6 +31,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 class GVBackupPrivate
@@ -46,6 +47,8 @@ public:
     QString backupFile;           // the backup's name once complete
     QString backupPart;           // where gbak writes until the backup is complete
     int partLock = -1;            // holds backupPart as this program's while the backup runs
+    QString writeFolder;          // where a backup run by gbak writes; empty for a restore
+    bool outOfRoom = false;       // gbak stopped writing there for want of room
     std::function<QString()> nextName;  // the next free name, when a name taken by another will do
     QString restoreInto;          // where gbak writes: a scratch database or file beside the target
     QString restoreFile;          // the backup being restored
@@ -154,6 +157,53 @@ void tellFailure(const char* what, const GVResult& r)
     GVMessageHandler::critical(QString::fromUtf8(kCaption), QString::fromUtf8(what) + r.text());
 }
 
+// Test seam: the tests make the backup folder's file system lack what some lack (a FAT folder
+// mounted through FUSE, a share without locks) by naming it, comma-separated, in
+// GV_BACKUP_TEST_FS; the variable is unset for users, and then nothing changes:
+//   "no-exclusive-rename": renameat2(RENAME_NOREPLACE) fails with EINVAL and link() with EPERM;
+//   "slow-naming": giving a part its name takes a while after the check, as over a slow mount;
+//   "no-part-lock": a part file cannot be locked (ENOLCK);
+//   "no-folder-lock": the lock file of the backup folder cannot be locked (ENOLCK).
+bool testFsLacks(const char* what)
+{
+    const QByteArray fs = qgetenv("GV_BACKUP_TEST_FS");
+    return !fs.isEmpty() && fs.split(',').contains(QByteArray(what));
+}
+
+// The operating system's reason for a failed file operation, in Polish.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("brak miejsca na dysku");
+    case EDQUOT:
+        return QStringLiteral("przekroczony przydział miejsca na dysku");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień do pliku lub folderu");
+    case EROFS:
+        return QStringLiteral("dysk jest tylko do odczytu");
+    case ENOENT:
+        return QStringLiteral("plik lub folder nie istnieje");
+    case EISDIR:
+        return QStringLiteral("wskazano folder zamiast pliku");
+    case EINVAL:
+        return QStringLiteral("to nie jest zwykły plik");
+    case EIO:
+        return QStringLiteral("błąd odczytu lub zapisu pliku");
+    default:
+        return QStringLiteral("błąd systemu operacyjnego %1").arg(error);
+    }
+}
+
+// Why a lock could not be taken, in Polish.
+QString lockReason(int error)
+{
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+        return QStringLiteral("system plików nie obsługuje blokad plików");
+    return systemReason(error);
+}
+
 // Whether path still names the file open as fd.
 bool namesFile(const QByteArray& path, int fd)
 {
@@ -163,76 +213,161 @@ bool namesFile(const QByteArray& path, int fd)
            && named.st_ino == held.st_ino;
 }
 
+// Removes the part file held as lock, only while its name still names it: gbak removes what it
+// wrote when it fails, and the name may be another program's backup by now.
+void removeOwnPart(const QString& part, int lock)
+{
+    const QByteArray path = QFile::encodeName(part);
+    if (lock >= 0 && namesFile(path, lock))
+        ::unlink(path.constData());
+}
+
 enum class LeftOver { Gone, Held, Stays };
 
 // A backup being written holds a lock on its part file from before the file has its name; a part
 // file nobody holds was left by a program killed while writing it. Such a file is removed while
 // this program holds it, and only while the name still names it: another program may have cleared
-// it first and reserved the name for a backup of its own.
-LeftOver removeIfLeftOver(const QString& file)
+// it first and reserved the name for a backup of its own. Stays: *error says why.
+LeftOver removeIfLeftOver(const QString& file, int* error = nullptr)
 {
+    int why = 0;
     const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? LeftOver::Gone : LeftOver::Stays;
     LeftOver result = LeftOver::Stays;
-    struct stat held = {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        result = errno == EWOULDBLOCK ? LeftOver::Held : LeftOver::Stays;
-    else if (!namesFile(path, fd))
-        result = LeftOver::Gone;   // cleared by another program meanwhile
-    else if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::unlink(path.constData()) == 0)
-        result = LeftOver::Gone;
-    ::close(fd);
+    if (fd < 0) {
+        why = errno;
+        result = why == ENOENT ? LeftOver::Gone : LeftOver::Stays;
+    } else {
+        struct stat held = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            why = errno;
+            result = why == EWOULDBLOCK ? LeftOver::Held : LeftOver::Stays;
+        } else if (!namesFile(path, fd)) {
+            result = LeftOver::Gone;   // cleared by another program meanwhile
+        } else if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            why = S_ISDIR(held.st_mode) ? EISDIR : EINVAL;
+        } else if (::unlink(path.constData()) == 0) {
+            result = LeftOver::Gone;
+        } else {
+            why = errno;
+        }
+        ::close(fd);
+    }
+    if (error)
+        *error = why;
     return result;
 }
 
-// Gives the file held as own the name part unless part exists, without replacing it.
-// ENOENT: own was removed meanwhile (taken for a left-over by another program).
-int nameOwnPart(const QByteArray& own, const QByteArray& part)
+// The lock file of a backup folder whose file system has neither an exclusive rename nor link().
+// It stays, empty, for the next backup.
+const char* const kFolderLock = ".gvbackup.lock";
+
+// Locks the folder's lock file, waiting while another program holds it: the descriptor, or -1
+// with errno set.
+int lockFolder(const QByteArray& lockFile)
 {
-    if (::renameat2(AT_FDCWD, own.constData(), AT_FDCWD, part.constData(), RENAME_NOREPLACE) == 0)
+    // Read-only: another user's lock file is locked as well.
+    const int fd = ::open(lockFile.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0 && testFsLacks("no-folder-lock")) {
+        ::flock(fd, LOCK_UN);
+        locked = -1;
+        errno = ENOLCK;
+    }
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the file held as own the name part unless part exists, without replacing it.
+// ENOENT: own was removed meanwhile (taken for a left-over by another program). *folderError:
+// the folder's lock, needed and not taken.
+int nameOwnPart(const QByteArray& own, const QByteArray& part, const QByteArray& folderLock, int* folderError)
+{
+    *folderError = 0;
+    const bool exclusive = !testFsLacks("no-exclusive-rename");
+    if (exclusive && ::renameat2(AT_FDCWD, own.constData(), AT_FDCWD, part.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
+    int error = exclusive ? errno : EINVAL;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return error;
     // File systems without an exclusive rename (NFS) make a second name exclusively.
-    if (::link(own.constData(), part.constData()) == 0) {
+    if (exclusive && ::link(own.constData(), part.constData()) == 0) {
         ::unlink(own.constData());
         return 0;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+    error = exclusive ? errno : EPERM;
+    if (error != EPERM && error != ENOTSUP && error != ENOSYS)
+        return error;
+    // Neither (a FAT folder mounted through FUSE): the check and the rename are one step only under
+    // the folder's lock, which every program naming a part there takes. A part's name is freed
+    // only by its holder or, once nobody holds it, by one clearing left-overs, which removes it
+    // only while it still names the file it checked: neither needs the folder's lock.
+    const int folder = lockFolder(folderLock);
+    if (folder < 0) {
+        *folderError = errno;
         return errno;
-    // Neither: the file is still held before it has its name, only the check is not one step.
+    }
+    int result = 0;
     struct stat existing = {};
-    if (::lstat(part.constData(), &existing) == 0)
-        return EEXIST;
-    return ::rename(own.constData(), part.constData()) == 0 ? 0 : errno;
+    if (::lstat(part.constData(), &existing) == 0) {
+        result = EEXIST;
+    } else if (errno != ENOENT) {
+        result = errno;
+    } else {
+        if (testFsLacks("slow-naming"))
+            QThread::msleep(50);
+        if (::rename(own.constData(), part.constData()) != 0)
+            result = errno;
+    }
+    ::close(folder);
+    return result;
 }
 
-enum class Reservation { Held, Taken, Unreserved };
+enum class Reservation { Held, Taken, Refused };
 
 // Takes the part file of a new backup for this program: a file of a name of its own, locked, and
 // only then named part, which fails while part exists. So no other program ever finds the part
 // unheld: one clearing what killed programs left does not remove it, and one reserving the same
-// name finds it Taken. A part a killed program left in the way is cleared. Unreserved when no file
-// can be made there: the engine or gbak tells why.
-Reservation reservePart(const QString& part, int* lock)
+// name finds it Taken. A part a killed program left in the way is cleared. Refused, with *why,
+// when the part cannot be made, locked or named: nothing may write a part other programs could
+// take as well.
+Reservation reservePart(const QString& part, int* lock, QString* why)
 {
     static std::atomic<unsigned> serial{0};
     const QByteArray path = QFile::encodeName(part);
+    const QString folder = QFileInfo(part).absolutePath();
+    const QByteArray folderLock = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kFolderLock));
+    const QString notLocked = QStringLiteral(" przed zapisem innych programów (");
     for (int tries = 0; tries < 20; ++tries) {
         const QByteArray own = path + '.' + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
         const int fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return Reservation::Unreserved;
+            *why = QStringLiteral("nie można utworzyć pliku ") + part + QStringLiteral(" (") + systemReason(errno)
+                   + QLatin1Char(')');
+            return Reservation::Refused;
         }
         // Blocking: another program clearing left-overs may be looking at the file this moment.
         int locked;
         while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        const int named = locked == 0 ? nameOwnPart(own, path) : errno;
+        if (locked == 0 && testFsLacks("no-part-lock")) {
+            ::flock(fd, LOCK_UN);
+            locked = -1;
+            errno = ENOLCK;
+        }
+        int folderError = 0;
+        const int named = locked == 0 ? nameOwnPart(own, path, folderLock, &folderError) : errno;
         if (named == 0) {
             *lock = fd;
             return Reservation::Held;
@@ -240,17 +375,35 @@ Reservation reservePart(const QString& part, int* lock)
         if (namesFile(own, fd))
             ::unlink(own.constData());
         ::close(fd);
+        if (locked != 0) {
+            *why = QStringLiteral("nie można zablokować pliku ") + part + notLocked + lockReason(named) + QLatin1Char(')');
+            return Reservation::Refused;
+        }
+        if (folderError != 0) {
+            *why = QStringLiteral("nie można zablokować folderu kopii zapasowych ") + folder + notLocked
+                   + lockReason(folderError) + QLatin1Char(')');
+            return Reservation::Refused;
+        }
         if (named == ENOENT)
             continue;
-        if (named != EEXIST)
-            return Reservation::Unreserved;
-        const LeftOver inTheWay = removeIfLeftOver(part);
+        if (named != EEXIST) {
+            *why = QStringLiteral("nie można utworzyć pliku ") + part + QStringLiteral(" (") + systemReason(named)
+                   + QLatin1Char(')');
+            return Reservation::Refused;
+        }
+        int error = 0;
+        const LeftOver inTheWay = removeIfLeftOver(part, &error);
         if (inTheWay == LeftOver::Held)
             return Reservation::Taken;
-        if (inTheWay == LeftOver::Stays)
-            return Reservation::Unreserved;
+        if (inTheWay == LeftOver::Stays) {
+            *why = QStringLiteral("nie można otworzyć pliku kopii zapasowej ") + part + QStringLiteral(" (")
+                   + systemReason(error) + QLatin1Char(')');
+            return Reservation::Refused;
+        }
     }
-    return Reservation::Unreserved;
+    *why = QStringLiteral("nie można zająć nazwy pliku ") + part
+           + QStringLiteral(": zajmują ją wciąż inne programy zapisujące kopie zapasowe");
+    return Reservation::Refused;
 }
 
 void releasePart(int* lock)
@@ -290,6 +443,15 @@ GVResult checkBackupFile(const QString& path)
     if (head != QByteArray("\x00\x02\x04", 3))
         return GVResult::failure(QStringLiteral("plik ") + path + QStringLiteral(" nie jest kopią zapasową programu gbak"));
     return GVResult();
+}
+
+// Whether the file system of folder has no room left: less than a megabyte is too little for
+// the next piece gbak writes.
+bool outOfRoom(const QString& folder)
+{
+    struct statvfs fs = {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0
+           && quint64(fs.f_bavail) * quint64(fs.f_frsize) < quint64(1024 * 1024);
 }
 
 // What gbak said, or at least how it ended: a failure box never comes without a reason.
@@ -540,13 +702,18 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         d->backupFile = chosen + QStringLiteral(".bak");
         d->backupPart = d->backupFile + QStringLiteral(".part");
         GVResult available;
-        const Reservation reserved = reservePart(d->backupPart, &d->partLock);
+        QString refused;
+        const Reservation reserved = reservePart(d->backupPart, &d->partLock, &refused);
+        if (reserved == Reservation::Refused) {
+            tellFailure(kCreateFailed, GVResult::failure(refused));
+            return 0;
+        }
         if (reserved == Reservation::Taken) {
             available = GVResult::failure(QStringLiteral("plik ") + d->backupPart
                                           + QStringLiteral(" jest właśnie zapisywany przez inną kopię zapasową"));
-        } else if (reserved == Reservation::Held && d->nextName && QFile::exists(d->backupFile)) {
+        } else if (d->nextName && QFile::exists(d->backupFile)) {
             // Finished by another program since the name was chosen.
-            QFile::remove(d->backupPart);
+            removeOwnPart(d->backupPart, d->partLock);
             releasePart(&d->partLock);
             available = GVResult::failure(QStringLiteral("plik ") + d->backupFile + QStringLiteral(" już istnieje"));
         }
@@ -569,11 +736,14 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     GVResult started;
     if (inEngine)
         startService(database, d->backupPart);
-    else
+    else {
+        d->writeFolder = QFileInfo(d->backupPart).absolutePath();
         started = startGbak(QStringList() << QStringLiteral("-B") << database << d->backupPart,
                             &GVBackup::creatingFinished);
+        d->writeFolder.clear();
+    }
     if (!started) {
-        QFile::remove(d->backupPart);
+        removeOwnPart(d->backupPart, d->partLock);
         releasePart(&d->partLock);
         delete d->dialog;
         reopenDefault();
@@ -592,7 +762,11 @@ void GVBackup::creatingFinished()
     if (!takeOutcome(&ok, &errors))
         return;
     if (ok) {
-        GVResult complete = checkBackupFile(d->backupPart);
+        // The part is this backup's only while it still names the file held: gbak may have
+        // removed what it wrote, and another program may have taken the name since.
+        GVResult complete = d->partLock >= 0 && namesFile(QFile::encodeName(d->backupPart), d->partLock)
+                                ? checkBackupFile(d->backupPart)
+                                : GVResult::failure(QStringLiteral("program gbak nie utworzył pliku ") + d->backupPart);
         if (complete && QFile::exists(d->backupFile))
             complete = GVResult::failure(QStringLiteral("plik ") + d->backupFile + QStringLiteral(" już istnieje"));
         if (complete && !QFile::rename(d->backupPart, d->backupFile))
@@ -603,7 +777,7 @@ void GVBackup::creatingFinished()
         }
     }
     if (!ok)
-        QFile::remove(d->backupPart);
+        removeOwnPart(d->backupPart, d->partLock);
     releasePart(&d->partLock);
     const bool reopened = reopenDefault();
     if (ok && reopened) {
@@ -751,11 +925,29 @@ GVResult GVBackup::startGbak(const QStringList& arguments, void (GVBackup::*fini
     else
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     d->process->setProcessEnvironment(env);
-    // gbak asks on its input for the next volume of a truncated backup; it must read end of file.
-    d->process->setStandardInputFile(QProcess::nullDevice());
-    // gbak ends with the program: a killed program must not leave it writing behind its back.
+    d->outOfRoom = false;
+    if (d->writeFolder.isEmpty()) {
+        // gbak asks on its input for the next volume of a truncated backup; it must read end of file.
+        d->process->setStandardInputFile(QProcess::nullDevice());
+    } else {
+        // Writing a backup, gbak stops where a write fails (a full disk above all) and asks on its
+        // input for a next volume: it says so on its output, which is silent otherwise, before it
+        // reads. The disk is looked at while gbak waits, before it removes what it wrote, and only
+        // then is gbak given the end of its input, on which it gives up.
+        QProcess* const process = d->process;
+        const QString folder = d->writeFolder;
+        connect(process, &QProcess::readyReadStandardOutput, this, [this, process, folder] {
+            if (outOfRoom(folder))
+                d->outOfRoom = true;
+            process->closeWriteChannel();
+        });
+        connect(process, &QProcess::readyReadStandardError, process, &QProcess::closeWriteChannel);
+    }
+    // gbak ends with the program: a killed program must not leave it writing behind its back. In a
+    // session of its own it has no terminal to ask the user on, out of the program's sight.
     const pid_t parent = getpid();
     d->process->setChildProcessModifier([parent]() {
+        ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
@@ -796,8 +988,9 @@ bool GVBackup::takeOutcome(bool* ok, QString* reason)
     if (!d->process)
         return false;
     *ok = d->process->exitStatus() == QProcess::NormalExit && d->process->exitCode() == 0;
+    // In the words the engine's own backup uses for it.
     if (!*ok)
-        *reason = gbakReason(d->process);
+        *reason = d->outOfRoom ? failureReason(QStringLiteral("free disk space exhausted")) : gbakReason(d->process);
     releaseProcess();
     return true;
 }

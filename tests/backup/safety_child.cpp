@@ -2,7 +2,9 @@
 // database named on its command line and runs one schema update, one backup, or saves, lists and
 // backups for ever, saying on its output what it is doing.
 //   safety_child update <database> <update folder> <backup folder>
-//   safety_child backup <database> <backup name> <gbak program, or - for the default>
+//   safety_child backup <database> <backup name> <gbak program, or - for the default>: says
+//     "backing up", then the box that told a failure ("message <text>"), the files of the
+//     backup's folder ("left <names>", comma-separated) and "backed up" or "failed"
 //   safety_child work <database> save|list|backup <backup folder>
 //   safety_child backups <database> <backup folder> <rounds>: says "ready <round>" and makes an
 //     automatic backup once a line comes on its input; says "round <round> made <file>" or
@@ -19,6 +21,8 @@
 #include "gvtestenv.h"
 #include "waitdialoganswerer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -247,9 +251,14 @@ int main(int argc, char* argv[])
         say(rc ? "failed" : "updated");
     } else if (mode == QLatin1String("backup")) {
         say("backing up");
+        GVMessageBox::clearHistory();
         GVBackup backup;
         backup.doBackup(args.at(3), database);
         rc = backup.succeeded() ? 0 : 1;
+        if (!GVMessageBox::history().isEmpty())
+            std::printf("message %s\n", qPrintable(GVMessageBox::last().text.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        std::printf("left %s\n",
+                    qPrintable(QDir(QFileInfo(args.at(3)).absolutePath()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(','))));
         say(rc ? "failed" : "backed up");
     } else if (mode == QLatin1String("backups")) {
         rc = backupRounds(args.at(4).toInt()) ? 0 : 1;

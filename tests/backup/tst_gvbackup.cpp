@@ -82,6 +82,11 @@ QStringList restoredRows(const QString& backupFile, const QString& folder)
     return rows;
 }
 
+// What the backup folder's file system is made to lack (the backup code's test seam).
+const char* const kTestFs = "GV_BACKUP_TEST_FS";
+// A FAT folder mounted through FUSE: neither an exclusive rename nor link(), and naming is slow.
+const char* const kNoExclusiveNames = "no-exclusive-rename,slow-naming";
+
 QString fakeGbak()
 {
     return GVTestEnv::sourceDir() + QStringLiteral("/tests/backup/fakegbak.sh");
@@ -118,6 +123,11 @@ private slots:
     void nameTakenMeanwhile_data();
     void nameTakenMeanwhile();
     void twoProgramsInTheSameSecond();
+    void twoProgramsWithoutExclusiveNames();
+    void unguardedBackupRefused_data();
+    void unguardedBackupRefused();
+    void fullDisk_data();
+    void fullDisk();
     void declinedBackupDoesNothing();
     void defaultFileStandsForCallers_data();
     void defaultFileStandsForCallers();
@@ -138,6 +148,8 @@ private slots:
     void killDuringBackup();
 
 private:
+    void twoProgramsInRounds(const QByteArray& testFs);
+
     QTemporaryDir* m_folder = nullptr;
 };
 
@@ -155,6 +167,7 @@ void tst_GVBackup::cleanup()
     GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
     GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
     qunsetenv("GV_FAKE_GBAK_LOG");
+    qunsetenv("GV_BACKUP_TEST_FS");
     delete m_folder;
     m_folder = nullptr;
 }
@@ -268,11 +281,15 @@ void tst_GVBackup::automaticBackupName()
 void tst_GVBackup::backupsInTheSameSecond_data()
 {
     QTest::addColumn<bool>("othersWriting");
+    QTest::addColumn<QByteArray>("testFs");
     // One after the other, the second within the second of the first.
-    QTest::newRow("this program twice") << false;
+    QTest::newRow("this program twice") << false << QByteArray();
     // Another program (another user of the same installation) is writing backups of the same
     // name, this second's and the next one's, into the same folder.
-    QTest::newRow("another program writing") << true;
+    QTest::newRow("another program writing") << true << QByteArray();
+    // The same into a folder whose file system has neither an exclusive rename nor link().
+    QTest::newRow("this program twice, no exclusive names") << false << QByteArray(kNoExclusiveNames);
+    QTest::newRow("another program writing, no exclusive names") << true << QByteArray(kNoExclusiveNames);
 }
 
 // Every backup made in the same second as another gets a name of its own: none overwrites, writes
@@ -280,6 +297,10 @@ void tst_GVBackup::backupsInTheSameSecond_data()
 void tst_GVBackup::backupsInTheSameSecond()
 {
     QFETCH(bool, othersWriting);
+    QFETCH(QByteArray, testFs);
+    if (!testFs.isEmpty() && GVTestDatabase::useServer())
+        QSKIP("names are taken the same way whatever writes the backup: the run on this computer shows it");
+    qputenv(kTestFs, testFs);
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
@@ -347,11 +368,16 @@ void tst_GVBackup::nameTakenMeanwhile_data()
 {
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("sameName");
+    QTest::addColumn<QByteArray>("testFs");
     // Another program took the name while the user was asked: this backup takes the next free one.
-    QTest::newRow("another program's backup being written") << "written" << false;
-    QTest::newRow("another program's backup finished") << "finished" << false;
+    QTest::newRow("another program's backup being written") << "written" << false << QByteArray();
+    QTest::newRow("another program's backup finished") << "finished" << false << QByteArray();
     // A program killed while it wrote a backup of that name left its part file: it is cleared.
-    QTest::newRow("left by a killed program") << "left over" << true;
+    QTest::newRow("left by a killed program") << "left over" << true << QByteArray();
+    // The same in a folder whose file system has neither an exclusive rename nor link().
+    QTest::newRow("being written, no exclusive names") << "written" << false << QByteArray(kNoExclusiveNames);
+    QTest::newRow("finished, no exclusive names") << "finished" << false << QByteArray(kNoExclusiveNames);
+    QTest::newRow("left over, no exclusive names") << "left over" << true << QByteArray(kNoExclusiveNames);
 }
 
 // The name offered to the user is taken by the time the backup starts.
@@ -359,6 +385,10 @@ void tst_GVBackup::nameTakenMeanwhile()
 {
     QFETCH(QString, meanwhile);
     QFETCH(bool, sameName);
+    QFETCH(QByteArray, testFs);
+    if (!testFs.isEmpty() && GVTestDatabase::useServer())
+        QSKIP("names are taken the same way whatever writes the backup: the run on this computer shows it");
+    qputenv(kTestFs, testFs);
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     QVERIFY(fillSample(db));
@@ -404,7 +434,9 @@ void tst_GVBackup::nameTakenMeanwhile()
         expected << QFileInfo(othersFile).fileName();
     }
     expected.sort();
-    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files | QDir::Hidden,
+                                              QDir::Name),
+             expected);
     QTemporaryDir scratch(GVTestEnv::tempPath() + QStringLiteral("/scratch-XXXXXX"));
     QCOMPARE(restoredRows(backup.backupFile(), scratch.path()), rows);
 }
@@ -413,6 +445,21 @@ void tst_GVBackup::nameTakenMeanwhile()
 // of their own) into one folder, told to begin in the same instant, round after round: every backup
 // is made, each holds its own program's database, and no part file stays.
 void tst_GVBackup::twoProgramsInTheSameSecond()
+{
+    twoProgramsInRounds(QByteArray());
+}
+
+// The same into a folder whose file system has neither an exclusive rename nor link() (a FAT
+// folder mounted through FUSE), where checking that a name is free and taking it are two steps.
+void tst_GVBackup::twoProgramsWithoutExclusiveNames()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("names are taken the same way whatever writes the backup; twoProgramsInTheSameSecond runs gbak on the "
+              "server");
+    twoProgramsInRounds(QByteArray(kNoExclusiveNames));
+}
+
+void tst_GVBackup::twoProgramsInRounds(const QByteArray& testFs)
 {
     const int rounds = 20;
     GVTestDatabase first;
@@ -434,6 +481,11 @@ void tst_GVBackup::twoProgramsInTheSameSecond()
     const QString databases[2] = {first.path(), second.path()};
     const QStringList rows[2] = {firstRows, secondRows};
     KilledChild programs[2];
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!testFs.isEmpty())
+        environment.insert(QString::fromLatin1(kTestFs), QString::fromLatin1(testFs));
+    for (KilledChild& program : programs)
+        program.setEnvironment(environment);
     for (int i = 0; i < 2; ++i)
         QVERIFY(programs[i].start(
             {QStringLiteral("backups"), databases[i], m_folder->path(), QString::number(rounds)}));
@@ -461,8 +513,113 @@ void tst_GVBackup::twoProgramsInTheSameSecond()
     }
     for (KilledChild& program : programs)
         QVERIFY2(program.waitForExit(60000), program.report().constData());
-    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 2 * rounds);
+    QCOMPARE(folder.entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files | QDir::Hidden).size(), 2 * rounds);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
+void tst_GVBackup::unguardedBackupRefused_data()
+{
+    QTest::addColumn<QByteArray>("testFs");
+    QTest::addColumn<bool>("lockIsFolder");   // a folder stands where the folder's lock file goes
+    QTest::addColumn<QString>("message");     // <part>: the backup's part file, <folder>: its folder
+    QTest::newRow("part file cannot be locked")
+        << QByteArray("no-part-lock") << false
+        << "nie można zablokować pliku <part> przed zapisem innych programów (system plików nie obsługuje blokad "
+           "plików)";
+    // Without exclusive names a part is named under the folder's lock.
+    QTest::newRow("folder cannot be locked")
+        << QByteArray("no-exclusive-rename,no-folder-lock") << false
+        << "nie można zablokować folderu kopii zapasowych <folder> przed zapisem innych programów (system plików nie "
+           "obsługuje blokad plików)";
+    QTest::newRow("folder's lock file cannot be opened")
+        << QByteArray("no-exclusive-rename") << true
+        << "nie można zablokować folderu kopii zapasowych <folder> przed zapisem innych programów (wskazano folder "
+           "zamiast pliku)";
+}
+
+// A backup that cannot keep other programs from its part file writes nothing and says why.
+void tst_GVBackup::unguardedBackupRefused()
+{
+    QFETCH(QByteArray, testFs);
+    QFETCH(bool, lockIsFolder);
+    QFETCH(QString, message);
+    if (GVTestDatabase::useServer())
+        QSKIP("refused before the engine or gbak is chosen: the run on this computer shows it");
+    qputenv(kTestFs, testFs);
+    if (lockIsFolder)
+        QVERIFY(QDir().mkpath(m_folder->path() + QStringLiteral("/.gvbackup.lock")));
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    WaitDialogAnswerer user;
+    GVBackup backup;
+    QCOMPARE(backup.createBackup(true, QStringLiteral("data"), QStringLiteral("db/data.gdb")), 0);
+    QVERIFY(!backup.succeeded());
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Gorvane"));
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ")
+                 + QString(message)
+                       .replace(QStringLiteral("<part>"), backup.backupFile() + QStringLiteral(".part"))
+                       .replace(QStringLiteral("<folder>"), m_folder->path()));
+    QVERIFY2(backup.backupFile().startsWith(m_folder->path() + QStringLiteral("/test_")), qPrintable(backup.backupFile()));
+    QVERIFY(user.texts.isEmpty());
+    QVERIFY(QDir(m_folder->path()).entryList(QStringList() << QStringLiteral("*.bak*"), QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QSqlDatabase::database().isOpen());
+}
+
+void tst_GVBackup::fullDisk_data()
+{
+    QTest::addColumn<QString>("program");
+    // On the "server" label both are gbak's, which writes a server's backups on this computer.
+    QTest::newRow("the engine's own backup") << "-";
+    QTest::newRow("a gbak program") << "gbak";
+}
+
+// A backup into a folder on a full disk says so, whoever writes it, and leaves nothing there. The
+// program runs in a mount namespace of its own, where a small file system is the backup folder.
+void tst_GVBackup::fullDisk()
+{
+    QFETCH(QString, program);
+    if (program != QLatin1String("-") && GVTestDatabase::useServer())
+        QSKIP("a server's database is backed up by gbak in the first row already");
+    const QString mountPoint = m_folder->path() + QStringLiteral("/full");
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QStringList privateMount = QStringList()
+                                     << (::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"))
+                                     << QStringLiteral("sh") << QStringLiteral("-c")
+                                     << QStringLiteral("mount -t tmpfs -o size=256k gvfull \"$0\" && exec \"$@\"")
+                                     << mountPoint;
+    {
+        KilledChild probe;
+        QVERIFY(probe.start(QStringLiteral("unshare"), QStringList(privateMount) << QStringLiteral("true")));
+        if (!probe.waitForExit())
+            QSKIP(QByteArray("no small file system of a private mount namespace here: " + probe.report()).constData());
+    }
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    // A backup of a megabyte (gbak packs repeated characters: the text is random).
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_BULK (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(1000))")));
+    QVERIFY(db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE T VARCHAR(1000); "
+                                   "BEGIN WHILE (I < 1500) DO BEGIN T = ''; J = 0; WHILE (J < 20) DO BEGIN "
+                                   "T = T || UUID_TO_CHAR(GEN_UUID()); J = J + 1; END "
+                                   "INSERT INTO GV_BULK (ID, TXT) VALUES (:I, :T); I = I + 1; END END")));
+    GVDbConnection::closeDefault();
+    QVERIFY(KilledChild::fileFree(db.file()));
+
+    KilledChild child;
+    QVERIFY(child.start(QStringLiteral("unshare"), QStringList(privateMount)
+                                                        << QStringLiteral(GV_SAFETY_CHILD) << QStringLiteral("backup")
+                                                        << db.path() << mountPoint + QStringLiteral("/full") << program));
+    QVERIFY2(child.waitForLine("backing up"), child.report().constData());
+    const QByteArray said = child.waitForLineStarting("message ");
+    QVERIFY2(!said.isNull(), child.report().constData());
+    QCOMPARE(QString::fromLocal8Bit(said),
+             QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: brak miejsca na dysku"));
+    QCOMPARE(child.waitForLineStarting("left "), QByteArray());
+    QVERIFY2(child.waitForLine("failed"), child.report().constData());
+    child.waitForExit();
+    QVERIFY2(child.report().startsWith("exit code 1;"), child.report().constData());
 }
 
 void tst_GVBackup::declinedBackupDoesNothing()
@@ -780,8 +937,13 @@ void tst_GVBackup::engineBackupFailure_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("backup file is a folder") << "folder" << "nie można otworzyć pliku kopii zapasowej";
-    QTest::newRow("database file missing") << "missing" << "plik lub folder nie istnieje";
+    QTest::addColumn<bool>("started");   // the engine got to work: the wait dialog tells the end
+    // Refused before the engine starts: nothing could keep other programs from that file.
+    QTest::newRow("backup file is a folder") << "folder"
+                                             << "nie można otworzyć pliku kopii zapasowej <name>.bak.part (wskazano "
+                                                "folder zamiast pliku)"
+                                             << false;
+    QTest::newRow("database file missing") << "missing" << "plik lub folder nie istnieje" << true;
 }
 
 // The engine's own failures reach the user in Polish with the reason; nothing half-written stays.
@@ -791,6 +953,7 @@ void tst_GVBackup::engineBackupFailure()
         QSKIP("the engine's own service backs up files of this computer");
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(bool, started);
     GVTestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     const QString name = m_folder->path() + QStringLiteral("/bad");
@@ -808,9 +971,10 @@ void tst_GVBackup::engineBackupFailure()
     const QString text = GVMessageBox::last().text;
     QVERIFY2(text.startsWith(QStringLiteral("Nie udało się utworzyć pliku z bazą danych. Komunikat o błędzie: ")),
              qPrintable(text));
-    QVERIFY2(text.contains(message), qPrintable(text));
+    QVERIFY2(text.contains(QString(message).replace(QStringLiteral("<name>"), name)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("error"), Qt::CaseInsensitive), qPrintable(text));
-    QCOMPARE(user.texts, QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
+    QCOMPARE(user.texts, started ? QStringList() << QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem")
+                                 : QStringList());
     QVERIFY(!QFile::exists(name + QStringLiteral(".bak")));
     QVERIFY(QSqlDatabase::database().isOpen());
 }
