@@ -428,13 +428,21 @@ GVFindWindow* GVUnit::showFindWindow(bool select, const QString& calledBy, int m
 {
     GVMainWindow* open = select ? checkSelectFindWindowOpened(calledBy)
                                 : checkWindowAlreadyOpened(QStringLiteral("GVFindWindow"));
-    if (auto* fw = qobject_cast<GVFindWindow*>(open)) {
-        bringWindowToFront(fw);
-        emit findWindowReady(fw);
-        showWindowTab(fw);
-        return fw;
-    }
+    if (auto* fw = qobject_cast<GVFindWindow*>(open))
+        return raiseFindWindow(fw);
+    return newFindWindow(select, calledBy, mode);
+}
 
+GVFindWindow* GVUnit::raiseFindWindow(GVFindWindow* fw)
+{
+    bringWindowToFront(fw);
+    emit findWindowReady(fw);
+    showWindowTab(fw);
+    return fw;
+}
+
+GVFindWindow* GVUnit::newFindWindow(bool select, const QString& calledBy, int mode)
+{
     GVSqlSelectCursor* cursor = createSqlSelectCursor();
     GVFindWindow* fw = findWindowConstructorCall(nullptr, nullptr, mode);
     fw->setCalledBy(calledBy);

@@ -164,6 +164,11 @@ signals:
     void findWindowReady(GVFindWindow* fw);
 
 protected:
+    // The two halves of showFindWindow, for a unit that keeps find windows of more than one kind
+    // and finds the open one itself: an open find window brought to the front and announced
+    // again (findWindowReady), and a new one built, shown and announced without looking for one.
+    GVFindWindow* raiseFindWindow(GVFindWindow* fw);
+    GVFindWindow* newFindWindow(bool select, const QString& calledBy, int mode);
     // From now on what is typed in window's forms marks window changed. A unit that keeps
     // several edit windows open calls it for each, once the window is built and loaded.
     void watchFormChanges(GVEditWindow* window);

@@ -10,13 +10,13 @@
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvrecordlock.h"
 #include "gvrepresentativepropunit.h"
-#include "gvsqlselectcursor.h"
 #include "standinchildrows.h"
 #include "standinmenu.h"
 
 #include <QDate>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -25,9 +25,44 @@ struct GVContactUnit::Private
 {
     int lastId = -1;
     GVContactUnit::Type lastType = GVContactUnit::Contractor;
+    // The history open now and whose it is.
+    QPointer<GVFindWindow> history;
+    GVContactUnit::Type historyType = GVContactUnit::Contractor;
+    int historyId = -1;
+    // The edit window whose new contact belongs to someone, and to whom.
+    QPointer<GVEditWindow> ownedWindow;
+    GVContactUnit::Type ownerType = GVContactUnit::Contractor;
+    int ownerId = -1;
+    // The save running now holds the owner and names him in the row it inserts.
+    bool ownerToWrite = false;
 };
 
 namespace {
+
+// A history is a list of its own: the framework's look-up of the unit's list never takes it.
+const QString HistoryWindowType = QStringLiteral("GVContactHistory");
+
+QString ownerTable(GVContactUnit::Type type)
+{
+    return type == GVContactUnit::Representative ? QStringLiteral("GV_REPRESENTATIVE") : QStringLiteral("GV_CONTRACTOR");
+}
+
+QString ownerColumn(GVContactUnit::Type type)
+{
+    return type == GVContactUnit::Representative ? QStringLiteral("ID_GV_REPRESENTATIVE")
+                                                 : QStringLiteral("ID_GV_CONTRACTOR");
+}
+
+// Whether the person still exists; a failed read says yes, and the save's own check decides.
+bool ownerExists(GVContactUnit::Type type, int id)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT 1 FROM ") + ownerTable(type) + QStringLiteral(" WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return true;
+    return q.next();
+}
 
 GVDbFieldVarchar* shownVarchar(const char* name, const char* label, int length, int width)
 {
@@ -176,42 +211,114 @@ void GVContactUnit::newContact(int id, Type type, int campaign)
     d->lastType = type;
     showEditWindow(nullptr, -1);
     GVEditWindow* ew = editWindow();
-    if (!ew)
+    if (!ew || ew->getClosed())
         return;
-    giveOwner(ew, type == Representative ? QStringLiteral("ID_GV_REPRESENTATIVE") : QStringLiteral("ID_GV_CONTRACTOR"),
-              id);
+    giveOwner(ew, type, id);
+}
+
+GVFindWindow* GVContactUnit::showHistory(Type type, int id, const QString& whose)
+{
+    const QString caption = whose.trimmed().isEmpty() ? tr("%1 - historia").arg(label())
+                                                      : tr("%1 - historia: %2").arg(label(), whose.trimmed());
+    d->historyType = type;
+    d->historyId = id;
+    if (isHistory(d->history)) {
+        d->history->setCaption(caption);
+        return raiseFindWindow(d->history);
+    }
+    GVFindWindow* fw = newFindWindow(false, QString(), 0);
+    if (!fw)
+        return nullptr;
+    fw->setWindowType(HistoryWindowType);
+    fw->setCaption(caption);
+    d->history = fw;
+    return fw;
+}
+
+bool GVContactUnit::isHistory(const GVFindWindow* fw) const
+{
+    return fw && fw == d->history && !d->history->getClosed();
+}
+
+void GVContactUnit::showEditWindow(GVFindWindow* fw, int id)
+{
+    // The history of a person deleted meanwhile, here or by another program, stays to be read but
+    // takes no new contact.
+    if (id < 0 && isHistory(fw) && !ownerExists(d->historyType, d->historyId)) {
+        GVMessageBox::warning(fw->getQtMainWindow(), tr("Uwaga"),
+                              d->historyType == Representative
+                                  ? tr("Reprezentant, do którego należy ta historia, został usunięty. Nie można "
+                                       "dodać do niej nowego kontaktu.")
+                                  : tr("Kontrahent, do którego należy ta historia, został usunięty. Nie można "
+                                       "dodać do niej nowego kontaktu."));
+        return;
+    }
+    GVUnit::showEditWindow(fw, id);
 }
 
 GVEditWindow* GVContactUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                                        const char* name)
 {
     GVEditWindow* ew = GVUnit::editWindowConstructorCall(unit, fw, id, parent, name);
-    if (!ew || id >= 0 || !fw || !fw->sqlCursor())
-        return ew;
-    // "Nowy" in a list narrowed to one person's history (the representative's "Historia" sets the
-    // list's only added condition): the new contact is that person's, as "Kontakt" makes it, and
-    // so shows in that list.
-    static const QRegularExpression owner(
-        QStringLiteral("^\\s*GV_CONTACT\\.(ID_GV_REPRESENTATIVE|ID_GV_CONTRACTOR)\\s*=\\s*(\\d+)\\s*$"));
-    const QRegularExpressionMatch m = owner.match(fw->sqlCursor()->additionalWhere());
-    if (m.hasMatch())
-        giveOwner(ew, m.captured(1), m.captured(2).toInt());
+    // "Nowy" in a history: the contact is the history's person's, as "Kontakt" makes it. One made
+    // in the register belongs to nobody.
+    if (ew && id < 0 && isHistory(fw))
+        giveOwner(ew, d->historyType, d->historyId);
     return ew;
 }
 
-void GVContactUnit::giveOwner(GVEditWindow* ew, const QString& column, int id)
+void GVContactUnit::giveOwner(GVEditWindow* ew, Type type, int id)
 {
-    // The form shows only the note: the owner goes into the row the window saves, inside the
+    d->ownedWindow = ew;
+    d->ownerType = type;
+    d->ownerId = id;
+    d->ownerToWrite = false;
+    // The form shows only the note: the owner goes into the row the window inserts, inside the
     // window's transaction, so a failure rolls the whole contact back.
-    connect(ew, &GVEditWindow::saveObjectSignal, this, [column, id](int contactId) {
+    connect(ew, &GVEditWindow::saveObjectSignal, this, [this, ew](int contactId) {
+        if (ew != d->ownedWindow || !d->ownerToWrite)
+            return;
+        d->ownerToWrite = false;
+        const QString column = ownerColumn(d->ownerType);
         QSqlQuery q;
-        q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + column + QStringLiteral("=? WHERE ID=?"));
-        q.addBindValue(id);
+        q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + column + QStringLiteral(" = ? WHERE ID = ?"));
+        q.addBindValue(d->ownerId);
         q.addBindValue(contactId);
         if (contactId < 0 || !q.exec() || q.numRowsAffected() != 1)
             GVAppWindow::addDbError(QStringLiteral("GV_CONTACT ") + column + QLatin1Char(' ')
                                     + q.lastError().text());
     });
+}
+
+bool GVContactUnit::canSave()
+{
+    d->ownerToWrite = false;
+    GVEditWindow* ew = editWindow();
+    // Only the save that inserts the contact names its owner; a later one leaves the row's owner.
+    if (!ew || ew != d->ownedWindow || ew->currentId() >= 0)
+        return true;
+    // Held until the save ends: another program's delete of the person waits for it and fails.
+    const GVRecordLock::Result owner = GVRecordLock::hold(ownerTable(d->ownerType), d->ownerId);
+    if (owner == GVRecordLock::Held) {
+        d->ownerToWrite = true;
+        return true;
+    }
+    const bool representative = d->ownerType == Representative;
+    QString text;
+    if (owner == GVRecordLock::Gone)
+        text = representative ? tr("Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt nie został "
+                                   "zapisany.")
+                              : tr("Kontrahent, do którego należy ten kontakt, został usunięty. Kontakt nie został "
+                                   "zapisany.");
+    else
+        text = representative ? tr("Reprezentant, do którego należy ten kontakt, został w tej chwili zmieniony lub "
+                                   "usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go jeszcze "
+                                   "raz.")
+                              : tr("Kontrahent, do którego należy ten kontakt, został w tej chwili zmieniony lub "
+                                   "usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go jeszcze "
+                                   "raz.");
+    GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);
+    return false;
 }
 
 void GVContactUnit::stampNewContact(GVEditWindow* ew)

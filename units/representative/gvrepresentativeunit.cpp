@@ -299,7 +299,7 @@ void GVRepresentativeUnit::onContactShowActivated()
         GVMessageBox::warning(own ? own->getQtMainWindow() : nullptr, tr("Uwaga"), tr("Musisz zaznaczyć pozycję."));
         return;
     }
-    GVUnit* contact = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    auto* contact = qobject_cast<GVContactUnit*>(GVAppWindow::getUnit(QStringLiteral("CONTACT")));
     if (!contact) {
         GVMessageBox::warning(own ? own->getQtMainWindow() : nullptr, tr("Uwaga"),
                               tr("Moduł kontaktów nie jest załadowany."));
@@ -307,9 +307,17 @@ void GVRepresentativeUnit::onContactShowActivated()
     }
     d->contactReason = 1;
     d->reasonId = id;
+    QString whose;
+    QSqlQuery name;
+    name.prepare(QStringLiteral("SELECT NAME, LASTNAME FROM GV_REPRESENTATIVE WHERE ID = ?"));
+    name.addBindValue(id);
+    if (name.exec() && name.next())
+        whose = (name.value(0).toString().trimmed() + QLatin1Char(' ') + name.value(1).toString().trimmed()).trimmed();
     disconnect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated);
     connect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated);
-    GVFindWindow* fw = contact->showFindWindow(false, QString(), 0);
+    // The history is a list of its own, never the contacts' register: it does not narrow the
+    // register, and "Nowy" there makes a contact of this representative.
+    GVFindWindow* fw = contact->showHistory(GVContactUnit::Representative, id, whose);
     // An already open history list is not created again: filter it here instead.
     if (disconnect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated) && fw) {
         contReasonActionClicked(fw);

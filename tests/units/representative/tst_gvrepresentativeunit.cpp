@@ -16,6 +16,7 @@
 #include "gvxattrviewcheckitem.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
+#include "gvotherprogram.h"
 #include "node.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -68,6 +70,10 @@ private slots:
     void contactBelongsToRepresentative();
     void newInHistoryIsHis_data();
     void newInHistoryIsHis();
+    void registerAndHistoryApart_data();
+    void registerAndHistoryApart();
+    void ownerGoneRefusesContact_data();
+    void ownerGoneRefusesContact();
     void newContactStartsNowForLoggedUser_data();
     void newContactStartsNowForLoggedUser();
     void eachKeyHasOneOwner_data();
@@ -78,6 +84,15 @@ private:
     static QList<int> listedIds(GVFindWindow* fw);
     GVRepresentativeUnit* unit() const;
     int saveNew(const QString& name, const QString& lastName);
+    // The history of representative rep, opened by "Historia" in the representatives' list.
+    GVFindWindow* openHistory(int rep);
+    // The contacts' register, opened from the "Rejestry" menu.
+    GVFindWindow* openRegister();
+    // "Nowy" in list with note typed in the contact window; the window, or null.
+    GVEditWindow* typeNewContact(GVFindWindow* list, const QString& note);
+    // The owner columns of the contact saved with note: "representative/contractor", "none" when
+    // no such contact, "many" when more than one.
+    static QString ownerOf(const QString& note);
 
     GVAppWindow* m_app = nullptr;
 };
@@ -126,6 +141,57 @@ int tst_GVRepresentativeUnit::saveNew(const QString& name, const QString& lastNa
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
 }
 
+GVFindWindow* tst_GVRepresentativeUnit::openHistory(int rep)
+{
+    GVFindWindow* fw = unit()->showFindWindow();
+    if (!fw)
+        return nullptr;
+    fw->refresh();
+    fw->setSelection(rep);
+    QAction* history = fw->getAction(QStringLiteral("ContactShow"));
+    if (fw->getSelectedId() != rep || !history)
+        return nullptr;
+    history->trigger();
+    return GVAppWindow::getUnit(QStringLiteral("CONTACT"))->findWindow();
+}
+
+GVFindWindow* tst_GVRepresentativeUnit::openRegister()
+{
+    QMenu* registers = m_app->getMenu(QStringLiteral("REGISTERS"));
+    QAction* action = registers ? registers->findChild<QAction*>(QStringLiteral("CONTACT:findAct")) : nullptr;
+    if (!action)
+        return nullptr;
+    action->trigger();
+    return GVAppWindow::getUnit(QStringLiteral("CONTACT"))->findWindow();
+}
+
+GVEditWindow* tst_GVRepresentativeUnit::typeNewContact(GVFindWindow* list, const QString& note)
+{
+    QAction* newAct = list ? list->getAction(QStringLiteral("fwNewAct")) : nullptr;
+    if (!newAct)
+        return nullptr;
+    newAct->trigger();
+    GVEditWindow* ew = GVAppWindow::getUnit(QStringLiteral("CONTACT"))->editWindow();
+    auto* edit = ew && !ew->getClosed() ? ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"))
+                                        : nullptr;
+    if (!edit)
+        return nullptr;
+    edit->insert(note);
+    return ew;
+}
+
+QString tst_GVRepresentativeUnit::ownerOf(const QString& note)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR FROM GV_CONTACT WHERE NOTE = ?"));
+    q.addBindValue(note);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("none");
+    const auto text = [&q](int c) { return q.value(c).isNull() ? QStringLiteral("-") : q.value(c).toString(); };
+    const QString owner = text(0) + QLatin1Char('/') + text(1);
+    return q.next() ? QStringLiteral("many") : owner;
+}
+
 void tst_GVRepresentativeUnit::initTestCase()
 {
     QString error;
@@ -145,19 +211,10 @@ void tst_GVRepresentativeUnit::cleanupTestCase()
 
 void tst_GVRepresentativeUnit::cleanup()
 {
-    if (GVAppWindow::isTransactionActive())
-        GVAppWindow::rollbackTransaction();
     GVMessageBox::clearAnswers();
-    GVMessageBox::clearHistory();
     unit()->setAppendToContractor(-1, false);
-    for (const char* name : {"REPRESENTATIVE", "CONTRACTOR", "CONTACT"}) {
-        GVUnit* u = GVAppWindow::getUnit(QString::fromLatin1(name));
-        if (u && u->editWindow())
-            u->editWindow()->closeNow();
-        if (u && u->findWindow())
-            u->findWindow()->close();
-    }
-    flush();
+    // Every window, the contacts' register and history both.
+    GVUnitTestHost::closeWindows(m_app);
 }
 
 void tst_GVRepresentativeUnit::appendToContractor_data()
@@ -698,6 +755,194 @@ void tst_GVRepresentativeUnit::newInHistoryIsHis()
     // Still his after the list is read again.
     list->refresh();
     QCOMPARE(listedIds(list), (QList<int>{old, contact}));
+}
+
+void tst_GVRepresentativeUnit::registerAndHistoryApart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("history open, then the register") << "history";
+    QTest::newRow("register open, then the history") << "register";
+    QTest::newRow("another's history closed, then the history and the register") << "closed history";
+}
+
+// The register from the "Rejestry" menu and a representative's history are two windows, opened in
+// either order: the register lists every contact under its plain title and files a new contact
+// under nobody; the history lists his, says whose it is, and files a new contact under him.
+void tst_GVRepresentativeUnit::registerAndHistoryApart()
+{
+    QFETCH(QString, before);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Anna', 'Kowalska')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Olga', 'Obca')"));
+    const int mine = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'jej')").arg(rep));
+    const int theirs = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'obca')").arg(other));
+    const int nobodys = insert(QStringLiteral("INSERT INTO GV_CONTACT (NOTE) VALUES ('niczyja')"));
+    QVERIFY(rep > 0 && other > 0 && mine > 0 && theirs > 0 && nobodys > 0);
+
+    GVFindWindow* registerList = nullptr;
+    if (before == QLatin1String("register")) {
+        registerList = openRegister();
+        QVERIFY(registerList);
+    } else if (before == QLatin1String("closed history")) {
+        GVFindWindow* closed = openHistory(other);
+        QVERIFY(closed);
+        QCOMPARE(listedIds(closed), QList<int>{theirs});
+        // Closed as the user closes it; it waits for deletion until the next window is built.
+        closed->getAction(QStringLiteral("fwExitAct"))->trigger();
+        QVERIFY(closed->getClosed());
+    }
+    const QPointer<GVFindWindow> history = openHistory(rep);
+    QVERIFY(history);
+    if (!registerList)
+        registerList = openRegister();
+    QVERIFY(registerList);
+    QVERIFY2(registerList != history, "the register and the history are one window");
+    QVERIFY(!history->getClosed() && !registerList->getClosed());
+
+    QCOMPARE(listedIds(history), QList<int>{mine});
+    QCOMPARE(history->getQtMainWindow()->windowTitle(), QStringLiteral("Kontakty - historia: Anna Kowalska"));
+    registerList->refresh();
+    const QList<int> all = listedIds(registerList);
+    QVERIFY(all.contains(mine) && all.contains(theirs) && all.contains(nobodys));
+    QCOMPARE(all.size(), scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT")));
+    QCOMPARE(registerList->getQtMainWindow()->windowTitle(), QStringLiteral("Kontakty - przeglądanie"));
+
+    // "Nowy" in the register: nobody's contact.
+    const QString loose = QStringLiteral("z rejestru %1").arg(before);
+    GVEditWindow* ew = typeNewContact(registerList, loose);
+    QVERIFY(ew);
+    QVERIFY(ew->saveObject());
+    QCOMPARE(ownerOf(loose), QStringLiteral("-/-"));
+    ew->closeNow();
+    flush();
+
+    // "Nowy" in the history: his, listed there at once.
+    const QString his = QStringLiteral("z historii %1").arg(before);
+    ew = typeNewContact(history, his);
+    QVERIFY(ew);
+    QVERIFY(ew->saveObject());
+    QCOMPARE(ownerOf(his), QStringLiteral("%1/-").arg(rep));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    const int added = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_CONTACT"));
+    QTRY_COMPARE(listedIds(history), (QList<int>{mine, added}));
+    registerList->refresh();
+    QCOMPARE(listedIds(registerList).size(), all.size() + 2);
+}
+
+void tst_GVRepresentativeUnit::ownerGoneRefusesContact_data()
+{
+    QTest::addColumn<QString>("from");    // "history": "Nowy" in his history; "contact": "Kontakt"
+    QTest::addColumn<QString>("when");    // "before new", "while typing", "in the save"
+    QTest::addColumn<QString>("by");      // "here": "Usuń" in the list; "other": another program
+    QTest::addColumn<QString>("change");  // "delete" or "update"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("againStored"); // a second save stores the contact as his
+
+    const QString newRefused = QStringLiteral("Reprezentant, do którego należy ta historia, został usunięty. Nie "
+                                              "można dodać do niej nowego kontaktu.");
+    const QString gone = QStringLiteral("Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt nie "
+                                        "został zapisany.");
+    const QString busy = QStringLiteral("Reprezentant, do którego należy ten kontakt, został w tej chwili zmieniony "
+                                        "lub usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go "
+                                        "jeszcze raz.");
+    QTest::newRow("history, deleted here, then Nowy") << "history" << "before new" << "here" << "delete" << newRefused << false;
+    QTest::newRow("history, deleted elsewhere, then Nowy") << "history" << "before new" << "other" << "delete" << newRefused
+                                                           << false;
+    QTest::newRow("history, deleted here while typing") << "history" << "while typing" << "here" << "delete" << gone << false;
+    QTest::newRow("history, deleted elsewhere while typing") << "history" << "while typing" << "other" << "delete" << gone
+                                                             << false;
+    QTest::newRow("Kontakt, deleted here while typing") << "contact" << "while typing" << "here" << "delete" << gone << false;
+    QTest::newRow("Kontakt, deleted elsewhere while typing") << "contact" << "while typing" << "other" << "delete" << gone
+                                                             << false;
+    QTest::newRow("history, changed elsewhere in the save") << "history" << "in the save" << "other" << "update" << busy
+                                                            << true;
+    QTest::newRow("Kontakt, changed elsewhere in the save") << "contact" << "in the save" << "other" << "update" << busy
+                                                            << true;
+}
+
+// No contact names a representative who no longer exists, whichever program deleted him: his
+// history takes no new contact, and a contact being written for him is refused at the save, inside
+// its transaction, with a Polish message; nothing is stored and the window keeps the note.
+void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, when);
+    QFETCH(QString, by);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QFETCH(bool, againStored);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Anna', 'Odchodząca')"));
+    QVERIFY(rep > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    GVOtherProgram program;
+    QVERIFY2(program.db().isOpen(), qPrintable(program.db().lastError().text()));
+    const auto act = [&]() -> bool {
+        if (by == QLatin1String("here"))
+            return GVUnitTestHost::deleteFromList(unit(), rep)
+                   && scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)) == 0;
+        QSqlQuery q(program.db());
+        const QString sql = change == QLatin1String("delete")
+                                ? QStringLiteral("DELETE FROM GV_REPRESENTATIVE WHERE ID = %1")
+                                : QStringLiteral("UPDATE GV_REPRESENTATIVE SET DESCRIPTION = 'zmieniony' WHERE ID = %1");
+        return q.exec(sql.arg(rep)) && q.numRowsAffected() == 1;
+    };
+
+    GVFindWindow* history = nullptr;
+    if (from == QLatin1String("history")) {
+        history = openHistory(rep);
+        QVERIFY(history);
+    }
+    const QString note = QStringLiteral("dla odchodzącej %1 %2 %3").arg(from, when, by);
+    if (when == QLatin1String("before new")) {
+        QVERIFY(act());
+        GVMessageBox::clearHistory();
+        QVERIFY(!typeNewContact(history, note));
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, message);
+        QCOMPARE(ownerOf(note), QStringLiteral("none"));
+        return;
+    }
+    GVEditWindow* ew = nullptr;
+    if (history) {
+        ew = typeNewContact(history, note);
+    } else {
+        GVFindWindow* fw = unit()->showFindWindow();
+        QVERIFY(fw);
+        fw->refresh();
+        fw->setSelection(rep);
+        fw->getAction(QStringLiteral("Contact"))->trigger();
+        ew = contacts->editWindow();
+        QVERIFY(ew);
+        ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"))->insert(note);
+    }
+    QVERIFY(ew);
+    const QPointer<GVEditWindow> window = ew;
+    bool acted = false;
+    if (when == QLatin1String("while typing"))
+        QVERIFY(act());
+    else
+        connect(ew, &GVEditWindow::beforeSave, this, [&] { acted = act(); }, Qt::SingleShotConnection);
+    const int contactsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT"));
+    GVMessageBox::clearHistory();
+
+    QVERIFY(!ew->saveObject());
+    flush();
+    if (when == QLatin1String("in the save"))
+        QVERIFY(acted);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, message);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT")), contactsBefore);
+    QVERIFY(window && !window->getClosed());
+    QCOMPARE(window->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"))->text(), note);
+
+    // Saved again: stored as his once he is there, refused again while he is gone.
+    GVMessageBox::clearHistory();
+    QCOMPARE(window->saveObject(), againStored);
+    flush();
+    QCOMPARE(ownerOf(note), againStored ? QStringLiteral("%1/-").arg(rep) : QStringLiteral("none"));
+    QCOMPARE(GVMessageBox::history().size(), againStored ? 0 : 1);
 }
 
 void tst_GVRepresentativeUnit::newContactStartsNowForLoggedUser_data()
