@@ -307,6 +307,11 @@ private:
             return;
         }
         JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, kMemoryLimitBytes);
+        // No room kept under the cap for finishing a collection incrementally: with it, a heap
+        // that reached that room started a full collection for every 4 KB allocated, and a script
+        // that keeps what it allocates ran a minute and a half of them before the cap stopped it.
+        JS_SetGCParameter(m_cx, JSGC_SMALL_HEAP_INCREMENTAL_LIMIT, 100);
+        JS_SetGCParameter(m_cx, JSGC_LARGE_HEAP_INCREMENTAL_LIMIT, 100);
         JS_SetNativeStackQuota(m_cx, kNativeStackQuota);
         JS_AddInterruptCallback(m_cx, &Engine::interrupted);
         JS::SetOutOfMemoryCallback(m_cx, &Engine::outOfMemory, nullptr);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -19,10 +20,11 @@ GVTestDatabase::GVTestDatabase(bool applyUpdates)
     m_path = databaseName(m_file);
     if (useServer())
         GVSettings::writeEntry(QStringLiteral("SETTINGS:DATABASE_PATH"), m_file);
-    // Embedded, a fixture built by the update scripts is a copy of the one the process built first:
-    // running every script again for each test function made the database tests slow enough to
-    // miss their time limit on a busy machine.
-    const QString built = applyUpdates && !useServer() ? builtTemplate(&m_error) : QString();
+    // A fixture built by the update scripts is a copy of the one the process built first, on the
+    // server too (its databases are files of this machine): running every script again for each
+    // test function, the more so on the server, made the database tests slow enough to miss their
+    // time limit on a busy machine. Each copy is a file of its own, so no test sees another's rows.
+    const QString built = applyUpdates ? builtTemplate(&m_error) : QString();
     if (!m_error.isEmpty()) {
         qWarning("GVTestDatabase: %s", qPrintable(m_error));
         return;
@@ -32,9 +34,8 @@ GVTestDatabase::GVTestDatabase(bool applyUpdates)
             m_error = QStringLiteral("cannot copy ") + built + QStringLiteral(" to ") + m_file;
         else
             GVDbConnection::openDefault(m_path, &m_error);
-    } else if (GVDbConnection::createDatabase(m_path, &m_error) && GVDbConnection::openDefault(m_path, &m_error)
-               && applyUpdates) {
-        applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), &m_error);
+    } else if (GVDbConnection::createDatabase(m_path, &m_error)) {
+        GVDbConnection::openDefault(m_path, &m_error);
     }
     if (!m_error.isEmpty())
         qWarning("GVTestDatabase: %s", qPrintable(m_error));
@@ -47,15 +48,41 @@ QString GVTestDatabase::builtTemplate(QString* error)
     if (!built.isEmpty())
         return built;
     const QString file = GVTestEnv::tempPath() + QStringLiteral("/built-schema.fdb");
+    const QString name = databaseName(file);
     QFile::remove(file);
-    if (!GVDbConnection::createDatabase(file, error) || !GVDbConnection::openDefault(file, error))
+    if (!GVDbConnection::createDatabase(name, error) || !GVDbConnection::openDefault(name, error))
         return QString();
     const bool applied = applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), error);
     GVDbConnection::closeDefault();
     if (!applied)
         return QString();
+    // The server closes a database's file as its last attachment ends; a copy of a file it still
+    // held could miss pages it had not written yet.
+    if (serverHoldsFile(file)) {
+        *error = QStringLiteral("the test server still holds ") + file + QStringLiteral(" after its last detach");
+        return QString();
+    }
     built = file;
     return built;
+}
+
+bool GVTestDatabase::serverHoldsFile(const QString& file)
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("GV_TEST_FB_SERVER"));
+    if (folder.isEmpty())
+        return false;
+    QFile pidFile(folder + QStringLiteral("/server.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const QString fds = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed())
+                        + QStringLiteral("/fd");
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : entries) {
+        if (QFileInfo(fds + QLatin1Char('/') + fd).symLinkTarget() == target)
+            return true;
+    }
+    return false;
 }
 
 GVTestDatabase::~GVTestDatabase()

@@ -8,7 +8,8 @@
 
 // A fresh Firebird database in a temporary folder, built by the update scripts of the run-time
 // tree and opened as Qt's default connection; closed and removed on destruction. Embedded, or on
-// the private test server when GV_TEST_FB_SERVER names its folder (see fbserver.sh).
+// the private test server when GV_TEST_FB_SERVER names its folder (see fbserver.sh). The scripts
+// run once per process; each fixture gets its own copy of the file they built.
 class GVTestDatabase
 {
 public:
@@ -39,8 +40,11 @@ public:
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 
 private:
-    // The file of a database built by the update scripts, embedded; empty with *error on failure.
+    // The file of a database built by the update scripts, once per process, embedded or on the
+    // test server; empty with *error on failure.
     static QString builtTemplate(QString* error);
+    // Whether the test server has file open (read from /proc); false when the tests run embedded.
+    static bool serverHoldsFile(const QString& file);
 
     QTemporaryDir m_dir;
     QString m_path;
