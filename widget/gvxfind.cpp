@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,6 +39,11 @@ struct GVXFind::Private
     // not moved by the type-ahead, so that of two records of one name the chosen one stays.
     int settledId = -1;
     int lastSelectedId = -1;
+    // A record chosen in the find window since it opened: its closing lists and shows that one.
+    bool choiceInWindow = false;
+    // The text of the chosen record last found deleted; whether the picker has named none since.
+    QString droppedText;
+    bool droppedChoice = false;
     int rowCount = 0;
     QStringList whereClauses, fromClauses;
     QPointer<GVDbField> field;
@@ -222,6 +228,9 @@ void GVXFind::init()
     d->shareRows = false;
     d->initialised = true;
     connect(d->cbox, qOverload<int>(&QComboBox::activated), this, &GVXFind::setForeignId, Qt::UniqueConnection);
+    // A record deleted in this program leaves every list that offers it.
+    if (d->unit)
+        connect(d->unit, &GVUnit::recordDeleted, this, &GVXFind::onRecordDeleted, Qt::UniqueConnection);
     // A default set before the table was complete is applied now.
     if (d->defaultValue)
         performSetDefaultValue();
@@ -296,6 +305,7 @@ void GVXFind::chooseRow(int row, bool settled)
         d->chosenId = d->ids.at(r);
     if (settled)
         d->settledId = d->chosenId;
+    d->droppedChoice = false;
     emit foreignIdChanged();
     emit foreignIdWasChangedInto(d->chosenId);
 }
@@ -307,7 +317,8 @@ int GVXFind::foreignId() const
 
 void GVXFind::setHighForeignId(int row)
 {
-    if (!d->highlightingActive)
+    // The list's own moves while the program changes its rows are no highlight of the user's.
+    if (!d->highlightingActive || d->loading)
         return;
     const int r = row < 0 ? 0 : row;
     if (r < d->ids.size())
@@ -459,13 +470,115 @@ void GVXFind::onCurrentRecordSelected(int id)
     d->chosenId = id;
     d->settledId = id;
     d->lastSelectedId = id;
+    d->droppedChoice = false;
+    d->choiceInWindow = true;
     valueChanged();
 }
 
 void GVXFind::onFindWindowClosed()
 {
-    // Records added in the find window meanwhile are listed after the reload.
-    fillCombos(d->lastSelectedId > -1 ? d->lastSelectedId : d->chosenId);
+    // Records added or deleted in the find window meanwhile are listed after the reload. The
+    // choice made there was told already; a window closed without one changes nothing.
+    if (d->choiceInWindow) {
+        d->choiceInWindow = false;
+        fillCombos(d->chosenId);
+    } else {
+        reloadKeepingChoice();
+    }
+}
+
+void GVXFind::reloadKeepingChoice()
+{
+    if (!GVAppWindow::get())
+        return;
+    const int chosen = d->chosenId;
+    const QString shown = d->cbox->currentText();
+    const int before = chosen == d->noneValue ? -1 : int(d->ids.indexOf(chosen));
+    const bool named = before > 0 && d->cbox->itemText(before) == shown;
+    const QString chosenText = before > 0 ? d->cbox->itemText(before) : QString();
+    d->loading = true;
+    d->rowCount = fillRows(d->cbox, &d->ids, d->noneValue, prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1,
+                           false);
+    const int row = chosen == d->noneValue ? -1 : int(d->ids.indexOf(chosen));
+    showRow(d->cbox, row > 0 ? row : 0, named && row > 0 ? d->cbox->itemText(row) : shown);
+    d->loading = false;
+    if (before > 0 && row <= 0) {
+        // Deleted meanwhile by another program: the text stays, naming no record.
+        if (named)
+            d->droppedText = chosenText;
+        chooseRow(0, true);
+        d->droppedChoice = true;
+        valueChanged();
+    }
+    updateAddButton();
+}
+
+void GVXFind::onRecordDeleted(int id)
+{
+    if (d->unit && d->unit->tableName() == d->tblName)
+        dropRecord(id);
+}
+
+void GVXFind::dropRecord(int id)
+{
+    const int row = int(d->ids.indexOf(id));
+    // Row 0 is the none row.
+    if (row <= 0)
+        return;
+    const QString text = d->cbox->itemText(row);
+    d->loading = true;
+    removeRow(d->cbox, &d->ids, row, 0);
+    d->loading = false;
+    if (d->rowCount > 0)
+        --d->rowCount;
+    if (d->settledId == id)
+        d->settledId = d->noneValue;
+    if (d->lastSelectedId == id)
+        d->lastSelectedId = -1;
+    if (d->chosenId == id) {
+        d->droppedText = text;
+        chooseRow(0, true);
+        d->droppedChoice = true;
+        valueChanged();
+    }
+    updateAddButton();
+}
+
+QString GVXFind::saveRefusal()
+{
+    if (!GVAppWindow::get())
+        return QString();
+    const int row = d->chosenId == d->noneValue ? -1 : int(d->ids.indexOf(d->chosenId));
+    const QString shown = d->cbox->currentText();
+    const auto caption = [this] { return fieldCaption(this, d->field); };
+    // What the picker shows is what the user takes for the field's value: a text that is no
+    // record of the list is not stored as none under it.
+    if (d->cbox->isEditable() && d->cbox->isEnabled() && !shown.trimmed().isEmpty()
+        && (row <= 0 || d->cbox->itemText(row) != shown)) {
+        if (!d->droppedText.isEmpty() && shown == d->droppedText)
+            return deletedRefusal(caption(), shown);
+        return notARecordRefusal(caption(), shown, d->add->isEnabled() && !d->add->isHidden());
+    }
+    if (row <= 0 && d->droppedChoice)
+        return deletedRefusal(caption(), d->droppedText);
+    if (row <= 0 || d->chosenId <= 0)
+        return QString();
+    bool gone = false;
+    const QString refusal = holdChosen(d->tblName, d->chosenId, caption(), d->cbox->itemText(row), &gone);
+    if (gone)
+        dropRecord(d->chosenId);
+    return refusal;
+}
+
+void GVXFind::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // A form's field given the focus by the program (a refused save puts it back there, and it
+    // arrives once the window is active again) passes it to its list, where the user types; Tab
+    // and clicks keep their own way, and a table's cell editor, which its table watches, keeps it.
+    const bool byProgram = event->reason() == Qt::OtherFocusReason || event->reason() == Qt::ActiveWindowFocusReason;
+    if (byProgram && d->field && d->cbox->isEnabled() && d->cbox->isVisibleTo(this))
+        d->cbox->setFocus(Qt::OtherFocusReason);
 }
 
 void GVXFind::onNewButtonClicked()

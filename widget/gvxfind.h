@@ -104,8 +104,14 @@ public:
     GVDbField* dataField() const override;
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
+    // A shown text that names no record of the list, or a chosen record that no longer exists or
+    // that another program has just changed; a chosen record is held until the save ends.
+    QString saveRefusal() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 public slots:
     void setAddWhereClausesToSelector(bool b);
@@ -142,6 +148,7 @@ private slots:
     void onRecordSaved(int id);
     void onCurrentRecordSelected(int id);
     void onFindWindowClosed();
+    void onRecordDeleted(int id);
 
 private:
     // The settled record stays while the text is its own; another listed record the text names is
@@ -154,6 +161,12 @@ private:
     // The add button follows the typed text: on only for a new, non-blank name it can store.
     bool addAllowed(const QString& text, int matchedRow) const;
     void updateAddButton();
+    // Takes a record that no longer exists out of the list; a chosen one leaves its text shown
+    // and the picker naming none.
+    void dropRecord(int id);
+    // Reads the rows again with the choice and the shown text kept; the form hears only of a
+    // chosen record that is gone.
+    void reloadKeepingChoice();
 
     struct Private;
     std::unique_ptr<Private> const d;

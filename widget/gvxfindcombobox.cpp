@@ -37,6 +37,11 @@ struct GVXFindComboBox::Private
     // The record the listeners of valueChanged and the form last heard of: chosen in the list,
     // taken from typed text, or set by the program.
     int announcedId = -1;
+    // A record chosen in the find window since it opened: its closing lists and shows that one.
+    bool choiceInWindow = false;
+    // The text of the chosen record last found deleted; whether the picker has named none since.
+    QString droppedText;
+    bool droppedChoice = false;
     QStringList whereClauses, fromClauses;
     QPointer<GVDbField> field;
     QPointer<GVUnit> unit;
@@ -218,6 +223,9 @@ void GVXFindComboBox::init()
     fillCombos(-1);
     d->shareRows = false;
     d->initialised = true;
+    // A record deleted in this program leaves every list that offers it.
+    if (d->unit)
+        connect(d->unit, &GVUnit::recordDeleted, this, &GVXFindComboBox::onRecordDeleted, Qt::UniqueConnection);
     if (d->defaultValue)
         performSetDefaultValue();
 }
@@ -268,6 +276,7 @@ void GVXFindComboBox::setId(int id)
     d->loading = false;
     d->currentId = id;
     d->announcedId = id;
+    d->droppedChoice = false;
     updateDbField();
 }
 
@@ -283,6 +292,7 @@ void GVXFindComboBox::setRow(int row)
     d->cbox->setCurrentIndex(row);
     d->loading = false;
     d->currentId = getId();
+    d->droppedChoice = false;
 }
 
 int GVXFindComboBox::getRow() const { return d->cbox->currentIndex(); }
@@ -435,13 +445,113 @@ void GVXFindComboBox::onFindButtonClicked()
 void GVXFindComboBox::onCurrentRecordSelected(int id)
 {
     d->currentId = id;
+    d->choiceInWindow = true;
     setId(id);
 }
 
 void GVXFindComboBox::onFindWindowClosed()
 {
-    fillCombos(d->currentId);
+    // Records added or deleted in the find window meanwhile are listed after the reload. The
+    // choice made there was told already; a window closed without one changes nothing.
+    if (d->choiceInWindow) {
+        d->choiceInWindow = false;
+        fillCombos(d->currentId);
+        removeEmptyLine();
+    } else {
+        reloadKeepingChoice();
+    }
+}
+
+int GVXFindComboBox::noneRow() const
+{
+    return !d->ids.isEmpty() && d->ids.first() == -1 ? 0 : -1;
+}
+
+void GVXFindComboBox::reloadKeepingChoice()
+{
+    if (!GVAppWindow::get())
+        return;
+    const int chosen = getId();
+    const QString shown = d->cbox->currentText();
+    const int before = d->cbox->currentIndex();
+    const bool named = chosen != -1 && d->cbox->itemText(before) == shown;
+    const QString chosenText = chosen != -1 ? d->cbox->itemText(before) : QString();
+    d->loading = true;
+    fillRows(d->cbox, &d->ids, -1, prepareQuery(), int(d->fields.count(QLatin1Char(','))) + 1, false);
+    d->loading = false;
     removeEmptyLine();
+    const int row = int(d->ids.indexOf(chosen));
+    d->loading = true;
+    if (row >= 0 && chosen != -1)
+        showRow(d->cbox, row, named ? d->cbox->itemText(row) : shown);
+    else
+        showRow(d->cbox, noneRow(), shown);
+    d->loading = false;
+    if (chosen != -1 && row < 0) {
+        // Deleted meanwhile by another program: the text stays, naming no record.
+        if (named)
+            d->droppedText = chosenText;
+        d->currentId = getId();
+        d->announcedId = d->currentId;
+        d->droppedChoice = true;
+        updateDbField();
+    }
+    updateAddButton();
+}
+
+void GVXFindComboBox::onRecordDeleted(int id)
+{
+    if (d->unit && d->unit->tableName() == d->tblName)
+        dropRecord(id);
+}
+
+void GVXFindComboBox::dropRecord(int id)
+{
+    const int row = int(d->ids.indexOf(id));
+    if (row < 0 || id == -1)
+        return;
+    const bool chosen = getId() == id;
+    const QString text = d->cbox->itemText(row);
+    const int fallback = noneRow();
+    d->loading = true;
+    removeRow(d->cbox, &d->ids, row, fallback);
+    d->loading = false;
+    if (d->announcedId == id)
+        d->announcedId = -1;
+    if (chosen) {
+        d->droppedText = text;
+        d->currentId = getId();
+        d->droppedChoice = true;
+        updateDbField();
+    }
+    updateAddButton();
+}
+
+QString GVXFindComboBox::saveRefusal()
+{
+    if (!GVAppWindow::get())
+        return QString();
+    const int id = getId();
+    const int row = d->cbox->currentIndex();
+    const QString shown = d->cbox->currentText();
+    const auto caption = [this] { return fieldCaption(this, d->field); };
+    // What the picker shows is what the user takes for the field's value: a text that is no
+    // record of the list is not stored as none, nor as the record the type-ahead fell back to.
+    if (d->cbox->isEditable() && d->cbox->isEnabled() && !shown.trimmed().isEmpty()
+        && (id == -1 || d->cbox->itemText(row) != shown)) {
+        if (!d->droppedText.isEmpty() && shown == d->droppedText)
+            return deletedRefusal(caption(), shown);
+        return notARecordRefusal(caption(), shown, d->add->isEnabled() && !d->add->isHidden());
+    }
+    if (id == -1 && d->droppedChoice)
+        return deletedRefusal(caption(), d->droppedText);
+    if (id <= 0)
+        return QString();
+    bool gone = false;
+    const QString refusal = holdChosen(d->tblName, id, caption(), d->cbox->itemText(row), &gone);
+    if (gone)
+        dropRecord(id);
+    return refusal;
 }
 
 void GVXFindComboBox::onNewButtonClicked()

@@ -1,8 +1,10 @@
 #include "gvxpickerlookup.h"
 
 #include "gvappwindow.h"
+#include "gvdbfield.h"
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
+#include "gvrecordlock.h"
 #include "gvsqlquery.h"
 #include "gvunit.h"
 
@@ -12,7 +14,10 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHash>
 #include <QTimer>
 #include <QIcon>
@@ -339,7 +344,8 @@ bool leavesText(const QComboBox* combo, const QObject* watched, const QEvent* ev
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-int leftRow(const QComboBox* combo, const QString& text, int chosenRow)
+namespace {
+int leftRowOf(const QComboBox* combo, const QString& text, int chosenRow)
 {
     const bool chosenListed = chosenRow >= 0 && chosenRow < combo->count();
     if (chosenListed && combo->itemText(chosenRow) == text)
@@ -351,6 +357,109 @@ int leftRow(const QComboBox* combo, const QString& text, int chosenRow)
     if (chosenListed && text.compare(combo->itemText(chosenRow), Qt::CaseInsensitive) == 0)
         return chosenRow;
     return int(combo->findText(text, Qt::MatchFixedString));
+}
+} // namespace
+
+int leftRow(const QComboBox* combo, const QString& text, int chosenRow)
+{
+    const int row = leftRowOf(combo, text, chosenRow);
+    const QString trimmed = text.trimmed();
+    if (row >= 0 || trimmed == text || trimmed.isEmpty())
+        return row;
+    return leftRowOf(combo, trimmed, chosenRow);
+}
+
+void removeRow(QComboBox* combo, QList<int>* ids, int row, int fallbackRow)
+{
+    if (row < 0 || row >= combo->count())
+        return;
+    const QString shown = combo->currentText();
+    const bool current = combo->currentIndex() == row;
+    combo->removeItem(row);
+    if (row < ids->size())
+        ids->removeAt(row);
+    if (current)
+        combo->setCurrentIndex(fallbackRow);
+    if (combo->isEditable() && combo->currentText() != shown)
+        combo->setEditText(shown);
+}
+
+void showRow(QComboBox* combo, int row, const QString& text)
+{
+    combo->setCurrentIndex(row);
+    if (combo->isEditable() && combo->currentText() != text)
+        combo->setEditText(text);
+}
+
+QString fieldCaption(const QWidget* picker, GVDbField* field)
+{
+    const auto bare = [](QString text) {
+        text.remove(QLatin1Char('&'));
+        text = text.trimmed();
+        while (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text.trimmed();
+    };
+    const QWidget* top = picker->window();
+    for (const QLabel* label : top->findChildren<QLabel*>()) {
+        const QWidget* buddy = label->buddy();
+        if (buddy && (buddy == picker || picker->isAncestorOf(buddy)) && !bare(label->text()).isEmpty())
+            return bare(label->text());
+    }
+    const QWidget* parent = picker->parentWidget();
+    QLayout* layout = parent ? parent->layout() : nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        const int index = grid->indexOf(picker);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        if (index >= 0)
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        for (int c = column - 1; c >= 0 && row >= 0; --c) {
+            QLayoutItem* item = grid->itemAtPosition(row, c);
+            auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+            if (label && !bare(label->text()).isEmpty())
+                return bare(label->text());
+        }
+    } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(picker)));
+        if (label && !bare(label->text()).isEmpty())
+            return bare(label->text());
+    }
+    if (!field)
+        return QString();
+    return field->label().isEmpty() ? field->fieldName() : field->label();
+}
+
+QString notARecordRefusal(const QString& caption, const QString& text, bool offerAdd)
+{
+    const auto tr = [](const char* t) { return QCoreApplication::translate("GVXPickerLookup", t); };
+    return tr("Pole: %1 – „%2” nie jest pozycją listy. ").arg(caption, text)
+           + (offerAdd ? tr("Wybierz pozycję z listy albo dodaj wpisaną wartość przyciskiem „+”.")
+                       : tr("Wybierz pozycję z listy."));
+}
+
+QString deletedRefusal(const QString& caption, const QString& text)
+{
+    return QCoreApplication::translate("GVXPickerLookup",
+                                       "Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
+        .arg(caption, text);
+}
+
+QString holdChosen(const QString& table, int id, const QString& caption, const QString& text, bool* gone)
+{
+    *gone = false;
+    switch (GVRecordLock::hold(table, id)) {
+    case GVRecordLock::Held:
+        return QString();
+    case GVRecordLock::Gone:
+        *gone = true;
+        return deletedRefusal(caption, text);
+    case GVRecordLock::Busy:
+        break;
+    }
+    return QCoreApplication::translate("GVXPickerLookup",
+                                       "Pole: %1 – wybrana pozycja „%2” została w tej chwili zmieniona lub usunięta "
+                                       "przez innego użytkownika. Zapisz jeszcze raz.")
+        .arg(caption, text);
 }
 
 QStringList splitFields(const QString& text)

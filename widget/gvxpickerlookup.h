@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class GVDbField;
 class GVEditWindow;
 class GVFindWindow;
 class GVUnit;
@@ -71,8 +72,28 @@ bool leavesText(const QComboBox* combo, const QObject* watched, const QEvent* ev
 // The row that a text left in a picker's combo stands for, so that of two records of one name the
 // chosen one (chosenRow) stays: the chosen row when the text is its own; else the first row whose
 // text is exactly the text; else, where the combo's completion ignores letter case, the chosen row
-// or the first row whose text differs only so; -1 for none.
+// or the first row whose text differs only so; -1 for none. Blanks typed before or after a listed
+// name are left out the same way.
 int leftRow(const QComboBox* combo, const QString& text, int chosenRow);
+// Takes row and its id out of a picker's list, keeping the text the combo shows; when row was the
+// current one, fallbackRow (a row of the list left; -1: no row) becomes current.
+void removeRow(QComboBox* combo, QList<int>* ids, int row, int fallbackRow);
+// Makes row the combo's current one and text the shown text, as the program puts them back
+// (the caller keeps its type-ahead quiet meanwhile).
+void showRow(QComboBox* combo, int row, const QString& text);
+
+// What a save asks a picker before anything is written.
+// The name the form gives the picker's field: its label (one whose buddy the picker is, or the
+// one before it in its grid or form row) without the colon; else the field's label or name.
+QString fieldCaption(const QWidget* picker, GVDbField* field);
+// The shown text names no record of the list. offerAdd: the picker's add button can store it.
+QString notARecordRefusal(const QString& caption, const QString& text, bool offerAdd);
+// The record chosen under text no longer exists.
+QString deletedRefusal(const QString& caption, const QString& text);
+// Holds the chosen record id of table for the rest of the save's transaction; an empty text when
+// it is held, else the refusal naming the field and text. gone tells that the record no longer
+// exists (and not only that another program has just changed it).
+QString holdChosen(const QString& table, int id, const QString& caption, const QString& text, bool* gone);
 QStringList splitFields(const QString& text);
 // The typed text cut into one part per column: every column but the last takes one word,
 // the last takes the rest; a text without a blank goes whole into every column.

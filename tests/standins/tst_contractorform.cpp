@@ -8,12 +8,14 @@
 #include "gvunit.h"
 #include "gvotherprogram.h"
 #include "gvunittesthost.h"
+#include "gvxfind.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -24,7 +26,10 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The contractor's record form on the demo data, as the host loads it: the address grid names
 // each address's city and country, picked from the registers by name, and a save keeps what the
@@ -53,6 +58,15 @@ private slots:
     void deletedContractorIsNotLinked_data();
     void deletedContractorIsNotLinked();
     void mailingListsLinkedRepresentative();
+    void typedCityIsStoredOrRefused_data();
+    void typedCityIsStoredOrRefused();
+    void chooserClosedWithoutChoiceChangesNothing();
+    void deletedCityIsNeverStored_data();
+    void deletedCityIsNeverStored();
+    void cityKeyWithoutRegisterRecord_data();
+    void cityKeyWithoutRegisterRecord();
+    void cityNameFollowsItsKey_data();
+    void cityNameFollowsItsKey();
 
 private:
     struct AddressGrid
@@ -84,6 +98,21 @@ private:
     // Keys as a user types them: each to the widget that has the keyboard focus then.
     static void typeKeys(QWidget* window, const QString& keys);
     static void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A record whose city the window's picker names: a new contractor, or a new address of one.
+    struct CityRecord
+    {
+        QString unit, table;
+        int id = -1;
+        QPointer<GVEditWindow> window;
+        GVXFind* picker = nullptr;
+        QLineEdit* other = nullptr;  // another field of the form
+    };
+    static int newCity(const QString& name);
+    static bool makeCityRecord(const QString& window, int city, CityRecord* record);
+    // The record's window opened and active, its city picker found.
+    static bool openCityRecord(CityRecord* record);
+    // "key|CITY|VERSION" as stored.
+    static QString storedCity(const CityRecord& record);
 
     GVAppWindow* m_app = nullptr;
 };
@@ -237,7 +266,7 @@ void tst_ContractorForm::cleanup()
 {
     if (GVAppWindow::isTransactionActive())
         GVAppWindow::rollbackTransaction();
-    for (const char* name : {"REPRESENTATIVE", "CONTRACTOR"}) {
+    for (const char* name : {"REPRESENTATIVE", "CONTRACTOR", "ADDRESS", "CITY"}) {
         GVUnit* unit = GVAppWindow::getUnit(QLatin1String(name));
         if (unit && unit->editWindow()) {
             GVMessageBox::enqueueAnswer(QStringLiteral("&Nie"));
@@ -869,6 +898,466 @@ void tst_ContractorForm::mailingListsLinkedRepresentative()
     for (int r = 0; r < table->rowCount(); ++r)
         rows << table->item(r, 1)->text() + QLatin1Char('|') + table->item(r, 2)->text();
     QCOMPARE(rows, QStringList{QStringLiteral("Iza Mailowa|iza@mailowa.pl")});
+}
+
+int tst_ContractorForm::newCity(const QString& name)
+{
+    return GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('%1')").arg(name));
+}
+
+bool tst_ContractorForm::makeCityRecord(const QString& window, int city, CityRecord* record)
+{
+    static int made = 0;
+    const int contractor = newContractor(QStringLiteral("MIEJSCOWY%1").arg(++made));
+    if (contractor <= 0)
+        return false;
+    const QString key = city > 0 ? QString::number(city) : QStringLiteral("NULL");
+    if (window == QLatin1String("contractor")) {
+        record->unit = QStringLiteral("CONTRACTOR");
+        record->table = QStringLiteral("GV_CONTRACTOR");
+        record->id = contractor;
+        QSqlQuery q;
+        return q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE ID = %2").arg(key).arg(contractor));
+    }
+    record->unit = QStringLiteral("ADDRESS");
+    record->table = QStringLiteral("GV_ADDRESS");
+    record->id = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP, ID_GV_CITY) "
+                                                       "VALUES (%1, 'Długa 5', '00-950', %2)").arg(contractor).arg(key));
+    return record->id > 0;
+}
+
+bool tst_ContractorForm::openCityRecord(CityRecord* record)
+{
+    GVUnit* unit = GVAppWindow::getUnit(record->unit);
+    if (!unit)
+        return false;
+    unit->showEditWindow(nullptr, record->id);
+    record->window = unit->editWindow();
+    QMainWindow* mw = record->window ? record->window->getQtMainWindow() : nullptr;
+    if (!mw || record->window->currentId() != record->id)
+        return false;
+    record->picker = mw->findChild<GVXFind*>(record->table + QStringLiteral(":ID_GV_CITY"));
+    record->other = mw->findChild<QLineEdit*>(record->table + (record->unit == QLatin1String("CONTRACTOR")
+                                                                   ? QStringLiteral(":PHONE1")
+                                                                   : QStringLiteral(":ZIP")));
+    mw->window()->activateWindow();
+    return record->picker && record->other && QTest::qWaitForWindowActive(mw->window(), 60000);
+}
+
+QString tst_ContractorForm::storedCity(const CityRecord& record)
+{
+    return GVUnitTestHost::scalar(QStringLiteral("SELECT COALESCE(ID_GV_CITY, 0) || '|' || COALESCE(CITY, '') || '|' || "
+                                                 "VERSION FROM %1 WHERE ID = %2")
+                                      .arg(record.table)
+                                      .arg(record.id))
+        .toString();
+}
+
+void tst_ContractorForm::typedCityIsStoredOrRefused_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("typed");   // typed over "Kraków"; null: Gdańsk picked in the open list
+    QTest::addColumn<QString>("leave");   // Tab, Enter, click (another field), Ctrl+S (saved from inside)
+    QTest::addColumn<QString>("stored");  // the city stored and shown by the lists; "-" refused
+    const QString gdansk = QStringLiteral("Gdańsk");
+    struct Text { const char* name; QString typed; QString stored; };
+    const Text texts[] = {
+        {"a name no city has", QStringLiteral("Nieznanowo"), QStringLiteral("-")},
+        {"blanks around a listed name", QStringLiteral("  Gdańsk "), gdansk},
+        {"emptied", QStringLiteral(""), QString()},
+        {"a listed name", gdansk, gdansk},
+        {"picked in the list", QString(), gdansk},
+    };
+    for (const char* window : {"contractor", "address"}) {
+        for (const Text& t : texts) {
+            for (const char* leave : {"Tab", "Enter", "click", "Ctrl+S"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(window), QLatin1String(t.name),
+                                                                          QLatin1String(leave))))
+                    << window << t.typed << leave << t.stored;
+            }
+        }
+    }
+}
+
+// "Miejscowość" of a contractor or an address holding "Kraków": what the user leaves in it is
+// stored, with the name the lists show, however the field is left, or the save is refused when
+// the text names no city: nothing stored, the window and the text kept, the field has the focus.
+// Blanks around a listed name are left out as letter case is; an emptied field stores no city and
+// the lists show none.
+void tst_ContractorForm::typedCityIsStoredOrRefused()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QString, stored);
+    const int krakow = scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków'"));
+    const int gdansk = scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Gdańsk'"));
+    QVERIFY(krakow > 0 && gdansk > 0);
+    CityRecord r;
+    QVERIFY(makeCityRecord(window, krakow, &r));
+    QVERIFY(openCityRecord(&r));
+    const QString before = storedCity(r);
+    QCOMPARE(before.section(QLatin1Char('|'), 0, 1), QStringLiteral("%1|Kraków").arg(krakow));
+    QComboBox* c = r.picker->findChild<QComboBox*>();
+    QCOMPARE(c->currentText(), QStringLiteral("Kraków"));
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    if (typed.isNull()) {
+        QVERIFY(GVTestEnv::pickFromList(c, c->findText(QStringLiteral("Gdańsk"))));
+    } else {
+        c->lineEdit()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        else
+            GVTestEnv::typeText(typed);
+    }
+    QCOMPARE(c->currentText(), typed.isNull() ? QStringLiteral("Gdańsk") : typed);
+
+    QWidget* mw = r.window->getQtMainWindow();
+    if (leave == QLatin1String("Tab")) {
+        pressKey(mw, Qt::Key_Tab);
+    } else if (leave == QLatin1String("Enter")) {
+        pressKey(mw, Qt::Key_Return);
+    } else if (leave == QLatin1String("click")) {
+        QTest::mouseClick(r.other, Qt::LeftButton);
+        QTRY_VERIFY(r.other->hasFocus());
+    }
+    GVMessageBox::clearHistory();
+    pressKey(mw, Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+
+    if (stored == QLatin1String("-")) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+        QCOMPARE(GVMessageBox::last().text,
+                 QStringLiteral("Pole: Miejscowość – „%1” nie jest pozycją listy. Wybierz pozycję z listy albo dodaj "
+                                "wpisaną wartość przyciskiem „+”.").arg(typed));
+        QVERIFY(r.window && !r.window->getClosed());
+        QCOMPARE(c->currentText(), typed);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused && c->isAncestorOf(focused), focused ? focused->metaObject()->className() : "none");
+        QCOMPARE(storedCity(r), before);
+        return;
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!r.window || r.window->getClosed());
+    const QString key = stored.isEmpty() ? QStringLiteral("-1") : QString::number(gdansk);
+    QCOMPARE(storedCity(r).section(QLatin1Char('|'), 0, 1), key + QLatin1Char('|') + stored);
+}
+
+// "Zamknij" in the cities' chooser opened by the magnifier, then "Zamknij" in the form: nothing
+// was changed, so nothing is asked and nothing stored.
+void tst_ContractorForm::chooserClosedWithoutChoiceChangesNothing()
+{
+    const int krakow = scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków'"));
+    CityRecord r;
+    QVERIFY(makeCityRecord(QStringLiteral("contractor"), krakow, &r));
+    QVERIFY(openCityRecord(&r));
+    const QString before = storedCity(r);
+    r.picker->findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->click();
+    GVFindWindow* chooser = GVAppWindow::getUnit(QStringLiteral("CITY"))->findWindow();
+    QVERIFY(chooser);
+    QCOMPARE(chooser->getMode(), int(GVFindWindow::ChooseOne));
+    chooser->getQtMainWindow()->close();
+    GVUnitTestHost::flush();
+    QCOMPARE(r.picker->getText(), QStringLiteral("Kraków"));
+    QCOMPARE(r.picker->foreignId(), krakow);
+    GVMessageBox::clearHistory();
+    r.window->getQtMainWindow()->close();
+    GVUnitTestHost::flush();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(!r.window || r.window->getClosed());
+    QCOMPARE(storedCity(r), before);
+}
+
+namespace {
+// Another program deleting a city while this one saves: a connection in a thread of its own, so
+// that its statement may wait for this program's transaction. Its transaction begins before it
+// says "ready"; then it tries the delete and tells how that went.
+class CityDeleter : public QThread
+{
+public:
+    explicit CityDeleter(int id)
+        : m_id(id)
+    {
+        const QSqlDatabase own = QSqlDatabase::database();
+        m_name = own.databaseName();
+        m_user = own.userName();
+        m_password = own.password();
+        m_options = own.connectOptions();
+    }
+    std::atomic<bool> ready{false};
+    std::atomic<bool> deleted{false};
+    QString error;
+
+protected:
+    void run() override
+    {
+        const QString connection = QStringLiteral("city-deleter");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+            db.setDatabaseName(m_name);
+            db.setUserName(m_user);
+            db.setPassword(m_password);
+            db.setConnectOptions(m_options);
+            if (!db.open() || !db.transaction()) {
+                error = db.lastError().text();
+                ready = true;
+                return;
+            }
+            QSqlQuery q(db);
+            // Its snapshot is taken now, while this program's save holds the city.
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_CITY"));
+            q.finish();
+            ready = true;
+            bool ok = q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(m_id)) && q.numRowsAffected() == 1;
+            error = q.lastError().text();
+            q.finish();
+            ok = ok && db.commit();
+            if (!ok)
+                db.rollback();
+            deleted = ok;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+private:
+    int m_id;
+    QString m_name, m_user, m_password, m_options;
+};
+
+// Whether another connection's delete of a city is running (waiting for a lock); read on a
+// connection of its own, each time in a new transaction.
+bool cityDeleteWaits(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                 "MON$SQL_TEXT STARTING WITH 'DELETE FROM GV_CITY'"))
+           && q.next() && q.value(0).toInt() > 0;
+}
+} // namespace
+
+void tst_ContractorForm::deletedCityIsNeverStored_data()
+{
+    QTest::addColumn<QString>("deletedBy");  // "here" (the chooser's "Usuń"), "before" or "during" the save
+    QTest::addColumn<bool>("chosen");        // chosen in the form before the delete
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("here, the chosen city") << "here" << true << true;
+    QTest::newRow("here, a city not chosen") << "here" << false << false;
+    QTest::newRow("another program, before the save") << "before" << true << true;
+    QTest::newRow("another program, during the save") << "during" << true << false;
+}
+
+// A city nobody uses, deleted while a contractor's form offers it: deleted in this program's
+// chooser, the form no longer offers it, and a form that had chosen it keeps its text and refuses
+// the save, naming the field; deleted by another program before the save, the save finds it gone
+// and refuses the same way; tried by another program while the save holds it, that delete fails
+// and the contractor is stored with a city that exists.
+void tst_ContractorForm::deletedCityIsNeverStored()
+{
+    QFETCH(QString, deletedBy);
+    QFETCH(bool, chosen);
+    QFETCH(bool, refused);
+    static int made = 0;
+    const QString name = QStringLiteral("Usuwanowo %1").arg(++made);
+    const int city = newCity(name);
+    const int krakow = scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków'"));
+    QVERIFY(city > 0 && krakow > 0);
+    CityRecord r;
+    QVERIFY(makeCityRecord(QStringLiteral("contractor"), krakow, &r));
+    QVERIFY(openCityRecord(&r));
+    const QString before = storedCity(r);
+    QComboBox* c = r.picker->findChild<QComboBox*>();
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    if (chosen) {
+        QVERIFY(GVTestEnv::pickFromList(c, c->findText(name)));
+        QCOMPARE(r.picker->foreignId(), city);
+    }
+    const QString shown = c->currentText();
+
+    GVOtherProgram program;
+    QVERIFY2(program.db().isOpen(), qPrintable(program.db().lastError().text()));
+    std::unique_ptr<CityDeleter> deleter;
+    QMetaObject::Connection meanwhile;
+    if (deletedBy == QLatin1String("here")) {
+        r.picker->findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->click();
+        GVFindWindow* chooser = GVAppWindow::getUnit(QStringLiteral("CITY"))->findWindow();
+        QVERIFY(chooser);
+        chooser->refresh();
+        chooser->setSelection(city);
+        QCOMPARE(chooser->getSelectedId(), city);
+        GVMessageBox::clearHistory();
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        chooser->deleteObject();
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Usunąć wybrane pozycje?"));
+        chooser->getQtMainWindow()->close();
+        GVUnitTestHost::flush();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY WHERE ID = %1").arg(city)), 0);
+        // Offered no more; a form that had chosen it still shows what was chosen.
+        QCOMPARE(c->findText(name), -1);
+        QCOMPARE(c->currentText(), shown);
+        QWidget* top = r.window->getQtMainWindow()->window();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top, 60000));
+        c->setFocus();
+        QTRY_VERIFY(c->hasFocus());
+    } else if (deletedBy == QLatin1String("before")) {
+        QSqlQuery q(program.db());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(city)), qPrintable(q.lastError().text()));
+        QCOMPARE(c->findText(name), c->currentIndex());
+    } else {
+        // The save holds the city by now; the other program's delete begins and waits for it, or
+        // fails at once.
+        deleter = std::make_unique<CityDeleter>(city);
+        meanwhile = connect(r.window.data(), &GVEditWindow::saveObjectSignal, this, [&] {
+            deleter->start();
+            QDeadlineTimer deadline(60000);
+            while (!deleter->ready && !deadline.hasExpired())
+                QThread::msleep(10);
+            while (!deleter->isFinished() && !cityDeleteWaits(program.db()) && !deadline.hasExpired())
+                QThread::msleep(10);
+        });
+    }
+
+    GVMessageBox::clearHistory();
+    if (!chosen) {
+        // Nothing else was changed: the form closes without a question.
+        r.window->getQtMainWindow()->close();
+        GVUnitTestHost::flush();
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(storedCity(r), before);
+        return;
+    }
+    pressKey(r.window->getQtMainWindow(), Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+    if (meanwhile)
+        disconnect(meanwhile);
+    if (deleter) {
+        QVERIFY(deleter->wait(60000));
+        QVERIFY2(!deleter->deleted, "another program deleted a city a save held");
+    }
+    if (refused) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Pole: Miejscowość – wybrana pozycja „%1” została usunięta. "
+                                                           "Wybierz inną pozycję z listy.").arg(name));
+        QVERIFY(r.window && !r.window->getClosed());
+        QCOMPARE(c->currentText(), shown);
+        QCOMPARE(c->findText(name), -1);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && c->isAncestorOf(focused));
+        QCOMPARE(storedCity(r), before);
+        return;
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!r.window || r.window->getClosed());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY WHERE ID = %1").arg(city)), 1);
+    QCOMPARE(storedCity(r).section(QLatin1Char('|'), 0, 1), QStringLiteral("%1|%2").arg(city).arg(name));
+}
+
+void tst_ContractorForm::cityKeyWithoutRegisterRecord_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("stray");  // a key whose city was deleted long ago; else an imported row without key
+    QTest::addColumn<QString>("stored");
+    for (const char* window : {"contractor", "address"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, key of a deleted city").arg(QLatin1String(window))))
+            << window << true << "-1|";
+        QTest::newRow(qPrintable(QStringLiteral("%1, imported name without key").arg(QLatin1String(window))))
+            << window << false << "-1|Importowo";
+    }
+}
+
+// Rows an older database holds: one whose key names a city deleted long ago opens with no city,
+// as the lists show after its save; an imported one, with the city's name but no key, keeps that
+// name when the record is saved.
+void tst_ContractorForm::cityKeyWithoutRegisterRecord()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, stray);
+    QFETCH(QString, stored);
+    static int made = 0;
+    const int gone = newCity(QStringLiteral("Zniknęło %1").arg(++made));
+    QVERIFY(gone > 0);
+    CityRecord r;
+    QVERIFY(makeCityRecord(window, stray ? gone : -1, &r));
+    QSqlQuery q;
+    QVERIFY(q.exec(stray ? QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(gone)
+                         : QStringLiteral("UPDATE %1 SET CITY = 'Importowo' WHERE ID = %2").arg(r.table).arg(r.id)));
+    QVERIFY(storedCity(r).startsWith(stray ? QStringLiteral("%1|Zniknęło").arg(gone) : QStringLiteral("0|Importowo")));
+    QVERIFY(openCityRecord(&r));
+    QCOMPARE(r.picker->getText(), QString());
+    QCOMPARE(r.picker->foreignId(), -1);
+    r.other->setFocus();
+    QTRY_VERIFY(r.other->hasFocus());
+    r.other->selectAll();
+    GVTestEnv::typeText(QStringLiteral("12"));
+    GVMessageBox::clearHistory();
+    pressKey(r.window->getQtMainWindow(), Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!r.window || r.window->getClosed());
+    QCOMPARE(storedCity(r).section(QLatin1Char('|'), 0, 1), stored);
+}
+
+void tst_ContractorForm::cityNameFollowsItsKey_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("start");   // "Kraków": its key; otherwise no key and this name
+    QTest::addColumn<QString>("update");  // the SET of an update, or empty for none
+    QTest::addColumn<QString>("city");    // CITY after it
+    for (const char* table : {"GV_CONTRACTOR", "GV_ADDRESS"}) {
+        const QString other = QLatin1String(table) == QLatin1String("GV_CONTRACTOR") ? QStringLiteral("PHONE1 = '1'")
+                                                                                     : QStringLiteral("ZIP = '1'");
+        auto row = [table](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(table), QLatin1String(name))));
+        };
+        row("a key given") << table << "Importowo" << "ID_GV_CITY = (SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Gdańsk')"
+                           << "Gdańsk";
+        row("a key cleared to -1") << table << "Kraków" << "ID_GV_CITY = -1" << "";
+        row("a key cleared to NULL") << table << "Kraków" << "ID_GV_CITY = NULL" << "";
+        row("a key cleared to 0") << table << "Kraków" << "ID_GV_CITY = 0" << "";
+        row("a key kept") << table << "Kraków" << other << "Kraków";
+        row("no key, another column") << table << "Importowo" << other << "Importowo";
+        row("no key, -1 written") << table << "Importowo" << "ID_GV_CITY = -1" << "Importowo";
+        row("inserted without key") << table << "Importowo" << "" << "Importowo";
+    }
+}
+
+// The city's name beside its key, which the lists show: a key copies its city's name, taking
+// away a key that named a city takes the name too, a name without key (imported) stays.
+void tst_ContractorForm::cityNameFollowsItsKey()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, start);
+    QFETCH(QString, update);
+    QFETCH(QString, city);
+    static int made = 0;
+    const QString symbol = QStringLiteral("KLUCZOWY%1").arg(++made);
+    const QString key = start == QStringLiteral("Kraków") ? QStringLiteral("(SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków')")
+                                                         : QStringLiteral("-1");
+    int id = -1;
+    if (table == QLatin1String("GV_CONTRACTOR")) {
+        id = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY, CITY) "
+                                                   "VALUES ('%1', '%1', %2, '%3')").arg(symbol, key, start));
+    } else {
+        const int contractor = newContractor(symbol);
+        QVERIFY(contractor > 0);
+        id = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY, CITY) "
+                                                   "VALUES (%1, 'Krótka 1', %2, '%3')").arg(contractor).arg(key, start));
+    }
+    QVERIFY(id > 0);
+    const QString read = QStringLiteral("SELECT COALESCE(CITY, '') FROM %1 WHERE ID = %2").arg(table).arg(id);
+    QCOMPARE(GVUnitTestHost::scalar(read).toString(), start);
+    if (!update.isEmpty()) {
+        QSqlQuery q;
+        QVERIFY2(q.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = %3").arg(table, update).arg(id)),
+                 qPrintable(q.lastError().text()));
+    }
+    QCOMPARE(GVUnitTestHost::scalar(read).toString(), city);
 }
 
 GV_TEST_MAIN(tst_ContractorForm)

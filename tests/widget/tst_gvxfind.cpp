@@ -83,6 +83,13 @@ private slots:
     void chosenNamesakeStaysChosen();
     void escapeClosesTheListFirst_data();
     void escapeClosesTheListFirst();
+    void chooserClosedWithoutChoiceChangesNothing_data();
+    void chooserClosedWithoutChoiceChangesNothing();
+    void textNamingNoRecordIsRefused_data();
+    void textNamingNoRecordIsRefused();
+    void chosenRecordGoneMeanwhile_data();
+    void chosenRecordGoneMeanwhile();
+    void fieldGivenTheFocusTypesIntoItsList();
     void recordCellsLookUpOncePerColumnAndRefresh();
     void pickersAndRecordCellsOfOneOpeningReadOnce();
     void recordStoredMeanwhileIsSeenInTheSameTurn();
@@ -98,9 +105,13 @@ private:
     GVXFind* cityPicker() { return m_form->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_CITY")); }
     static QComboBox* cbox(QWidget* w, const char* name) { return w->findChild<QComboBox*>(QString::fromLatin1(name)); }
     GVFindWindow* openCityList(GVXFind* w);
-    // The address unit on kAddressForm: its city named through a find combo box
-    // ("GV_TADDR:ID_GV_CITY") and a find widget ("GV_TADDR:ID_GV_PLACE"), beside a note.
-    void addAddressUnit();
+    // The addresses' unit over GV_TADDR, its form naming a city through each picker kind.
+    bool setUpAddresses();
+    int insertAddress(int city);
+    // The address's edit window, active; null when it does not open.
+    GVEditWindow* openAddress(int id);
+    // "ID_GV_CITY|ID_GV_PLACE|NOTE|VERSION" as stored.
+    static QString storedAddress(int id);
     // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
 
     GVTestDatabase* m_db = nullptr;
@@ -728,17 +739,19 @@ const char* const kAddressForm = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 } // namespace
 
-void tst_GVXFind::addAddressUnit()
+bool tst_GVXFind::setUpAddresses()
 {
-    QVERIFY(m_db->exec(QStringList()
+    if (!m_db->exec(QStringList()
         << QStringLiteral("CREATE TABLE GV_TADDR (ID INTEGER NOT NULL PRIMARY KEY, ID_GV_CITY INTEGER, "
                           "ID_GV_PLACE INTEGER, NOTE VARCHAR(40), VERSION NUMERIC(15,2) DEFAULT 0)")
         << QStringLiteral("CREATE GENERATOR GV_TADDR_gen")
         << QStringLiteral("CREATE TRIGGER GV_TADDR_BI FOR GV_TADDR BEFORE INSERT POSITION 0 AS BEGIN "
-                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")));
+                          "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GV_TADDR_gen, 1); END")))
+        return false;
     const QString formPath = GVTestEnv::tempPath() + QStringLiteral("/taddr.ui");
     QFile form(formPath);
-    QVERIFY(form.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!form.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     form.write(kAddressForm);
     form.close();
     m_addrTable = new GVDbTable(QStringLiteral("GV_TADDR"), QStringLiteral("Adresy"));
@@ -752,6 +765,34 @@ void tst_GVXFind::addAddressUnit()
     m_addrUnit->initUnit(m_host->app());
     m_host->app()->registerUnit(QStringLiteral("TADDR"), m_addrUnit);
     m_host->grantAll(QStringList{QStringLiteral("TADDR")});
+    return true;
+}
+
+int tst_GVXFind::insertAddress(int city)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO GV_TADDR (ID_GV_CITY, ID_GV_PLACE, NOTE) VALUES (?, ?, 'x') RETURNING ID"));
+    q.addBindValue(city);
+    q.addBindValue(city);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+GVEditWindow* tst_GVXFind::openAddress(int id)
+{
+    m_addrUnit->showEditWindow(nullptr, id);
+    GVEditWindow* ew = m_addrUnit->editWindow();
+    if (!ew)
+        return nullptr;
+    QMainWindow* mw = ew->getQtMainWindow();
+    mw->activateWindow();
+    return QTest::qWaitForWindowActive(mw) ? ew : nullptr;
+}
+
+QString tst_GVXFind::storedAddress(int id)
+{
+    return GVTestDatabase::scalar(QStringLiteral("SELECT COALESCE(ID_GV_CITY, 0) || '|' || COALESCE(ID_GV_PLACE, 0) || '|' "
+                                                 "|| NOTE || '|' || VERSION FROM GV_TADDR WHERE ID = %1").arg(id))
+        .toString();
 }
 
 void tst_GVXFind::chosenNamesakeStaysChosen_data()
@@ -808,8 +849,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     QFETCH(QString, chosen);
     QFETCH(bool, quiet);
     QFETCH(bool, announced);
-    addAddressUnit();
-    QVERIFY(m_addrUnit);
+    QVERIFY(setUpAddresses());
 
     // Two villages of one name, one listed after the other.
     const QString name = QStringLiteral("Nowa Wieś");
@@ -953,8 +993,7 @@ void tst_GVXFind::escapeClosesTheListFirst()
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     QFETCH(bool, edited);
-    addAddressUnit();
-    QVERIFY(m_addrUnit);
+    QVERIFY(setUpAddresses());
     // Two villages of one name, the second listed after the first.
     const QString namesake = QStringLiteral("Nowa Wieś");
     QVERIFY(insertCity(namesake) > 0);
@@ -1049,6 +1088,320 @@ void tst_GVXFind::escapeClosesTheListFirst()
     const QString column = picker.section(QLatin1Char(':'), 1);
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT %1 FROM GV_TADDR WHERE ID = %2").arg(column).arg(record)).toInt(),
              storedId);
+}
+
+namespace {
+// The record a picker of either kind names.
+int chosenIn(QWidget* picker)
+{
+    if (auto* find = qobject_cast<GVXFind*>(picker))
+        return find->foreignId();
+    return qobject_cast<GVXFindComboBox*>(picker)->getId();
+}
+
+QString kindOf(const QString& picker)
+{
+    return picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ") : QStringLiteral("find widget, ");
+}
+} // namespace
+
+void tst_GVXFind::chooserClosedWithoutChoiceChangesNothing_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("typed");   // typed over the stored city first; null: nothing
+    QTest::addColumn<bool>("choice");     // Kraków chosen in the chooser, which then closes
+    for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
+        const QString kind = kindOf(QLatin1String(picker));
+        QTest::newRow(qPrintable(kind + QStringLiteral("closed, nothing typed"))) << picker << QString() << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("closed, a new name typed before")))
+            << picker << QStringLiteral("Nieznanowo") << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral("a record chosen there"))) << picker << QString() << true;
+    }
+}
+
+// The magnifier's chooser closed without a choice changes nothing: the field is not written, an
+// unchanged record asks nothing on closing and keeps its VERSION, a typed text stays. A record
+// chosen there is written and stored as before.
+void tst_GVXFind::chooserClosedWithoutChoiceChangesNothing()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, typed);
+    QFETCH(bool, choice);
+    QVERIFY(setUpAddresses());
+    const int gdansk = m_cities.value(QStringLiteral("Gdańsk"));
+    const int krakow = m_cities.value(QStringLiteral("Kraków"));
+    const int record = insertAddress(gdansk);
+    QVERIFY(record > 0);
+    const QString before = storedAddress(record);
+    QPointer<GVEditWindow> ew = openAddress(record);
+    QVERIFY(ew);
+    QWidget* w = ew->getQtMainWindow()->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    QCOMPARE(c->currentText(), QStringLiteral("Gdańsk"));
+    if (!typed.isNull()) {
+        c->setFocus();
+        QTRY_VERIFY(c->hasFocus());
+        c->lineEdit()->selectAll();
+        GVTestEnv::typeText(typed);
+    }
+    const QString shown = c->currentText();
+    const int named = chosenIn(w);
+    QSignalSpy written(m_addrTable->getField(picker.section(QLatin1Char(':'), 1)), &GVDbField::changeValue);
+
+    w->findChild<QPushButton*>(QString::fromLatin1(w->metaObject()->className()) + QStringLiteral("-find"))->click();
+    GVFindWindow* chooser = m_cityUnit->findWindow();
+    QVERIFY(chooser);
+    QCOMPARE(chooser->getMode(), int(GVFindWindow::ChooseOne));
+    if (choice)
+        emit chooser->currentRecordSelected(krakow);
+    if (!chooser->getClosed())
+        chooser->getQtMainWindow()->close();
+    QCoreApplication::processEvents();
+
+    if (choice) {
+        QCOMPARE(chosenIn(w), krakow);
+        QCOMPARE(c->currentText(), QStringLiteral("Kraków"));
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(written.last().at(0).toInt(), krakow);
+        QVERIFY(ew->saveObject());
+        QTRY_VERIFY(!ew || ew->getClosed());
+        const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
+        QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(krakow));
+        return;
+    }
+    QCOMPARE(c->currentText(), shown);
+    QCOMPARE(chosenIn(w), named);
+    QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("written %1 times").arg(written.size())));
+    if (!typed.isNull())
+        return;
+    QVERIFY(!ew->getAction(QStringLiteral("saveAct"))->isEnabled());
+    ew->getQtMainWindow()->close();
+    QCoreApplication::processEvents();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QVERIFY(!ew || ew->getClosed());
+    QCOMPARE(storedAddress(record), before);
+}
+
+void tst_GVXFind::textNamingNoRecordIsRefused_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<bool>("emptyLine");  // the combo box keeps its empty first row
+    QTest::addColumn<QString>("typed");   // over "Kraków"
+    QTest::addColumn<QString>("leave");   // Tab, or Ctrl+S from inside
+    QTest::addColumn<QString>("stored");  // the city stored; "-" refused; empty: none
+    for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
+        const QString kind = kindOf(QLatin1String(picker));
+        auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
+        for (const char* leave : {"Tab", "Ctrl+S"}) {
+            row((QByteArray("a name no record has, ") + leave).constData())
+                << picker << true << "Nieznanowo" << leave << "-";
+            row((QByteArray("blanks around a listed name, ") + leave).constData())
+                << picker << true << " Gdańsk  " << leave << "Gdańsk";
+            row((QByteArray("emptied, ") + leave).constData()) << picker << true << "" << leave << "";
+        }
+    }
+    // Without the empty row the combo box's type-ahead falls back to the first record.
+    QTest::newRow("find combo box without its empty row, a name no record has")
+        << "GV_TADDR:ID_GV_CITY" << false << "Nieznanowo" << "Ctrl+S" << "-";
+}
+
+// A save while a picker shows a text that is no record of its list is refused, naming the field,
+// and stores nothing: neither none nor the record the type-ahead fell back to. Blanks around a
+// listed name are taken as that name; an emptied field stores none.
+void tst_GVXFind::textNamingNoRecordIsRefused()
+{
+    QFETCH(QString, picker);
+    QFETCH(bool, emptyLine);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QString, stored);
+    QVERIFY(setUpAddresses());
+    const int record = insertAddress(m_cities.value(QStringLiteral("Kraków")));
+    QVERIFY(record > 0);
+    const QString before = storedAddress(record);
+    QPointer<GVEditWindow> ew = openAddress(record);
+    QVERIFY(ew);
+    QWidget* w = ew->getQtMainWindow()->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    if (!emptyLine)
+        qobject_cast<GVXFindComboBox*>(w)->setEmptyLine(false);
+    QComboBox* c = w->findChild<QComboBox*>();
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    c->lineEdit()->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    else
+        GVTestEnv::typeText(typed);
+    QCOMPARE(c->currentText(), typed);
+    if (leave == QLatin1String("Tab"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+
+    const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
+    if (stored == QLatin1String("-")) {
+        const QString field = column == 0 ? QStringLiteral("Miejscowość") : QStringLiteral("Miejsce");
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+        QCOMPARE(GVMessageBox::last().text,
+                 QStringLiteral("Pole: %1 – „%2” nie jest pozycją listy. Wybierz pozycję z listy albo dodaj wpisaną "
+                                "wartość przyciskiem „+”.").arg(field, typed));
+        QVERIFY(ew && !ew->getClosed());
+        QCOMPARE(c->currentText(), typed);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && c->isAncestorOf(focused));
+        QCOMPARE(storedAddress(record), before);
+        return;
+    }
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!ew || ew->getClosed());
+    const int expected = stored.isEmpty() ? -1 : m_cities.value(stored);
+    QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(expected));
+}
+
+void tst_GVXFind::chosenRecordGoneMeanwhile_data()
+{
+    QTest::addColumn<QString>("picker");
+    // "here": deleted in this program's list of cities; "before": by another program before the
+    // save; "changed": changed by another program as the save began.
+    QTest::addColumn<QString>("what");
+    for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
+        const QString kind = kindOf(QLatin1String(picker));
+        QTest::newRow(qPrintable(kind + QStringLiteral("deleted in this program"))) << picker << "here";
+        QTest::newRow(qPrintable(kind + QStringLiteral("deleted by another program"))) << picker << "before";
+        QTest::newRow(qPrintable(kind + QStringLiteral("changed by another program as the save began")))
+            << picker << "changed";
+    }
+}
+
+// A city chosen in a form and then deleted is never stored: deleted here, every picker drops it
+// at once and the one that had chosen it keeps its text; deleted by another program, the save
+// finds it gone and it leaves the list; either way the save is refused naming the field and the
+// city. One changed by another program just then refuses the save until it is saved again.
+void tst_GVXFind::chosenRecordGoneMeanwhile()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, what);
+    QVERIFY(setUpAddresses());
+    const QString name = QStringLiteral("Zagubiona");
+    const int city = insertCity(name);
+    QVERIFY(city > 0);
+    const int record = insertAddress(m_cities.value(QStringLiteral("Kraków")));
+    QVERIFY(record > 0);
+    const QString before = storedAddress(record);
+    QPointer<GVEditWindow> ew = openAddress(record);
+    QVERIFY(ew);
+    QWidget* w = ew->getQtMainWindow()->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    // The other picker of the form lists the same cities.
+    const QString otherName = picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("GV_TADDR:ID_GV_PLACE")
+                                                                     : QStringLiteral("GV_TADDR:ID_GV_CITY");
+    QComboBox* other = ew->getQtMainWindow()->findChild<QWidget*>(otherName)->findChild<QComboBox*>();
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    QVERIFY(GVTestEnv::pickFromList(c, c->findText(name)));
+    QCOMPARE(chosenIn(w), city);
+    const QString field = picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("Miejscowość") : QStringLiteral("Miejsce");
+    const QString deleted = QStringLiteral("Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
+                                .arg(field, name);
+
+    QSqlDatabase second = m_db->openSecond(QStringLiteral("second"));
+    QVERIFY(second.isOpen());
+    QMetaObject::Connection meanwhile;
+    if (what == QLatin1String("here")) {
+        GVFindWindow* fw = m_cityUnit->showFindWindow();
+        QVERIFY(fw);
+        fw->refresh();
+        fw->setSelection(city);
+        QCOMPARE(fw->getSelectedId(), city);
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        fw->deleteObject();
+        fw->getQtMainWindow()->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY WHERE ID = %1").arg(city)).toInt(), 0);
+        QCOMPARE(c->findText(name), -1);
+        QCOMPARE(other->findText(name), -1);
+        QCOMPARE(c->currentText(), name);
+        QCOMPARE(chosenIn(w), -1);
+        ew->getQtMainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ew->getQtMainWindow()));
+        c->setFocus();
+        QTRY_VERIFY(c->hasFocus());
+    } else if (what == QLatin1String("before")) {
+        QSqlQuery q(second);
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(city)), qPrintable(q.lastError().text()));
+    } else {
+        meanwhile = connect(ew.data(), &GVEditWindow::beforeSave, this, [&second, city] {
+            QSqlQuery q(second);
+            q.exec(QStringLiteral("UPDATE GV_CITY SET NAME = NAME WHERE ID = %1").arg(city));
+        });
+    }
+    GVMessageBox::clearHistory();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    if (meanwhile)
+        disconnect(meanwhile);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QVERIFY(ew && !ew->getClosed());
+    QCOMPARE(c->currentText(), name);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && c->isAncestorOf(focused));
+    QCOMPARE(storedAddress(record), before);
+    if (what != QLatin1String("changed")) {
+        QCOMPARE(GVMessageBox::last().text, deleted);
+        QCOMPARE(c->findText(name), -1);
+        return;
+    }
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Pole: %1 – wybrana pozycja „%2” została w tej chwili zmieniona lub usunięta przez innego "
+                            "użytkownika. Zapisz jeszcze raz.").arg(field, name));
+    // Saved again, the city is held and stored.
+    GVMessageBox::clearHistory();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QTRY_VERIFY(!ew || ew->getClosed());
+    const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
+    QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(city));
+}
+
+// The find widget of a form given the focus by the program (as a refused save gives it back,
+// while its window waits behind the message box) takes typing in its list, also when the focus
+// arrives only once the window is active again.
+void tst_GVXFind::fieldGivenTheFocusTypesIntoItsList()
+{
+    QVERIFY(setUpAddresses());
+    const int record = insertAddress(m_cities.value(QStringLiteral("Kraków")));
+    QPointer<GVEditWindow> ew = openAddress(record);
+    QVERIFY(ew);
+    QMainWindow* mw = ew->getQtMainWindow();
+    auto* w = mw->findChild<GVXFind*>(QStringLiteral("GV_TADDR:ID_GV_PLACE"));
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    auto* note = mw->findChild<QLineEdit*>(QStringLiteral("GV_TADDR:NOTE"));
+    note->setFocus();
+    QTRY_VERIFY(note->hasFocus());
+
+    // Another window in front, as the message box is.
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    w->setFocus();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    QTRY_VERIFY(QApplication::focusWidget() && c->isAncestorOf(QApplication::focusWidget()));
+    GVTestEnv::typeText(QStringLiteral("x"));
+    QCOMPARE(c->currentText(), QStringLiteral("Krakówx"));
+
+    // In the window that is active already.
+    note->setFocus();
+    QTRY_VERIFY(note->hasFocus());
+    w->setFocus();
+    QVERIFY(QApplication::focusWidget() && c->isAncestorOf(QApplication::focusWidget()));
 }
 
 void tst_GVXFind::recordCellsLookUpOncePerColumnAndRefresh()

@@ -14,6 +14,7 @@
 #include "gvxtextedit.h"
 #include "gvxtexteditex.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QEvent>
 #include <QLabel>
@@ -240,7 +241,9 @@ bool GVMailEditWindow::checkAddresses()
 bool GVMailEditWindow::checkAccount()
 {
     GVXFindComboBox* account = getAccountWidget();
-    if (account && account->getId() > 0)
+    // "Od:" showing a text that names no account (one deleted meanwhile, or typed) is refused by
+    // the save itself, which says what the text is.
+    if (account && (account->getId() > 0 || !account->getCbox()->currentText().trimmed().isEmpty()))
         return true;
     GVMessageBox::warning(nullptr, tr("Uwaga"), tr("Wybierz konto pocztowe."));
     return false;

@@ -9,6 +9,7 @@
 #include "gvmaileditwindowro.h"
 #include "gvmailer.h"
 #include "gvmessagebox.h"
+#include "gvotherprogram.h"
 #include "gvsettings.h"
 #include "gvtestsmtpserver.h"
 #include "gvtestenv.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +60,8 @@ private slots:
     void chosenOfTwoAccountsOfOneAddressSends();
     void escapeInFromClosesTheListFirst_data();
     void escapeInFromClosesTheListFirst();
+    void deletedAccountIsNotSent_data();
+    void deletedAccountIsNotSent();
     void signatureAppendedEachTime();
     void refusedSaves_data();
     void refusedSaves();
@@ -640,6 +644,74 @@ void tst_GVMailEditWindow::escapeInFromClosesTheListFirst()
         QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     }
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+}
+
+void tst_GVMailEditWindow::deletedAccountIsNotSent_data()
+{
+    QTest::addColumn<QString>("deletedBy");  // "here": "Usuń" in "Konta pocztowe"; "other": another program
+    QTest::addColumn<bool>("chosen");        // the deleted account chosen in "Od:" before
+    QTest::newRow("deleted in Konta pocztowe, chosen in Od:") << "here" << true;
+    QTest::newRow("deleted in Konta pocztowe, another one chosen") << "here" << false;
+    QTest::newRow("deleted by another program, chosen in Od:") << "other" << true;
+}
+
+// A mail account deleted while a new message is written: "Od:" no longer offers it, and a message
+// whose "Od:" still shows it is not stored by "Wyślij": the save is refused naming "Od" and the
+// account, the editor stays open with "Od:" and its text. A message from another account goes.
+void tst_GVMailEditWindow::deletedAccountIsNotSent()
+{
+    QFETCH(QString, deletedBy);
+    QFETCH(bool, chosen);
+    const QString address = QStringLiteral("znikajace@przyklad.pl");
+    const QString kept = QStringLiteral("ewa@przyklad.pl");
+    const int gone = addAccount(address);
+    QVERIFY(gone > 0);
+    GVMailEditWindow* ew = openActiveEditor();
+    QVERIFY(ew);
+    GVXFindComboBox* accounts = ew->getAccountWidget();
+    QComboBox* from = accounts->getCbox();
+    from->setFocus();
+    QTRY_VERIFY(from->hasFocus());
+    QVERIFY(GVTestEnv::pickFromList(from, from->findText(chosen ? address : kept)));
+    QCOMPARE(accounts->getId(), chosen ? gone : m_account);
+    const QString subject = QStringLiteral("Konto usunięte");
+    ew->setRcpt(QStringLiteral("jan@przyklad.pl"));
+    ew->setSubject(subject);
+
+    if (deletedBy == QLatin1String("here")) {
+        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), gone));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)), 0);
+        QCOMPARE(from->findText(address), -1);
+        QCOMPARE(from->currentText(), chosen ? address : kept);
+        QMainWindow* mw = ew->getQtMainWindow();
+        mw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mw->window()));
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+    } else {
+        GVOtherProgram program;
+        QSqlQuery q(program.db());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)), qPrintable(q.lastError().text()));
+    }
+    GVMessageBox::clearHistory();
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE SUBJECT = '%1'").arg(subject);
+    if (!chosen) {
+        QVERIFY(ew->saveMessageInOut());
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(scalar(stored + QStringLiteral(" AND ID_GV_MAIL_ACCOUNT = %1").arg(m_account)), 1);
+        return;
+    }
+    ew->getAction(QStringLiteral("Send"))->trigger();
+    QVERIFY(!GVMessageBox::history().isEmpty());
+    QCOMPARE(GVMessageBox::history().first().caption, QStringLiteral("Złe dane"));
+    QCOMPARE(GVMessageBox::history().first().text,
+             QStringLiteral("Pole: Od – wybrana pozycja „%1” została usunięta. Wybierz inną pozycję z listy.").arg(address));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(from->currentText(), address);
+    QCOMPARE(from->findText(address), -1);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && from->isAncestorOf(focused));
 }
 
 void tst_GVMailEditWindow::signatureAppendedEachTime()

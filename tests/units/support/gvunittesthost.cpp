@@ -1,16 +1,20 @@
 #include "gvunittesthost.h"
 
 #include "gvappwindow.h"
+#include "gvdbconnection.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "ledgerhost.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -26,6 +30,21 @@ GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo)
     GVSettings::writeEntry(QStringLiteral("SETTINGS:LOGIN"), login);
     // The login goes the host's way: read back from the settings.
     const QString name = LedgerHost::loginName();
+    const QString file = GVSettings::readEntry(QStringLiteral("SETTINGS:DATABASE_PATH"));
+    QString host;
+    // The host creates only embedded databases: on the test server a database not made yet is made
+    // here, as its administrator would, with the administrator's account. One that exists is left
+    // to the account the settings name.
+    if (!qEnvironmentVariableIsEmpty("GV_TEST_FB_SERVER") && !QFileInfo::exists(file) && GVTestDatabase::useServer(&host)) {
+        const QString database = host + QLatin1Char(':') + file;
+        const bool made = QDir().mkpath(QFileInfo(file).absolutePath()) && GVDbConnection::createDatabase(database, error)
+                          && GVDbConnection::openDefault(database, error)
+                          && GVTestDatabase::applyScripts(GVTestEnv::runDir() + QStringLiteral("/updates"), error)
+                          && LedgerHost::createUser(name, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error) > 0;
+        GVDbConnection::closeDefault();
+        if (!made)
+            return nullptr;
+    }
     if (!LedgerHost::openDatabase(name, LedgerHost::listedUnits(QStringLiteral("units/crm.xml")), error))
         return nullptr;
     if (demo && !LedgerHost::applyUpdates(QStringLiteral("demo"), error, false))
