@@ -548,26 +548,19 @@ QString GVXFind::saveRefusal()
 {
     if (!GVAppWindow::get())
         return QString();
+    Choice choice;
+    // Row 0 is the none row.
     const int row = d->chosenId == d->noneValue ? -1 : int(d->ids.indexOf(d->chosenId));
-    const QString shown = d->cbox->currentText();
-    const auto caption = [this] { return fieldCaption(this, d->field); };
-    // What the picker shows is what the user takes for the field's value: a text that is no
-    // record of the list is not stored as none under it.
-    if (d->cbox->isEditable() && d->cbox->isEnabled() && !shown.trimmed().isEmpty()
-        && (row <= 0 || d->cbox->itemText(row) != shown)) {
-        if (!d->droppedText.isEmpty() && shown == d->droppedText)
-            return deletedRefusal(caption(), shown);
-        return notARecordRefusal(caption(), shown, d->add->isEnabled() && !d->add->isHidden());
-    }
-    if (row <= 0 && d->droppedChoice)
-        return deletedRefusal(caption(), d->droppedText);
-    if (row <= 0 || d->chosenId <= 0)
-        return QString();
+    choice.row = row > 0 ? row : -1;
+    choice.id = d->chosenId;
+    choice.droppedText = d->droppedText;
+    choice.droppedChoice = d->droppedChoice;
     bool gone = false;
-    const QString refusal = holdChosen(d->tblName, d->chosenId, caption(), d->cbox->itemText(row), &gone);
+    const QString why = refusal(this, d->cbox, d->field, d->tblName, choice, d->add->isEnabled() && !d->add->isHidden(),
+                                &gone);
     if (gone)
         dropRecord(d->chosenId);
-    return refusal;
+    return why;
 }
 
 void GVXFind::focusInEvent(QFocusEvent* event)

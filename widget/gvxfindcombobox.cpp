@@ -531,27 +531,17 @@ QString GVXFindComboBox::saveRefusal()
 {
     if (!GVAppWindow::get())
         return QString();
-    const int id = getId();
-    const int row = d->cbox->currentIndex();
-    const QString shown = d->cbox->currentText();
-    const auto caption = [this] { return fieldCaption(this, d->field); };
-    // What the picker shows is what the user takes for the field's value: a text that is no
-    // record of the list is not stored as none, nor as the record the type-ahead fell back to.
-    if (d->cbox->isEditable() && d->cbox->isEnabled() && !shown.trimmed().isEmpty()
-        && (id == -1 || d->cbox->itemText(row) != shown)) {
-        if (!d->droppedText.isEmpty() && shown == d->droppedText)
-            return deletedRefusal(caption(), shown);
-        return notARecordRefusal(caption(), shown, d->add->isEnabled() && !d->add->isHidden());
-    }
-    if (id == -1 && d->droppedChoice)
-        return deletedRefusal(caption(), d->droppedText);
-    if (id <= 0)
-        return QString();
+    Choice choice;
+    choice.id = getId();
+    choice.row = choice.id == -1 ? -1 : d->cbox->currentIndex();
+    choice.droppedText = d->droppedText;
+    choice.droppedChoice = d->droppedChoice;
     bool gone = false;
-    const QString refusal = holdChosen(d->tblName, id, caption(), d->cbox->itemText(row), &gone);
+    const QString why = refusal(this, d->cbox, d->field, d->tblName, choice, d->add->isEnabled() && !d->add->isHidden(),
+                                &gone);
     if (gone)
-        dropRecord(id);
-    return refusal;
+        dropRecord(choice.id);
+    return why;
 }
 
 void GVXFindComboBox::onNewButtonClicked()

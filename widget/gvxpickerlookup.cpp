@@ -429,6 +429,7 @@ QString fieldCaption(const QWidget* picker, GVDbField* field)
     return field->label().isEmpty() ? field->fieldName() : field->label();
 }
 
+namespace {
 QString notARecordRefusal(const QString& caption, const QString& text, bool offerAdd)
 {
     const auto tr = [](const char* t) { return QCoreApplication::translate("GVXPickerLookup", t); };
@@ -443,23 +444,40 @@ QString deletedRefusal(const QString& caption, const QString& text)
                                        "Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
         .arg(caption, text);
 }
+} // namespace
 
-QString holdChosen(const QString& table, int id, const QString& caption, const QString& text, bool* gone)
+QString refusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const QString& table,
+                const Choice& choice, bool offerAdd, bool* gone)
 {
     *gone = false;
-    switch (GVRecordLock::hold(table, id)) {
+    const QString shown = combo->currentText();
+    const QString chosenText = choice.row >= 0 ? combo->itemText(choice.row) : QString();
+    const auto caption = [picker, field] { return fieldCaption(picker, field); };
+    // What the picker shows is what the user takes for the field's value: a text that is no
+    // record of the list is stored neither as none nor as a record the type-ahead fell back to.
+    if (combo->isEditable() && combo->isEnabled() && !shown.trimmed().isEmpty()
+        && (choice.row < 0 || chosenText != shown)) {
+        if (!choice.droppedText.isEmpty() && shown == choice.droppedText)
+            return deletedRefusal(caption(), shown);
+        return notARecordRefusal(caption(), shown, offerAdd);
+    }
+    if (choice.row < 0 && choice.droppedChoice)
+        return deletedRefusal(caption(), choice.droppedText);
+    if (choice.row < 0 || choice.id <= 0)
+        return QString();
+    switch (GVRecordLock::hold(table, choice.id)) {
     case GVRecordLock::Held:
         return QString();
     case GVRecordLock::Gone:
         *gone = true;
-        return deletedRefusal(caption, text);
+        return deletedRefusal(caption(), chosenText);
     case GVRecordLock::Busy:
         break;
     }
     return QCoreApplication::translate("GVXPickerLookup",
                                        "Pole: %1 – wybrana pozycja „%2” została w tej chwili zmieniona lub usunięta "
                                        "przez innego użytkownika. Zapisz jeszcze raz.")
-        .arg(caption, text);
+        .arg(caption(), chosenText);
 }
 
 QStringList splitFields(const QString& text)

@@ -86,14 +86,22 @@ void showRow(QComboBox* combo, int row, const QString& text);
 // The name the form gives the picker's field: its label (one whose buddy the picker is, or the
 // one before it in its grid or form row) without the colon; else the field's label or name.
 QString fieldCaption(const QWidget* picker, GVDbField* field);
-// The shown text names no record of the list. offerAdd: the picker's add button can store it.
-QString notARecordRefusal(const QString& caption, const QString& text, bool offerAdd);
-// The record chosen under text no longer exists.
-QString deletedRefusal(const QString& caption, const QString& text);
-// Holds the chosen record id of table for the rest of the save's transaction; an empty text when
-// it is held, else the refusal naming the field and text. gone tells that the record no longer
-// exists (and not only that another program has just changed it).
-QString holdChosen(const QString& table, int id, const QString& caption, const QString& text, bool* gone);
+// What a picker names as a save asks it: the listed row of the chosen record (-1 when it names
+// none) and that record; the text of a chosen record last found deleted, and whether the picker
+// has named none since.
+struct Choice
+{
+    int row = -1;
+    int id = -1;
+    QString droppedText;
+    bool droppedChoice = false;
+};
+// Why a save must not store what the picker shows (GVDataItem::saveRefusal): a shown text that is
+// not the chosen record's own, a chosen record found deleted, or one that cannot be held for the
+// rest of the save's transaction (GVRecordLock); empty when it may be stored. offerAdd: the
+// picker's add button can store the text. gone: the chosen record no longer exists.
+QString refusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const QString& table,
+                const Choice& choice, bool offerAdd, bool* gone);
 QStringList splitFields(const QString& text);
 // The typed text cut into one part per column: every column but the last takes one word,
 // the last takes the rest; a text without a blank goes whole into every column.

@@ -1,14 +1,11 @@
-#include "gvdbconnection.h"
 #include "gvrecordlock.h"
+#include "gvtestdeletingprogram.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
-
-#include <atomic>
 
 // A record that a saved row names is held by a locking read inside the save's transaction: one
 // deleted or changed by another program before the read is reported, and a held one outlives a
@@ -34,53 +31,6 @@ int cityCount(int id)
 {
     return GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CITY WHERE ID = %1").arg(id)).toInt();
 }
-
-// Another program's connection, in a thread of its own so that a statement waiting for this
-// program's transaction does not stop the test. Its transaction begins before it says "ready";
-// then it tries to delete the city and tells how that went.
-class OtherProgram : public QThread
-{
-public:
-    OtherProgram(const QString& path, int id) : m_path(path), m_id(id) {}
-    std::atomic<bool> ready{false};
-    bool deleted = false;
-    QString error;
-
-protected:
-    void run() override
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other"));
-            db.setDatabaseName(m_path);
-            db.setUserName(GVDbConnection::adminUser());
-            db.setPassword(GVDbConnection::adminPassword());
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            if (!db.open() || !db.transaction()) {
-                error = db.lastError().text();
-                ready = true;
-                return;
-            }
-            QSqlQuery q(db);
-            // The snapshot is taken now, while this program still holds the city.
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_CITY"));
-            q.finish();
-            ready = true;
-            deleted = q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(m_id)) && q.numRowsAffected() == 1;
-            error = q.lastError().text();
-            q.finish();
-            if (deleted)
-                deleted = db.commit();
-            else
-                db.rollback();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    }
-
-private:
-    QString m_path;
-    int m_id;
-};
 } // namespace
 
 void tst_GVRecordLock::init()
@@ -141,9 +91,9 @@ void tst_GVRecordLock::heldRecordOutlivesAnotherProgramsDelete()
 {
     QVERIFY(QSqlDatabase::database().transaction());
     QCOMPARE(int(GVRecordLock::hold(QStringLiteral("GV_CITY"), 1)), int(GVRecordLock::Held));
-    OtherProgram other(m_db->path(), 1);
-    other.start();
-    QTRY_VERIFY_WITH_TIMEOUT(other.ready, 60000);
+    GVTestDeletingProgram other(QStringLiteral("GV_CITY"), 1);
+    QVERIFY(other.startAndWait());
+    QVERIFY2(other.connected, qPrintable(other.error));
     // Whether its delete already waits for this transaction or comes after it, it fails.
     QVERIFY(QSqlDatabase::database().commit());
     QVERIFY(other.wait(60000));

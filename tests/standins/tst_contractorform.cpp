@@ -7,6 +7,7 @@
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvotherprogram.h"
+#include "gvtestdeletingprogram.h"
 #include "gvunittesthost.h"
 #include "gvxfind.h"
 #include "gvxfindcombobox.h"
@@ -1071,62 +1072,6 @@ void tst_ContractorForm::chooserClosedWithoutChoiceChangesNothing()
 }
 
 namespace {
-// Another program deleting a city while this one saves: a connection in a thread of its own, so
-// that its statement may wait for this program's transaction. Its transaction begins before it
-// says "ready"; then it tries the delete and tells how that went.
-class CityDeleter : public QThread
-{
-public:
-    explicit CityDeleter(int id)
-        : m_id(id)
-    {
-        const QSqlDatabase own = QSqlDatabase::database();
-        m_name = own.databaseName();
-        m_user = own.userName();
-        m_password = own.password();
-        m_options = own.connectOptions();
-    }
-    std::atomic<bool> ready{false};
-    std::atomic<bool> deleted{false};
-    QString error;
-
-protected:
-    void run() override
-    {
-        const QString connection = QStringLiteral("city-deleter");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-            db.setDatabaseName(m_name);
-            db.setUserName(m_user);
-            db.setPassword(m_password);
-            db.setConnectOptions(m_options);
-            if (!db.open() || !db.transaction()) {
-                error = db.lastError().text();
-                ready = true;
-                return;
-            }
-            QSqlQuery q(db);
-            // Its snapshot is taken now, while this program's save holds the city.
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_CITY"));
-            q.finish();
-            ready = true;
-            bool ok = q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(m_id)) && q.numRowsAffected() == 1;
-            error = q.lastError().text();
-            q.finish();
-            ok = ok && db.commit();
-            if (!ok)
-                db.rollback();
-            deleted = ok;
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
-
-private:
-    int m_id;
-    QString m_name, m_user, m_password, m_options;
-};
-
 // Whether another connection's delete of a city is running (waiting for a lock); read on a
 // connection of its own, each time in a new transaction.
 bool cityDeleteWaits(QSqlDatabase& db)
@@ -1180,7 +1125,7 @@ void tst_ContractorForm::deletedCityIsNeverStored()
 
     GVOtherProgram program;
     QVERIFY2(program.db().isOpen(), qPrintable(program.db().lastError().text()));
-    std::unique_ptr<CityDeleter> deleter;
+    std::unique_ptr<GVTestDeletingProgram> deleter;
     QMetaObject::Connection meanwhile;
     if (deletedBy == QLatin1String("here")) {
         r.picker->findChild<QPushButton*>(QStringLiteral("GVXFind-find"))->click();
@@ -1211,12 +1156,10 @@ void tst_ContractorForm::deletedCityIsNeverStored()
     } else {
         // The save holds the city by now; the other program's delete begins and waits for it, or
         // fails at once.
-        deleter = std::make_unique<CityDeleter>(city);
+        deleter = std::make_unique<GVTestDeletingProgram>(QStringLiteral("GV_CITY"), city);
         meanwhile = connect(r.window.data(), &GVEditWindow::saveObjectSignal, this, [&] {
-            deleter->start();
+            deleter->startAndWait();
             QDeadlineTimer deadline(60000);
-            while (!deleter->ready && !deadline.hasExpired())
-                QThread::msleep(10);
             while (!deleter->isFinished() && !cityDeleteWaits(program.db()) && !deadline.hasExpired())
                 QThread::msleep(10);
         });
