@@ -872,19 +872,12 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
 
     int record = -1;
     if (stored) {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("INSERT INTO GV_TADDR (ID_GV_CITY, ID_GV_PLACE, NOTE) VALUES (?, ?, 'x') RETURNING ID"));
-        q.addBindValue(secondId);
-        q.addBindValue(secondId);
-        QVERIFY(q.exec() && q.next());
-        record = q.value(0).toInt();
+        record = insertAddress(secondId);
+        QVERIFY(record > 0);
     }
-    m_addrUnit->showEditWindow(nullptr, record);
-    QPointer<GVEditWindow> ew = m_addrUnit->editWindow();
+    QPointer<GVEditWindow> ew = openAddress(record);
     QVERIFY(ew);
     QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw));
     QWidget* w = mw->findChild<QWidget*>(picker);
     QVERIFY(w);
     QComboBox* c = w->findChild<QComboBox*>();
@@ -1001,21 +994,11 @@ void tst_GVXFind::escapeClosesTheListFirst()
     QVERIFY(secondId > 0);
     const int storedId = stored == QLatin1String("second") ? secondId : m_cities.value(stored);
     const QString storedText = stored == QLatin1String("second") ? namesake : stored;
-    int record = -1;
-    {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("INSERT INTO GV_TADDR (ID_GV_CITY, ID_GV_PLACE, NOTE) VALUES (?, ?, 'x') RETURNING ID"));
-        q.addBindValue(storedId);
-        q.addBindValue(storedId);
-        QVERIFY(q.exec() && q.next());
-        record = q.value(0).toInt();
-    }
-    m_addrUnit->showEditWindow(nullptr, record);
-    QPointer<GVEditWindow> ew = m_addrUnit->editWindow();
+    const int record = insertAddress(storedId);
+    QVERIFY(record > 0);
+    QPointer<GVEditWindow> ew = openAddress(record);
     QVERIFY(ew);
     QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw));
     QWidget* w = mw->findChild<QWidget*>(picker);
     QVERIFY(w);
     QComboBox* c = w->findChild<QComboBox*>();
