@@ -202,7 +202,7 @@ QAction* saveActionOf(const QWidget* w)
 class EscapeGuard : public QObject
 {
 public:
-    explicit EscapeGuard(QComboBox* combo) : QObject(combo), m_combo(combo)
+    explicit EscapeGuard(QComboBox* combo) : QObject(combo), m_owner(combo), m_combo(combo)
     {
         setObjectName(QStringLiteral("GVXPickerLookup-escape"));
         connect(combo, qOverload<int>(&QComboBox::highlighted), this, [this] { m_browsed = m_open; });
@@ -210,6 +210,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The combo's line edit and list go after the combo's own destructor has run (and tell
+        // their focus leaving as they go): by then it is no combo to ask anything.
+        if (!qobject_cast<QComboBox*>(m_owner))
+            return false;
         if (watched == m_combo || watched == m_combo->lineEdit())
             return inField(event);
         if (watched == m_view)
@@ -308,6 +312,7 @@ private:
                                               : Qt::MatchFixedString) >= 0;
     }
 
+    QObject* const m_owner;
     QComboBox* const m_combo;
     QPointer<QAbstractItemView> m_view;
     bool m_open = false;
