@@ -525,8 +525,17 @@ void tst_GVMailerOutbox::sendReceiveWithoutSenderRightsTellsUser()
         }
         return texts;
     };
+    const auto receivingTold = [] {
+        for (const auto& box : GVMessageBox::history()) {
+            if (box.text.startsWith(QStringLiteral("Wystąpił błąd podczas odbierania.")))
+                return true;
+        }
+        return false;
+    };
     f9->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!sendingBoxes().isEmpty() && !unit->mailer()->isSending(), 60000);
+    // Both halves have ended once each has told its complaint: nothing of this pass is left to
+    // reach the next test.
+    QTRY_VERIFY_WITH_TIMEOUT(!sendingBoxes().isEmpty() && !unit->mailer()->isSending() && receivingTold(), 60000);
     QCoreApplication::processEvents();
     const QStringList boxes = sendingBoxes();
     QCOMPARE(boxes.size(), 1);
