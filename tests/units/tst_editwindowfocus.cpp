@@ -40,6 +40,21 @@ private:
     GVAppWindow* m_app = nullptr;
 };
 
+namespace {
+// The unit's edit window of record id, opened as "Edytuj" opens it and active; null when it
+// does not open.
+GVEditWindow* openActive(GVUnit* unit, int id)
+{
+    unit->showEditWindow(nullptr, id);
+    GVEditWindow* ew = unit->editWindow();
+    QMainWindow* mw = ew ? ew->getQtMainWindow() : nullptr;
+    if (!mw)
+        return nullptr;
+    mw->activateWindow();
+    return QTest::qWaitForWindowActive(mw) ? ew : nullptr;
+}
+} // namespace
+
 void tst_EditWindowFocus::initTestCase()
 {
     QString error;
@@ -194,12 +209,9 @@ void tst_EditWindowFocus::typingGoesIntoRefusedCell()
     static int serial = 0;
     const int id = GVUnitTestHost::insert(seed.arg(++serial));
     QVERIFY(id > 0);
-    u->showEditWindow(nullptr, id);
-    QPointer<GVEditWindow> ew = u->editWindow();
-    QVERIFY(ew && ew->getQtMainWindow());
+    QPointer<GVEditWindow> ew = openActive(u, id);
+    QVERIFY(ew);
     QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw));
     auto* grid = mw->findChild<GVXPropTable*>(table);
     QVERIFY(grid);
     const int column = grid->fields().indexOf(refusedColumn);
@@ -277,12 +289,9 @@ void tst_EditWindowFocus::escapeInOpenListClosesOnlyTheList()
     QVERIFY(u);
     const int id = GVUnitTestHost::scalar(QStringLiteral("SELECT MIN(ID) FROM GV_CONTRACTOR WHERE ID_GV_CITY IS NOT NULL")).toInt();
     QVERIFY(id > 0);
-    u->showEditWindow(nullptr, id);
-    QPointer<GVEditWindow> ew = u->editWindow();
-    QVERIFY(ew && ew->getQtMainWindow());
+    QPointer<GVEditWindow> ew = openActive(u, id);
+    QVERIFY(ew);
     QMainWindow* mw = ew->getQtMainWindow();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw));
     QWidget* w = mw->findChild<QWidget*>(field);
     QVERIFY2(w, qPrintable(field));
     auto* list = w->findChild<QComboBox*>();

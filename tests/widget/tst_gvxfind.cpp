@@ -112,6 +112,7 @@ private:
     GVEditWindow* openAddress(int id);
     // "ID_GV_CITY|ID_GV_PLACE|NOTE|VERSION" as stored.
     static QString storedAddress(int id);
+    static int storedPick(int id, const QString& picker);
     // Keys as a user types them, Polish letters too: each to the widget that has the focus then.
 
     GVTestDatabase* m_db = nullptr;
@@ -795,6 +796,40 @@ QString tst_GVXFind::storedAddress(int id)
         .toString();
 }
 
+namespace {
+// The record a picker of either kind names.
+int chosenIn(QWidget* picker)
+{
+    if (auto* find = qobject_cast<GVXFind*>(picker))
+        return find->foreignId();
+    return qobject_cast<GVXFindComboBox*>(picker)->getId();
+}
+
+// The address form's pickers: the find combo box names the city, the find widget the place.
+bool isCityPicker(const QString& picker)
+{
+    return picker.endsWith(QLatin1String("CITY"));
+}
+
+QString kindOf(const QString& picker)
+{
+    return isCityPicker(picker) ? QStringLiteral("find combo box, ") : QStringLiteral("find widget, ");
+}
+
+// The picker's label in the address form, as a refused save names the field.
+QString captionOf(const QString& picker)
+{
+    return isCityPicker(picker) ? QStringLiteral("Miejscowość") : QStringLiteral("Miejsce");
+}
+} // namespace
+
+// The record the picker's column holds for the address id, as stored (0: none stored).
+int tst_GVXFind::storedPick(int id, const QString& picker)
+{
+    const int column = isCityPicker(picker) ? 0 : 1;
+    return storedAddress(id).section(QLatin1Char('|'), column, column).toInt();
+}
+
 void tst_GVXFind::chosenNamesakeStaysChosen_data()
 {
     QTest::addColumn<QString>("picker");
@@ -810,8 +845,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen_data()
     const QString ownUpper = QStringLiteral("NOWA WIEŚ");
     const QString upper = QStringLiteral("GDAŃSK");
     for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
-        const QString kind = QString::fromLatin1(picker).endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ")
-                                                                                            : QStringLiteral("find widget, ");
+        const QString kind = kindOf(QLatin1String(picker));
         auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
         for (const char* leave : {"Tab", "Enter", "click", "Ctrl+S"}) {
             row((QByteArray("chosen in the list, ") + leave).constData())
@@ -883,7 +917,6 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     QComboBox* c = w->findChild<QComboBox*>();
     auto* find = qobject_cast<GVXFind*>(w);
     auto* combo = qobject_cast<GVXFindComboBox*>(w);
-    auto value = [&]() { return find ? find->foreignId() : combo->getId(); };
     QLineEdit* note = mw->findChild<QLineEdit*>(QStringLiteral("GV_TADDR:NOTE"));
     QVERIFY(note);
     // Another field edited too: an unchanged record has nothing to save.
@@ -895,7 +928,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     if (!stored) {
         QVERIFY(GVTestEnv::pickFromList(c, secondRow));
     }
-    QCOMPARE(value(), secondId);
+    QCOMPARE(chosenIn(w), secondId);
     QCOMPARE(c->currentIndex(), secondRow);
     QCOMPARE(c->currentText(), name);
     if (!typed.isNull()) {
@@ -929,7 +962,7 @@ void tst_GVXFind::chosenNamesakeStaysChosen()
     else if (leave == QLatin1String("click"))
         QTest::mouseClick(note, Qt::LeftButton);
     if (leave != QLatin1String("Ctrl+S")) {
-        QCOMPARE(value(), expected);
+        QCOMPARE(chosenIn(w), expected);
         QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), expected);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
@@ -961,8 +994,7 @@ void tst_GVXFind::escapeClosesTheListFirst_data()
     const QString krakow = QStringLiteral("Kraków");
     const QString second = QStringLiteral("second");
     for (const char* picker : {"GV_TADDR:ID_GV_CITY", "GV_TADDR:ID_GV_PLACE"}) {
-        const QString kind = QString::fromLatin1(picker).endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ")
-                                                                                            : QStringLiteral("find widget, ");
+        const QString kind = kindOf(QLatin1String(picker));
         auto row = [&kind](const char* name) -> QTestData& { return QTest::newRow(qPrintable(kind + QLatin1String(name))); };
         row("list") << picker << krakow << "list" << false;
         row("list, edited") << picker << krakow << "list" << true;
@@ -1002,9 +1034,7 @@ void tst_GVXFind::escapeClosesTheListFirst()
     QWidget* w = mw->findChild<QWidget*>(picker);
     QVERIFY(w);
     QComboBox* c = w->findChild<QComboBox*>();
-    auto* find = qobject_cast<GVXFind*>(w);
-    auto* combo = qobject_cast<GVXFindComboBox*>(w);
-    auto value = [&]() { return find ? find->foreignId() : combo->getId(); };
+    const bool find = qobject_cast<GVXFind*>(w);
     QAction* save = ew->getAction(QStringLiteral("saveAct"));
     QVERIFY(save);
     if (edited) {
@@ -1016,7 +1046,7 @@ void tst_GVXFind::escapeClosesTheListFirst()
     }
     c->setFocus();
     QTRY_VERIFY(c->hasFocus());
-    QCOMPARE(value(), storedId);
+    QCOMPARE(chosenIn(w), storedId);
     QCOMPARE(c->currentText(), storedText);
 
     // What Escape is to leave as it is.
@@ -1044,7 +1074,7 @@ void tst_GVXFind::escapeClosesTheListFirst()
             QCOMPARE(c->view()->currentIndex().row(), back ? open - 1 : open + 1);
             // The find widget takes a highlighted row at once.
             if (find)
-                QVERIFY(value() != idBefore);
+                QVERIFY(chosenIn(w) != idBefore);
         }
     }
     QTest::keyClick(mw->windowHandle(), Qt::Key_Escape);
@@ -1053,7 +1083,7 @@ void tst_GVXFind::escapeClosesTheListFirst()
     QVERIFY(ew && !ew->getClosed() && mw->isVisible());
     QVERIFY(!c->view()->isVisible());
     QCOMPARE(c->currentText(), textBefore);
-    QCOMPARE(value(), idBefore);
+    QCOMPARE(chosenIn(w), idBefore);
     QCOMPARE(GVFormManager::getWidgetValue(w).toInt(), idBefore);
     QCOMPARE(save->isEnabled(), changed);
     QVERIFY(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
@@ -1068,25 +1098,8 @@ void tst_GVXFind::escapeClosesTheListFirst()
     } else {
         QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     }
-    const QString column = picker.section(QLatin1Char(':'), 1);
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT %1 FROM GV_TADDR WHERE ID = %2").arg(column).arg(record)).toInt(),
-             storedId);
+    QCOMPARE(storedPick(record, picker), storedId);
 }
-
-namespace {
-// The record a picker of either kind names.
-int chosenIn(QWidget* picker)
-{
-    if (auto* find = qobject_cast<GVXFind*>(picker))
-        return find->foreignId();
-    return qobject_cast<GVXFindComboBox*>(picker)->getId();
-}
-
-QString kindOf(const QString& picker)
-{
-    return picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("find combo box, ") : QStringLiteral("find widget, ");
-}
-} // namespace
 
 void tst_GVXFind::chooserClosedWithoutChoiceChangesNothing_data()
 {
@@ -1149,8 +1162,7 @@ void tst_GVXFind::chooserClosedWithoutChoiceChangesNothing()
         QCOMPARE(written.last().at(0).toInt(), krakow);
         QVERIFY(ew->saveObject());
         QTRY_VERIFY(!ew || ew->getClosed());
-        const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
-        QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(krakow));
+        QCOMPARE(storedPick(record, picker), krakow);
         return;
     }
     QCOMPARE(c->currentText(), shown);
@@ -1223,9 +1235,8 @@ void tst_GVXFind::textNamingNoRecordIsRefused()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QCoreApplication::processEvents();
 
-    const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
     if (stored == QLatin1String("-")) {
-        const QString field = column == 0 ? QStringLiteral("Miejscowość") : QStringLiteral("Miejsce");
+        const QString field = captionOf(picker);
         QCOMPARE(GVMessageBox::history().size(), 1);
         QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
         QCOMPARE(GVMessageBox::last().text,
@@ -1241,7 +1252,7 @@ void tst_GVXFind::textNamingNoRecordIsRefused()
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QTRY_VERIFY(!ew || ew->getClosed());
     const int expected = stored.isEmpty() ? -1 : m_cities.value(stored);
-    QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(expected));
+    QCOMPARE(storedPick(record, picker), expected);
 }
 
 void tst_GVXFind::chosenRecordGoneMeanwhile_data()
@@ -1280,14 +1291,14 @@ void tst_GVXFind::chosenRecordGoneMeanwhile()
     QVERIFY(w);
     QComboBox* c = w->findChild<QComboBox*>();
     // The other picker of the form lists the same cities.
-    const QString otherName = picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("GV_TADDR:ID_GV_PLACE")
-                                                                     : QStringLiteral("GV_TADDR:ID_GV_CITY");
+    const QString otherName = isCityPicker(picker) ? QStringLiteral("GV_TADDR:ID_GV_PLACE")
+                                                   : QStringLiteral("GV_TADDR:ID_GV_CITY");
     QComboBox* other = ew->getQtMainWindow()->findChild<QWidget*>(otherName)->findChild<QComboBox*>();
     c->setFocus();
     QTRY_VERIFY(c->hasFocus());
     QVERIFY(GVTestEnv::pickFromList(c, c->findText(name)));
     QCOMPARE(chosenIn(w), city);
-    const QString field = picker.endsWith(QLatin1String("CITY")) ? QStringLiteral("Miejscowość") : QStringLiteral("Miejsce");
+    const QString field = captionOf(picker);
     const QString deleted = QStringLiteral("Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
                                 .arg(field, name);
 
@@ -1347,8 +1358,7 @@ void tst_GVXFind::chosenRecordGoneMeanwhile()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QTRY_VERIFY(!ew || ew->getClosed());
-    const int column = picker.endsWith(QLatin1String("CITY")) ? 0 : 1;
-    QCOMPARE(storedAddress(record).section(QLatin1Char('|'), column, column), QString::number(city));
+    QCOMPARE(storedPick(record, picker), city);
 }
 
 // The find widget of a form given the focus by the program (as a refused save gives it back,
