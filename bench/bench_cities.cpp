@@ -7,6 +7,11 @@
 //                                         floor: the bare UPDATE and COMMIT of that name, then
 //                                         closing a plain, active window of the same size the
 //                                         same way; goal 1.5
+//   - "Zapisz" in a contractor's edit window, its "Miejscowość" naming a city (held by the save
+//     until it ends), a new phone number typed, until the window is gone
+//                                         floor: the bare UPDATE and COMMIT of that number, then
+//                                         closing a plain, active window of the same size the
+//                                         same way; goal 1.5
 //   - a contractor opened ("Edytuj" in "Kontrahenci") until its window is on the screen and
 //     painted: its city picker and its address grid's city column list the cities
 //                                         floor: one bare read of the city rows the pickers
@@ -15,7 +20,7 @@
 // them; under the save, its parts. Medians of --runs runs (7), after one run
 // not counted; the load average beside every figure.
 //
-//   bench_cities [--cities=100000] [--runs=N] [--only=save,open] [--db=FILE]
+//   bench_cities [--cities=100000] [--runs=N] [--only=save,contractor,open] [--db=FILE]
 //
 // The database is built on the first run and kept for later ones, one per number of cities
 // (default /tmp/gv_bench_cities_<cities>.fdb), apart from every other bench's.
@@ -156,6 +161,25 @@ double bareCityUpdate(int id, const QString& name)
     return ms(t);
 }
 
+// The bare UPDATE of a contractor's phone number (its VERSION stepped as a save steps it) and the
+// COMMIT.
+double bareContractorUpdate(int id, const QString& phone)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = ?, VERSION = VERSION + 0.1 WHERE ID = ?"));
+    q.addBindValue(phone);
+    q.addBindValue(id);
+    if (!q.exec())
+        std::fprintf(stderr, "bare update: %s\n", qPrintable(q.lastError().text()));
+    q.finish();
+    db.commit();
+    return ms(t);
+}
+
 // Closing a plain window of the given size, shown beforehand, until it is hidden and the events
 // then waiting are handled.
 double closePlainWindow(const QSize& size)
@@ -250,6 +274,75 @@ void citySaves(GVUnit* city, int cities)
     std::fflush(stdout);
 }
 
+// "Zapisz" in a contractor's edit window whose "Miejscowość" names a city, a new phone number typed.
+void contractorSaves(GVUnit* contractor)
+{
+    QList<double> unitT, floorT, updates, closes, written, committed, hidden;
+    qint64 read = 0;
+    for (int i = 0; i <= g_runs; ++i) {
+        const int id = 20 + i;
+        contractor->showEditWindow(nullptr, id);
+        QPointer<GVEditWindow> ew = contractor->editWindow();
+        QPointer<QMainWindow> window = ew ? ew->getQtMainWindow() : nullptr;
+        auto* phone = window ? window->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:PHONE1")) : nullptr;
+        QToolButton* save = buttonOf(window, QStringLiteral("saveAct"));
+        if (!phone || !save || ew->currentId() != id) {
+            std::fprintf(stderr, "no edit window on contractor %d\n", id);
+            std::exit(1);
+        }
+        if (!(g_mainActivates ? QTest::qWaitForWindowActive(window, 5000) : QTest::qWaitForWindowExposed(window, 5000)))
+            QTest::qWait(50);
+        QCoreApplication::processEvents();
+        const QString typed = QStringLiteral("+48 %1").arg(600000 + i * 1000 + id);
+        phone->selectAll();
+        QTest::keyClicks(phone, typed);
+        QCoreApplication::processEvents();
+        const QSize size = window->size();
+        const qint64 before = rowsRead(QStringLiteral("GV_CITY"));
+        QElapsedTimer t;
+        double w = -1, c = -1, h = -1;
+        QObject::connect(ew, &GVEditWindow::saveObjectSignal, ew, [&] { w = ms(t); });
+        const QMetaObject::Connection done =
+            QObject::connect(GVAppWindow::get(), &GVAppWindow::transactionFinished, ew, [&] { c = ms(t); });
+        t.start();
+        const double u = timeUntil([&] { QTest::mouseClick(save, Qt::LeftButton); },
+                                   [&] {
+                                       if ((!window || !window->isVisible()) && h < 0)
+                                           h = ms(t);
+                                       return gone(window);
+                                   });
+        QObject::disconnect(done);
+        const qint64 readNow = rowsRead(QStringLiteral("GV_CITY")) - before;
+        flushClosed();
+        QSqlQuery stored;
+        stored.prepare(QStringLiteral("SELECT PHONE1 FROM GV_CONTRACTOR WHERE ID = ? AND ID_GV_CITY > 0"));
+        stored.addBindValue(id);
+        if ((window && window->isVisible()) || !stored.exec() || !stored.next() || stored.value(0).toString() != typed) {
+            std::fprintf(stderr, "the save did not store the number typed with the city and close the window\n");
+            std::exit(1);
+        }
+        const double update = bareContractorUpdate(id, typed + QStringLiteral(" 0"));
+        const double close = closePlainWindow(size);
+        if (i > 0) {
+            unitT << u;
+            floorT << update + close;
+            updates << update;
+            closes << close;
+            written << w;
+            committed << c - w;
+            hidden << h - c;
+            read += readNow;
+        }
+    }
+    report(QStringLiteral("\"Zapisz\" of a contractor naming a city"), unitT, floorT, 1.5);
+    std::printf("  unit: form written %.2f ms / commit %.2f ms / window hidden %.2f ms; floor: UPDATE + COMMIT %.2f ms, "
+                "closing the plain window %.2f ms\n",
+                median(written), median(committed), median(hidden), median(updates), median(closes));
+    std::printf("  GV_CITY rows read a save (the city held, the name copied by the trigger): %.1f\n",
+                double(read) / g_runs);
+    std::fflush(stdout);
+}
+
 // A contractor opened from the list with "Edytuj", until its window is on the screen and painted.
 void contractorOpenings(GVAppWindow* app, GVUnit* contractor, int cities)
 {
@@ -315,7 +408,7 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     g_runs = std::max(1, option(QStringLiteral("runs"), QStringLiteral("7")).toInt());
     const int cities = std::max(100, option(QStringLiteral("cities"), QStringLiteral("100000")).toInt());
-    const QStringList only = option(QStringLiteral("only"), QStringLiteral("save,open")).split(QLatin1Char(','));
+    const QStringList only = option(QStringLiteral("only"), QStringLiteral("save,contractor,open")).split(QLatin1Char(','));
     const QString path =
         option(QStringLiteral("db"), QStringLiteral("/tmp/gv_bench_cities_%1.fdb").arg(cities));
 
@@ -346,6 +439,8 @@ int main(int argc, char* argv[])
 
     if (only.contains(QStringLiteral("save")))
         citySaves(city, cities);
+    if (only.contains(QStringLiteral("contractor")))
+        contractorSaves(contractor);
     if (only.contains(QStringLiteral("open")))
         contractorOpenings(app, contractor, cities);
     GVUnitTestHost::stop(app);
