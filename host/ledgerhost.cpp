@@ -10,6 +10,8 @@
 #include "gvmessagehandler.h"
 #include "gvsettings.h"
 #include "gvtransactionguard.h"
+#include "gvunit.h"
+#include "gvunitmanager.h"
 #include "ledgersignals.h"
 
 #include <QApplication>
@@ -33,6 +35,9 @@
 #include <ibase.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace LedgerHost {
 
@@ -497,8 +502,26 @@ void deleteOtherWindows(GVAppWindow* app, bool later)
     }
 }
 
-// Ends whatever the user left open, asking nothing: by now nobody may be there to answer.
-static void shutDown(GVAppWindow* appWindow)
+// The units, each once (aliases name a unit again), in the order they were loaded.
+static std::vector<GVUnit*> loadedUnits(GVUnitManager* manager)
+{
+    std::vector<GVUnit*> units;
+    if (!manager)
+        return units;
+    const auto add = [&units](GVUnit* unit) {
+        if (unit && std::find(units.cbegin(), units.cend(), unit) == units.cend())
+            units.push_back(unit);
+    };
+    for (const QString& name : listedUnits(QStringLiteral("units/crm.xml")))
+        add(manager->getUnit(name));
+    for (GVUnit* unit : manager->getUnitsCollection())
+        add(unit);
+    return units;
+}
+
+// Ends whatever the user left open, asking nothing: by now nobody may be there to answer. The
+// units are those of manager, which outlives the application window.
+static void shutDown(GVAppWindow* appWindow, GVUnitManager* manager)
 {
     const QPointer<GVAppWindow> app = appWindow;
     // A save cut off half-way leaves nothing behind.
@@ -508,15 +531,25 @@ static void shutDown(GVAppWindow* appWindow)
         else
             QSqlDatabase::database(QSqlDatabase::defaultConnection, false).rollback();
     }
+    const std::vector<GVUnit*> units = loadedUnits(manager);
     deleteOtherWindows(app, false);
     if (app)
         deleteWithoutClosing(app, false);
+    // A unit's work on the database on threads of its own (the mail unit's Send / Receive pass,
+    // its inbox) ends with the unit: the step in work ends, what the pass holds on the server is
+    // let go or written, and each thread closes its connection and ends. Left to run, such a
+    // thread was still on the server when the client library shut down under it, which crashed
+    // the program on its way out. The windows that use the units went first; the libraries stay.
+    for (auto it = units.crbegin(); it != units.crend(); ++it)
+        delete *it;
     closeDatabase();
 }
 
 int exec(GVAppWindow* appWindow)
 {
     const QPointer<GVAppWindow> app = appWindow;
+    // The application window may be gone by the time the loop returns; its units are not.
+    GVUnitManager* const units = appWindow->getUnitManager();
     LedgerSignals* watcher = signalWatcher();
     // Once closed, the application window deletes itself from the event loop; the other windows
     // are deleted just before it, while it still holds the list they leave.
@@ -527,7 +560,7 @@ int exec(GVAppWindow* appWindow)
         GV_TRACE(QStringLiteral("running, the main window waits for the user"));
         code = QApplication::exec();
     }
-    shutDown(app);
+    shutDown(app, units);
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 
