@@ -1,10 +1,12 @@
 #include "gvmailerdialog.h"
 
 #include "gvappwindow.h"
+#include "gvdeferredboxes.h"
 #include "gvmail_itemsunit.h"
 #include "gvmailingrecorder.h"
 #include "gvmailtrace.h"
 #include "gvmessagebox.h"
+#include "gvwaitlimit.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxfind.h"
 #include "gvxmailingtable.h"
@@ -27,6 +29,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -73,6 +76,12 @@ struct GVMailerDialog::Private
     bool boxOpen = false;
     bool boxScheduled = false;
     bool finishPending = false;
+    // The message's account was found gone: nothing more starts; goneUntold until the box says so.
+    bool accountGone = false;
+    bool goneUntold = false;
+    // Addresses reached whose contact was not recorded because its contractor or representative
+    // was deleted meanwhile: told with the mailing's end.
+    QStringList contactsGone;
 };
 
 namespace {
@@ -325,9 +334,14 @@ bool GVMailerDialog::saveObject()
 bool GVMailerDialog::saveObject(int)
 {
     // One transaction for the mailing and its recipients: either all of it is stored or nothing.
+    // What the form tells meanwhile (a message deleted since it was chosen) is shown once it has
+    // ended, so that nothing written stays held for other programs while a box is open.
     const bool own = !GVAppWindow::isTransactionActive();
-    if (own)
+    std::optional<GVDeferredBoxes> tellAfterwards;
+    if (own) {
+        tellAfterwards.emplace();
         GVAppWindow::startTransaction();
+    }
     QSqlQuery q;
     if (!q.exec(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 1) FROM RDB$DATABASE")) || !q.first())
         GV_FATAL(QStringLiteral("!query.first ()"));
@@ -426,6 +440,10 @@ void GVMailerDialog::onError(int transactionId)
     o.sent = false;
     o.toSend = true;
     record(o);
+    if (d->mailUnit && d->mailUnit->distributionAccountGone(transactionId)) {
+        stopForGoneAccount();
+        return;
+    }
     const QString reason = d->mailUnit ? d->mailUnit->distributionError(transactionId) : QString();
     d->failures << table->text(row, GVXMailingTable::AddressCol) + QStringLiteral(" – ")
                        + (reason.isEmpty() ? tr("błąd wysyłania") : reason);
@@ -437,6 +455,28 @@ void GVMailerDialog::onError(int transactionId)
     // A failure needs no record to wait for (the stored row says so already): the held message
     // goes, and nothing new starts while the user reads the box.
     advance();
+}
+
+void GVMailerDialog::stopForGoneAccount()
+{
+    if (d->accountGone)
+        return;
+    d->accountGone = true;
+    // Addresses not started stay checked and "to send" in the stored mailing, and so does the one
+    // held at its client: it never goes (read before the account went, its message may name
+    // another account by now, which this mailing was not started with).
+    for (auto it = d->pendingAddresses.cbegin(); it != d->pendingAddresses.cend(); ++it)
+        d->mailingTable->setProgressText(it.key(), tr("Przerwano"));
+    d->pendingAddresses.clear();
+    if (d->held >= 0 && d->mailUnit) {
+        const int transaction = std::exchange(d->held, -1);
+        d->mailUnit->releaseDistribution(transaction, false);
+        d->mailingTable->setProgressText(d->transactionMap.take(transaction), tr("Przerwano"));
+    }
+    if (d->closing)
+        return;
+    d->goneUntold = true;
+    scheduleFailureBox();
 }
 
 void GVMailerDialog::record(const GVMailingRecorder::Outcome& outcome)
@@ -452,7 +492,7 @@ void GVMailerDialog::record(const GVMailingRecorder::Outcome& outcome)
         d->recorder->flush();
 }
 
-void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored)
+void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored, bool contactGone)
 {
     const auto it = d->unrecorded.find(row);
     if (it == d->unrecorded.end())
@@ -468,17 +508,28 @@ void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored)
     // What the recorder could not write is written here, on the window's own connection.
     if (!stored && !table->updateRow(row))
         GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(o.itemId));
-    if (o.contact && !contactStored
-        && !newContactDb(o.contractorId, o.representativeId, o.userId, o.date, o.time, o.typeId, o.kindId, o.note,
-                         o.campaign)
-        && !d->closing) {
+    bool expired = false;
+    if (o.contact && !contactStored && !contactGone) {
+        // Within the wait limit: a contact naming a person another program is deleting waits
+        // for that program.
+        GVWaitLimit limit;
+        QSqlDatabase db = QSqlDatabase::database();
+        contactStored = GVMailingRecorder::storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
+                                                        o.time, o.typeId, o.kindId, o.note, o.campaign,
+                                                        &contactGone);
+        expired = limit.expired();
+    }
+    if (o.contact && contactGone)
+        d->contactsGone << table->text(row, GVXMailingTable::AddressCol);
+    else if (o.contact && !contactStored && !d->closing) {
         // Told once the result's slot has returned: a box's event loop must not run inside it.
         QPointer<QDialog> dlg = dialog();
+        const QString text = expired ? GVWaitLimit::text() : tr("Nie udało się stworzyc kontaktu.");
         QMetaObject::invokeMethod(
             this,
-            [dlg]() {
+            [dlg, text]() {
                 if (dlg && dlg->isVisible())
-                    GVMessageBox::warning(dlg, tr("Uwaga"), tr("Nie udało się stworzyc kontaktu."));
+                    GVMessageBox::warning(dlg, tr("Uwaga"), text);
             },
             Qt::QueuedConnection);
     }
@@ -503,10 +554,16 @@ void GVMailerDialog::showFailures()
     QPointer<GVMailerDialog> self(this);
     QPointer<QDialog> dlg = dialog();
     d->boxOpen = true;
-    while (!d->failures.isEmpty() && !d->closing && dlg && dlg->isVisible()) {
-        const QString list = d->failures.join(QLatin1Char('\n'));
+    while ((!d->failures.isEmpty() || d->goneUntold) && !d->closing && dlg && dlg->isVisible()) {
+        QStringList parts;
+        if (!d->failures.isEmpty())
+            parts << tr("Nie udało się wysłać wiadomości:") + QLatin1Char('\n') + d->failures.join(QLatin1Char('\n'));
         d->failures.clear();
-        const QString text = tr("Nie udało się wysłać wiadomości:") + QLatin1Char('\n') + list;
+        // The addresses left are told of once, whatever failed beside them.
+        if (std::exchange(d->goneUntold, false))
+            parts << tr("Konto pocztowe, z którego wysyłana jest wiadomość, zostało usunięte. Wysyłka została "
+                        "przerwana: pozostałe wiadomości nie zostały wysłane, a ich adresy pozostają do wysłania.");
+        const QString text = parts.join(QStringLiteral("\n\n"));
         if (d->pendingAddresses.isEmpty()) {
             GVMessageBox::warning(dlg, tr("Uwaga"), text);
         } else {
@@ -523,6 +580,7 @@ void GVMailerDialog::showFailures()
     }
     d->boxOpen = false;
     d->failures.clear();
+    d->goneUntold = false;
     d->paused = false;
     advance();
     if (d->finishPending) {
@@ -561,11 +619,14 @@ void GVMailerDialog::showFinished()
         return;
     }
     QPointer<QDialog> dlg = dialog();
+    QString text = tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.").arg(d->sentCount).arg(d->chosenCount);
+    if (!d->contactsGone.isEmpty())
+        text += QStringLiteral("\n\n")
+            + tr("Nie zapisano kontaktu z adresatami: %1 – kontrahent albo przedstawiciel został w międzyczasie "
+                 "usunięty.")
+                  .arg(d->contactsGone.join(QLatin1String(", ")));
     if (dlg && dlg->isVisible())
-        GVMessageBox::information(dlg, tr("Wysyłka seryjna"),
-                                  tr("Wysyłka zakończona. Wysłano %1 z %2 wiadomości.")
-                                      .arg(d->sentCount)
-                                      .arg(d->chosenCount));
+        GVMessageBox::information(dlg, tr("Wysyłka seryjna"), text);
 }
 
 void GVMailerDialog::onCancelClicked()
@@ -584,6 +645,7 @@ void GVMailerDialog::onCancelClicked()
 bool GVMailerDialog::newContactDb(int contractorId, int representativeId, int userId, const QDate& date,
                                   const QTime& time, int typeId, int kindId, const QString& note, int campaign)
 {
+    GVWaitLimit limit;
     QSqlDatabase db = QSqlDatabase::database();
     return GVMailingRecorder::storeContact(db, contractorId, representativeId, userId, date, time, typeId, kindId,
                                            note, campaign);

@@ -16,7 +16,9 @@ class GVXMailingTable;
 // Sends one stored template message to the checked addresses of its table, one distribution of
 // the mail unit per address and at most two at a time. The mailing and its recipients are stored
 // before the first send; every result is written to its recipient row as it arrives, and the
-// server takes the next message only once the one before it is recorded as sent.
+// server takes the next message only once the one before it is recorded as sent. When the
+// message's mail account is gone (deleted, also by another program meanwhile), the addresses left
+// are not sent and that is told once.
 class GVMAILBULK_EXPORT GVMailerDialog : public GVForm
 {
     Q_OBJECT
@@ -54,7 +56,9 @@ signals:
 private:
     bool storeMailing(int id);
     void record(const GVMailingRecorder::Outcome& outcome);
-    void onRecorded(int row, bool stored, bool contactStored);
+    void onRecorded(int row, bool stored, bool contactStored, bool contactGone);
+    // The message's account is gone: nothing more starts, and the user is told once.
+    void stopForGoneAccount();
     void startSending();
     // Lets the held message go when nothing before it waits, and starts what may start.
     void advance();

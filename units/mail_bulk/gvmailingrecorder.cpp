@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 #include "gvlog.h"
 #include "gvmailtrace.h"
+#include "gvreferenceerror.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,6 +24,7 @@ struct Result
     int row = -1;
     bool stored = false;
     bool contactStored = false;
+    bool contactGone = false;
 };
 
 } // namespace
@@ -55,7 +57,7 @@ struct GVMailingRecorder::Private
                     q,
                     [q, results] {
                         for (const Result& r : results)
-                            emit q->recorded(r.row, r.stored, r.contactStored);
+                            emit q->recorded(r.row, r.stored, r.contactStored, r.contactGone);
                     },
                     Qt::QueuedConnection);
             }
@@ -132,13 +134,14 @@ struct GVMailingRecorder::Private
             const Outcome& o = batch.at(i);
             if (open && o.contact)
                 results[i].contactStored = storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
-                                                        o.time, o.typeId, o.kindId, o.note, o.campaign);
+                                                        o.time, o.typeId, o.kindId, o.note, o.campaign,
+                                                        &results[i].contactGone);
         }
         if (open && !db.commit()) {
             GV_TRACE(QStringLiteral("Mailing results not committed: ") + db.lastError().text());
             db.rollback();
             for (Result& r : results)
-                r.stored = r.contactStored = false;
+                r.stored = r.contactStored = r.contactGone = false;
             return results;
         }
         *committed = open;
@@ -185,23 +188,37 @@ QTime GVMailingRecorder::timeNow()
 
 bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                                      const QDate& date, const QTime& time, int typeId, int kindId,
-                                     const QString& note, int campaign)
+                                     const QString& note, int campaign, bool* gone)
 {
+    if (gone)
+        *gone = false;
+    // -1 when the read failed.
     auto count = [&db](const QString& sql, const QList<QVariant>& values) {
         QSqlQuery q(db);
         q.prepare(sql);
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec() || !q.next())
-            return 0;
+            return -1;
         return q.value(0).toInt();
+    };
+    // The person's link goes with a deleted contractor or representative: whether one is gone is
+    // read then, and told apart from a representative who was only unlinked.
+    const auto personGone = [&] {
+        if (!gone)
+            return;
+        *gone = (contractorId > 0 && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = ?"), {contractorId}) == 0)
+            || (representativeId > 0
+                && count(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = ?"), {representativeId}) == 0);
     };
     if (representativeId != -2
         && count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? "
                                 "AND ID_GV_REPRESENTATIVE = ?"),
                  {contractorId, representativeId})
-               < 1)
+               < 1) {
+        personGone();
         return false;
+    }
     if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_TYPE WHERE ID = ?"), {typeId}) < 1)
         return false;
     if (count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT_KIND WHERE ID = ?"), {kindId}) < 1)
@@ -223,6 +240,9 @@ bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int rep
     q.addBindValue(campaign);
     if (!q.exec()) {
         GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
+        // The database refuses a contact naming a person deleted meanwhile, also by another program.
+        if (gone)
+            *gone = GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone;
         return false;
     }
     return q.numRowsAffected() == 1;

@@ -49,14 +49,17 @@ public:
 
     // The time now to the second, as mailings and contacts store it (and the window shows it).
     static QTime timeNow();
-    // One GV_CONTACT row after its checks; true when exactly one row was inserted.
+    // One GV_CONTACT row after its checks; true when exactly one row was inserted. gone (when
+    // given) tells whether it was not because its contractor or representative is no longer in
+    // the database (deleted meanwhile, also by another program).
     static bool storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                              const QDate& date, const QTime& time, int typeId, int kindId, const QString& note,
-                             int campaign);
+                             int campaign, bool* gone = nullptr);
 
 signals:
-    // stored: the recipient record holds the outcome; contactStored: the contact asked for is.
-    void recorded(int row, bool stored, bool contactStored);
+    // stored: the recipient record holds the outcome; contactStored: the contact asked for is;
+    // contactGone: it is not, because its contractor or representative is gone.
+    void recorded(int row, bool stored, bool contactStored, bool contactGone);
 
 private:
     struct Private;

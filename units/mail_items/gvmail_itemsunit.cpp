@@ -12,6 +12,7 @@
 #include "gvdbfieldtime.h"
 #include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
+#include "gvdeferredboxes.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvlog.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QSqlError>
 #include <QCoreApplication>
 #include <QDate>
@@ -50,6 +52,9 @@ struct GVMailItemsUnit::Private
     // Distributions whose failures their caller reports, and the reasons of failed ones.
     QHash<int, QPointer<QObject>> reporters;
     QHash<int, QString> distributionErrors;
+    // Held distributions given up by their caller: no result of theirs is heard, also one that
+    // was on its way when they were given up.
+    QSet<int> givenUp;
     // Something of the user's send and receive round failed since it was started.
     bool roundFailed = false;
 };
@@ -463,14 +468,21 @@ int GVMailItemsUnit::holdDistribution(const QString& address, int mailId, QObjec
 
 void GVMailItemsUnit::releaseDistribution(int transactionId, bool go)
 {
-    if (!go)
+    if (!go) {
         d->reporters.remove(transactionId);
+        d->givenUp.insert(transactionId);
+    }
     d->mailer->releaseDistribution(transactionId, go);
 }
 
 QString GVMailItemsUnit::distributionError(int transactionId) const
 {
     return d->distributionErrors.value(transactionId);
+}
+
+bool GVMailItemsUnit::distributionAccountGone(int transactionId) const
+{
+    return d->mailer->distributionAccountGone(transactionId);
 }
 
 bool GVMailItemsUnit::setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot)
@@ -572,8 +584,11 @@ void eraseOne(GVSqlQuery& query, int mailId)
 }
 
 // The list is one transaction (one commit for all of it), each message a step of its own in it.
+// What is told is told once that transaction has ended: nothing erased stays held for other
+// programs while a box is open.
 void eraseAll(GVSqlQuery& query, const QList<int>& ids, bool skipNoIds)
 {
+    GVDeferredBoxes tellAfterwards;
     GVTransactionGuard tx;
     for (int id : ids) {
         if (skipNoIds && (id == 0 || id == -1))
@@ -715,12 +730,16 @@ void GVMailItemsUnit::onMailSentError(int mailId, const QString& error)
 void GVMailItemsUnit::onDistributeMailSent(int transactionId)
 {
     d->reporters.remove(transactionId);
+    if (d->givenUp.remove(transactionId))
+        return;
     emit distributeUserMailSent(transactionId);
 }
 
 void GVMailItemsUnit::onDistributeMailSentError(int transactionId, const QString& error)
 {
     const QPointer<QObject> reporter = d->reporters.take(transactionId);
+    if (d->givenUp.remove(transactionId))
+        return;
     d->distributionErrors.insert(transactionId, error);
     emit distributeUserMailError(transactionId);
     if (!reporter)

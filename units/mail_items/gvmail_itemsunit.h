@@ -47,6 +47,9 @@ public:
     void releaseDistribution(int transactionId, bool go);
     // Why a distribution failed (the server's or the check's words); empty when it did not.
     QString distributionError(int transactionId) const;
+    // The distribution failed because its message's mail account is gone (deleted, also by another
+    // program meanwhile): every other address of that message would fail the same way.
+    bool distributionAccountGone(int transactionId) const;
     bool setSendSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
     bool setDistributeSlots(QObject* receiver, const char* sentSlot, const char* errorSlot);
 

@@ -10,6 +10,7 @@
 #include "gvmailtrace.h"
 #include "gvmessagebox.h"
 #include "gvpop3.h"
+#include "gvrecordcheck.h"
 #include "gvsmtp.h"
 #include "gvsqlquery.h"
 
@@ -32,6 +33,7 @@ struct ServerPair
 {
     GVSmtp* smtp = nullptr;
     GVPop3* pop3 = nullptr;
+    QString name;   // the account as the user knows it (its address)
 };
 
 struct MailShell
@@ -62,12 +64,24 @@ struct MailTemplate
     QString faults;
 };
 
-// A distribution in flight: its transaction and the stored message it sends.
+// A distribution in flight: its transaction, the stored message it sends and the account it goes
+// through.
 struct Distribution
 {
     int transactionId = -1;
     int mailId = -1;
+    int accountId = -1;
 };
+
+// The account is no longer in the database (deleted, also by another program that this one has not
+// heard of): a plain read as a message goes through it. A read that fails leaves the message to go.
+bool accountGone(int accountId)
+{
+    return accountId > 0
+        && GVRecordCheck::exists(QStringLiteral("GV_MAIL_ACCOUNT"), accountId) == GVRecordCheck::Gone;
+}
+
+const char* const goneAccountReason = "Konto pocztowe wiadomości zostało usunięte";
 
 // Addresses of a comma list; a comma inside quotes or angle brackets separates nothing.
 int addressCount(const QString& list)
@@ -176,32 +190,45 @@ struct GVMailer::Private
     QHash<GVMail*, Arrival> arrivals;
     std::unique_ptr<GVMailInboxWriter> writer;
     QStringList unstored;   // received messages that could not be stored, until reported
+    // Accounts whose receiving round met the database's refusal of their messages (the account
+    // deleted meanwhile): nothing more of the round is stored, until the round ends and is told.
+    QSet<int> goneReceiving;
+    // Distributions that failed because their message's account is gone.
+    QSet<int> goneDistributions;
 
     GVMailInboxWriter* inbox(GVMailer* q)
     {
         if (!writer) {
             writer = std::make_unique<GVMailInboxWriter>();
             QObject::connect(writer.get(), &GVMailInboxWriter::stored, q,
-                             [this](GVMail* stored, bool ok) { onStored(stored, ok); });
+                             [this](GVMail* stored, bool ok, bool accountGone) { onStored(stored, ok, accountGone); });
         }
         return writer.get();
     }
 
     // A message counts as received by its client only once committed; one that could not be
-    // stored stays on the server and comes again with the next round.
-    void onStored(GVMail* mail, bool ok)
+    // stored stays on the server and comes again with the next round. One refused because its
+    // account is gone ends what is stored of that account's round.
+    void onStored(GVMail* mail, bool ok, bool accountGone)
     {
         const Arrival a = arrivals.take(mail);
-        if (!ok) {
+        if (accountGone) {
+            goneReceiving.insert(a.accId);
+        } else if (!ok) {
             const QString subject = mail->subject().trimmed();
             unstored << GVMailer::tr("„%1” od %2")
                             .arg(subject.isEmpty() ? GVMailer::tr("(bez tematu)") : subject, mail->from());
         }
         if (a.pop3)
             a.pop3->confirmStored(mail, ok);
-        // A large message is freed off this thread: unmapping its pages could hold the window
-        // for long on a busy machine.
-        if (mail->getMemSize() >= largeMessage)
+        dispose(mail);
+    }
+
+    // A received message is freed; a large one off this thread: unmapping its pages could hold
+    // the window for long on a busy machine.
+    void dispose(GVMail* mail)
+    {
+        if (writer && mail->getMemSize() >= largeMessage)
             writer->dispose(mail);
         else
             delete mail;
@@ -598,7 +625,7 @@ bool GVMailer::loadServers()
         return false;
     }
     GVSqlQuery q(QStringLiteral("SELECT M.ID,M.HOST_NAME_SEND,M.HOST_NAME_RECEIVE,M.USER_NAME_RECEIVE,"
-                                "M.PASSWORD_RECEIVE,M.REMEMBER_PASSWD_RECEIVE FROM GV_MAIL_ACCOUNT M "
+                                "M.PASSWORD_RECEIVE,M.REMEMBER_PASSWD_RECEIVE,M.MAIL FROM GV_MAIL_ACCOUNT M "
                                 "WHERE M.ID_GV_USERS=")
                  + QString::number(userId));
     while (q.next()) {
@@ -610,17 +637,21 @@ bool GVMailer::loadServers()
         connect(pair.smtp, &GVSmtp::sentMail, this, &GVMailer::onSentMail);
         connect(pair.smtp, &GVSmtp::disconnected, this, &GVMailer::onSmtpDisconnected);
         pair.pop3 = new GVPop3(q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+        pair.name = q.value(6).toString().trimmed().isEmpty() ? q.value(2).toString() : q.value(6).toString().trimmed();
         // A message counts as received only once it is committed here.
         pair.pop3->setConfirmStorage(true);
         connect(pair.pop3, &GVPop3::status, this, &GVMailer::onPop3Status);
         connect(pair.pop3, &GVPop3::error, this, &GVMailer::onPop3Error);
         connect(pair.pop3, &GVPop3::newMail, this, &GVMailer::onNewMail);
         connect(pair.pop3, &GVPop3::disconnected, this, &GVMailer::onPop3Disconnected);
+        // The record of an account whose round met its deletion is left alone.
         connect(pair.pop3, &GVPop3::recognised, this, [this, accId](const QString& uid, const QString& digest) {
-            d->inbox(this)->nameReceived(accId, uid, digest);
+            if (!d->goneReceiving.contains(accId))
+                d->inbox(this)->nameReceived(accId, uid, digest);
         });
         connect(pair.pop3, &GVPop3::vanished, this, [this, accId](const GVMailInboxWriter::Received& gone) {
-            d->inbox(this)->forgetReceived(accId, gone);
+            if (!d->goneReceiving.contains(accId))
+                d->inbox(this)->forgetReceived(accId, gone);
         });
         const auto old = d->serverMap.constFind(accId);
         if (old != d->serverMap.cend()) {
@@ -738,16 +769,24 @@ int GVMailer::performDistribute(const QString& address, int mailId, bool held)
         return transactionId;
     }
     const int accId = t->stored.accountId;
-    // An account deleted by another program may still be loaded here: it sends nothing either.
-    if (!d->serverMap.contains(accId) || t->stored.account != GVMailerOutbox::Message::Account::Own) {
-        d->release({transactionId, mailId});
+    using Account = GVMailerOutbox::Message::Account;
+    // An account deleted, also by another program while the template is held read and its client
+    // is still loaded here, sends nothing: looked up as each message goes (a held one as it is
+    // let go).
+    if (t->stored.account == Account::Deleted || (!held && t->stored.account == Account::Own && accountGone(accId))) {
+        d->release({transactionId, mailId, accId});
+        reportDistributionError(transactionId, tr(goneAccountReason), true);
+        return transactionId;
+    }
+    if (!d->serverMap.contains(accId) || t->stored.account != Account::Own) {
+        d->release({transactionId, mailId, accId});
         reportDistributionError(transactionId, tr("Skonfiguruj konto pocztowe"));
         return transactionId;
     }
     QString missing;
     GVMail* mail = Private::build(t->stored, &missing);
     if (!mail) {
-        d->release({transactionId, mailId});
+        d->release({transactionId, mailId, accId});
         reportDistributionError(transactionId, missingAttachment(missing));
         return transactionId;
     }
@@ -766,11 +805,11 @@ int GVMailer::performDistribute(const QString& address, int mailId, bool held)
     bad = t->faults;
     if (!bad.isEmpty()) {
         delete mail;
-        d->release({transactionId, mailId});
+        d->release({transactionId, mailId, accId});
         reportDistributionError(transactionId, tr("Błędny adres: %1").arg(bad));
         return transactionId;
     }
-    d->distributionMap.insert(mail, {transactionId, mailId});
+    d->distributionMap.insert(mail, {transactionId, mailId, accId});
     if (held)
         d->holdDistribution(mail, accId);
     else
@@ -789,16 +828,21 @@ void GVMailer::releaseDistribution(int transactionId, bool go)
     }
     if (!mail)
         return;
+    // Its account looked up as it goes: one deleted since the message was held never goes, and
+    // its failure says so.
+    const bool gone = go && accountGone(d->distributionMap.value(mail).accountId);
     const auto waiting = d->deferred.find(mail);
     if (waiting != d->deferred.end()) {
         const int accId = waiting.value();
         d->deferred.erase(waiting);
-        if (go) {
+        if (go && !gone) {
             performSend(mail, accId);
             return;
         }
         d->release(d->distributionMap.take(mail));
         delete mail;
+        if (gone)
+            reportDistributionError(transactionId, tr(goneAccountReason), true);
         return;
     }
     for (auto it = d->heldDistributions.begin(); it != d->heldDistributions.end(); ++it) {
@@ -806,18 +850,27 @@ void GVMailer::releaseDistribution(int transactionId, bool go)
             continue;
         GVSmtp* smtp = it.key();
         d->heldDistributions.erase(it);
-        if (!go) {
+        if (!go || gone) {
             // Its failure comes from the client and is told to nobody.
             d->cancelled.insert(mail);
             d->release(d->distributionMap.take(mail));
         }
-        smtp->release(go);
+        smtp->release(go && !gone);
+        if (gone)
+            reportDistributionError(transactionId, tr(goneAccountReason), true);
         return;
     }
 }
 
-void GVMailer::reportDistributionError(int transactionId, const QString& text)
+bool GVMailer::distributionAccountGone(int transactionId) const
 {
+    return d->goneDistributions.contains(transactionId);
+}
+
+void GVMailer::reportDistributionError(int transactionId, const QString& text, bool accountGone)
+{
+    if (accountGone)
+        d->goneDistributions.insert(transactionId);
     // After the caller has the id in hand, as with a failure the server reports.
     QMetaObject::invokeMethod(
         this, [this, transactionId, text]() { emit distributeMailError(transactionId, text); },
@@ -827,15 +880,28 @@ void GVMailer::reportDistributionError(int transactionId, const QString& text)
 void GVMailer::performReceive()
 {
     // Each client learns what its account received before from the record in the database (where
-    // a list its settings file kept is carried over once), then fetches what is new.
+    // a list its settings file kept is carried over once), then fetches what is new. An account gone
+    // from the database (deleted, also by another program) is not fetched: that is told once, as
+    // the end of its session.
     for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
         const QPointer<GVPop3> pop3 = it->pop3;
         const QStringList settingsList = pop3->settingsList();
+        const QString name = it->name;
         d->inbox(this)->readReceived(
-            it.key(), settingsList, [this, pop3, settingsList](bool ok, const GVMailInboxWriter::Received& received) {
+            it.key(), settingsList,
+            [this, pop3, settingsList, name](GVMailInboxWriter::Reading reading,
+                                             const GVMailInboxWriter::Received& received) {
                 if (!pop3)
                     return;
-                if (!ok) {
+                if (reading == GVMailInboxWriter::Reading::AccountGone) {
+                    const QString text =
+                        tr("Konto pocztowe %1 zostało usunięte; poczta z niego nie została pobrana").arg(name);
+                    GV_TRACE(QStringLiteral("Mail module : ") + text);
+                    emit mailRecvError(-1, text);
+                    emit updateGui();
+                    return;
+                }
+                if (reading != GVMailInboxWriter::Reading::Read) {
                     const QString text = tr("Nie udało się odczytać z bazy danych, które wiadomości zostały już "
                                             "odebrane; poczta nie została pobrana");
                     GV_TRACE(QStringLiteral("Mail module : ") + text);
@@ -978,6 +1044,13 @@ void GVMailer::onNewMail(GVMail* mail)
         if (it->pop3 == a.pop3)
             a.accId = it.key();
     }
+    if (d->goneReceiving.contains(a.accId)) {
+        // Its account is gone: the rest of its round is neither stored nor counted as received.
+        if (a.pop3)
+            a.pop3->confirmStored(mail, false);
+        d->dispose(mail);
+        return;
+    }
     d->arrivals.insert(mail, a);
     d->inbox(this)->store(mail, GVMailItemsUnit::Inbox, a.accId, GVAppWindow::getLoggedUserId(),
                           a.pop3 ? a.pop3->uidOf(mail) : QString(), a.pop3 ? a.pop3->digestOf(mail) : QString());
@@ -995,8 +1068,17 @@ void GVMailer::onPop3Error(const QString& text)
     emit mailRecvError(-1, text);
 }
 
-void GVMailer::onPop3Disconnected(GVPop3*)
+void GVMailer::onPop3Disconnected(GVPop3* client)
 {
+    for (auto it = d->serverMap.cbegin(); it != d->serverMap.cend(); ++it) {
+        if (it->pop3 != client || !d->goneReceiving.remove(it.key()))
+            continue;
+        const QString text = tr("Konto pocztowe %1 zostało usunięte w trakcie odbierania poczty; pobrane z niego "
+                                "wiadomości nie zostały zapisane i pozostają na serwerze")
+                                 .arg(it->name);
+        GV_TRACE(QStringLiteral("Mail module : ") + text);
+        emit mailRecvError(-1, text);
+    }
     d->reportUnstored(this);
     emit updateGui();
 }

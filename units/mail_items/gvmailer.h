@@ -21,6 +21,9 @@ class GVSmtp;
 // A send pass sends the outbox one message at a time, each claimed first so that no other program
 // sends it too; once the server accepted it, a raw copy goes to the sent folder and the outbox row
 // is erased (GVMailerOutbox). Received messages are stored in the inbox. Distributions send a stored message to one address and store nothing.
+// Nothing is sent through, fetched through or filed under an account that is gone (deleted, also by
+// another program): it is looked up as a message goes or a fetch starts, and a message the database
+// refuses because its account is gone ends that account's part of the round.
 // Also converts between stored rows and GVMail objects (text form: columns and attachment files;
 // raw form: the compressed message text).
 class GVMAILITEMS_EXPORT GVMailer : public QObject
@@ -53,8 +56,12 @@ public:
     // held: the server does not take the message until releaseDistribution(); its text waits at
     // its client meanwhile (or, where that client holds another message, here).
     int performDistribute(const QString& address, int mailId, bool held = false);
-    // A held distribution goes, or never goes and reports nothing; none that is over already.
+    // A held distribution goes, or never goes and reports nothing; none that is over already. One
+    // whose account is gone by now does not go: it fails as distributionAccountGone().
     void releaseDistribution(int transactionId, bool go);
+    // The distribution failed because its message's mail account is gone: every address of that
+    // message would fail the same way.
+    bool distributionAccountGone(int transactionId) const;
     void setCurrentMail(int mailId);
     GVMail* currentMail(int* mailId = nullptr) const;
     int accountCount() const;
@@ -98,7 +105,7 @@ signals:
 private:
     void clearServers();
     bool loadServers();
-    void reportDistributionError(int transactionId, const QString& text);
+    void reportDistributionError(int transactionId, const QString& text, bool accountGone = false);
     // The status (and progress trace) telling how many files a message to be sent carries.
     void attachmentStatus(int count);
     // The files attached to a stored message, in the order they were added.

@@ -5,6 +5,7 @@
 #include "gvlog.h"
 #include "gvmail.h"
 #include "gvmailrow.h"
+#include "gvreferenceerror.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -87,8 +88,16 @@ private:
     QSqlQuery m_find;
 };
 
-// How a message fared in a slice.
-enum class Outcome { Stored, Failed, Contested };
+// How a message fared in a slice. AccountGone: its account is not in the database (deleted meanwhile,
+// also by another program), so no row of it can be written.
+enum class Outcome { Stored, Failed, Contested, AccountGone };
+
+// The row was refused because the account it names is gone.
+bool accountGone(const QSqlQuery& row)
+{
+    const GVReferenceError e(row.lastError());
+    return e.kind() == GVReferenceError::NamesGone && e.column() == QLatin1String("ID_GV_MAIL_ACCOUNT");
+}
 
 // Stores one message with its note through the slice's prepared row statement (none when the
 // database refused it); false in broken when the transaction holds a row without its note and must
@@ -99,7 +108,7 @@ Outcome storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job
 {
     const int id = row ? GVMailRow::insertRaw(*row, j.mail, j.folderId, j.accountId, j.userId) : -1;
     if (id <= 0)
-        return Outcome::Failed;
+        return row && accountGone(*row) ? Outcome::AccountGone : Outcome::Failed;
     if (note.add(j.accountId, j.uid, j.digest))
         return Outcome::Stored;
     GV_TRACE(QStringLiteral("Mail module : received message not noted: ") + note.error());
@@ -114,13 +123,13 @@ Outcome storeOne(QSqlDatabase& db, QSqlQuery* row, ReceivedNote& note, const Job
 
 // A contested message once more, in transactions of its own begun after the slice's: stored by
 // this program, or found noted by the other one once that one has ended (a note the other program
-// still holds makes the insert wait for its end).
-bool storeContested(QSqlDatabase& db, const Job& j)
+// still holds makes the insert wait for its end). Stored, Failed or AccountGone.
+Outcome storeContested(QSqlDatabase& db, const Job& j)
 {
     constexpr int attempts = 3;
     for (int i = 0; i < attempts; ++i) {
         if (!db.transaction())
-            return false;
+            return Outcome::Failed;
         bool broken = false;
         Outcome outcome = Outcome::Failed;
         {
@@ -130,13 +139,13 @@ bool storeContested(QSqlDatabase& db, const Job& j)
             outcome = storeOne(db, prepared ? &row : nullptr, note, j, &broken);
         }
         if (outcome == Outcome::Stored && !broken && db.commit())
-            return true;
+            return Outcome::Stored;
         db.rollback();
-        if (outcome == Outcome::Failed)
-            return false;
+        if (outcome == Outcome::Failed || outcome == Outcome::AccountGone)
+            return outcome;
         // Refused again: a transaction begun now sees what the other program committed.
         if (!db.transaction())
-            return false;
+            return Outcome::Failed;
         bool noted = false;
         {
             ReceivedNote note(db);
@@ -145,10 +154,10 @@ bool storeContested(QSqlDatabase& db, const Job& j)
         db.commit();
         if (noted) {
             GV_TRACE(QStringLiteral("Mail module : received message stored by another program"));
-            return true;
+            return Outcome::Stored;
         }
     }
-    return false;
+    return Outcome::Failed;
 }
 
 // A message received without a name gets the one its server gives it now.
@@ -216,21 +225,34 @@ void settleNotes(QSqlDatabase& db, const Job& j)
     apply(QStringLiteral("DELETE FROM GV_MAIL_RECEIVED WHERE ID = ?"), drop);
 }
 
-// The record of one account, with the entries of a settings file's list it lacked added.
-bool readRecord(QSqlDatabase& db, int accountId, const QStringList& settingsList,
-                GVMailInboxWriter::Received* received)
+// The record of one account, with the entries of a settings file's list it lacked added; none of
+// an account that is gone.
+GVMailInboxWriter::Reading readRecord(QSqlDatabase& db, int accountId, const QStringList& settingsList,
+                                      GVMailInboxWriter::Received* received)
 {
+    using Reading = GVMailInboxWriter::Reading;
     received->clear();
+    {
+        // A plain read: the account deleted after it is told by the refusal of its first message.
+        QSqlQuery account(db);
+        if (!account.prepare(QStringLiteral("SELECT 1 FROM GV_MAIL_ACCOUNT WHERE ID = ?")))
+            return Reading::Failed;
+        account.addBindValue(accountId);
+        if (!account.exec())
+            return Reading::Failed;
+        if (!account.next())
+            return Reading::AccountGone;
+    }
     QSet<QString> uids;
     QSet<QString> digests;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("SELECT UIDL, DIGEST FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = ?")))
-            return false;
+            return Reading::Failed;
         q.addBindValue(accountId);
         if (!q.exec())
-            return false;
+            return Reading::Failed;
         while (q.next()) {
             const QString uid = q.value(0).toString();
             const QString digest = q.value(1).toString().trimmed();
@@ -249,26 +271,34 @@ bool readRecord(QSqlDatabase& db, int accountId, const QStringList& settingsList
         missing.append(byDigest ? qMakePair(QString(), key) : qMakePair(key, QString()));
     }
     if (missing.isEmpty())
-        return true;
+        return Reading::Read;
     if (!db.transaction())
-        return false;
+        return Reading::Failed;
     {
         ReceivedNote note(db);
         for (const auto& m : std::as_const(missing)) {
             if (!note.add(accountId, m.first, m.second)) {
                 GV_TRACE(QStringLiteral("Mail module : list of received messages not carried over: ") + note.error());
                 db.rollback();
-                return false;
+                return Reading::Failed;
             }
         }
     }
     if (!db.commit()) {
         db.rollback();
-        return false;
+        return Reading::Failed;
     }
     received->append(missing);
-    return true;
+    return Reading::Read;
 }
+
+// What the owner hears of one stored message.
+struct Told
+{
+    GVMail* mail = nullptr;
+    bool ok = false;
+    bool accountGone = false;
+};
 
 } // namespace
 
@@ -316,8 +346,11 @@ struct GVMailInboxWriter::Private
                 slice = queue.mid(0, sliceMessages);
                 queue.remove(0, slice.size());
             }
-            QList<QPair<GVMail*, bool>> outcome;
+            QList<Told> outcome;
             QList<Job> contested;
+            // Accounts whose messages the database refused in this slice: gone, so the rest of
+            // theirs is not written either.
+            QSet<int> gone;
             QSqlDatabase db;
             const bool open = begin(db);
             bool broken = false;
@@ -345,11 +378,16 @@ struct GVMailInboxWriter::Private
                             settleNotes(db, j);
                         continue;
                     }
-                    const Outcome o = open ? storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken)
-                                           : Outcome::Failed;
+                    Outcome o = Outcome::Failed;
+                    if (gone.contains(j.accountId))
+                        o = Outcome::AccountGone;
+                    else if (open)
+                        o = storeOne(db, rowPrepared ? &row : nullptr, *note, j, &broken);
                     if (o == Outcome::Contested)
                         contested << j;
-                    outcome << qMakePair(j.mail, o == Outcome::Stored);
+                    if (o == Outcome::AccountGone)
+                        gone.insert(j.accountId);
+                    outcome << Told{j.mail, o == Outcome::Stored, o == Outcome::AccountGone};
                 }
             }
             if (done < slice.size()) {
@@ -360,21 +398,23 @@ struct GVMailInboxWriter::Private
                 GV_TRACE(QStringLiteral("Mail module : received messages not committed: ") + db.lastError().text());
                 db.rollback();
                 for (auto& o : outcome)
-                    o.second = false;
+                    o.ok = false;
                 contested.clear();
             }
             for (const Job& j : std::as_const(contested)) {
-                const bool stored = storeContested(db, j);
+                const Outcome stored = storeContested(db, j);
                 for (auto& o : outcome) {
-                    if (o.first == j.mail)
-                        o.second = stored;
+                    if (o.mail == j.mail) {
+                        o.ok = stored == Outcome::Stored;
+                        o.accountGone = stored == Outcome::AccountGone;
+                    }
                 }
             }
             if (!open)
                 GV_TRACE(QStringLiteral("Mail module : no connection for received messages: ") + db.lastError().text());
             QMetaObject::invokeMethod(q, [q, outcome] {
                 for (const auto& o : outcome)
-                    emit q->stored(o.first, o.second);
+                    emit q->stored(o.mail, o.ok, o.accountGone);
             }, Qt::QueuedConnection);
         }
     }
@@ -416,22 +456,23 @@ void GVMailInboxWriter::dispose(GVMail* mail)
 }
 
 void GVMailInboxWriter::readReceived(int accountId, const QStringList& settingsList,
-                                     std::function<void(bool ok, const Received& received)> done)
+                                     std::function<void(Reading reading, const Received& received)> done)
 {
     d->thread.post([this, accountId, settingsList, done] {
         if (d->stopping)
             return;
         Received received;
         QSqlDatabase db = d->thread.database();
-        bool ok = db.isOpen() && readRecord(db, accountId, settingsList, &received);
-        if (!ok) {
+        Reading reading = db.isOpen() ? readRecord(db, accountId, settingsList, &received) : Reading::Failed;
+        if (reading == Reading::Failed) {
             // A connection the engine ended is opened again once.
             db.close();
             db = d->thread.database();
-            ok = db.isOpen() && readRecord(db, accountId, settingsList, &received);
+            reading = db.isOpen() ? readRecord(db, accountId, settingsList, &received) : Reading::Failed;
         }
-        if (!ok)
+        if (reading == Reading::Failed)
             GV_TRACE(QStringLiteral("Mail module : received messages not read: ") + db.lastError().text());
-        QMetaObject::invokeMethod(this, [done, ok, received] { done(ok, received); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [done, reading, received] { done(reading, received); },
+                                  Qt::QueuedConnection);
     });
 }

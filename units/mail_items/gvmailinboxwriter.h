@@ -25,6 +25,9 @@ class GVMailInboxWriter : public QObject
 public:
     // Per message received: its UIDL (empty where the server named none) and the digest of its text.
     using Received = QList<QPair<QString, QString>>;
+    // How reading an account's record went: the account may be gone (deleted, also by another
+    // program), and then nothing is to be fetched for it.
+    enum class Reading { Read, Failed, AccountGone };
 
     GVMailInboxWriter();
     // Waits for the slice in work; messages not written yet are neither written nor reported.
@@ -35,9 +38,10 @@ public:
     void store(GVMail* mail, int folderId, int accountId, int userId, const QString& uid, const QString& digest);
     // What the account received before, read after what was given to store; first the list a
     // settings file kept (UIDLs, "msg:" + digest) is added to the record. done runs on the owner's
-    // thread, with ok false when the record could not be read or the list not added.
+    // thread: Failed when the record could not be read or the list not added, AccountGone (nothing
+    // read or added) when the account is no longer in the database.
     void readReceived(int accountId, const QStringList& settingsList,
-                      std::function<void(bool ok, const Received& received)> done);
+                      std::function<void(Reading reading, const Received& received)> done);
     // A message the account received while its server named none is named uid now.
     void nameReceived(int accountId, const QString& uid, const QString& digest);
     // After a complete round, the messages of the record the server did not list: their notes are
@@ -48,7 +52,9 @@ public:
     void dispose(GVMail* mail);
 
 signals:
-    void stored(GVMail* mail, bool ok);
+    // accountGone: the database refused the message because its account is gone (deleted, also
+    // by another program, while the round ran); nothing of it was stored or noted.
+    void stored(GVMail* mail, bool ok, bool accountGone);
 
 private:
     struct Private;

@@ -89,7 +89,10 @@ void tst_GVMailBulkUnit::mailingsOfMessage()
     QVERIFY(unit()->findMail(mail).isEmpty());
     if (sentFlags.isEmpty())
         return;
-    const int other = mailing(QStringLiteral("inna"), mail + 100000);
+    // A mailing of another message (the database refuses one naming a message that does not exist).
+    const int otherMail = templateMail(account, QStringLiteral("nadawca@firma.pl"), QStringLiteral("inna"), "treść");
+    const int other = mailing(QStringLiteral("inna"), otherMail);
+    QVERIFY(otherMail > 0 && other > 0);
     const int first = mailing(QStringLiteral("pierwsza"), mail);
     const int second = mailing(QStringLiteral("druga"), mail);
     for (int i = 0; i < sentFlags.size(); ++i)

@@ -3,6 +3,7 @@
 #include "gvmailbulkunit.h"
 #include "gvmailerdialog.h"
 #include "gvmessagebox.h"
+#include "gvotherprogram.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
 #include "gvxcustomforeigncombo.h"
@@ -45,12 +46,20 @@ private slots:
     void unlinkedRepresentativeRefusesContactOnly();
     void failuresToldOneBoxAtATime_data();
     void failuresToldOneBoxAtATime();
+    void accountDeletedMidMailingSendsNoMore_data();
+    void accountDeletedMidMailingSendsNoMore();
+    void contactsOfDeletedContractorToldOnce();
+    void templateDeletedBeforeSendingToldAfterRollback();
 
 private:
     GVMailBulkUnit* bulkUnit() const;
     GVMailItemsUnit* mailUnit() const;
     // Three contractors: one address without "@", one contractor with two representatives.
     QList<int> threeContractors();
+    // Three contractors with two good addresses each.
+    QList<int> sixAddresses();
+    // Runs statements in one transaction of another program's connection, committed; why not.
+    static QString asAnotherProgram(const QStringList& statements);
     GVMailerDialog* openDialog(const QList<int>& contractors, int campaign = -1);
     static void choose(GVMailerDialog* dialog, int mailId, const QString& name);
     static QPushButton* button(GVMailerDialog* dialog, const char* name);
@@ -103,6 +112,36 @@ QList<int> tst_GVMailerDialog::threeContractors()
     const int c = contractor(QStringLiteral("Gamma ") + tag);
     email(c, QStringLiteral("gamma%1@x.pl").arg(tag));
     return {a, b, c};
+}
+
+QList<int> tst_GVMailerDialog::sixAddresses()
+{
+    const QString tag = QString::number(++m_serial);
+    QList<int> out;
+    for (const QString& name : {QStringLiteral("Kappa"), QStringLiteral("Lambda"), QStringLiteral("Omega")}) {
+        const int c = contractor(name + QLatin1Char(' ') + tag);
+        email(c, QStringLiteral("%1%2a@x.pl").arg(name.toLower(), tag));
+        email(c, QStringLiteral("%1%2b@x.pl").arg(name.toLower(), tag));
+        out << c;
+    }
+    return out;
+}
+
+QString tst_GVMailerDialog::asAnotherProgram(const QStringList& statements)
+{
+    GVOtherProgram other;
+    QSqlDatabase& db = other.db();
+    if (!db.isOpen() || !db.transaction())
+        return QStringLiteral("no connection: ") + db.lastError().text();
+    QSqlQuery q(db);
+    for (const QString& sql : statements) {
+        if (!q.exec(sql)) {
+            const QString error = sql + QStringLiteral(": ") + q.lastError().text();
+            db.rollback();
+            return error;
+        }
+    }
+    return db.commit() ? QString() : db.lastError().text();
 }
 
 GVMailerDialog* tst_GVMailerDialog::openDialog(const QList<int>& contractors, int campaign)
@@ -577,6 +616,170 @@ void tst_GVMailerDialog::failuresToldOneBoxAtATime()
                    {mailing}), 5);
     // The closing count is of the addresses chosen, also those a stop left unsent.
     QCOMPARE(texts.last(), QStringLiteral("Wysyłka zakończona. Wysłano 0 z 5 wiadomości."));
+}
+
+void tst_GVMailerDialog::accountDeletedMidMailingSendsNoMore_data()
+{
+    QTest::addColumn<bool>("moved");    // the template moved to another account, else an older row
+    QTest::newRow("template moved off the account, account deleted") << true;
+    QTest::newRow("older row naming the account, account deleted") << false;
+}
+
+// Another program deletes the template's account once the first address is reached: it moves the
+// template to another account first, or the template is an older database's row whose reference
+// the database does not check. The addresses left never reach the server; one box says so, the
+// closing count is true, and nothing is stored naming the account.
+void tst_GVMailerDialog::accountDeletedMidMailingSendsNoMore()
+{
+    QFETCH(bool, moved);
+    const int account = MailBulkFixture::account(QStringLiteral("dzial@firma.pl"), m_server.address());
+    QVERIFY(account > 0);
+    const int mail = templateMail(account, QStringLiteral("dzial@firma.pl"), QTest::currentDataTag(),
+                                  QStringLiteral("Dzień dobry"));
+    QVERIFY(mail > 0);
+    if (!moved)
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(mail)));
+    mailUnit()->updateServers();
+    const int before = m_server.received().size();
+    const int campaign = moved ? 4242 : 4243;
+    GVMailerDialog* dialog = openDialog(sixAddresses(), campaign);
+    GVXMailingTable* table = dialog->mailingTable();
+    QCOMPARE(table->numRows(), 6);
+    choose(dialog, mail, QStringLiteral("Konto usunięte"));
+    dialog->dialog()->findChild<QCheckBox*>(QStringLiteral("contact"))->click();
+    dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("type"))->setValue(2);
+    dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("kind"))->setValue(3);
+    // Deleted as soon as the first address is recorded as reached, before anything else goes.
+    QString deleted;
+    connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
+        if (!deleted.isEmpty() || item->column() != GVXMailingTable::SentCol || item->text() != QStringLiteral("Wyslane"))
+            return;
+        QStringList statements;
+        if (moved)
+            statements << QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = %1 WHERE ID = %2").arg(m_account).arg(mail);
+        statements << QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(account);
+        const QString error = asAnotherProgram(statements);
+        deleted = error.isEmpty() ? QStringLiteral("ok") : error;
+    });
+    auto disconnectTable = qScopeGuard([&] { disconnect(table, nullptr, this, nullptr); });
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(deleted, QStringLiteral("ok"));
+    QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
+    QCoreApplication::processEvents();
+
+    // One message went; the rest were told of once, and the count says so.
+    QCOMPARE(m_server.received().size() - before, 1);
+    QStringList texts;
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        texts << r.text;
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("Konto pocztowe, z którego wysyłana jest wiadomość, zostało usunięte. Wysyłka "
+                                         "została przerwana: pozostałe wiadomości nie zostały wysłane, a ich adresy "
+                                         "pozostają do wysłania."),
+                          QStringLiteral("Wysyłka zakończona. Wysłano 1 z 6 wiadomości.")}));
+    int sent = 0;
+    for (int row = 0; row < table->numRows(); ++row) {
+        sent += table->isSent(row);
+        QCOMPARE(table->isToSend(row), !table->isSent(row));
+    }
+    QCOMPARE(sent, 1);
+    const int mailing = count(QStringLiteral("SELECT MAX(ID) FROM GV_MAIL_BULK WHERE NAME = ?"),
+                              {QStringLiteral("Konto usunięte")});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 1 "
+                                  "AND ID_GV_TO_SEND = 0"), {mailing}), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_MITEM WHERE ID_GV_MAIL_BULK = ? AND ID_GV_SENT = 0 "
+                                  "AND ID_GV_TO_SEND = 1"), {mailing}), 5);
+    // A contact for the address reached only; no message row names the account but the template.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_CAMPAIGN = ?"), {campaign}), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_ACCOUNT = ? AND ID <> ?"),
+                   {account, mail}),
+             0);
+}
+
+// Another program deletes a contractor while a mailing with contacts reaches its addresses: they
+// still get the message (the table holds them), their contacts cannot be recorded, and the closing
+// box says so once, in Polish; the count is true and no other box is shown.
+void tst_GVMailerDialog::contactsOfDeletedContractorToldOnce()
+{
+    GVMailerDialog* dialog = openDialog(sixAddresses(), 4343);
+    GVXMailingTable* table = dialog->mailingTable();
+    QCOMPARE(table->numRows(), 6);
+    choose(dialog, m_mail, QStringLiteral("Kontrahent usunięty"));
+    dialog->dialog()->findChild<QCheckBox*>(QStringLiteral("contact"))->click();
+    dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("type"))->setValue(2);
+    dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("kind"))->setValue(3);
+    const int victim = table->contractorId(table->numRows() - 1);
+    QStringList victimAddresses;
+    for (int row = 0; row < table->numRows(); ++row) {
+        if (table->contractorId(row) == victim)
+            victimAddresses << table->text(row, GVXMailingTable::AddressCol);
+    }
+    QCOMPARE(victimAddresses.size(), 2);
+    QString deleted;
+    connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
+        if (!deleted.isEmpty() || item->column() != GVXMailingTable::SentCol || item->text() != QStringLiteral("Wyslane"))
+            return;
+        // None of its addresses has been reached yet.
+        if (table->contractorId(item->row()) == victim) {
+            deleted = QStringLiteral("its address went first");
+            return;
+        }
+        const QString error = asAnotherProgram({QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(victim)});
+        deleted = error.isEmpty() ? QStringLiteral("ok") : error;
+    });
+    auto disconnectTable = qScopeGuard([&] { disconnect(table, nullptr, this, nullptr); });
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(deleted, QStringLiteral("ok"));
+    QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        texts << r.text;
+    QCOMPARE(texts, QStringList{QStringLiteral("Wysyłka zakończona. Wysłano 6 z 6 wiadomości.\n\nNie zapisano "
+                                               "kontaktu z adresatami: %1 – kontrahent albo przedstawiciel został w "
+                                               "międzyczasie usunięty.")
+                                    .arg(victimAddresses.join(QLatin1String(", ")))});
+    for (int row = 0; row < table->numRows(); ++row)
+        QVERIFY(table->isSent(row));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_CAMPAIGN = 4343")), 4);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_CONTRACTOR = ?"), {victim}), 0);
+}
+
+// The chosen message deleted by another program before "Wyślij": nothing is stored or sent, the
+// user is told in Polish, and no box is shown while the mailing's transaction is open.
+void tst_GVMailerDialog::templateDeletedBeforeSendingToldAfterRollback()
+{
+    const int mail = templateMail(m_account, QStringLiteral("biuro@firma.pl"), QStringLiteral("Do usunięcia"),
+                                  QStringLiteral("Dzień dobry"));
+    QVERIFY(mail > 0);
+    const int mailings = count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_BULK"));
+    const int before = m_server.received().size();
+    GVMailerDialog* dialog = openDialog(sixAddresses());
+    choose(dialog, mail, QStringLiteral("Bez szablonu"));
+    QCOMPARE(asAnotherProgram({QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = %1").arg(mail)}), QString());
+    QStringList inTransaction;
+    GVMessageBox::setResponder([&](const GVMessageBox::Record& box) {
+        if (GVAppWindow::isTransactionActive())
+            inTransaction << box.text;
+        return -1;
+    });
+    auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    button(dialog, "pushButton1")->click();
+    QVERIFY2(inTransaction.isEmpty(), qPrintable(inTransaction.join(QLatin1Char('\n'))));
+    QVERIFY(!GVMessageBox::history().isEmpty());
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Nie udało się zapisać mailingu. Nic nie zostało wysłane."));
+    for (const GVMessageBox::Record& r : GVMessageBox::history()) {
+        for (const char* raw : {"FOREIGN", "violation", "GV_", "REF_"})
+            QVERIFY2(!r.text.contains(QLatin1String(raw), Qt::CaseInsensitive), qPrintable(r.text));
+    }
+    QCOMPARE(dialog->inFlight(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_BULK")), mailings);
+    QCOMPARE(m_server.received().size(), before);
 }
 
 GV_TEST_MAIN(tst_GVMailerDialog)

@@ -70,6 +70,8 @@ private slots:
     void messageWithoutAccountRefusedOnce();
     void distributionOfTemplateWithoutAccount_data();
     void distributionOfTemplateWithoutAccount();
+    void accountDeletedWhileDistributingSendsNoMore_data();
+    void accountDeletedWhileDistributingSendsNoMore();
     void badStoredAddressNeverSent_data();
     void badStoredAddressNeverSent();
     void receivedMessagesLandInInbox();
@@ -279,9 +281,16 @@ void tst_GVMailer::distributionWithoutAccountOrMessageReportsError_data()
 void tst_GVMailer::distributionWithoutAccountOrMessageReportsError()
 {
     QFETCH(bool, withMessage);
-    const int mail = withMessage ? outboxMessage(4242, QStringLiteral("x@przyklad.pl"), QStringLiteral("t")) : 987654;
-    if (withMessage)
+    // An account this program has not loaded: another user's.
+    const int foreign = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
+                                                              "VALUES (%1, 'obcy@przyklad.pl')")
+                                                   .arg(m_user + 1000));
+    QVERIFY(foreign > 0);
+    const int mail = withMessage ? outboxMessage(foreign, QStringLiteral("x@przyklad.pl"), QStringLiteral("t")) : 987654;
+    if (withMessage) {
+        QVERIFY(mail > 0);
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    }
     QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
     const int id = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail);
     // Reported later, once the caller holds the id.
@@ -291,6 +300,9 @@ void tst_GVMailer::distributionWithoutAccountOrMessageReportsError()
     QCOMPARE(failed.first().first().toInt(), id);
     QCOMPARE(GVMessageBox::history().size(), 1);
     QVERIFY(GVMessageBox::last().text.startsWith(QStringLiteral("Wystąpił błąd podczas wysyłania. ")));
+    QCOMPARE(unit()->distributionError(id), withMessage ? QStringLiteral("Skonfiguruj konto pocztowe")
+                                                        : QStringLiteral("Brak wiadomości do wysłania"));
+    QVERIFY(!unit()->distributionAccountGone(id));
 }
 
 void tst_GVMailer::templateReadOnceWhileDistributing_data()
@@ -1112,11 +1124,15 @@ void tst_GVMailer::userWithoutAccountKeepsOutbox()
     unit()->updateServers();
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().first().toString(), QStringLiteral("Aktywnych kont uzytkownika : 0"));
-    const int id = outboxMessage(3, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Bez konta"));
+    const int foreign = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
+                                                              "VALUES (%1, 'obcy@przyklad.pl')")
+                                                   .arg(m_user + 1000));
+    const int id = outboxMessage(foreign, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Bez konta"));
+    QVERIFY(id > 0);
     unit()->onSend();
     unit()->onReceive();
     QVERIFY(waitFor([&] { return !unit()->mailer()->isSending(); }));
-    // Account 3 is none of the user's: the message is refused, and the box names it.
+    // The account is none of the user's: the message is refused, and the box names it.
     QCOMPARE(GVMessageBox::history().size(), 1);
     QVERIFY2(GVMessageBox::last().text.startsWith(
                  QStringLiteral("Wystąpił błąd podczas wysyłania. Wiadomość „Bez konta” do jan@przyklad.pl ")),
@@ -1129,9 +1145,12 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce_data()
 {
     QTest::addColumn<QString>("how");       // how the message came to name no account of the user
     QTest::addColumn<QString>("reason");
+    // A message can name a deleted account only as an older database's row, whose reference the
+    // database does not check (the account list and the database refuse to delete an account a
+    // checked row names, and refuse a row naming a deleted account).
     const QString deleted = QStringLiteral("jej konto pocztowe zostało usunięte");
-    QTest::newRow("deleted in the account list") << "list" << deleted;
-    QTest::newRow("deleted by another program") << "other" << deleted;
+    QTest::newRow("older row, account deleted here and unloaded") << "here" << deleted;
+    QTest::newRow("older row, account deleted by another program") << "other" << deleted;
     QTest::newRow("another user's account") << "foreign"
                                             << QStringLiteral("jej konto pocztowe należy do innego użytkownika");
     QTest::newRow("none, an older database's row") << "none"
@@ -1150,7 +1169,7 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
     int gone = -1;
-    if (how == QLatin1String("list") || how == QLatin1String("other")) {
+    if (how == QLatin1String("here") || how == QLatin1String("other")) {
         // Loaded in this program, as the user's second account.
         gone = addAccount(server.port());
         QCOMPARE(unit()->mailer()->accountCount(), 2);
@@ -1160,13 +1179,6 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
                                           .arg(m_user + 1000)
                                           .arg(server.port()));
     }
-    if (how == QLatin1String("list")) {
-        // "Usuń" in the account list, while the editor still offers the account.
-        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), gone));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(gone)), 0);
-        QCOMPARE(unit()->mailer()->accountCount(), 1);
-        GVMessageBox::clearHistory();
-    }
     outboxMessage(account, QStringLiteral("jan@przyklad.pl"), QStringLiteral("Przed"));
     const int bad = outboxMessage(gone, QStringLiteral("anna@przyklad.pl"), QStringLiteral("Bez konta"),
                                   QStringLiteral("ola@przyklad.pl"));
@@ -1174,6 +1186,17 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
     outboxMessage(account, QStringLiteral("piotr@przyklad.pl"), QStringLiteral("Po"));
     if (how == QLatin1String("none")) {
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(bad)));
+    } else if (how == QLatin1String("here") || how == QLatin1String("other")) {
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(bad)));
+    }
+    if (how == QLatin1String("here")) {
+        // Deleted by this program, which no longer has its clients loaded.
+        QSqlQuery del;
+        QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(gone)),
+                 qPrintable(del.lastError().text()));
+        unit()->updateServers();
+        QCOMPARE(unit()->mailer()->accountCount(), 1);
     } else if (how == QLatin1String("other")) {
         // Gone from the database; this program still has its clients loaded.
         GVOtherProgram other;
@@ -1246,35 +1269,38 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
 
 void tst_GVMailer::distributionOfTemplateWithoutAccount_data()
 {
-    QTest::addColumn<bool>("byOtherProgram");   // else "Usuń" in this program's account list
-    QTest::newRow("deleted in the account list") << false;
-    QTest::newRow("deleted by another program") << true;
+    QTest::addColumn<bool>("byOtherProgram");   // else deleted by this program, which unloads it
+    // The template is an older database's row, whose reference the database does not check: the
+    // only way a template can name a deleted account.
+    QTest::newRow("older row, account deleted here and unloaded") << false;
+    QTest::newRow("older row, account deleted by another program") << true;
 }
 
 // A mailing whose template's account is gone sends nothing: every address gets its failure with
-// the reason, and the bulk mailing hears of each.
+// the reason, told as the account being gone, and the bulk mailing hears of each.
 void tst_GVMailer::distributionOfTemplateWithoutAccount()
 {
     QFETCH(bool, byOtherProgram);
     GVTestSmtpServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     const int account = addAccount(server.port());
+    const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
+    QVERIFY(mail > 0);
+    QVERIFY(QSqlQuery().exec(
+        QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6, REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(mail)));
     if (byOtherProgram) {
-        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
-        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
         GVOtherProgram other;
         QSqlQuery del(other.db());
         QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(account)),
                  qPrintable(del.lastError().text()));
         QCOMPARE(unit()->mailer()->accountCount(), 1);
     } else {
-        QVERIFY(GVUnitTestHost::deleteFromList(GVAppWindow::getUnit(QStringLiteral("MAIL_ACCOUNT")), account));
+        QSqlQuery del;
+        QVERIFY2(del.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID=%1").arg(account)),
+                 qPrintable(del.lastError().text()));
+        unit()->updateServers();
         QCOMPARE(unit()->mailer()->accountCount(), 0);
-        GVMessageBox::clearHistory();
-        const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
-        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
     }
-    const int mail = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=6"));
     QObject reporter;
     QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
     QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
@@ -1283,9 +1309,90 @@ void tst_GVMailer::distributionOfTemplateWithoutAccount()
     QVERIFY(waitFor([&] { return sent.size() + failed.size() >= 2; }));
     QCOMPARE(sent.size(), 0);
     QCOMPARE((QList<int>{failed.at(0).first().toInt(), failed.at(1).first().toInt()}), ids);
-    for (const int id : ids)
-        QCOMPARE(unit()->distributionError(id), QStringLiteral("Skonfiguruj konto pocztowe"));
+    for (const int id : ids) {
+        QCOMPARE(unit()->distributionError(id), QStringLiteral("Konto pocztowe wiadomości zostało usunięte"));
+        QVERIFY(unit()->distributionAccountGone(id));
+    }
     QCOMPARE(server.received().size(), 0);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+}
+
+void tst_GVMailer::accountDeletedWhileDistributingSendsNoMore_data()
+{
+    QTest::addColumn<bool>("moved");    // the template moved to another account, else an older row
+    QTest::addColumn<bool>("held");     // the next address waits at its client from before the delete
+    QTest::newRow("template moved off the account, next address") << true << false;
+    QTest::newRow("older row naming the account, next address") << false << false;
+    QTest::newRow("template moved off the account, held address") << true << true;
+    QTest::newRow("older row naming the account, held address") << false << true;
+}
+
+// Another program deletes the account of a template while a distribution of it is in flight: the
+// template is held read for all of them and this program still has the account's client loaded.
+// The message on its way goes; every address after it fails as the account being gone, reaches
+// no server, and nothing is stored naming the account.
+void tst_GVMailer::accountDeletedWhileDistributingSendsNoMore()
+{
+    QFETCH(bool, moved);
+    QFETCH(bool, held);
+    GVTestSmtpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    const int account = addAccount(server.port());
+    const int kept = addAccount(server.port());
+    const int mail = GVMailer::insertMail(account, QStringLiteral("ewa@przyklad.pl"), QString(), QStringLiteral("Promocja"),
+                                          QByteArray(), QStringLiteral("Rabat 10%"), true, QString(), QString(),
+                                          QDate::currentDate(), QTime::currentTime(), QString(), QString(),
+                                          GVMailItemsUnit::Templates, m_user, 0, 0, 0);
+    QVERIFY(mail > 0);
+    // The database's reference checks would refuse the delete while the template names the account.
+    if (!moved)
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(mail)));
+    const int rows = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS"));
+    QObject reporter;
+    QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);
+    QSignalSpy failed(unit(), &GVMailItemsUnit::distributeUserMailError);
+    const int first = unit()->distributeMail(QStringLiteral("anna@przyklad.pl"), mail, &reporter);
+    const int waiting = held ? unit()->holdDistribution(QStringLiteral("jan@przyklad.pl"), mail, &reporter) : -1;
+    {
+        GVOtherProgram other;
+        QSqlDatabase& db = other.db();
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        if (moved)
+            QVERIFY2(q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = %1 WHERE ID = %2")
+                                .arg(kept)
+                                .arg(mail)),
+                     qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(account)),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(db.commit(), qPrintable(db.lastError().text()));
+    }
+    QCOMPARE(unit()->mailer()->accountCount(), 2);
+    const int next = unit()->distributeMail(QStringLiteral("ola@przyklad.pl"), mail, &reporter);
+    // Each distribution is answered once: the held one only after it is let go.
+    QVERIFY(waitFor([&] { return sent.size() + failed.size() == 2; }));
+    QList<int> gone{next};
+    if (held) {
+        // Let go once the ones before it are answered, as a mailing does.
+        unit()->releaseDistribution(waiting, true);
+        QVERIFY(waitFor([&] { return sent.size() + failed.size() == 3; }));
+        gone.prepend(waiting);
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toInt(), first);
+    QList<int> failedIds;
+    for (const auto& args : failed)
+        failedIds << args.first().toInt();
+    std::sort(failedIds.begin(), failedIds.end());
+    QCOMPARE(failedIds, gone);
+    for (const int id : std::as_const(gone)) {
+        QCOMPARE(unit()->distributionError(id), QStringLiteral("Konto pocztowe wiadomości zostało usunięte"));
+        QVERIFY(unit()->distributionAccountGone(id));
+    }
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server.received().first().recipients, QStringList{QStringLiteral("anna@przyklad.pl")});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), rows);
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
 }
 

@@ -553,20 +553,25 @@ void tst_GVMailerOutbox::sendReceiveWithoutSenderRightsTellsUser()
              1);
 }
 
-// A message whose account another program deleted is refused by the first pass that meets it,
-// whichever program runs it (here the second, under its own login), and told there once; later
-// passes of this program, started anew, and of the other again pass over it without a word,
-// while every other message goes.
+// A message whose account was deleted (an older database's row, unchecked) is refused by the first
+// pass that meets it, whichever program runs it (here the second, under its own login), and told
+// there once; later passes of this program, started anew, and of the other again pass over it
+// without a word, while every other message goes.
 void tst_GVMailerOutbox::messageWithoutAccountToldByOneProgramOnce()
 {
+    int gone = -1;
+    {
+        // Its statement's own transaction ends with it: committed before a message may name it.
+        QSqlQuery q;
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (%1, "
+                                       "'stare@przyklad.pl', '%2') RETURNING ID")
+                            .arg(m_user)
+                            .arg(m_server->address()))
+                     && q.next(),
+                 qPrintable(q.lastError().text()));
+        gone = q.value(0).toInt();
+    }
     QSqlQuery q;
-    QVERIFY2(q.exec(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) VALUES (%1, "
-                                   "'stare@przyklad.pl', '%2') RETURNING ID")
-                        .arg(m_user)
-                        .arg(m_server->address()))
-                 && q.next(),
-             qPrintable(q.lastError().text()));
-    const int gone = q.value(0).toInt();
     fillOutbox(2);
     const int bad = GVMailer::insertMail(gone, QStringLiteral("stare@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
                                          QStringLiteral("Bez konta"), QByteArray(), QStringLiteral("Treść"), true,
@@ -574,7 +579,10 @@ void tst_GVMailerOutbox::messageWithoutAccountToldByOneProgramOnce()
                                          QString(), GVMailItemsUnit::Outbox, m_user, 0, 0, 0);
     QVERIFY(bad > 0);
     fillOutbox(1);
-    QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)));
+    // An older database's row, whose reference the database does not check: its account could be
+    // deleted under it.
+    QVERIFY(q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(bad)));
+    QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)), qPrintable(q.lastError().text()));
 
     // The other program tells it (its only failure ends it with a non-zero status) and sends the rest.
     const QByteArray first = runChild();

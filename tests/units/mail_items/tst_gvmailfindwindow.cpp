@@ -1505,8 +1505,8 @@ void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened_data()
     QTest::newRow("draft without account, older database") << 5 << true << "none";
 }
 
-// Rows whose account no longer exists (deleted by another program, or an older database's) are
-// listed, previewed and opened as any other: the window shows no account in "Od:", and closes
+// Rows whose account no longer exists (an older database's rows, whose account could be deleted
+// before the database checked that reference) are listed, previewed and opened as any other: the window shows no account in "Od:", and closes
 // without asking about changes.
 void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened()
 {
@@ -1537,8 +1537,12 @@ void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened()
     QVERIFY(id > 0);
     if (account == QLatin1String("none"))
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(id)));
-    else if (account == QLatin1String("deleted"))
+    else if (account == QLatin1String("deleted")) {
+        // As an older database holds it: the row's reference unchecked, so its account could go.
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(id)));
         QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)));
+    }
     unit()->updateServers();
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);

@@ -6,6 +6,7 @@
 #include "gvmailer.h"
 #include "gvmailfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvotherprogram.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
 #include "gvtestfile.h"
@@ -14,6 +15,7 @@
 #include "ledgerhost.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <functional>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -33,6 +35,7 @@ public slots:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
     void idsZeroOrLessNeedNoRow();
     void draftFollowsStoredForm();
@@ -63,6 +66,10 @@ private:
 
     GVAppWindow* m_app = nullptr;
     int m_user = 0;
+    // Accounts the stored rows name (the database refuses a row naming none that exists); another
+    // user's, so that the logged user's mailer loads none of them.
+    int m_account = -1;
+    int m_otherAccount = -1;
     QList<int> sent;
     QList<int> errors;
 };
@@ -74,7 +81,7 @@ GVMailItemsUnit* tst_GVMailItemsUnit::unit() const
 
 int tst_GVMailItemsUnit::store(int folder, int draft, const QString& subject, int user)
 {
-    return GVMailer::insertMail(7, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"), subject,
+    return GVMailer::insertMail(m_account, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"), subject,
                                 QByteArray(), QStringLiteral("Treść"), draft != 0, QStringLiteral("cc@przyklad.pl"),
                                 QString(), QDate(2026, 6, 1), QTime(10, 30), QString(), QStringLiteral("UTF-8"),
                                 folder, user < 0 ? m_user : user, 0, 0, 0);
@@ -111,6 +118,18 @@ void tst_GVMailItemsUnit::cleanupTestCase()
     GVUnitTestHost::stop(m_app);
 }
 
+void tst_GVMailItemsUnit::init()
+{
+    QSqlQuery q;
+    for (int* account : {&m_account, &m_otherAccount}) {
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (?, ?) RETURNING ID")));
+        q.addBindValue(m_user + 1000);
+        q.addBindValue(QStringLiteral("archiwum@przyklad.pl"));
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        *account = q.value(0).toInt();
+    }
+}
+
 void tst_GVMailItemsUnit::cleanup()
 {
     if (GVUnit* u = unit(); u && u->findWindow())
@@ -139,7 +158,7 @@ void tst_GVMailItemsUnit::idsZeroOrLessNeedNoRow()
         unit()->setMailAccount(bad, 9);
     }
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_STATUS=0 AND ID_GV_MAIL_DIR=1 "
-                                   "AND ID_GV_MAIL_ACCOUNT=7 AND ID=%1").arg(id)),
+                                   "AND ID_GV_MAIL_ACCOUNT=%1 AND ID=%2").arg(m_account).arg(id)),
              1);
     QVERIFY(GVMessageBox::history().isEmpty());
 }
@@ -166,9 +185,9 @@ void tst_GVMailItemsUnit::readFlagFolderAndAccount()
     QCOMPARE(unit()->getMailFolder(id), 1);
     unit()->setMailFolder(id, 5);
     QCOMPARE(unit()->getMailFolder(id), 5);
-    QCOMPARE(unit()->getMailAccount(id), 7);
-    unit()->setMailAccount(id, 3);
-    QCOMPARE(unit()->getMailAccount(id), 3);
+    QCOMPARE(unit()->getMailAccount(id), m_account);
+    unit()->setMailAccount(id, m_otherAccount);
+    QCOMPARE(unit()->getMailAccount(id), m_otherAccount);
 }
 
 void tst_GVMailItemsUnit::moveCopyErase()
@@ -198,7 +217,7 @@ void tst_GVMailItemsUnit::moveCopyErase()
     QCOMPARE(q.value(6).toString(), QStringLiteral("cc@przyklad.pl"));
     QCOMPARE(q.value(7).toDate(), QDate(2026, 6, 1));
     QCOMPARE(q.value(8).toTime(), QTime(10, 30));
-    QCOMPARE(q.value(9).toInt(), 7);
+    QCOMPARE(q.value(9).toInt(), m_account);
     QCOMPARE(q.value(10).toInt(), m_user);
     QCOMPARE(q.value(11).toByteArray(), QByteArray("X-A: 1"));
     // The copy of a raw message carries the same compressed text.
@@ -225,19 +244,41 @@ void tst_GVMailItemsUnit::missingRowsAreReported()
     QFETCH(int, operation);
     QFETCH(QString, text);
     const int kept = store(1, 0, QStringLiteral("zostaje"));
-    const QList<int> ids{kept + 1000, kept};
-    if (operation == 0)
-        unit()->moveMailsToFolder(ids, 5);
-    else if (operation == 1)
-        unit()->copyMailsToFolder(ids, 5);
-    else
-        unit()->eraseMails(ids);
+    const int first = store(1, 0, QStringLiteral("pierwsza"));
+    const QList<int> ids{first, kept + 1000, kept};
+    // No box while what the list wrote before it waits for its commit: another program already
+    // sees the first message done when the box comes.
+    const QString done = operation == 0 ? QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND "
+                                                         "ID_GV_MAIL_DIR = 5")
+                         : operation == 1 ? QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 5 "
+                                                           "AND SUBJECT = 'pierwsza' AND ID <> %1")
+                                          : QStringLiteral("SELECT 1 - COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1");
+    bool toldBeforeCommit = false;
+    GVMessageBox::setResponder([&](const GVMessageBox::Record&) {
+        GVOtherProgram other;
+        QSqlQuery q(other.db());
+        toldBeforeCommit = toldBeforeCommit || GVAppWindow::isTransactionActive() || !q.exec(done.arg(first)) || !q.next()
+                        || q.value(0).toInt() != 1;
+        return -1;
+    });
+    {
+        const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+        if (operation == 0)
+            unit()->moveMailsToFolder(ids, 5);
+        else if (operation == 1)
+            unit()->copyMailsToFolder(ids, 5);
+        else
+            unit()->eraseMails(ids);
+    }
+    QVERIFY(!toldBeforeCommit);
     // One warning for the missing row; the list goes on with the next id.
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QCOMPARE(GVMessageBox::last().text, text);
-    const int expectedIn5 = operation == 2 ? 0 : 1;
+    const int expectedIn5 = operation == 2 ? 0 : 2;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), expectedIn5);
+    if (operation == 2)
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS")), 0);
 }
 
 void tst_GVMailItemsUnit::templateOfBulkMailingCannotBeDeleted()
@@ -284,7 +325,7 @@ void tst_GVMailItemsUnit::textFormRoundTrip()
 {
     const QString body = QStringLiteral("Zażółć gęślą jaźń\nŁódź, 1 czerwca\n");
     const int before = scalar(QStringLiteral("SELECT GEN_ID(GV_MAIL_ITEMS_gen, 0) FROM RDB$DATABASE"));
-    const int id = GVMailer::insertMail(4, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
+    const int id = GVMailer::insertMail(m_otherAccount, QStringLiteral("ewa@przyklad.pl"), QStringLiteral("jan@przyklad.pl"),
                                         QStringLiteral("Żółty temat"), QByteArray(), body, true, QString(),
                                         QStringLiteral("ukryty@przyklad.pl"), QDate(2026, 6, 2), QTime(8, 5),
                                         QString(), QStringLiteral("ISO-8859-2"), 5, m_user, 0, 0, 0);
@@ -306,7 +347,7 @@ void tst_GVMailItemsUnit::rawFormRoundTrip()
     GVMail source(QStringLiteral("Ewa <ewa@przyklad.pl>"), QStringLiteral("jan@przyklad.pl"),
                   QStringLiteral("Oferta — październik"), QStringLiteral("Dzień dobry,\nzałączam ofertę.\n"), 1,
                   QStringLiteral("cc@przyklad.pl"), QString());
-    const int id = unit()->mailer()->saveMail(&source, 3, 12);
+    const int id = unit()->mailer()->saveMail(&source, 3, m_otherAccount);
     QVERIFY(id > 0);
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("SELECT MAIL_DATA, DRAFT, ID_GV_STATUS, ID_GV_PRIORITY, ID_GV_ATTACHEMENT, "
@@ -319,7 +360,7 @@ void tst_GVMailItemsUnit::rawFormRoundTrip()
     QCOMPARE(q.value(3).toInt(), 0);
     QCOMPARE(q.value(4).toInt(), 0);
     QCOMPARE(q.value(5).toInt(), 3);
-    QCOMPARE(q.value(6).toInt(), 12);
+    QCOMPARE(q.value(6).toInt(), m_otherAccount);
     QCOMPARE(q.value(7).toString(), QStringLiteral("Oferta — październik"));
     QVERIFY(q.value(8).toByteArray().isEmpty());
     QCOMPARE(q.value(9).toInt(), m_user);

@@ -46,10 +46,12 @@ private slots:
     void messageListedAgainIsNotStoredTwice_data();
     void messageListedAgainIsNotStoredTwice();
     void messageStoredByAnotherProgramIsNoFailure();
+    void deletedAccountIsNotFetched();
+    void accountDeletedWhileFetchingKeepsNothing();
 
 private:
     GVMailItemsUnit* unit() const;
-    int addAccount(int port);
+    int addAccount(int port, const QString& address = QStringLiteral("ewa@przyklad.pl"));
     bool receive();
     int receivedFrom(GVTestScriptedPop3Server& peer, int count);
 
@@ -133,11 +135,20 @@ int receiveChild()
     }
     auto* unit = qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
     const QString host = QStringLiteral("127.0.0.1:") + qEnvironmentVariable("GV_RECEIVE_PORT");
-    // Every run of the program receives for the same account, the only one of the database.
+    // Every run of the program receives for the same account, the only one of the database: an
+    // account of an earlier case goes with the messages it received (the database keeps an account
+    // that messages name).
     QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE HOST_NAME_RECEIVE <> ?"));
-    q.addBindValue(host);
-    q.exec();
+    for (const char* sql : {"DELETE FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_ACCOUNT IN (SELECT ID FROM GV_MAIL_ACCOUNT "
+                            "WHERE HOST_NAME_RECEIVE <> ?)",
+                            "DELETE FROM GV_MAIL_ACCOUNT WHERE HOST_NAME_RECEIVE <> ?"}) {
+        q.prepare(QLatin1String(sql));
+        q.addBindValue(host);
+        if (!q.exec()) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            return 3;
+        }
+    }
     q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
                              "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) SELECT ?, "
                              "'ewa@przyklad.pl', '127.0.0.1:1', ?, 'ewa', ?, 1 FROM RDB$DATABASE WHERE NOT EXISTS "
@@ -222,15 +233,15 @@ GVMailItemsUnit* tst_GVMailReceive::unit() const
     return qobject_cast<GVMailItemsUnit*>(GVAppWindow::getUnit(QStringLiteral("MAIL_ITEMS")));
 }
 
-int tst_GVMailReceive::addAccount(int port)
+int tst_GVMailReceive::addAccount(int port, const QString& address)
 {
     const int id = GVUnitTestHost::insert(
         QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE, "
-                       "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) VALUES (%1, 'ewa@przyklad.pl', "
+                       "USER_NAME_RECEIVE, PASSWORD_RECEIVE, REMEMBER_PASSWD_RECEIVE) VALUES (%1, '%4', "
                        "'127.0.0.1:1', '127.0.0.1:%2', 'ewa', '%3', 1)")
             .arg(m_user)
             .arg(port)
-            .arg(QLatin1String(Password)));
+            .arg(QLatin1String(Password), address));
     unit()->updateServers();
     return id;
 }
@@ -575,6 +586,86 @@ void tst_GVMailReceive::messageStoredByAnotherProgramIsNoFailure()
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QVERIFY(receive());
     QCOMPARE(subjects(account), expectedSubjects(1, 3));
+}
+
+// An account another program deleted is not fetched from: its server hears nothing, the user is
+// told once, in Polish, nothing is stored or noted as received for it, and the other account's
+// mail comes as ever.
+void tst_GVMailReceive::deletedAccountIsNotFetched()
+{
+    GVTestScriptedPop3Server gonePeer;
+    GVTestScriptedPop3Server keptPeer;
+    gonePeer.setMessages(messages(1, 3));
+    keptPeer.setMessages(messages(4, 5));
+    QVERIFY(gonePeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    QVERIFY(keptPeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    const int gone = addAccount(gonePeer.port(), QStringLiteral("dzial@przyklad.pl"));
+    const int kept = addAccount(keptPeer.port());
+    QVERIFY(gone > 0 && kept > 0);
+    {
+        GVOtherProgram other;
+        QSqlQuery q(other.db());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)),
+                 qPrintable(q.lastError().text()));
+    }
+    // Each account's part of the round ends with its word to the lists.
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    unit()->onReceive();
+    QVERIFY(waitFor([&gui] { return gui.size() >= 2; }, 30000));
+    QCOMPARE(gonePeer.sessions(), 0);
+    QCOMPARE(subjects(kept), expectedSubjects(4, 5));
+    QCOMPARE(subjects(gone), QStringList());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(gone)), 0);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd podczas odbierania. Konto pocztowe "
+                                                       "dzial@przyklad.pl zostało usunięte; poczta z niego nie "
+                                                       "została pobrana."));
+    GVMessageBox::clearHistory();
+}
+
+// Another program deletes an account once its round has begun (its record read, its server being
+// reached): the database refuses its messages, so nothing of them is stored or noted as received
+// (a restored account would fetch them again), the user is told once, in Polish, and the other
+// account's round goes on.
+void tst_GVMailReceive::accountDeletedWhileFetchingKeepsNothing()
+{
+    GVTestScriptedPop3Server gonePeer;
+    GVTestScriptedPop3Server keptPeer;
+    gonePeer.setMessages(messages(1, 3));
+    keptPeer.setMessages(messages(4, 5));
+    QVERIFY(gonePeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    QVERIFY(keptPeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
+    const int gone = addAccount(gonePeer.port(), QStringLiteral("dzial@przyklad.pl"));
+    const int kept = addAccount(keptPeer.port());
+    QVERIFY(gone > 0 && kept > 0);
+    // The account's client says it is reaching its server: its record was read, no message of it
+    // has arrived yet.
+    const QString reaching = QStringLiteral("Łączenie z serwerem");
+    const QString port = QStringLiteral(":%1").arg(gonePeer.port());
+    QString deleted;
+    connect(unit()->mailer(), &GVMailer::status, this, [&](const QString& text) {
+        if (!deleted.isEmpty() || !text.startsWith(reaching) || !text.endsWith(port))
+            return;
+        GVOtherProgram other;
+        QSqlQuery q(other.db());
+        deleted = q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)) ? QStringLiteral("ok")
+                                                                                                : q.lastError().text();
+    });
+    auto quiet = qScopeGuard([this] { disconnect(unit()->mailer(), nullptr, this, nullptr); });
+    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
+    unit()->onReceive();
+    QVERIFY(waitFor([&gui] { return gui.size() >= 2; }, 30000));
+    QCOMPARE(deleted, QStringLiteral("ok"));
+    QVERIFY(gonePeer.count(QStringLiteral("RETR")) > 0);
+    QCOMPARE(subjects(gone), QStringList());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(gone)), 0);
+    QCOMPARE(subjects(kept), expectedSubjects(4, 5));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Wystąpił błąd podczas odbierania. Konto pocztowe dzial@przyklad.pl zostało usunięte w "
+                            "trakcie odbierania poczty; pobrane z niego wiadomości nie zostały zapisane i pozostają "
+                            "na serwerze."));
+    GVMessageBox::clearHistory();
 }
 
 int main(int argc, char* argv[])
