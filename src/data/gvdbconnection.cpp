@@ -18,6 +18,37 @@ QString quoted(const QString& s)
     r.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
+
+// Whether the client library still holds the attachment: one that detached is an unknown handle.
+bool stillAttached(isc_db_handle db)
+{
+    ISC_STATUS_ARRAY status = {};
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32] = {};
+    return !isc_database_info(status, &db, short(sizeof items), items, short(sizeof answer), answer)
+           || status[1] != isc_bad_db_handle;
+}
+
+// The client library's shutdown, asked for by the program or run by the library's own exit
+// handler, refused for good: any answer but 0 refuses.
+int refuseShutdown(const int, const int, void*)
+{
+    return 1;
+}
+
+// Firebird 3's remote client crashes (SIGSEGV in fb_shutdown) when it shuts down with an
+// attachment whose statement still holds its own transaction; neither can be ended from here any
+// more. The library is then not shut down at all, by the program or at its exit: the process's
+// end closes the connection, and the server rolls back and ends the attachment, as for a program
+// that was killed.
+void keepFromShutdown()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    ISC_STATUS_ARRAY status = {};
+    kept = !fb_shutdown_callback(status, refuseShutdown, fb_shut_confirmation, nullptr);
+}
 } // namespace
 
 unsigned int GVDbConnection::nativeHandle(const QSqlDatabase& db)
@@ -124,14 +155,26 @@ QString GVDbConnection::defaultDatabaseName()
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
 }
 
-void GVDbConnection::closeDefault()
+bool GVDbConnection::closeDefault()
 {
+    bool detached = true;
     {
         QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        const isc_db_handle handle = nativeHandle(db);
+        const bool onServer = db.databaseName().contains(QLatin1Char(':'));
+        // The driver does not tell when the engine refused its detach.
         if (db.isOpen())
             db.close();
+        if (handle && stillAttached(handle)) {
+            detached = false;
+            qWarning("GVDbConnection: the database connection could not be closed: a query still holds a transaction "
+                     "on it");
+            if (onServer)
+                keepFromShutdown();
+        }
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    return detached;
 }
 
 QString GVDbConnection::statusText(const std::intptr_t* status, QChar separator)

@@ -20,8 +20,13 @@ public:
     // What the user is told when opening failed: a file in use by another program is said in
     // Polish with the way to share a database; any other failure is the server's text.
     static QString openFailureText(const QString& databaseName, const QString& serverText);
-    // Closes and removes Qt's default connection.
-    static void closeDefault();
+    // Closes and removes Qt's default connection. False when its attachment stayed open: a query
+    // of the driver still held a transaction of its own on it (a SELECT run outside the
+    // application's transaction by a query object that outlived the connection). A server's
+    // attachment left so is then kept from the client library's shutdown, which crashes on it;
+    // the server ends it, rolling back what it held, when the program's connection goes with
+    // the process.
+    static bool closeDefault();
     // The database the default connection names; empty without one.
     static QString defaultDatabaseName();
     // Database administrator account from the settings (defaults SYSDBA / masterkey).
