@@ -7,8 +7,9 @@
 //                                         floor: the bare UPDATE and COMMIT of that name, then
 //                                         closing a plain, active window of the same size the
 //                                         same way; goal 1.5
-//   - "Zapisz" in a contractor's edit window, its "Miejscowość" naming a city (held by the save
-//     until it ends), a new phone number typed, until the window is gone
+//   - "Zapisz" in a contractor's edit window, its "Miejscowość" naming a city (read before the
+//     save writes, checked by the database as the row is written), a new phone number typed,
+//     until the window is gone
 //                                         floor: the bare UPDATE and COMMIT of that number, then
 //                                         closing a plain, active window of the same size the
 //                                         same way; goal 1.5
@@ -338,7 +339,7 @@ void contractorSaves(GVUnit* contractor)
     std::printf("  unit: form written %.2f ms / commit %.2f ms / window hidden %.2f ms; floor: UPDATE + COMMIT %.2f ms, "
                 "closing the plain window %.2f ms\n",
                 median(written), median(committed), median(hidden), median(updates), median(closes));
-    std::printf("  GV_CITY rows read a save (the city held, the name copied by the trigger): %.1f\n",
+    std::printf("  GV_CITY rows read a save (the city looked at, the name copied by the trigger): %.1f\n",
                 double(read) / g_runs);
     std::fflush(stdout);
 }

@@ -544,10 +544,8 @@ void GVXFind::dropRecord(int id)
     updateAddButton();
 }
 
-QString GVXFind::saveRefusal()
+Choice GVXFind::currentChoice() const
 {
-    if (!GVAppWindow::get())
-        return QString();
     Choice choice;
     // Row 0 is the none row.
     const int row = d->chosenId == d->noneValue ? -1 : int(d->ids.indexOf(d->chosenId));
@@ -555,6 +553,23 @@ QString GVXFind::saveRefusal()
     choice.id = d->chosenId;
     choice.droppedText = d->droppedText;
     choice.droppedChoice = d->droppedChoice;
+    return choice;
+}
+
+QString GVXFind::goneRefusal()
+{
+    const Choice choice = currentChoice();
+    const QString why = GVXPickerLookup::goneRefusal(this, d->cbox, d->field, choice);
+    if (!why.isEmpty())
+        dropRecord(choice.id);
+    return why;
+}
+
+QString GVXFind::saveRefusal()
+{
+    if (!GVAppWindow::get())
+        return QString();
+    const Choice choice = currentChoice();
     bool gone = false;
     const QString why = refusal(this, d->cbox, d->field, d->tblName, choice, d->add->isEnabled() && !d->add->isHidden(),
                                 &gone);

@@ -15,6 +15,9 @@ class GVEditWindow;
 class GVFindWindow;
 class GVSqlSelectCursor;
 class QDialog;
+namespace GVXPickerLookup {
+struct Choice;
+}
 class QLineEdit;
 
 // Chooses one record of a unit's table for a key column: an editable list of the table's rows
@@ -104,9 +107,9 @@ public:
     GVDbField* dataField() const override;
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
-    // A shown text that names no record of the list, or a chosen record that no longer exists or
-    // that another program has just changed; a chosen record is held until the save ends.
+    // A shown text that names no record of the list, or a chosen record that no longer exists.
     QString saveRefusal() override;
+    QString goneRefusal() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -167,6 +170,8 @@ private:
     // Reads the rows again with the choice and the shown text kept; the form hears only of a
     // chosen record that is gone.
     void reloadKeepingChoice();
+    // What the picker names, as a save asks it.
+    GVXPickerLookup::Choice currentChoice() const;
 
     struct Private;
     std::unique_ptr<Private> const d;

@@ -527,15 +527,30 @@ void GVXFindComboBox::dropRecord(int id)
     updateAddButton();
 }
 
-QString GVXFindComboBox::saveRefusal()
+Choice GVXFindComboBox::currentChoice() const
 {
-    if (!GVAppWindow::get())
-        return QString();
     Choice choice;
     choice.id = getId();
     choice.row = choice.id == -1 ? -1 : d->cbox->currentIndex();
     choice.droppedText = d->droppedText;
     choice.droppedChoice = d->droppedChoice;
+    return choice;
+}
+
+QString GVXFindComboBox::goneRefusal()
+{
+    const Choice choice = currentChoice();
+    const QString why = GVXPickerLookup::goneRefusal(this, d->cbox, d->field, choice);
+    if (!why.isEmpty())
+        dropRecord(choice.id);
+    return why;
+}
+
+QString GVXFindComboBox::saveRefusal()
+{
+    if (!GVAppWindow::get())
+        return QString();
+    const Choice choice = currentChoice();
     bool gone = false;
     const QString why = refusal(this, d->cbox, d->field, d->tblName, choice, d->add->isEnabled() && !d->add->isHidden(),
                                 &gone);

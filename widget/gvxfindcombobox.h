@@ -15,6 +15,9 @@ class GVEditWindow;
 class GVSqlSelectCursor;
 class QComboBox;
 class QDialog;
+namespace GVXPickerLookup {
+struct Choice;
+}
 
 // The find widget as a plain combo box: typing moves the current row, the empty first row can
 // be dropped, a per-user unit lists its user's rows and the shared ones, and each activation is
@@ -64,9 +67,9 @@ public:
     GVDbField* dataField() const override;
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override;
-    // A shown text that names no record of the list, or a chosen record that no longer exists or
-    // that another program has just changed; a chosen record is held until the save ends.
+    // A shown text that names no record of the list, or a chosen record that no longer exists.
     QString saveRefusal() override;
+    QString goneRefusal() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -144,6 +147,8 @@ private:
     // Reads the rows again with the choice and the shown text kept; the form hears only of a
     // chosen record that is gone.
     void reloadKeepingChoice();
+    // What the picker names, as a save asks it.
+    GVXPickerLookup::Choice currentChoice() const;
     // The row that stands for none after a record left: the empty line, or no row without it.
     int noneRow() const;
 

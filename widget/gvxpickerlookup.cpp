@@ -4,7 +4,7 @@
 #include "gvdbfield.h"
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
-#include "gvrecordlock.h"
+#include "gvrecordcheck.h"
 #include "gvsqlquery.h"
 #include "gvunit.h"
 
@@ -443,13 +443,14 @@ QString notARecordRefusal(const QString& caption, const QString& text, bool offe
                        : tr("Wybierz pozycję z listy."));
 }
 
+} // namespace
+
 QString deletedRefusal(const QString& caption, const QString& text)
 {
     return QCoreApplication::translate("GVXPickerLookup",
                                        "Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
         .arg(caption, text);
 }
-} // namespace
 
 QString refusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const QString& table,
                 const Choice& choice, bool offerAdd, bool* gone)
@@ -470,19 +471,28 @@ QString refusal(const QWidget* picker, const QComboBox* combo, GVDbField* field,
         return deletedRefusal(caption(), choice.droppedText);
     if (choice.row < 0 || choice.id <= 0)
         return QString();
-    switch (GVRecordLock::hold(table, choice.id)) {
-    case GVRecordLock::Held:
+    // Read, not held: a record deleted after this read is refused by the database as the row is
+    // written (goneRefusal then says so), and other programs' saves naming it wait for nothing.
+    switch (GVRecordCheck::exists(table, choice.id)) {
+    case GVRecordCheck::Present:
         return QString();
-    case GVRecordLock::Gone:
+    case GVRecordCheck::Gone:
         *gone = true;
         return deletedRefusal(caption(), chosenText);
-    case GVRecordLock::Busy:
+    case GVRecordCheck::Unknown:
         break;
     }
     return QCoreApplication::translate("GVXPickerLookup",
-                                       "Pole: %1 – wybrana pozycja „%2” została w tej chwili zmieniona lub usunięta "
-                                       "przez innego użytkownika. Zapisz jeszcze raz.")
+                                       "Pole: %1 – nie udało się sprawdzić, czy wybrana pozycja „%2” nadal istnieje. "
+                                       "Zapisz jeszcze raz.")
         .arg(caption(), chosenText);
+}
+
+QString goneRefusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const Choice& choice)
+{
+    if (choice.row < 0 || choice.id <= 0)
+        return QString();
+    return deletedRefusal(fieldCaption(picker, field), combo->itemText(choice.row));
 }
 
 QStringList splitFields(const QString& text)

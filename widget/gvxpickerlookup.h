@@ -97,11 +97,15 @@ struct Choice
     bool droppedChoice = false;
 };
 // Why a save must not store what the picker shows (GVDataItem::saveRefusal): a shown text that is
-// not the chosen record's own, a chosen record found deleted, or one that cannot be held for the
-// rest of the save's transaction (GVRecordLock); empty when it may be stored. offerAdd: the
-// picker's add button can store the text. gone: the chosen record no longer exists.
+// not the chosen record's own, or a chosen record found deleted; empty when it may be stored.
+// offerAdd: the picker's add button can store the text. gone: the chosen record no longer exists.
 QString refusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const QString& table,
                 const Choice& choice, bool offerAdd, bool* gone);
+// What a save is refused with when the record chosen in the field caption, shown as text, is gone.
+QString deletedRefusal(const QString& caption, const QString& text);
+// Why a save the database refused must not go on: the chosen record is gone (GVDataItem::goneRefusal);
+// empty when the picker names no record.
+QString goneRefusal(const QWidget* picker, const QComboBox* combo, GVDbField* field, const Choice& choice);
 QStringList splitFields(const QString& text);
 // The typed text cut into one part per column: every column but the last takes one word,
 // the last takes the rest; a text without a blank goes whole into every column.

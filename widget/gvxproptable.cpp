@@ -5,12 +5,18 @@
 #include "gvdbfield.h"
 #include "gvdbfielddouble.h"
 #include "gvdbtable.h"
+#include "gvdeferredboxes.h"
 #include "gvmessagebox.h"
+#include "gvrecordcheck.h"
+#include "gvreferenceerror.h"
 #include "gvsqlquery.h"
 #include "gvtransactionguard.h"
 #include "gvunit.h"
 #include "gvvarchartableitem.h"
+#include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
+#include "gvxpickerlookup.h"
+#include "gvxrecordtableitem.h"
 #include "qcurrencytableitem.h"
 
 #include <QHeaderView>
@@ -695,8 +701,13 @@ bool GVXPropTable::saveData()
     for (int c = 0; c < d->columns.size(); ++c)
         colFields.append(columnField(unit, c));
 
+    // A refusal is told once the table's own transaction is rolled back (inside a window's save,
+    // once the save's transaction is over), never while the rows written so far stay held.
+    GVDeferredBoxes tellAfterwards;
     GVTransactionGuard tx;
     QString error;
+    // Refusals the table tells itself: inside a window's save nothing else would.
+    QString refusal;
     // Deletions and insertions change the rows' keys and states: the grid is read again after
     // them. Updates alone keep the grid as it is, so a save costs the edited rows, not all rows.
     bool reload = false;
@@ -726,10 +737,11 @@ bool GVXPropTable::saveData()
         if (it.value() != -2)
             continue;
         reload = true;
+        GVWaitLimit limit;
         GVSqlQuery q(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + table
                      + QStringLiteral(".ID=") + QString::number(it.key()));
         if (!q.isActive())
-            error = q.lastError().text();
+            error = limit.expired() ? (refusal = GVWaitLimit::text()) : q.lastError().text();
     }
     QList<int> candidates;
     if (d->tracking) {
@@ -757,6 +769,14 @@ bool GVXPropTable::saveData()
         // A row added and left as it came holds nothing of the user's: it is no record.
         if (isNew && rowLeftEmpty(row))
             continue;
+        // A record a cell names anew that is gone by now: the user chooses another.
+        const QStringList loaded = isNew ? QStringList() : m_loaded.value(key);
+        const auto changed = [&](int c) { return c >= loaded.size() || loaded.at(c) != GVXTableBase::text(row, c); };
+        if (const int col = goneRecordColumn(row, changed); col >= 0) {
+            error = refusal = goneRecordText(row, col);
+            showRefusedCell(row, colFields.at(col));
+            break;
+        }
         QSqlRecord* buf = nullptr;
         if (isNew) {
             reload = true;
@@ -765,7 +785,7 @@ bool GVXPropTable::saveData()
             // The edited row alone, by its key.
             if (!cur->select(table + QStringLiteral(".ID=") + QString::number(key), QSqlIndex()) || !cur->next()
                 || cur->value(keyName).toInt() != key) {
-                error = tr("Pozycja została usunięta przez innego użytkownika.");
+                error = refusal = tr("Pozycja została usunięta przez innego użytkownika.");
                 showRefusedCell(row, nullptr);
                 break;
             }
@@ -808,13 +828,28 @@ bool GVXPropTable::saveData()
             error = cur->lastError().isValid() && !cur->lastError().text().trimmed().isEmpty()
                         ? cur->lastError().text()
                         : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
-            showRefusedCell(row, cur->invalidField());
+            GVDbField* refused = cur->invalidField();
+            // Deleted after the look above, by another program: the database refused the row.
+            const GVReferenceError gone(cur->lastError());
+            const int col = gone.kind() == GVReferenceError::NamesGone ? d->columns.indexOf(table + QLatin1Char('.')
+                                                                                              + gone.column())
+                                                                       : -1;
+            if (col >= 0) {
+                error = refusal = goneRecordText(row, col);
+                refused = colFields.at(col);
+            } else if (cur->waitedTooLong() && !isNew) {
+                // An insert has told it already.
+                refusal = error;
+            }
+            showRefusedCell(row, refused);
         }
     }
 
     if (!error.isEmpty()) {
         tx.fail(error);
-        if (!tx.joined())
+        if (!refusal.isEmpty())
+            GVMessageBox::critical(this, refusal == GVWaitLimit::text() ? tr("Zapisywanie") : tr("Złe dane"), refusal);
+        else if (!tx.joined())
             GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
         return false;
     }
@@ -829,6 +864,24 @@ bool GVXPropTable::saveData()
     }
     applyAfterSave(false, reload, written);
     return true;
+}
+
+int GVXPropTable::goneRecordColumn(int row, const std::function<bool(int)>& changed) const
+{
+    for (int c = 0; c < numCols(); ++c) {
+        auto* cell = dynamic_cast<GVXRecordTableItem*>(gvItem(row, c));
+        if (cell && cell->id() > 0 && changed(c)
+            && GVRecordCheck::exists(cell->tableName(), cell->id()) == GVRecordCheck::Gone)
+            return c;
+    }
+    return -1;
+}
+
+QString GVXPropTable::goneRecordText(int row, int col) const
+{
+    auto* cell = dynamic_cast<GVXRecordTableItem*>(gvItem(row, col));
+    const QTableWidgetItem* header = horizontalHeaderItem(col);
+    return GVXPickerLookup::deletedRefusal(header ? header->text() : QString(), cell ? cell->displayText() : QString());
 }
 
 void GVXPropTable::applyAfterSave(bool joined, bool reload, const QHash<int, QStringList>& written)

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <QVariant>
 
 class GVAppWindow;
@@ -135,6 +136,13 @@ protected:
     // A row the save refused: its cell of the field the refusal names (else of the current column)
     // becomes current, so that what the user types after the box goes into it.
     void showRefusedCell(int row, GVDbField* field);
+    // The first column of row whose cell names a record that is gone, among the cells that name
+    // another record than the row named when read (changed(col)); -1 when none. A record a row
+    // named when read stays while the row names it (the database refuses deleting it), or was
+    // lost before the database checked and stays as it is.
+    int goneRecordColumn(int row, const std::function<bool(int)>& changed) const;
+    // What the user is told when the record the cell names is gone.
+    QString goneRecordText(int row, int col) const;
 
     QMap<int, int> m_states;
     // Loaded rows as they came from the database: untouched rows are not written again.

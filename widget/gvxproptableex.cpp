@@ -3,13 +3,16 @@
 #include "gvappwindow.h"
 #include "gvdatetableitem.h"
 #include "gvdbfield.h"
+#include "gvdbfieldforeignid.h"
 #include "gvdbtable.h"
+#include "gvdeferredboxes.h"
 #include "gvfindcomboboxtableitem.h"
 #include "gvfindtableitemex.h"
 #include "gvlinktableitem.h"
 #include "gvmessagebox.h"
 #include "gvpropcolumn.h"
 #include "gvpropcolumnlist.h"
+#include "gvreferenceerror.h"
 #include "gvsqlquery.h"
 #include "gvsqlselectcursor.h"
 #include "gvtextedittableitemex.h"
@@ -17,6 +20,7 @@
 #include "gvtransactionguard.h"
 #include "gvunit.h"
 #include "gvvarchartableitem.h"
+#include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
 #include "gvxpixmaptable.h"
 #include "gvxproptableexdelegate.h"
@@ -609,9 +613,14 @@ bool GVXPropTableEx::saveData()
     const int idCol = keyColumn(idName);
     const int key = d->storedParent == parentId ? idCol : -1;
 
+    // A refusal is told once the table's own transaction is rolled back (inside a window's save,
+    // once the save's transaction is over), never while the rows written so far stay held.
+    GVDeferredBoxes tellAfterwards;
     GVTransactionGuard tx;
     QString error;
     QString deleteError;
+    // A record a cell names that is gone: told here, as the cursor does not.
+    QString refusal;
     // Old rows go only together with the new ones: a refused delete writes nothing.
     QVariantList gone;
     QString goneSql =
@@ -631,9 +640,13 @@ bool GVXPropTableEx::saveData()
                    + QLatin1Char(')');
     }
     if (key < 0 || !gone.isEmpty()) {
+        GVWaitLimit limit;
         GVSqlQuery del(goneSql, QVariantList() << parentId << gone);
-        if (!del.isActive())
+        if (!del.isActive()) {
             error = deleteError = del.lastError().text();
+            if (limit.expired())
+                error = refusal = GVWaitLimit::text();
+        }
     }
 
     QHash<int, QStringList> written;
@@ -642,6 +655,36 @@ bool GVXPropTableEx::saveData()
                    ? cur->lastError().text()
                    : tr("Nie zapisano pozycji w tabeli %1.").arg(table);
     };
+    // The cell of row whose record is gone, looked at before the row is written (stored: the
+    // row's texts as read, empty for a new row) or named by the database's refusal; true when so,
+    // with the user's message in refusal and the cell made current.
+    const auto goneRecord = [&](int row, const QStringList* stored) {
+        int col = -1;
+        if (stored) {
+            // Which stored text stands for column c: only columns without a foreign field are kept.
+            QHash<int, int> at;
+            for (int c = 0, i = 0; c < d->columns.size(); ++c)
+                if (d->columns.at(c)->field()->foreign() == 0)
+                    at.insert(c, i++);
+            QVariant value;
+            col = goneRecordColumn(row, [&](int c) {
+                const int i = at.value(c, -1);
+                return i < 0 || i >= stored->size() || stored->at(i) != storedValue(row, c, &value);
+            });
+        } else if (const GVReferenceError e(cur->lastError()); e.kind() == GVReferenceError::NamesGone) {
+            for (int c = 0; col < 0 && c < d->columns.size(); ++c) {
+                GVDbField* f = d->columns.at(c)->field();
+                if (f->fieldName() == e.column() || (f->joinField() && f->joinField()->fieldName() == e.column()))
+                    col = c;
+            }
+        }
+        if (col < 0)
+            return false;
+        error = refusal = goneRecordText(row, col);
+        showRefusedCell(row, d->columns.at(col)->field());
+        return true;
+    };
+    const QStringList newRow;
     for (int r = 0; error.isEmpty() && r < rows; ++r) {
         const int id = key >= 0 ? text(r, key).trimmed().toInt() : 0;
         const QStringList texts = storedTexts(r);
@@ -653,14 +696,21 @@ bool GVXPropTableEx::saveData()
             const QString own = idName + QLatin1Char('=') + QString::number(id) + QStringLiteral(" AND ") + foreign
                                 + QLatin1Char('=') + QString::number(parentId);
             if (cur->select(own, QSqlIndex()) && cur->next()) {
+                const QStringList stored = d->stored.value(id);
+                if (goneRecord(r, &stored))
+                    continue;
                 QSqlRecord* buf = cur->primeUpdate();
                 if (!fillBuffer(buf, r, idName, true)) {
                     // A row the user emptied is gone, as a new empty row is never written.
+                    GVWaitLimit limit;
                     GVSqlQuery del(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + idName
                                        + QStringLiteral("=?"),
                                    QVariantList() << id);
-                    if (!del.isActive())
+                    if (!del.isActive()) {
                         error = deleteError = del.lastError().text();
+                        if (limit.expired())
+                            error = refusal = GVWaitLimit::text();
+                    }
                     continue;
                 }
                 const int updated = cur->update(true);
@@ -668,10 +718,14 @@ bool GVXPropTableEx::saveData()
                     written.insert(id, texts);
                     continue;
                 }
+                if (goneRecord(r, nullptr))
+                    continue;
                 error = rowError();
                 showRefusedCell(r, cur->invalidField());
                 // A refused buffer has been reported by the cursor; a refused statement has not.
-                if (updated == 0)
+                if (cur->waitedTooLong())
+                    refusal = error;
+                else if (updated == 0)
                     cur->informError(error);
                 continue;
             }
@@ -680,6 +734,8 @@ bool GVXPropTableEx::saveData()
         // A row added and left as it came (its date cell still on the working date) is no record.
         if (rowLeftEmpty(r))
             continue;
+        if (goneRecord(r, &newRow))
+            continue;
         QSqlRecord* buf = cur->primeInsert();
         // A form may name the key with or without its table.
         buf->setValue(buf->contains(foreign) ? foreign : table + QLatin1Char('.') + foreign, parentId);
@@ -687,8 +743,10 @@ bool GVXPropTableEx::saveData()
             continue;
         const int newId = cur->insert(true);
         if (newId <= 0) {
-            error = rowError();
-            showRefusedCell(r, cur->invalidField());
+            if (!goneRecord(r, nullptr)) {
+                error = rowError();
+                showRefusedCell(r, cur->invalidField());
+            }
         } else if (idCol >= 0) {
             // The row is the stored one from now on: a second save updates it.
             GVXTableBase::setText(r, idCol, QString::number(newId));
@@ -698,8 +756,10 @@ bool GVXPropTableEx::saveData()
 
     if (!error.isEmpty()) {
         tx.fail(error);
-        // A refused insert or update has been reported; a delete is reported here.
-        if (!deleteError.isEmpty())
+        // A refused insert or update has been reported; a delete and a record gone are reported here.
+        if (!refusal.isEmpty())
+            GVMessageBox::critical(this, refusal == GVWaitLimit::text() ? tr("Zapisywanie") : tr("Złe dane"), refusal);
+        else if (!deleteError.isEmpty())
             GVMessageBox::critical(this, QString::fromLatin1(kDbErrorCaption), error);
         return false;
     }

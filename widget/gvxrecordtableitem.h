@@ -24,14 +24,15 @@ public:
     virtual QWidget* performCreateEditor(bool inTable) const = 0;
     // What the cell paints.
     QString displayText() const;
+    // The table of the records the cell names, and the record it names (-1 none).
+    QString tableName() const;
+    int id() const;
 
 protected:
     GVXRecordTableItem(GVXTableBase* table, EditType et);
 
     QString field() const;
-    QString tableName() const;
     QString unitName() const;
-    int id() const;
     // The statement the cell's picker lists its rows with: the cell shows the text its picker
     // would show for the cell's id.
     virtual QString lookupQuery() const = 0;

@@ -6,3 +6,8 @@ QString GVDataItem::saveRefusal()
 {
     return QString();
 }
+
+QString GVDataItem::goneRefusal()
+{
+    return QString();
+}

@@ -21,9 +21,12 @@ public:
     virtual void setDataReadOnly(bool readOnly) = 0;
     virtual bool isDataReadOnly() const = 0;
     // Why the value shown cannot be stored, naming the field, for the form's "Złe dane" box; empty
-    // when it can. The form asks inside the save's transaction before it writes anything, so a
-    // record the value names can be held there (GVRecordLock) until the save ends.
+    // when it can. The form asks inside the save's transaction before it writes anything.
     virtual QString saveRefusal();
+    // The database refused the save because the record the value names is gone (deleted after
+    // saveRefusal looked): why, naming the field, for the same box; the item no longer offers
+    // the record. Empty when the item names no record; the form then says it itself.
+    virtual QString goneRefusal();
 };
 
 #define GVDataItem_iid "pl.gv.GVDataItem/1.0"

@@ -4,6 +4,7 @@
 #include "gvdbfieldforeignid.h"
 #include "gvdbtable.h"
 #include "gvdbtablelookup.h"
+#include "gvreferenceerror.h"
 #include "gvmessagehandler.h"
 #include "gvresult.h"
 #include "gvsqlquery.h"
@@ -12,6 +13,7 @@
 #include "gvtablemetadata.h"
 #include "gvtransactionguard.h"
 #include "gvumsqlcursor.h"
+#include "gvwaitlimit.h"
 
 #include <QHash>
 #include <QPointer>
@@ -44,6 +46,8 @@ struct GVSqlCursor::Private
     QVariantList selectBinds;   // values for the "?" of the next select's filter
     int insertedId = -1;
     bool conflict = false;
+    bool waitedTooLong = false;
+    bool tellsStillNamed = true;
     // VERSION of the row the update buffer was primed from, to refuse overwriting a newer one.
     bool haveOriginalVersion = false;
     QVariant originalVersion;
@@ -346,6 +350,16 @@ void GVSqlCursor::setReadOnly(const QString& fname, bool RO)
 QSqlError GVSqlCursor::lastError() const { return d->lastError; }
 QString GVSqlCursor::lastQuery() const { return d->lastQuery; }
 bool GVSqlCursor::changedByAnotherUser() const { return d->conflict; }
+
+bool GVSqlCursor::waitedTooLong() const
+{
+    return d->waitedTooLong;
+}
+
+void GVSqlCursor::setTellsStillNamed(bool on)
+{
+    d->tellsStillNamed = on;
+}
 QSqlDatabase GVSqlCursor::database() const { return d->db; }
 int GVSqlCursor::insertedId() const { return d->insertedId; }
 
@@ -380,7 +394,8 @@ GVResult failed(const QSqlError& e)
 }
 } // namespace
 
-// Runs the statement with its values bound in order on q; keeps the statement and its error.
+// Runs the write with its values bound in order on q; keeps the statement and its error. A write
+// that waits too long for another program's uncommitted change is cancelled and says so.
 GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
 {
     d->lastQuery = statement.text();
@@ -388,8 +403,15 @@ GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
     bool ok = q->prepare(d->lastQuery);
     for (int i = 0; ok && i < values.count(); ++i)
         q->bindValue(i, values.at(i));
+    GVWaitLimit limit(d->db);
     ok = ok && q->exec();
     d->lastError = q->lastError();
+    d->waitedTooLong = !ok && limit.expired();
+    if (d->waitedTooLong) {
+        d->lastError = QSqlError(d->lastError.driverText(), GVWaitLimit::text(), QSqlError::TransactionError,
+                                 d->lastError.nativeErrorCode());
+        return GVResult::failure(GVWaitLimit::text(), q->lastError().text());
+    }
     return ok ? GVResult() : failed(d->lastError);
 }
 
@@ -539,7 +561,11 @@ int GVSqlCursor::insert(bool)
         return -1;
     const GVResult r = runInsert();
     if (!r) {
-        informError(r.text());
+        // A record the row names was deleted meanwhile: the caller names the field and tells.
+        if (d->waitedTooLong)
+            GVMessageHandler::critical(tr("Zapisywanie"), r.text());
+        else if (GVReferenceError(d->lastError).kind() != GVReferenceError::NamesGone)
+            informError(r.text());
         return -1;
     }
     return d->insertedId > 0 ? d->insertedId : getLastId();
@@ -629,11 +655,12 @@ int GVSqlCursor::del(bool)
         r = runDelete(&rows);
     if (!r) {
         tx.fail(r.text());
-        // Firebird names the constraint in English; the user learns first why in Polish.
-        const bool inUse = r.text().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
-        informError(inUse ? tr("Pozycja jest używana w innych danych i nie może zostać usunięta.")
-                                + QLatin1Char('\n') + r.text()
-                          : r.text());
+        if (d->waitedTooLong)
+            GVMessageHandler::critical(tr("Usuwanie danych"), r.text());
+        else if (GVReferenceError(d->lastError).kind() != GVReferenceError::StillNamed)
+            informError(r.text());
+        else if (d->tellsStillNamed)
+            GVMessageHandler::critical(tr("Błąd"), tr("Pozycja jest używana w innych danych i nie może zostać usunięta."));
         return 0;
     }
     if (!tx.commit()) {

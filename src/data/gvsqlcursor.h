@@ -70,6 +70,9 @@ public:
     QString lastQuery() const;
     // True when the last update found the row changed or locked by another connection.
     bool changedByAnotherUser() const;
+    // True when the last write was cancelled after waiting too long for another program's change
+    // not yet committed (GVWaitLimit); lastError() then says so in Polish.
+    bool waitedTooLong() const;
     // The VERSION the next update() must still find in the row, when the edit started before the
     // buffer was primed (primeUpdate() takes it from the current row).
     void setOriginalVersion(const QVariant& version);
@@ -88,6 +91,9 @@ public:
     QStringList cascadedTables() const;
 
     virtual int del(bool invalidate = true);
+    // Whether del() tells the user itself that rows of other tables still name the record (the
+    // default); a caller that says who names it turns this off (lastError() keeps the refusal).
+    void setTellsStillNamed(bool on);
     virtual QVariant calculateField(const QString& name);
 
     int validate();

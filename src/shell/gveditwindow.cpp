@@ -1,6 +1,7 @@
 #include "gveditwindow.h"
 
 #include "gvappwindow.h"
+#include "gvdeferredboxes.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -370,6 +371,8 @@ bool GVEditWindow::saveObject()
     if (d->saving)
         return false;
     const int idBefore = d->currentId;
+    // What the save tells its user comes once its transaction is over, committed or rolled back.
+    GVDeferredBoxes tellAfterwards;
     GVAppWindow::startTransaction();
     d->saving = true;
     d->saveFailed = false;

@@ -1,8 +1,11 @@
 #include "gvfindwindow.h"
+
 #include "gvappwindow.h"
 #include "gvdbfield.h"
 #include "gvdbtable.h"
+#include "gvdeferredboxes.h"
 #include "gvmessagebox.h"
+#include "gvreferenceerror.h"
 #include "gvsearchaction.h"
 #include "gvsearchwindow.h"
 #include "gvsettings.h"
@@ -754,22 +757,36 @@ void GVFindWindow::deleteObject()
     if (answer != 0)
         return;
     // The record and its child rows go together or not at all: the cursor's statements join
-    // this transaction, and a failure among them makes the stop roll back.
+    // this transaction, and a failure among them makes the stop roll back. What the delete tells
+    // comes once the transaction is over.
     GVAppWindow* app = GVAppWindow::get();
     const bool own = app && !GVAppWindow::isTransactionActive();
-    if (own)
-        GVAppWindow::startTransaction();
-    cursor->primeDelete();
-    bool ok = cursor->del(true) > 0;
-    // Said inside the transaction: the lists change once it is committed, as after a save.
-    const bool taken = ok && announceDelete(cursor, id);
-    if (own) {
-        // The cursor has already told the user why the delete failed; the stop would say it again.
-        if (ok)
-            ok = app->stopTransaction();
-        else
-            GVAppWindow::rollbackTransaction();
+    bool ok = false;
+    bool stillNamed = false;
+    bool taken = false;
+    {
+        GVDeferredBoxes tellAfterwards;
+        if (own)
+            GVAppWindow::startTransaction();
+        cursor->primeDelete();
+        cursor->setTellsStillNamed(false);
+        ok = cursor->del(true) > 0;
+        stillNamed = !ok && GVReferenceError(cursor->lastError()).kind() == GVReferenceError::StillNamed;
+        // Said inside the transaction: the lists change once it is committed, as after a save.
+        taken = ok && announceDelete(cursor, id);
+        if (own) {
+            // The cursor has already told the user why the delete failed; the stop would say it again.
+            if (ok)
+                ok = app->stopTransaction();
+            else
+                GVAppWindow::rollbackTransaction();
+        }
     }
+    // Rows of other tables name the record (another program's save may have come to name it after
+    // the check before the question): the register tells who uses it, where it can.
+    if (stillNamed && d->unit->canDelete(this))
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"),
+                              tr("Pozycja jest używana w innych danych i nie może zostać usunięta."));
     if (!ok)
         return;
     emit recordDeleted();

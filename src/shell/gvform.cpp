@@ -7,6 +7,7 @@
 #include "gvdbtable.h"
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
+#include "gvreferenceerror.h"
 #include "gvsettings.h"
 #include "gvsqlcursor.h"
 #include "gvsqlrecord.h"
@@ -340,6 +341,34 @@ void GVForm::refuseAsChanged()
                                  "odświeżenia danych."));
 }
 
+bool GVForm::refuseGoneReference(const QSqlError& error)
+{
+    const GVReferenceError gone(error);
+    GVDbTable* table = d->cursor ? d->cursor->dbTable() : nullptr;
+    if (gone.kind() != GVReferenceError::NamesGone || !table || gone.table() != table->tableName())
+        return false;
+    QWidget* w = nullptr;
+    GVDbField* named = nullptr;
+    for (int i = 0; i < table->fieldCount() && !w; ++i) {
+        GVDbField* f = table->getField(i);
+        const bool isKey = f->fieldName() == gone.column()
+                           || (f->joinField() && f->joinField()->fieldName() == gone.column());
+        if (isKey) {
+            named = named ? named : f;
+            w = widgetOf(f);
+        }
+    }
+    GVDataItem* item = w ? gvDataItem(w) : nullptr;
+    QString why = item ? item->goneRefusal() : QString();
+    if (why.isEmpty()) {
+        const QString caption = named ? (named->label().isEmpty() ? named->fieldName() : named->label()) : gone.column();
+        why = tr("Pole: %1 – wybrana pozycja została w międzyczasie usunięta. Wybierz inną pozycję.").arg(caption);
+    }
+    GVMessageBox::critical(d->dialog, tr("Złe dane"), why);
+    failSave(w);
+    return true;
+}
+
 bool GVForm::saveObject(int saveId)
 {
     GVSqlCursor* cursor = d->cursor;
@@ -458,6 +487,10 @@ bool GVForm::saveObject(int saveId)
         } else if (rows == 0) {
             if (cursor->changedByAnotherUser()) {
                 refuseAsChanged();
+            } else if (refuseGoneReference(cursor->lastError())) {
+                return false;
+            } else if (cursor->waitedTooLong()) {
+                GVMessageBox::critical(d->dialog, tr("Zapisywanie"), cursor->lastError().text());
             } else {
                 GVMessageBox::critical(d->dialog, tr("Złe dane"),
                                        tr("Obiekt nie został zapisany z powodu błędu bazy danych \n")
@@ -497,7 +530,7 @@ bool GVForm::saveObject(int saveId)
     } else {
         const int newId = cursor->insert(true);
         if (newId == -1)
-            return failSave(widgetOf(cursor->invalidField()));
+            return refuseGoneReference(cursor->lastError()) ? false : failSave(widgetOf(cursor->invalidField()));
         savedId = newId;
         d->id = newId;
         if (d->editWindow)

@@ -85,6 +85,9 @@ private:
     // field: the widget of the field a refusal names, which takes the focus again.
     bool failSave(QWidget* field = nullptr);
     void refuseAsChanged();
+    // The database refused the write because a field names a record deleted meanwhile: the user
+    // is told which, and the save fails with that field focused. False when error is no such refusal.
+    bool refuseGoneReference(const QSqlError& error);
 
     std::unique_ptr<GVFormPrivate> const d;
 };

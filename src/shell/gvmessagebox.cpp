@@ -1,4 +1,6 @@
 #include "gvmessagebox.h"
+
+#include "gvdeferredboxes.h"
 #include "gvmessagehandler.h"
 
 #include <QDir>
@@ -58,6 +60,8 @@ QString startIn(const QString& dir)
 int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                        const QStringList& buttons, int defaultButton, int escapeButton, const QString& detail)
 {
+    if (GVDeferredBoxes::take(parent, icon, caption, text, buttons, defaultButton, escapeButton, detail))
+        return defaultButton >= 0 ? defaultButton : 0;
     if (state().scripted) {
         Record r;
         r.icon = icon;

@@ -669,6 +669,7 @@ void tst_GVSqlCursor::failedDeleteRollsBack()
     QCOMPARE(c->del(), 0);
     QCOMPARE(GVMessageBox::history().count(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Błąd"));
+    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Pozycja jest używana w innych danych i nie może zostać usunięta."));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CH")), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 1);
 

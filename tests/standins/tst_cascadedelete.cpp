@@ -638,7 +638,10 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
     const int kept = 9501;
     const int gone = 9502;
     QCOMPARE(run(parent, kept), 1);
+    // The gone parent's rows are written while it exists, then lose it as rows of an older
+    // database did, before the database checked the reference.
     QVERIFY(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(gone)) >= 0);
+    QCOMPARE(run(parent, gone), 1);
     auto insert = [&](int row, const QString& parentId) {
         QString rowValues = values;
         rowValues.replace(QLatin1String("%R"), QString::number(row));
@@ -652,6 +655,10 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
     QCOMPARE(insert(9604, QStringLiteral("-1")), 1);
     if (nullable)
         QCOMPARE(insert(9605, QStringLiteral("NULL")), 1);
+    if (run(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' AND "
+                           "RDB$FIELD_NAME = 'REF_%2'").arg(table, column)) > 0)
+        QCOMPARE(run(QStringLiteral("UPDATE %1 SET REF_%2 = NULL WHERE ID IN (9602, 9603)").arg(table, column)), 2);
+    QCOMPARE(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(gone)), 1);
     auto rows = [&table] {
         QStringList ids;
         QSqlQuery q;

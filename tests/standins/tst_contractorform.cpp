@@ -64,6 +64,10 @@ private slots:
     void chooserClosedWithoutChoiceChangesNothing();
     void deletedCityIsNeverStored_data();
     void deletedCityIsNeverStored();
+    void deletedRecordOfAddressGridIsNeverStored_data();
+    void deletedRecordOfAddressGridIsNeverStored();
+    void deleteConfirmedAfterAnotherProgramsSave_data();
+    void deleteConfirmedAfterAnotherProgramsSave();
     void cityKeyWithoutRegisterRecord_data();
     void cityKeyWithoutRegisterRecord();
     void cityNameFollowsItsKey_data();
@@ -114,8 +118,12 @@ private:
     static bool openCityRecord(CityRecord* record);
     // "key|CITY|VERSION" as stored.
     static QString storedCity(const CityRecord& record);
+    // The row as an older database holds it: its key names a city deleted before the database
+    // checked references.
+    static bool forgetCity(const QString& table, int id, int city);
 
     GVAppWindow* m_app = nullptr;
+    int m_userId = -1;
 };
 
 QStringList tst_ContractorForm::column(const QString& sql)
@@ -253,7 +261,7 @@ void tst_ContractorForm::initTestCase()
 {
     QString error;
     // The demo records a first start adds.
-    m_app = GVUnitTestHost::start(QStringLiteral("anna"), nullptr, &error, true);
+    m_app = GVUnitTestHost::start(QStringLiteral("anna"), &m_userId, &error, true);
     QVERIFY2(m_app, qPrintable(error));
     QVERIFY(GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")));
 }
@@ -751,15 +759,16 @@ void tst_ContractorForm::deletedContractorIsNotLinked_data()
     QTest::addColumn<bool>("told");
     // "Usuń" in the contractors' list of this program: the link waiting for him is dropped.
     QTest::newRow("this program") << "here" << false;
-    // Another program on the same database, before the save and while the save runs: this save
-    // cannot lock him, is refused and saved again.
+    // Another program on the same database, before the save, and once the save has written the
+    // representative (the database refuses the link then).
     QTest::newRow("another program") << "before" << true;
     QTest::newRow("another program during the save") << "during" << true;
 }
 
-// A representative started from a contractor's window whose contractor is deleted before the save
-// is saved unlinked: no link points at the deleted contractor, the user learns it when another
-// program deleted him, nothing waits for the next representative, and he may be deleted.
+// A representative started from a contractor's window whose contractor is deleted before the
+// link is written is saved unlinked: no link points at the deleted contractor, the user learns it
+// when another program deleted him, nothing waits for the next representative, and he may be
+// deleted.
 void tst_ContractorForm::deletedContractorIsNotLinked()
 {
     QFETCH(QString, deletedBy);
@@ -808,29 +817,20 @@ void tst_ContractorForm::deletedContractorIsNotLinked()
         QCOMPARE(representatives()->getAppendToContractor(), -1);
     } else if (deletedBy == QLatin1String("before")) {
         QVERIFY(deleteElsewhere());
-    } else {
-        // The representative's row is written, the link not yet.
-        bool done = false;
-        QMetaObject::Connection meanwhile = connect(ew, &GVEditWindow::saveObjectSignal, [&] { done = deleteElsewhere(); });
-        GVMessageBox::clearHistory();
-        QVERIFY(!ew->saveObject());
-        disconnect(meanwhile);
-        QVERIFY(done);
-        GVUnitTestHost::flush();
-        QCOMPARE(GVMessageBox::history().size(), 1);
-        QCOMPARE(GVMessageBox::last().text,
-                 QStringLiteral("Kontrahent, do którego dołączany jest reprezentant, został w tej chwili zmieniony lub "
-                                "usunięty przez innego użytkownika. Reprezentant nie został zapisany; zapisz go jeszcze "
-                                "raz.<br>"));
-        QVERIFY(!ew->getClosed());
-        QCOMPARE(ew->currentId(), -1);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE LASTNAME = '%1'").arg(lastName)), 0);
     }
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)), 0);
-
+    // The representative's row is written, the link not yet, when the other program deletes him.
+    bool done = false;
+    QMetaObject::Connection meanwhile;
+    if (deletedBy == QLatin1String("during"))
+        meanwhile = connect(ew, &GVEditWindow::saveObjectSignal, [&] { done = deleteElsewhere(); });
     GVMessageBox::clearHistory();
     QVERIFY(ew->saveObject());
+    if (meanwhile) {
+        disconnect(meanwhile);
+        QVERIFY(done);
+    }
     GVUnitTestHost::flush();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)), 0);
     const int rep = scalar(QStringLiteral("SELECT MAX(ID) FROM GV_REPRESENTATIVE WHERE LASTNAME = '%1'").arg(lastName));
     QVERIFY(rep > 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = %1 OR "
@@ -1086,20 +1086,24 @@ bool cityDeleteWaits(QSqlDatabase& db)
 
 void tst_ContractorForm::deletedCityIsNeverStored_data()
 {
-    QTest::addColumn<QString>("deletedBy");  // "here" (the chooser's "Usuń"), "before" or "during" the save
+    // "here" (the chooser's "Usuń"), "before" the save, "meanwhile" (written before the save, committed
+    // while the save writes the contractor) or "during" (tried once the save has written it)
+    QTest::addColumn<QString>("deletedBy");
     QTest::addColumn<bool>("chosen");        // chosen in the form before the delete
     QTest::addColumn<bool>("refused");
     QTest::newRow("here, the chosen city") << "here" << true << true;
     QTest::newRow("here, a city not chosen") << "here" << false << false;
     QTest::newRow("another program, before the save") << "before" << true << true;
+    QTest::newRow("another program, committed as the save writes") << "meanwhile" << true << true;
     QTest::newRow("another program, during the save") << "during" << true << false;
 }
 
 // A city nobody uses, deleted while a contractor's form offers it: deleted in this program's
 // chooser, the form no longer offers it, and a form that had chosen it keeps its text and refuses
-// the save, naming the field; deleted by another program before the save, the save finds it gone
-// and refuses the same way; tried by another program while the save holds it, that delete fails
-// and the contractor is stored with a city that exists.
+// the save, naming the field; deleted by another program before the save, or committed while the
+// save writes the contractor, the save finds it gone and refuses the same way; tried by another
+// program once the save has written the contractor, that delete fails and the contractor is
+// stored with a city that exists.
 void tst_ContractorForm::deletedCityIsNeverStored()
 {
     QFETCH(QString, deletedBy);
@@ -1153,9 +1157,16 @@ void tst_ContractorForm::deletedCityIsNeverStored()
         QSqlQuery q(program.db());
         QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(city)), qPrintable(q.lastError().text()));
         QCOMPARE(c->findText(name), c->currentIndex());
+    } else if (deletedBy == QLatin1String("meanwhile")) {
+        // The save's look finds the city (the delete is not committed); its write waits for the
+        // delete, which commits once it sees that.
+        deleter = std::make_unique<GVTestDeletingProgram>(QStringLiteral("GV_CITY"), city);
+        deleter->commitWhenWaiting(QStringLiteral("UPDATE GV_CONTRACTOR"));
+        QVERIFY(deleter->startAndWait());
+        QVERIFY(deleter->ran.tryAcquire(1, 60000));
     } else {
-        // The save holds the city by now; the other program's delete begins and waits for it, or
-        // fails at once.
+        // The save has written the contractor by now; the other program's delete begins and waits
+        // for it, or fails at once.
         deleter = std::make_unique<GVTestDeletingProgram>(QStringLiteral("GV_CITY"), city);
         meanwhile = connect(r.window.data(), &GVEditWindow::saveObjectSignal, this, [&] {
             deleter->startAndWait();
@@ -1180,7 +1191,11 @@ void tst_ContractorForm::deletedCityIsNeverStored()
         disconnect(meanwhile);
     if (deleter) {
         QVERIFY(deleter->wait(60000));
-        QVERIFY2(!deleter->deleted, "another program deleted a city a save held");
+        if (deletedBy == QLatin1String("meanwhile")) {
+            QVERIFY2(deleter->deleted && deleter->sawWaiting, qPrintable(deleter->error));
+        } else {
+            QVERIFY2(!deleter->deleted, "another program deleted a city a save had written");
+        }
     }
     if (refused) {
         QCOMPARE(GVMessageBox::history().size(), 1);
@@ -1201,6 +1216,202 @@ void tst_ContractorForm::deletedCityIsNeverStored()
     QCOMPARE(storedCity(r).section(QLatin1Char('|'), 0, 1), QStringLiteral("%1|%2").arg(city).arg(name));
 }
 
+bool tst_ContractorForm::forgetCity(const QString& table, int id, int city)
+{
+    QSqlQuery q;
+    const bool ok = q.exec(QStringLiteral("UPDATE %1 SET REF_ID_GV_CITY = NULL WHERE ID = %2").arg(table).arg(id))
+                    && q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(city));
+    if (!ok)
+        qWarning("%s", qPrintable(q.lastError().text()));
+    return ok;
+}
+
+void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored_data()
+{
+    QTest::addColumn<QString>("cell");       // "city" or "country"
+    // "here" (this program's register list), "before" the save (another program), or "meanwhile"
+    // (another program's delete written before the save, committed while the save writes the row)
+    QTest::addColumn<QString>("deletedBy");
+    for (const char* cell : {"city", "country"}) {
+        for (const char* by : {"here", "before", "meanwhile"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(cell), QLatin1String(by))))
+                << cell << by;
+    }
+}
+
+// The city or country chosen in an address row of a contractor's window, deleted before the save
+// by this program or another, or by another program as the save writes the row: the save is
+// refused naming the column and the chosen entry, the window stays with the row as the user left
+// it, and nothing stored names a record that is gone.
+void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, deletedBy);
+    const bool city = cell == QLatin1String("city");
+    QApplication::setKeyboardInputInterval(600000);
+    static int made = 0;
+    const QString name = (city ? QStringLiteral("Znikowo%1") : QStringLiteral("Atlantyda%1")).arg(++made);
+    const int record = city ? newCity(name)
+                            : GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_COUNTRY (COUNTRY) VALUES ('%1')").arg(name));
+    QVERIFY(record > 0);
+    const int contractor = newContractor(QStringLiteral("SIATKA%1").arg(made));
+    QVERIFY(contractor > 0);
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP, ID_GV_CITY, "
+                                                  "ID_GV_COUNTRY) VALUES (%1, 'ul. Testowa 1', '00-001', "
+                                                  "(SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków'), "
+                                                  "(SELECT MIN(ID) FROM GV_COUNTRY WHERE COUNTRY = 'Polska'))")
+                                       .arg(contractor)) > 0);
+    const QStringList before = storedAddresses(contractor);
+    QCOMPARE(before, QStringList{QStringLiteral("ul. Testowa 1|00-001|Kraków|Kraków|Polska")});
+    AddressGrid grid;
+    QVERIFY(openAddresses(contractor, &grid));
+    GVXPropTableBlank* t = grid.table;
+    QWidget* window = grid.window->getQtMainWindow();
+    const int column = city ? grid.city : grid.country;
+    t->setFocus();
+    t->setCurrentCell(0, column);
+    auto* combo = qobject_cast<GVXFindComboBox*>(t->cellWidget(0, column));
+    QVERIFY(combo);
+    typeKeys(window, name);
+    QCOMPARE(combo->text(combo->getRow()), name);
+    pressKey(window, Qt::Key_Tab);
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, column))->displayText(), name);
+
+    std::unique_ptr<GVTestDeletingProgram> deleter;
+    const QString table = city ? QStringLiteral("GV_CITY") : QStringLiteral("GV_COUNTRY");
+    if (deletedBy == QLatin1String("here")) {
+        GVUnit* unit = GVAppWindow::getUnit(city ? QStringLiteral("CITY") : QStringLiteral("COUNTRY"));
+        QVERIFY(unit);
+        QVERIFY(GVUnitTestHost::deleteFromList(unit, record));
+        if (GVFindWindow* list = unit->findWindow())
+            list->getQtMainWindow()->close();
+        GVUnitTestHost::flush();
+        QWidget* top = window->window();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top, 60000));
+        t->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == top);
+    } else if (deletedBy == QLatin1String("before")) {
+        GVOtherProgram program;
+        QSqlQuery q(program.db());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(table).arg(record)),
+                 qPrintable(q.lastError().text()));
+    } else {
+        deleter = std::make_unique<GVTestDeletingProgram>(table, record);
+        deleter->commitWhenWaiting(QStringLiteral("UPDATE GV_ADDRESS"));
+        QVERIFY(deleter->startAndWait());
+        QVERIFY(deleter->ran.tryAcquire(1, 60000));
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(record)),
+             deleter ? 1 : 0);
+
+    GVMessageBox::clearHistory();
+    pressKey(window, Qt::Key_S, Qt::ControlModifier);
+    GVUnitTestHost::flush();
+    if (deleter) {
+        QVERIFY(deleter->wait(60000));
+        QVERIFY2(deleter->deleted && deleter->sawWaiting, qPrintable(deleter->error));
+    }
+    QVERIFY2(GVMessageBox::history().size() == 1, qPrintable(GVMessageBox::last().text));
+    QVERIFY2(GVMessageBox::last().caption == QStringLiteral("Złe dane"), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
+                 .arg(city ? QStringLiteral("Miejscowość") : QStringLiteral("Kraj"), name));
+    QVERIFY(grid.window && !grid.window->getClosed());
+    QCOMPARE(t->currentRow(), 0);
+    QCOMPARE(t->currentColumn(), column);
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, column))->displayText(), name);
+    QCOMPARE(storedAddresses(contractor), before);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS A WHERE A.ID_GV_CONTRACTOR = %1 AND "
+                                   "(A.ID_GV_CITY > 0 AND NOT EXISTS (SELECT 1 FROM GV_CITY C WHERE C.ID = A.ID_GV_CITY) "
+                                   "OR A.ID_GV_COUNTRY > 0 AND NOT EXISTS (SELECT 1 FROM GV_COUNTRY K WHERE "
+                                   "K.ID = A.ID_GV_COUNTRY))").arg(contractor)),
+             0);
+}
+
+void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("uses");     // another program's save naming record %1 (%2 the user)
+    QTest::addColumn<QString>("message");  // the register's words
+    // "before": its save is committed while the question is open; "meanwhile": written while the
+    // question is open, committed once the delete waits for it.
+    QTest::addColumn<QString>("saved");
+    const QString city = QStringLiteral("Ta miejscowość jest przypisana do kontrahenta albo jego adresu. Proszę "
+                                        "skorzystać z wyszukiwania.");
+    const QString account = QStringLiteral("Do tego konta pocztowego należą wiadomości e-mail.");
+    for (const char* saved : {"before", "meanwhile"}) {
+        const QString when = QLatin1String(saved);
+        QTest::newRow(qPrintable(QStringLiteral("city of a contractor, ") + when))
+            << "CITY" << "UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE SYMBOL = 'BUDMAX'" << city << when;
+        QTest::newRow(qPrintable(QStringLiteral("city of an address, ") + when))
+            << "CITY"
+            << "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY) SELECT ID, 'Nowa 1', %1 FROM GV_CONTRACTOR "
+               "WHERE SYMBOL = 'BUDMAX'"
+            << city << when;
+        QTest::newRow(qPrintable(QStringLiteral("account of a draft, ") + when))
+            << "MAIL_ACCOUNT"
+            << "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_USERS, DRAFT, ID_GV_MAIL_ACCOUNT) VALUES ('Szkic', %2, 1, %1)"
+            << account << when;
+    }
+}
+
+// A record nobody uses, deleted in its register while another program's save comes to name it
+// after the check before the question: "Tak" is refused with the register's own words, the record
+// stays, and the other program's row names a record that exists.
+void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, uses);
+    QFETCH(QString, message);
+    QFETCH(QString, saved);
+    static int made = 0;
+    const bool isCity = unit == QLatin1String("CITY");
+    const QString table = isCity ? QStringLiteral("GV_CITY") : QStringLiteral("GV_MAIL_ACCOUNT");
+    const int record = isCity ? newCity(QStringLiteral("Niczyje %1").arg(++made))
+                              : GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
+                                                                      "VALUES (%1, 'niczyje%2@firma.pl')")
+                                                           .arg(m_userId).arg(++made));
+    QVERIFY(record > 0);
+    QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE SYMBOL = 'BUDMAX'")) == 1);
+    GVTestHeldChange saving(
+        {QString(uses).replace(QLatin1String("%1"), QString::number(record)).replace(QLatin1String("%2"), QString::number(m_userId))});
+    saving.requireRows = true;
+    if (saved == QLatin1String("meanwhile"))
+        saving.endWhenWaiting = QStringLiteral("DELETE FROM ") + table;
+    else
+        saving.endAtOnce = true;
+    GVUnit* register_ = GVAppWindow::getUnit(unit);
+    QVERIFY(register_);
+    GVFindWindow* fw = register_->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(record);
+    QCOMPARE(fw->getSelectedId(), record);
+    GVMessageBox::clearHistory();
+    // The other program saves while the question is open.
+    GVMessageBox::setResponder([&saving](const GVMessageBox::Record& r) {
+        if (r.text != QStringLiteral("Usunąć wybrane pozycje?"))
+            return -1;
+        if (!saving.startAndWait() || !saving.ran.tryAcquire(1, 60000))
+            qWarning("the other program did not write");
+        if (saving.endAtOnce)
+            saving.wait(60000);
+        return 0;
+    });
+    fw->deleteObject();
+    GVMessageBox::setResponder(nullptr);
+    QVERIFY(saving.wait(60000));
+    QVERIFY2(saving.ok, qPrintable(saving.error));
+    if (saved == QLatin1String("meanwhile"))
+        QVERIFY(saving.sawWaiting);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(record)), 1);
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    QCOMPARE(GVMessageBox::last().text, message);
+    fw->getQtMainWindow()->close();
+    GVUnitTestHost::flush();
+}
+
 void tst_ContractorForm::cityKeyWithoutRegisterRecord_data()
 {
     QTest::addColumn<QString>("window");
@@ -1208,15 +1419,15 @@ void tst_ContractorForm::cityKeyWithoutRegisterRecord_data()
     QTest::addColumn<QString>("stored");
     for (const char* window : {"contractor", "address"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, key of a deleted city").arg(QLatin1String(window))))
-            << window << true << "-1|";
+            << window << true << "-1|Zniknęło";
         QTest::newRow(qPrintable(QStringLiteral("%1, imported name without key").arg(QLatin1String(window))))
             << window << false << "-1|Importowo";
     }
 }
 
-// Rows an older database holds: one whose key names a city deleted long ago opens with no city,
-// as the lists show after its save; an imported one, with the city's name but no key, keeps that
-// name when the record is saved.
+// Rows an older database holds: one whose key names a city deleted long ago opens with no city
+// and keeps the name the lists show when the record is saved; an imported one, with the city's
+// name but no key, keeps that name too.
 void tst_ContractorForm::cityKeyWithoutRegisterRecord()
 {
     QFETCH(QString, window);
@@ -1228,8 +1439,8 @@ void tst_ContractorForm::cityKeyWithoutRegisterRecord()
     CityRecord r;
     QVERIFY(makeCityRecord(window, stray ? gone : -1, &r));
     QSqlQuery q;
-    QVERIFY(q.exec(stray ? QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(gone)
-                         : QStringLiteral("UPDATE %1 SET CITY = 'Importowo' WHERE ID = %2").arg(r.table).arg(r.id)));
+    QVERIFY(stray ? forgetCity(r.table, r.id, gone)
+                  : q.exec(QStringLiteral("UPDATE %1 SET CITY = 'Importowo' WHERE ID = %2").arg(r.table).arg(r.id)));
     QVERIFY(storedCity(r).startsWith(stray ? QStringLiteral("%1|Zniknęło").arg(gone) : QStringLiteral("0|Importowo")));
     QVERIFY(openCityRecord(&r));
     QCOMPARE(r.picker->getText(), QString());
@@ -1243,7 +1454,7 @@ void tst_ContractorForm::cityKeyWithoutRegisterRecord()
     GVUnitTestHost::flush();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QTRY_VERIFY(!r.window || r.window->getClosed());
-    QCOMPARE(storedCity(r).section(QLatin1Char('|'), 0, 1), stored);
+    QVERIFY2(storedCity(r).section(QLatin1Char('|'), 0, 1).startsWith(stored), qPrintable(storedCity(r)));
 }
 
 void tst_ContractorForm::cityNameFollowsItsKey_data()
@@ -1267,11 +1478,14 @@ void tst_ContractorForm::cityNameFollowsItsKey_data()
         row("no key, another column") << table << "Importowo" << other << "Importowo";
         row("no key, -1 written") << table << "Importowo" << "ID_GV_CITY = -1" << "Importowo";
         row("inserted without key") << table << "Importowo" << "" << "Importowo";
+        row("a stray key cleared to -1") << table << "Skasowo" << "ID_GV_CITY = -1" << "Skasowo";
+        row("a stray key kept") << table << "Skasowo" << other << "Skasowo";
     }
 }
 
 // The city's name beside its key, which the lists show: a key copies its city's name, taking
-// away a key that named a city takes the name too, a name without key (imported) stays.
+// away a key that named a city takes the name too, a name without key (imported) stays, and so
+// does the name beside a key whose city an older database lost ("Skasowo").
 void tst_ContractorForm::cityNameFollowsItsKey()
 {
     QFETCH(QString, table);
@@ -1280,8 +1494,10 @@ void tst_ContractorForm::cityNameFollowsItsKey()
     QFETCH(QString, city);
     static int made = 0;
     const QString symbol = QStringLiteral("KLUCZOWY%1").arg(++made);
+    const bool stray = start == QStringLiteral("Skasowo");
+    const int lost = stray ? GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Skasowo')")) : -1;
     const QString key = start == QStringLiteral("Kraków") ? QStringLiteral("(SELECT MIN(ID) FROM GV_CITY WHERE NAME = 'Kraków')")
-                                                         : QStringLiteral("-1");
+                                                         : QString::number(lost);
     int id = -1;
     if (table == QLatin1String("GV_CONTRACTOR")) {
         id = GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY, CITY) "
@@ -1293,6 +1509,8 @@ void tst_ContractorForm::cityNameFollowsItsKey()
                                                    "VALUES (%1, 'Krótka 1', %2, '%3')").arg(contractor).arg(key, start));
     }
     QVERIFY(id > 0);
+    if (stray)
+        QVERIFY(forgetCity(table, id, lost));
     const QString read = QStringLiteral("SELECT COALESCE(CITY, '') FROM %1 WHERE ID = %2").arg(table).arg(id);
     QCOMPARE(GVUnitTestHost::scalar(read).toString(), start);
     if (!update.isEmpty()) {

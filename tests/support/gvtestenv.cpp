@@ -3,11 +3,13 @@
 #include "gvmessagebox.h"
 
 #include <QAbstractItemView>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -160,6 +162,17 @@ QByteArray GVTestEnv::outputEnd(const QByteArray& output)
         end = end.mid(from);
     }
     return "[...]\n" + end;
+}
+
+bool GVTestEnv::eventually(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer limit(ms);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 bool GVTestEnv::pickFromList(QComboBox* combo, int row)

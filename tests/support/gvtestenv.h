@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 // Process set-up shared by every test: offscreen widgets, settings in a temporary folder,
 // the run-time tree as working directory, scripted message boxes, and a failing exit code
 // when Qt warned about a broken signal connection.
@@ -36,6 +38,9 @@ QByteArray outputEnd(const QByteArray& output);
 // Picks row in the combo's open list as a user does (the list opened, the row made current and
 // Enter pressed there, which a click on it also comes to): false when the list did not take it.
 bool pickFromList(QComboBox* combo, int row);
+// Polls done() every 20 ms until it holds (true) or ms have gone (false); events are not handled
+// meanwhile, for a condition another thread or program brings about.
+bool eventually(const std::function<bool()>& done, int ms = 60000);
 // Types text key by key into widget (the focus widget when none), Polish letters too, as a
 // keyboard types them.
 void typeText(const QString& text, QWidget* widget = nullptr);

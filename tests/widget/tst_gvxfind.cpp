@@ -1273,7 +1273,7 @@ void tst_GVXFind::chosenRecordGoneMeanwhile_data()
 // A city chosen in a form and then deleted is never stored: deleted here, every picker drops it
 // at once and the one that had chosen it keeps its text; deleted by another program, the save
 // finds it gone and it leaves the list; either way the save is refused naming the field and the
-// city. One changed by another program just then refuses the save until it is saved again.
+// city. One changed by another program just then is no reason to refuse: the save stores it.
 void tst_GVXFind::chosenRecordGoneMeanwhile()
 {
     QFETCH(QString, picker);
@@ -1338,6 +1338,12 @@ void tst_GVXFind::chosenRecordGoneMeanwhile()
     QCoreApplication::processEvents();
     if (meanwhile)
         disconnect(meanwhile);
+    if (what == QLatin1String("changed")) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QTRY_VERIFY(!ew || ew->getClosed());
+        QCOMPARE(storedPick(record, picker), city);
+        return;
+    }
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
     QVERIFY(ew && !ew->getClosed());
@@ -1345,20 +1351,8 @@ void tst_GVXFind::chosenRecordGoneMeanwhile()
     QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused && c->isAncestorOf(focused));
     QCOMPARE(storedAddress(record), before);
-    if (what != QLatin1String("changed")) {
-        QCOMPARE(GVMessageBox::last().text, deleted);
-        QCOMPARE(c->findText(name), -1);
-        return;
-    }
-    QCOMPARE(GVMessageBox::last().text,
-             QStringLiteral("Pole: %1 – wybrana pozycja „%2” została w tej chwili zmieniona lub usunięta przez innego "
-                            "użytkownika. Zapisz jeszcze raz.").arg(field, name));
-    // Saved again, the city is held and stored.
-    GVMessageBox::clearHistory();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
-    QTRY_VERIFY(!ew || ew->getClosed());
-    QCOMPARE(storedPick(record, picker), city);
+    QCOMPARE(GVMessageBox::last().text, deleted);
+    QCOMPARE(c->findText(name), -1);
 }
 
 // The find widget of a form given the focus by the program (as a refused save gives it back,

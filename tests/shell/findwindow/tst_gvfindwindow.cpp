@@ -690,13 +690,9 @@ void tst_GVFindWindow::deleteRefusedByDatabaseShowsOneBox()
     GVMessageBox::clearHistory();
     fw->deleteObject();
     const QList<GVMessageBox::Record> boxes = GVMessageBox::history();
-    QCOMPARE(boxes.size(), 2); // the question, then one error
-    QCOMPARE(boxes.at(1).caption, QStringLiteral("Błąd"));
-    QVERIFY2(boxes.at(1).text.contains(QStringLiteral("Pozycja jest używana w innych danych i nie może zostać "
-                                                      "usunięta.")),
-             qPrintable(boxes.at(1).text));
-    QVERIFY2(boxes.at(1).text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive),
-             qPrintable(boxes.at(1).text));
+    QCOMPARE(boxes.size(), 2); // the question, then one refusal in Polish words alone
+    QCOMPARE(boxes.at(1).caption, QStringLiteral("Uwaga"));
+    QCOMPARE(boxes.at(1).text, QStringLiteral("Pozycja jest używana w innych danych i nie może zostać usunięta."));
     QVERIFY(!GVAppWindow::isTransactionActive());
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_FWTEST")).toInt(), 1);
     QCOMPARE(fw->getFindRowsCount(), 1);
