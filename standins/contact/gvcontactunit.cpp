@@ -10,16 +10,34 @@
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
-#include "gvrecordlock.h"
+#include "gvrecordcheck.h"
+#include "gvreferenceerror.h"
 #include "gvrepresentativepropunit.h"
+#include "gvsettings.h"
+#include "gvwaitlimit.h"
 #include "standinchildrows.h"
 #include "standinmenu.h"
 
+#include <QAction>
 #include <QDate>
+#include <QMainWindow>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+
+// Whose a new contact is: a contractor's or representative's, or nobody's (the register's).
+struct GVContactUnit::Owner
+{
+    bool some = false;
+    GVContactUnit::Type type = GVContactUnit::Contractor;
+    int id = -1;
+    // The person's name, for the window's title.
+    QString whose;
+
+    bool operator==(const Owner& o) const { return some == o.some && (!some || (type == o.type && id == o.id)); }
+    bool operator!=(const Owner& o) const { return !(*this == o); }
+};
 
 struct GVContactUnit::Private
 {
@@ -27,14 +45,12 @@ struct GVContactUnit::Private
     GVContactUnit::Type lastType = GVContactUnit::Contractor;
     // The history open now and whose it is.
     QPointer<GVFindWindow> history;
-    GVContactUnit::Type historyType = GVContactUnit::Contractor;
-    int historyId = -1;
-    // The edit window whose new contact belongs to someone, and to whom.
+    GVContactUnit::Owner historyOwner;
+    // The contact window whose new contact belongs to someone, and to whom.
     QPointer<GVEditWindow> ownedWindow;
-    GVContactUnit::Type ownerType = GVContactUnit::Contractor;
-    int ownerId = -1;
-    // The save running now holds the owner and names him in the row it inserts.
-    bool ownerToWrite = false;
+    GVContactUnit::Owner owner;
+    // The owner of the contact window being built now.
+    GVContactUnit::Owner pending;
 };
 
 namespace {
@@ -53,15 +69,41 @@ QString ownerColumn(GVContactUnit::Type type)
                                                  : QStringLiteral("ID_GV_CONTRACTOR");
 }
 
-// Whether the person still exists; a failed read says yes, and the save's own check decides.
-bool ownerExists(GVContactUnit::Type type, int id)
+QString goneText(GVContactUnit::Type type)
+{
+    return type == GVContactUnit::Representative
+               ? GVContactUnit::tr("Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt nie został "
+                                   "zapisany.")
+               : GVContactUnit::tr("Kontrahent, do którego należy ten kontakt, został usunięty. Kontakt nie został "
+                                   "zapisany.");
+}
+
+// The person's name as the lists show it; empty when it cannot be read.
+QString personName(GVContactUnit::Type type, int id)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT 1 FROM ") + ownerTable(type) + QStringLiteral(" WHERE ID = ?"));
+    q.prepare(type == GVContactUnit::Representative
+                  ? QStringLiteral("SELECT TRIM(COALESCE(NAME, '') || ' ' || COALESCE(LASTNAME, '')) FROM GV_REPRESENTATIVE "
+                                   "WHERE ID = ?")
+                  : QStringLiteral("SELECT TRIM(COALESCE(NAME, '')) FROM GV_CONTRACTOR WHERE ID = ?"));
     q.addBindValue(id);
-    if (!q.exec())
-        return true;
-    return q.next();
+    return q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+// A box told once the save's transaction has ended, so that nothing written waits for the user.
+void tellAfterTransaction(QWidget* parent, const QString& text)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app || !GVAppWindow::isTransactionActive()) {
+        GVMessageBox::warning(parent, GVContactUnit::tr("Uwaga"), text);
+        return;
+    }
+    QObject::connect(
+        app, &GVAppWindow::transactionFinished, app,
+        [parent = QPointer<QWidget>(parent), text](bool) {
+            GVMessageBox::warning(parent, GVContactUnit::tr("Uwaga"), text);
+        },
+        Qt::SingleShotConnection);
 }
 
 GVDbFieldVarchar* shownVarchar(const char* name, const char* label, int length, int width)
@@ -201,27 +243,29 @@ void GVContactUnit::newContact(int id, Type type, int campaign)
     Q_UNUSED(campaign)
     // One contact is written at a time: an open one keeps the person it was opened for, and the
     // user's typing in it stays.
-    if (GVEditWindow* open = editWindow(); open && !open->getClosed()) {
-        showEditWindow(nullptr, -1);
+    if (GVEditWindow* open = openEditWindow()) {
+        GVUnit::showEditWindow(nullptr, -1);
         GVMessageBox::warning(open->getQtMainWindow(), tr("Uwaga"),
                               tr("Najpierw zapisz albo zamknij otwarty kontakt."));
         return;
     }
     d->lastId = id;
     d->lastType = type;
-    showEditWindow(nullptr, -1);
-    GVEditWindow* ew = editWindow();
-    if (!ew || ew->getClosed())
-        return;
-    giveOwner(ew, type, id);
+    Owner owner;
+    owner.some = true;
+    owner.type = type;
+    owner.id = id;
+    showNewContact(nullptr, owner);
 }
 
-GVFindWindow* GVContactUnit::showHistory(Type type, int id, const QString& whose)
+GVFindWindow* GVContactUnit::showHistory(int type, int id, const QString& whose)
 {
     const QString caption = whose.trimmed().isEmpty() ? tr("%1 - historia").arg(label())
                                                       : tr("%1 - historia: %2").arg(label(), whose.trimmed());
-    d->historyType = type;
-    d->historyId = id;
+    d->historyOwner.some = true;
+    d->historyOwner.type = type == Representative ? Representative : Contractor;
+    d->historyOwner.id = id;
+    d->historyOwner.whose = whose.trimmed();
     if (isHistory(d->history)) {
         d->history->setCaption(caption);
         return raiseFindWindow(d->history);
@@ -240,84 +284,140 @@ bool GVContactUnit::isHistory(const GVFindWindow* fw) const
     return fw && fw == d->history && !d->history->getClosed();
 }
 
+GVEditWindow* GVContactUnit::openEditWindow()
+{
+    if (auto* ew = qobject_cast<GVEditWindow*>(checkWindowAlreadyOpened(QStringLiteral("GVEditWindow"))))
+        return ew;
+    GVEditWindow* ew = editWindow();
+    return ew && !ew->getClosed() ? ew : nullptr;
+}
+
 void GVContactUnit::showEditWindow(GVFindWindow* fw, int id)
 {
+    if (id >= 0) {
+        GVUnit::showEditWindow(fw, id);
+        return;
+    }
+    if (!isHistory(fw)) {
+        showNewContact(fw, Owner());
+        return;
+    }
     // The history of a person deleted meanwhile, here or by another program, stays to be read but
-    // takes no new contact.
-    if (id < 0 && isHistory(fw) && !ownerExists(d->historyType, d->historyId)) {
+    // takes no new contact. A failed read lets the save's own check decide.
+    if (GVRecordCheck::exists(ownerTable(d->historyOwner.type), d->historyOwner.id) == GVRecordCheck::Gone) {
         GVMessageBox::warning(fw->getQtMainWindow(), tr("Uwaga"),
-                              d->historyType == Representative
+                              d->historyOwner.type == Representative
                                   ? tr("Reprezentant, do którego należy ta historia, został usunięty. Nie można "
                                        "dodać do niej nowego kontaktu.")
                                   : tr("Kontrahent, do którego należy ta historia, został usunięty. Nie można "
                                        "dodać do niej nowego kontaktu."));
         return;
     }
-    GVUnit::showEditWindow(fw, id);
+    showNewContact(fw, d->historyOwner);
+}
+
+void GVContactUnit::showNewContact(GVFindWindow* fw, const Owner& owner)
+{
+    // The framework brings an open contact window to the front with what it holds. A new contact
+    // in it is the owner's now, unless the user has typed it for another: then it keeps that
+    // owner, as "Kontakt" keeps it, and the user saves or closes it first.
+    GVEditWindow* open = openEditWindow();
+    if (open && open->currentId() < 0 && ownerOf(open) != owner) {
+        const QAction* save = open->getAction(QStringLiteral("saveAct"));
+        if (save && save->isEnabled()) {
+            GVUnit::showEditWindow(fw, -1);
+            GVMessageBox::warning(open->getQtMainWindow(), tr("Uwaga"),
+                                  tr("Najpierw zapisz albo zamknij otwarty kontakt."));
+            return;
+        }
+        setOwner(open, owner);
+    }
+    d->pending = owner;
+    GVUnit::showEditWindow(fw, -1);
+    d->pending = Owner();
 }
 
 GVEditWindow* GVContactUnit::editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                                        const char* name)
 {
     GVEditWindow* ew = GVUnit::editWindowConstructorCall(unit, fw, id, parent, name);
-    // "Nowy" in a history: the contact is the history's person's, as "Kontakt" makes it. One made
-    // in the register belongs to nobody.
-    if (ew && id < 0 && isHistory(fw))
-        giveOwner(ew, d->historyType, d->historyId);
+    if (!ew)
+        return ew;
+    // After the form's own handler: the contact has been inserted by then.
+    connect(ew, &GVEditWindow::onSaveObjectNew, this, [this, ew] { writeOwner(ew); });
+    if (id < 0)
+        setOwner(ew, d->pending);
     return ew;
 }
 
-void GVContactUnit::giveOwner(GVEditWindow* ew, Type type, int id)
+GVContactUnit::Owner GVContactUnit::ownerOf(const GVEditWindow* ew) const
+{
+    return ew && ew == d->ownedWindow ? d->owner : Owner();
+}
+
+void GVContactUnit::setOwner(GVEditWindow* ew, const Owner& owner)
 {
     d->ownedWindow = ew;
-    d->ownerType = type;
-    d->ownerId = id;
-    d->ownerToWrite = false;
-    // The form shows only the note: the owner goes into the row the window inserts, inside the
-    // window's transaction, so a failure rolls the whole contact back.
-    connect(ew, &GVEditWindow::saveObjectSignal, this, [this, ew](int contactId) {
-        if (ew != d->ownedWindow || !d->ownerToWrite)
-            return;
-        d->ownerToWrite = false;
-        const QString column = ownerColumn(d->ownerType);
-        QSqlQuery q;
-        q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + column + QStringLiteral(" = ? WHERE ID = ?"));
-        q.addBindValue(d->ownerId);
-        q.addBindValue(contactId);
-        if (contactId < 0 || !q.exec() || q.numRowsAffected() != 1)
-            GVAppWindow::addDbError(QStringLiteral("GV_CONTACT ") + column + QLatin1Char(' ')
-                                    + q.lastError().text());
-    });
+    d->owner = owner;
+    if (owner.some && owner.whose.isEmpty())
+        d->owner.whose = personName(owner.type, owner.id);
+    if (owner.some && d->owner.whose.isEmpty())
+        d->owner.whose = owner.type == Representative ? tr("reprezentant nr %1").arg(owner.id)
+                                                      : tr("kontrahent nr %1").arg(owner.id);
+    // The framework's title, with whose contact it is, as the history's title says whose it is.
+    const bool tabLayout =
+        GVSettings::readEntry(QStringLiteral("SETTINGS:TABLAYOUT"), QStringLiteral("0")) == QLatin1String("1");
+    const QString caption = tabLayout ? label() : label() + QStringLiteral(" - edycja");
+    ew->setCaption(owner.some ? tr("%1: %2").arg(caption, d->owner.whose) : caption);
+}
+
+void GVContactUnit::writeOwner(GVEditWindow* ew)
+{
+    const Owner owner = ownerOf(ew);
+    if (!owner.some || ew->saveFailed() || ew->currentId() < 0)
+        return;
+    // The form shows only the note: the owner goes into the row the window has inserted, inside
+    // the window's transaction. The database refuses a person deleted since canSave read him, also
+    // by another program whose delete is not committed yet (the write waits for it, within limits).
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + ownerColumn(owner.type) + QStringLiteral(" = ? WHERE ID = ?"));
+    q.addBindValue(owner.id);
+    q.addBindValue(ew->currentId());
+    bool written = false;
+    bool expired = false;
+    {
+        GVWaitLimit limit;
+        written = q.exec() && q.numRowsAffected() == 1;
+        expired = !written && limit.expired();
+    }
+    if (written)
+        return;
+    QString text;
+    if (expired) {
+        text = GVWaitLimit::text();
+    } else if (GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone) {
+        text = goneText(owner.type);
+    } else {
+        GV_TRACE(QStringLiteral("GV_CONTACT ") + ownerColumn(owner.type) + QLatin1Char(' ') + q.lastError().text());
+        text = tr("Kontakt nie został zapisany z powodu błędu bazy danych.");
+    }
+    // Nothing of the contact is stored; the window keeps the note.
+    ew->formSaveFailed();
+    tellAfterTransaction(ew->getQtMainWindow(), text);
 }
 
 bool GVContactUnit::canSave()
 {
-    d->ownerToWrite = false;
     GVEditWindow* ew = editWindow();
+    const Owner owner = ownerOf(ew);
     // Only the save that inserts the contact names its owner; a later one leaves the row's owner.
-    if (!ew || ew != d->ownedWindow || ew->currentId() >= 0)
+    if (!ew || !owner.some || ew->currentId() >= 0)
         return true;
-    // Held until the save ends: another program's delete of the person waits for it and fails.
-    const GVRecordLock::Result owner = GVRecordLock::hold(ownerTable(d->ownerType), d->ownerId);
-    if (owner == GVRecordLock::Held) {
-        d->ownerToWrite = true;
+    // Read, not held: the user learns before anything is written. A person deleted after this
+    // read is refused by the database as the owner is written; a failed read leaves it to that.
+    if (GVRecordCheck::exists(ownerTable(owner.type), owner.id) != GVRecordCheck::Gone)
         return true;
-    }
-    const bool representative = d->ownerType == Representative;
-    QString text;
-    if (owner == GVRecordLock::Gone)
-        text = representative ? tr("Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt nie został "
-                                   "zapisany.")
-                              : tr("Kontrahent, do którego należy ten kontakt, został usunięty. Kontakt nie został "
-                                   "zapisany.");
-    else
-        text = representative ? tr("Reprezentant, do którego należy ten kontakt, został w tej chwili zmieniony lub "
-                                   "usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go jeszcze "
-                                   "raz.")
-                              : tr("Kontrahent, do którego należy ten kontakt, został w tej chwili zmieniony lub "
-                                   "usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go jeszcze "
-                                   "raz.");
-    GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);
+    tellAfterTransaction(ew->getQtMainWindow(), goneText(owner.type));
     return false;
 }
 

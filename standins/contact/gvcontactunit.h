@@ -21,27 +21,38 @@ public:
     int lastContactId() const;
     Type lastContactType() const;
 
-    // The contact history of the contractor or representative `id`: a list of its own, never the
-    // register the menu opens, titled with `whose`. "Nowy" there makes a contact of that person.
-    // The caller narrows the list to the person's contacts: a new list in its handler of
-    // findWindowCreated, before the first query; an open history is brought to the front, handed
-    // over to the person and narrowed again by the caller.
-    GVFindWindow* showHistory(Type type, int id, const QString& whose);
-
 public slots:
     int initUnit(GVAppWindow* app);
     void addStandardActions() override;
     bool canSave() override;
+    // "Nowy" in the history files the contact under the history's person, "Nowy" anywhere else
+    // under nobody; an open contact window still empty is handed over to that owner, one with
+    // typing in it keeps its owner and its text.
     void showEditWindow(GVFindWindow* fw = nullptr, int id = -1) override;
+
+    // The contact history of the contractor or representative `id` (type: a Type value): a list
+    // of its own, never the register the menu opens, titled with `whose`. "Nowy" there makes a
+    // contact of that person. The caller narrows the list to the person's contacts: a new list
+    // in its handler of findWindowCreated, before the first query; an open history is brought to
+    // the front, handed over to the person and narrowed again by the caller. Reached by name too.
+    GVFindWindow* showHistory(int type, int id, const QString& whose);
 
 public:
     GVEditWindow* editWindowConstructorCall(GVUnit* unit, GVFindWindow* fw, int id, QWidget* parent,
                                             const char* name) override;
 
 private:
+    struct Owner;
     void stampNewContact(GVEditWindow* ew);
-    // The contact the window saves first belongs to the contractor or representative `id`.
-    void giveOwner(GVEditWindow* ew, Type type, int id);
+    // A new contact for owner in the open contact window or a new one.
+    void showNewContact(GVFindWindow* fw, const Owner& owner);
+    // The contact window's new contact belongs to owner from now on; its title says whose.
+    void setOwner(GVEditWindow* ew, const Owner& owner);
+    Owner ownerOf(const GVEditWindow* ew) const;
+    // Names the owner in the contact the window has just inserted, inside its save.
+    void writeOwner(GVEditWindow* ew);
+    // The contact window open now (the one the framework would bring to the front), or null.
+    GVEditWindow* openEditWindow();
     // Whether fw is the history open now (not the register, not a list closed meanwhile).
     bool isHistory(const GVFindWindow* fw) const;
 

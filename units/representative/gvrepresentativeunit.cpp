@@ -12,11 +12,14 @@
 #include "gvfindwindow.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
+#include "gvrecordcheck.h"
+#include "gvreferenceerror.h"
 #include "gvsqlcursor.h"
 #include "gvsqlrecord.h"
 #include "gvsqlselectcursor.h"
 #include "gvtool.h"
 #include "gvtoolbarvarcharfilter.h"
+#include "gvwaitlimit.h"
 #include "gvxdatatable.h"
 #include "gvxproptable.h"
 #include "gvxscrollview.h"
@@ -40,7 +43,30 @@
 
 namespace {
 const char* const DetailsFormName = "representativeDetails";
+
+GVUnit* contactUnit()
+{
+    return GVAppWindow::getUnit(QStringLiteral("CONTACT"));
 }
+
+// What a save of a representative ends with, told once it has been committed: nothing written
+// waits for the user, and a save that did not go through tells its own reason instead.
+void tellAfterSave(QWidget* parent, const QString& text)
+{
+    GVAppWindow* app = GVAppWindow::get();
+    if (!app || !GVAppWindow::isTransactionActive()) {
+        GVMessageBox::warning(parent, GVRepresentativeUnit::tr("Uwaga"), text);
+        return;
+    }
+    QObject::connect(
+        app, &GVAppWindow::transactionFinished, app,
+        [parent = QPointer<QWidget>(parent), text](bool committed) {
+            if (committed)
+                GVMessageBox::warning(parent, GVRepresentativeUnit::tr("Uwaga"), text);
+        },
+        Qt::SingleShotConnection);
+}
+} // namespace
 
 struct GVRepresentativeUnit::Private
 {
@@ -277,8 +303,8 @@ int GVRepresentativeUnit::selectedRepresentative() const
 
 void GVRepresentativeUnit::onContactActivated()
 {
-    auto* contact = qobject_cast<GVContactUnit*>(GVAppWindow::getUnit(QStringLiteral("CONTACT")));
-    if (!contact) {
+    GVUnit* contact = contactUnit();
+    if (!contact || !contact->inherits("GVContactUnit")) {
         GV_TRACE(QStringLiteral("if (!contactUnit) Musisz zaladowac unit kontakow. Skontaktuj sie z adminem."));
         return;
     }
@@ -288,7 +314,9 @@ void GVRepresentativeUnit::onContactActivated()
         GVMessageBox::warning(fw ? fw->getQtMainWindow() : nullptr, tr("Uwaga"), tr("Musisz zaznaczyć pozycję."));
         return;
     }
-    contact->newContact(id, GVContactUnit::Representative, -1);
+    // newContact is the one function of the contact library this unit links to; the class is
+    // known by its name, so nothing else of the library is needed to load this one.
+    static_cast<GVContactUnit*>(contact)->newContact(id, GVContactUnit::Representative, -1);
 }
 
 void GVRepresentativeUnit::onContactShowActivated()
@@ -299,7 +327,7 @@ void GVRepresentativeUnit::onContactShowActivated()
         GVMessageBox::warning(own ? own->getQtMainWindow() : nullptr, tr("Uwaga"), tr("Musisz zaznaczyć pozycję."));
         return;
     }
-    auto* contact = qobject_cast<GVContactUnit*>(GVAppWindow::getUnit(QStringLiteral("CONTACT")));
+    GVUnit* contact = contactUnit();
     if (!contact) {
         GVMessageBox::warning(own ? own->getQtMainWindow() : nullptr, tr("Uwaga"),
                               tr("Moduł kontaktów nie jest załadowany."));
@@ -307,18 +335,26 @@ void GVRepresentativeUnit::onContactShowActivated()
     }
     d->contactReason = 1;
     d->reasonId = id;
-    QString whose;
-    QSqlQuery name;
-    name.prepare(QStringLiteral("SELECT NAME, LASTNAME FROM GV_REPRESENTATIVE WHERE ID = ?"));
-    name.addBindValue(id);
-    if (name.exec() && name.next())
-        whose = (name.value(0).toString().trimmed() + QLatin1Char(' ') + name.value(1).toString().trimmed()).trimmed();
     disconnect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated);
     connect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated);
-    // The history is a list of its own, never the contacts' register: it does not narrow the
-    // register, and "Nowy" there makes a contact of this representative.
-    GVFindWindow* fw = contact->showHistory(GVContactUnit::Representative, id, whose);
-    // An already open history list is not created again: filter it here instead.
+    GVFindWindow* fw = nullptr;
+    // A contact unit that keeps a history apart from its register is asked for it by name: the
+    // register does not get narrowed, and "Nowy" in the history makes a contact of this
+    // representative. Any other contact unit shows its list, narrowed as it is created.
+    static const QByteArray history = QMetaObject::normalizedSignature("showHistory(int,int,QString)");
+    if (contact->metaObject()->indexOfMethod(history.constData()) >= 0) {
+        QString whose;
+        QSqlQuery name;
+        name.prepare(QStringLiteral("SELECT NAME, LASTNAME FROM GV_REPRESENTATIVE WHERE ID = ?"));
+        name.addBindValue(id);
+        if (name.exec() && name.next())
+            whose = (name.value(0).toString().trimmed() + QLatin1Char(' ') + name.value(1).toString().trimmed()).trimmed();
+        QMetaObject::invokeMethod(contact, "showHistory", Qt::DirectConnection, Q_RETURN_ARG(GVFindWindow*, fw),
+                                  Q_ARG(int, int(GVContactUnit::Representative)), Q_ARG(int, id), Q_ARG(QString, whose));
+    } else {
+        fw = contact->showFindWindow(false, QString(), 0);
+    }
+    // An already open list is not created again: filter it here instead.
     if (disconnect(contact, &GVUnit::findWindowCreated, this, &GVRepresentativeUnit::contFindWindowCreated) && fw) {
         contReasonActionClicked(fw);
         fw->refresh();
@@ -559,45 +595,35 @@ void GVRepresentativeUnit::onRecordSaved()
     if (!ew)
         GV_FATAL(QStringLiteral("if (!wditWin)"));
     const int id = ew->currentId();
+    QWidget* parent = ew->getQtMainWindow();
     const QString failed = tr("Nie udalo sie dodac reprezentanta do kontrahenta.");
     if (id < 0) {
-        GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), failed);
+        tellAfterSave(parent, failed);
         return;
     }
     // The contractor may have been deleted since the link was asked for, here or by another
-    // program. The locking read inside the save's transaction settles it for good: a contractor
-    // gone by then is not linked to, and one read here cannot be deleted before this save ends (a
-    // delete of another program waits for it, then fails on the lock). A contractor changed or
-    // deleted after this save began cannot be locked: the save is refused, and the next one
-    // sees it as it is then.
-    QSqlQuery lock;
-    lock.prepare(QStringLiteral("SELECT GV_CONTRACTOR.ID FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.ID = ? WITH LOCK"));
-    lock.addBindValue(d->appendToContractor);
-    const bool read = lock.exec();
-    const bool exists = read && lock.next();
-    if (!read || (!exists && lock.lastError().isValid())) {
-        GV_TRACE(QStringLiteral("contractor not locked: ") + lock.lastError().text());
-        GVAppWindow::addDbError(tr("Kontrahent, do którego dołączany jest reprezentant, został w tej chwili zmieniony "
-                                   "lub usunięty przez innego użytkownika. Reprezentant nie został zapisany; zapisz "
-                                   "go jeszcze raz."));
-        return;
-    }
-    if (!exists) {
+    // program: a plain read tells the user, and the database refuses a link to a contractor
+    // deleted after it (a delete not yet committed makes the link wait for it, within limits). A
+    // representative whose contractor is gone is saved without the link; nothing is held on the
+    // contractor, so other programs' saves naming him go on.
+    const QString gone = tr("Kontrahent, do którego miał zostać dołączony reprezentant, już nie istnieje. "
+                            "Reprezentant został zapisany bez powiązania z kontrahentem.");
+    const auto contractorGone = [this, parent, &gone] {
         d->appendToContractor = -1;
         d->appendOnce = false;
-        GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"),
-                              tr("Kontrahent, do którego miał zostać dołączony reprezentant, już nie istnieje. "
-                                 "Reprezentant został zapisany bez powiązania z kontrahentem."));
+        tellAfterSave(parent, gone);
+    };
+    if (GVRecordCheck::exists(QStringLiteral("GV_CONTRACTOR"), d->appendToContractor) == GVRecordCheck::Gone) {
+        contractorGone();
         return;
     }
-    lock.finish();
     QSqlQuery count;
     count.prepare(QStringLiteral("SELECT COUNT (*) FROM GV_CONTRACTOR_AGENTS WHERE GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR=? "
                                  "AND GV_CONTRACTOR_AGENTS.ID_GV_REPRESENTATIVE=?"));
     count.addBindValue(d->appendToContractor);
     count.addBindValue(id);
     if (!count.exec() || !count.next()) {
-        GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), failed);
+        tellAfterSave(parent, failed);
         return;
     }
     if (count.value(0).toInt() == 0) {
@@ -608,8 +634,27 @@ void GVRepresentativeUnit::onRecordSaved()
             "VALUES (?, ?, '', '', '')"));
         insert.addBindValue(d->appendToContractor);
         insert.addBindValue(id);
-        if (!insert.exec() || insert.numRowsAffected() < 0) {
-            GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), failed);
+        bool linked = false;
+        bool expired = false;
+        {
+            GVWaitLimit limit;
+            linked = insert.exec() && insert.numRowsAffected() >= 0;
+            expired = !linked && limit.expired();
+        }
+        if (!linked) {
+            const GVReferenceError refused(insert.lastError());
+            if (refused.kind() == GVReferenceError::NamesGone && refused.column() == QLatin1String("ID_GV_CONTRACTOR")) {
+                // Deleted after the read: as if gone before. The refused statement leaves the
+                // transaction usable, and the representative is saved.
+                contractorGone();
+            } else if (expired) {
+                // Another program has kept the contractor changing too long: the save is not
+                // committed, and the user saves again in a moment.
+                GVAppWindow::addDbError(GVWaitLimit::text());
+            } else {
+                GV_TRACE(QStringLiteral("GV_CONTRACTOR_AGENTS not inserted: ") + insert.lastError().text());
+                tellAfterSave(parent, failed);
+            }
             return;
         }
     }

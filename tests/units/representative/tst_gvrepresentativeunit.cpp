@@ -1,5 +1,8 @@
 #include "gvappwindow.h"
 #include "gvattribchooser.h"
+#include "gvdbfieldid.h"
+#include "gvdbfieldinteger.h"
+#include "gvdbfieldvarchar.h"
 #include "gvdbtable.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
@@ -74,6 +77,8 @@ private slots:
     void registerAndHistoryApart();
     void ownerGoneRefusesContact_data();
     void ownerGoneRefusesContact();
+    void ownerFollowsLastNew_data();
+    void ownerFollowsLastNew();
     void newContactStartsNowForLoggedUser_data();
     void newContactStartsNowForLoggedUser();
     void eachKeyHasOneOwner_data();
@@ -301,8 +306,9 @@ void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing_data()
     QTest::newRow("and a link to an existing one") << true;
 }
 
-// A link left pointing at a deleted contractor does not keep the representative from being
-// deleted, and goes with him; a link to an existing contractor still refuses the delete.
+// A link left pointing at a deleted contractor (by a database older than its checked references:
+// a contractor's delete now takes his links) does not keep the representative from being deleted,
+// and goes with him; a link to an existing contractor still refuses the delete.
 void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
 {
     QFETCH(bool, alsoLive);
@@ -316,7 +322,11 @@ void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
     if (alsoLive)
         QVERIFY(insert(link.arg(live).arg(rep)) > 0);
     QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR_AGENTS SET REF_ID_GV_CONTRACTOR = NULL WHERE ID_GV_CONTRACTOR = %1")
+                       .arg(gone)));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(gone)));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1").arg(rep)),
+             alsoLive ? 2 : 1);
 
     QVERIFY(GVUnitTestHost::deleteFromList(unit(), rep));
     QCOMPARE(GVMessageBox::history().size(), 1);
@@ -585,19 +595,55 @@ void tst_GVRepresentativeUnit::phonesAndEmailsSavedWithRecord()
 void tst_GVRepresentativeUnit::historyFiltersContactList_data()
 {
     QTest::addColumn<bool>("alreadyOpen");
-    QTest::newRow("list opened by the action") << false;
-    QTest::newRow("list already open") << true;
+    // A contact library with only the unit's list (a plain unit of the same table under the same
+    // name): "Historia" shows that list, narrowed to the representative's contacts.
+    QTest::addColumn<bool>("plainUnit");
+    for (const bool plain : {false, true}) {
+        const QString kind = plain ? QStringLiteral(", a contact unit with only its list") : QString();
+        QTest::newRow(qPrintable(QStringLiteral("list opened by the action") + kind)) << false << plain;
+        QTest::newRow(qPrintable(QStringLiteral("list already open") + kind)) << true << plain;
+    }
 }
 
 void tst_GVRepresentativeUnit::historyFiltersContactList()
 {
     QFETCH(bool, alreadyOpen);
+    QFETCH(bool, plainUnit);
     const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ala', 'Historyczna')"));
     const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Ola', 'Inna')"));
     const int mine = insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'rozmowa')").arg(rep));
     QVERIFY(insert(QStringLiteral("INSERT INTO GV_CONTACT (ID_GV_REPRESENTATIVE, NOTE) VALUES (%1, 'obca')").arg(other)) > 0);
-    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
-    QVERIFY(contacts);
+    QVERIFY(mine > 0);
+    GVUnit* ours = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    QVERIFY(ours);
+    GVUnit* contacts = ours;
+    std::unique_ptr<GVUnit> plain;
+    if (plainUnit) {
+        plain = std::make_unique<GVUnit>();
+        plain->initUnit(m_app);
+        plain->setUnitName(QStringLiteral("CONTACT"));
+        plain->setTableName(QStringLiteral("GV_CONTACT"));
+        plain->setLabel(QStringLiteral("Kontakty"));
+        plain->setUiForm(QStringLiteral("units/contact/form.ui"));
+        auto* table = new GVDbTable(plain->tableName(), plain->label());
+        table->setParent(plain.get());
+        GVDbFieldId::addUnseen(table);
+        auto* owner = new GVDbFieldInteger(QStringLiteral("ID_GV_REPRESENTATIVE"), QStringLiteral("Reprezentant"));
+        owner->setShowFind(0);
+        table->addField(owner);
+        auto* note = new GVDbFieldVarchar(QStringLiteral("NOTE"), QStringLiteral("Notatka"), 1000);
+        note->setShowFind(1);
+        table->addField(note);
+        plain->setDbTable(table);
+        m_app->registerUnit(QStringLiteral("CONTACT"), plain.get());
+        contacts = plain.get();
+    }
+    const auto restore = qScopeGuard([this, ours, plainUnit] {
+        if (!plainUnit)
+            return;
+        GVUnitTestHost::closeWindows(m_app);
+        m_app->registerUnit(QStringLiteral("CONTACT"), ours);
+    });
     if (alreadyOpen) {
         GVFindWindow* open = contacts->showFindWindow();
         QVERIFY(open);
@@ -608,10 +654,13 @@ void tst_GVRepresentativeUnit::historyFiltersContactList()
     QVERIFY(fw);
     fw->refresh();
     fw->setSelection(rep);
+    QCOMPARE(fw->getSelectedId(), rep);
     QAction* action = fw->getAction(QStringLiteral("ContactShow"));
     QVERIFY(action);
     QCOMPARE(action->text(), QStringLiteral("Historia"));
+    GVMessageBox::clearHistory();
     action->trigger();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     GVFindWindow* list = contacts->findWindow();
     QVERIFY(list);
     QCOMPARE(listedIds(list), QList<int>{mine});
@@ -834,16 +883,13 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact_data()
     QTest::addColumn<QString>("when");    // "before new", "while typing", "in the save"
     QTest::addColumn<QString>("by");      // "here": "Usuń" in the list; "other": another program
     QTest::addColumn<QString>("change");  // "delete" or "update"
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // empty: the save goes through, nothing said
     QTest::addColumn<bool>("againStored"); // a second save stores the contact as his
 
     const QString newRefused = QStringLiteral("Reprezentant, do którego należy ta historia, został usunięty. Nie "
                                               "można dodać do niej nowego kontaktu.");
     const QString gone = QStringLiteral("Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt nie "
                                         "został zapisany.");
-    const QString busy = QStringLiteral("Reprezentant, do którego należy ten kontakt, został w tej chwili zmieniony "
-                                        "lub usunięty przez innego użytkownika. Kontakt nie został zapisany; zapisz go "
-                                        "jeszcze raz.");
     QTest::newRow("history, deleted here, then Nowy") << "history" << "before new" << "here" << "delete" << newRefused << false;
     QTest::newRow("history, deleted elsewhere, then Nowy") << "history" << "before new" << "other" << "delete" << newRefused
                                                            << false;
@@ -853,15 +899,21 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact_data()
     QTest::newRow("Kontakt, deleted here while typing") << "contact" << "while typing" << "here" << "delete" << gone << false;
     QTest::newRow("Kontakt, deleted elsewhere while typing") << "contact" << "while typing" << "other" << "delete" << gone
                                                              << false;
-    QTest::newRow("history, changed elsewhere in the save") << "history" << "in the save" << "other" << "update" << busy
+    QTest::newRow("history, deleted elsewhere in the save") << "history" << "in the save" << "other" << "delete" << gone
+                                                            << false;
+    QTest::newRow("Kontakt, deleted elsewhere in the save") << "contact" << "in the save" << "other" << "delete" << gone
+                                                            << false;
+    // Another program's change of him is no reason to refuse his contact.
+    QTest::newRow("history, changed elsewhere in the save") << "history" << "in the save" << "other" << "update" << ""
                                                             << true;
-    QTest::newRow("Kontakt, changed elsewhere in the save") << "contact" << "in the save" << "other" << "update" << busy
+    QTest::newRow("Kontakt, changed elsewhere in the save") << "contact" << "in the save" << "other" << "update" << ""
                                                             << true;
 }
 
 // No contact names a representative who no longer exists, whichever program deleted him: his
 // history takes no new contact, and a contact being written for him is refused at the save, inside
-// its transaction, with a Polish message; nothing is stored and the window keeps the note.
+// its transaction, with a Polish message; nothing is stored and the window keeps the note. A change
+// of him by another program refuses nothing.
 void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
 {
     QFETCH(QString, from);
@@ -925,10 +977,15 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
     const int contactsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT"));
     GVMessageBox::clearHistory();
 
-    QVERIFY(!ew->saveObject());
+    QCOMPARE(ew->saveObject(), message.isEmpty());
     flush();
     if (when == QLatin1String("in the save"))
         QVERIFY(acted);
+    if (message.isEmpty()) {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(ownerOf(note), QStringLiteral("%1/-").arg(rep));
+        return;
+    }
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QCOMPARE(GVMessageBox::last().text, message);
@@ -943,6 +1000,104 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
     flush();
     QCOMPARE(ownerOf(note), againStored ? QStringLiteral("%1/-").arg(rep) : QStringLiteral("none"));
     QCOMPARE(GVMessageBox::history().size(), againStored ? 0 : 1);
+}
+
+void tst_GVRepresentativeUnit::ownerFollowsLastNew_data()
+{
+    QTest::addColumn<QString>("first");  // where the contact window opened first: "history" (hers),
+                                         // "register", "Kontakt" (hers), "another's history"
+    QTest::addColumn<QString>("then");   // where "Nowy" is pressed next: "register" or "history" (hers)
+    QTest::addColumn<bool>("typed");     // the note typed before that
+    QTest::addColumn<QString>("owner");  // whose the saved contact is: "hers", "nobody's", "another's"
+    QTest::newRow("her history, then the register; empty") << "history" << "register" << false << "nobody's";
+    QTest::newRow("her history, then the register; typed") << "history" << "register" << true << "hers";
+    QTest::newRow("register, then her history; empty") << "register" << "history" << false << "hers";
+    QTest::newRow("register, then her history; typed") << "register" << "history" << true << "nobody's";
+    QTest::newRow("another's history, then hers; empty") << "another's history" << "history" << false << "hers";
+    QTest::newRow("another's history, then hers; typed") << "another's history" << "history" << true << "another's";
+    QTest::newRow("Kontakt, then the register; empty") << "Kontakt" << "register" << false << "nobody's";
+    QTest::newRow("Kontakt, then the register; typed") << "Kontakt" << "register" << true << "hers";
+}
+
+// The contact window the framework reuses for "Nowy" files the contact under the person of the
+// list whose "Nowy" was pressed last (the register's: nobody), and its title says whose it is. A
+// window the user has typed in keeps its owner and its text: the user is told to save or close it
+// first, and the contact is stored under the owner it was typed for.
+void tst_GVRepresentativeUnit::ownerFollowsLastNew()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(bool, typed);
+    QFETCH(QString, owner);
+    const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Anna', 'Kowalska')"));
+    const int other = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Olga', 'Obca')"));
+    QVERIFY(rep > 0 && other > 0);
+    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
+    const QString plain = QStringLiteral("Kontakty - edycja");
+    const QString hers = plain + QStringLiteral(": Anna Kowalska");
+    const QString anothers = plain + QStringLiteral(": Olga Obca");
+    const auto pressNew = [contacts](GVFindWindow* list) -> GVEditWindow* {
+        QAction* newAct = list ? list->getAction(QStringLiteral("fwNewAct")) : nullptr;
+        if (!newAct)
+            return nullptr;
+        newAct->trigger();
+        GVEditWindow* ew = contacts->editWindow();
+        return ew && !ew->getClosed() ? ew : nullptr;
+    };
+
+    GVEditWindow* ew = nullptr;
+    QString firstTitle;
+    GVFindWindow* registerList = nullptr;
+    if (first == QLatin1String("history")) {
+        ew = pressNew(openHistory(rep));
+        firstTitle = hers;
+    } else if (first == QLatin1String("another's history")) {
+        ew = pressNew(openHistory(other));
+        firstTitle = anothers;
+    } else if (first == QLatin1String("register")) {
+        registerList = openRegister();
+        ew = pressNew(registerList);
+        firstTitle = plain;
+    } else {
+        GVFindWindow* fw = unit()->showFindWindow();
+        QVERIFY(fw);
+        fw->refresh();
+        fw->setSelection(rep);
+        fw->getAction(QStringLiteral("Contact"))->trigger();
+        ew = contacts->editWindow();
+        firstTitle = hers;
+    }
+    QVERIFY(ew);
+    const QPointer<GVEditWindow> window = ew;
+    QCOMPARE(ew->getQtMainWindow()->windowTitle(), firstTitle);
+    auto* note = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"));
+    QVERIFY(note);
+    const QString text = QStringLiteral("%1 / %2 / %3").arg(first, then).arg(typed);
+    if (typed)
+        note->insert(text);
+    GVMessageBox::clearHistory();
+
+    GVFindWindow* list = then == QLatin1String("history") ? openHistory(rep) : (registerList ? registerList : openRegister());
+    QVERIFY(list);
+    QCOMPARE(pressNew(list), window.data());
+    if (typed) {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+        QCOMPARE(GVMessageBox::last().text, QStringLiteral("Najpierw zapisz albo zamknij otwarty kontakt."));
+        QCOMPARE(note->text(), text);
+    } else {
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        note->insert(text);
+    }
+    const QString title = owner == QLatin1String("hers") ? hers : owner == QLatin1String("another's") ? anothers : plain;
+    QCOMPARE(window->getQtMainWindow()->windowTitle(), title);
+
+    QVERIFY(window->saveObject());
+    flush();
+    const QString stored = owner == QLatin1String("hers")        ? QStringLiteral("%1/-").arg(rep)
+                           : owner == QLatin1String("another's") ? QStringLiteral("%1/-").arg(other)
+                                                                 : QStringLiteral("-/-");
+    QCOMPARE(ownerOf(text), stored);
 }
 
 void tst_GVRepresentativeUnit::newContactStartsNowForLoggedUser_data()
