@@ -658,14 +658,14 @@ bool GVXPropTableEx::saveData()
     // The cell of row whose record is gone, looked at before the row is written (stored: the
     // row's texts as read, empty for a new row) or named by the database's refusal; true when so,
     // with the user's message in refusal and the cell made current.
+    // Which stored text stands for column c: only columns without a foreign field are kept.
+    QHash<int, int> at;
+    for (int c = 0, i = 0; c < d->columns.size(); ++c)
+        if (d->columns.at(c)->field()->foreign() == 0)
+            at.insert(c, i++);
     const auto goneRecord = [&](int row, const QStringList* stored) {
         int col = -1;
         if (stored) {
-            // Which stored text stands for column c: only columns without a foreign field are kept.
-            QHash<int, int> at;
-            for (int c = 0, i = 0; c < d->columns.size(); ++c)
-                if (d->columns.at(c)->field()->foreign() == 0)
-                    at.insert(c, i++);
             QVariant value;
             col = goneRecordColumn(row, [&](int c) {
                 const int i = at.value(c, -1);

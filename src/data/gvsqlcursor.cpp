@@ -4,8 +4,8 @@
 #include "gvdbfieldforeignid.h"
 #include "gvdbtable.h"
 #include "gvdbtablelookup.h"
-#include "gvreferenceerror.h"
 #include "gvmessagehandler.h"
+#include "gvreferenceerror.h"
 #include "gvresult.h"
 #include "gvsqlquery.h"
 #include "gvsqlrecord.h"
@@ -561,7 +561,7 @@ int GVSqlCursor::insert(bool)
         return -1;
     const GVResult r = runInsert();
     if (!r) {
-        // A record the row names was deleted meanwhile: the caller names the field and tells.
+        // A record the row names that was deleted meanwhile is told by the caller, who names the field.
         if (d->waitedTooLong)
             GVMessageHandler::critical(tr("Zapisywanie"), r.text());
         else if (GVReferenceError(d->lastError).kind() != GVReferenceError::NamesGone)

@@ -90,22 +90,6 @@ QString personName(GVContactUnit::Type type, int id)
     return q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
-// A box told once the save's transaction has ended, so that nothing written waits for the user.
-void tellAfterTransaction(QWidget* parent, const QString& text)
-{
-    GVAppWindow* app = GVAppWindow::get();
-    if (!app || !GVAppWindow::isTransactionActive()) {
-        GVMessageBox::warning(parent, GVContactUnit::tr("Uwaga"), text);
-        return;
-    }
-    QObject::connect(
-        app, &GVAppWindow::transactionFinished, app,
-        [parent = QPointer<QWidget>(parent), text](bool) {
-            GVMessageBox::warning(parent, GVContactUnit::tr("Uwaga"), text);
-        },
-        Qt::SingleShotConnection);
-}
-
 GVDbFieldVarchar* shownVarchar(const char* name, const char* label, int length, int width)
 {
     auto* f = new GVDbFieldVarchar(QString::fromLatin1(name), QString::fromUtf8(label), length);
@@ -401,9 +385,10 @@ void GVContactUnit::writeOwner(GVEditWindow* ew)
         GV_TRACE(QStringLiteral("GV_CONTACT ") + ownerColumn(owner.type) + QLatin1Char(' ') + q.lastError().text());
         text = tr("Kontakt nie został zapisany z powodu błędu bazy danych.");
     }
-    // Nothing of the contact is stored; the window keeps the note.
+    // Nothing of the contact is stored; the window keeps the note. The save tells it once its
+    // transaction is over.
     ew->formSaveFailed();
-    tellAfterTransaction(ew->getQtMainWindow(), text);
+    GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);
 }
 
 bool GVContactUnit::canSave()
@@ -417,7 +402,7 @@ bool GVContactUnit::canSave()
     // read is refused by the database as the owner is written; a failed read leaves it to that.
     if (GVRecordCheck::exists(ownerTable(owner.type), owner.id) != GVRecordCheck::Gone)
         return true;
-    tellAfterTransaction(ew->getQtMainWindow(), goneText(owner.type));
+    GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), goneText(owner.type));
     return false;
 }
 

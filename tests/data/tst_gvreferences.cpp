@@ -6,6 +6,8 @@
 #include "gvwaitlimit.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +33,7 @@ private slots:
     void deleteOfNamedRecord_data();
     void deleteOfNamedRecord();
     void strayKeyKeptUnchecked();
+    void olderDatabaseTakesTheChecks();
     void deleteWaitsForAnotherProgramsSave();
     void saveWaitsForAnotherProgramsDelete();
     void savesNamingOneRecordWaitForNothing();
@@ -256,6 +259,73 @@ void tst_GVReferences::strayKeyKeptUnchecked()
              QStringLiteral("%1|Skasowo").arg(lost));
     QSqlQuery q;
     QVERIFY(!q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE ID = 102").arg(lost)));
+    QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::NamesGone));
+}
+
+// A database of the version before, holding rows that name records it lost, takes the update that
+// brings the checks: those rows keep their keys and texts, unchecked; the others are checked from
+// then on.
+void tst_GVReferences::olderDatabaseTakesTheChecks()
+{
+    m_db.reset();
+    m_db = std::make_unique<GVTestDatabase>(false);
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    // The update scripts of this version but the last, which brings the checks.
+    const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
+    QTemporaryDir before(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    QStringList order;
+    {
+        QFile f(updates + QStringLiteral("/order.update"));
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                order << line.trimmed();
+    }
+    QCOMPARE(order.last(), QStringLiteral("references_0001.update"));
+    for (const QString& name : order.mid(0, order.size() - 1))
+        QVERIFY(QFile::copy(updates + QLatin1Char('/') + name, before.filePath(name)));
+    {
+        QFile f(before.filePath(QStringLiteral("order.update")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write((order.mid(0, order.size() - 1).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    QString error;
+    QVERIFY2(GVTestDatabase::applyScripts(before.path(), &error), qPrintable(error));
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (1, 'Kraków')"),
+        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (9, 'Skasowo')"),
+        QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (301, 'biuro@example.com')"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (101, 'A', 'A', 9)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (102, 'B', 'B', 1)"),
+        QStringLiteral("DELETE FROM GV_CITY WHERE ID = 9"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY) VALUES (201, 102, 1, 77)"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (401, 'lost', 88)"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (402, 'kept', 301)"),
+        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE) VALUES (501, 'n', 66)"),
+    }));
+    QVERIFY2(GVTestDatabase::applyScripts(updates, &error), qPrintable(error));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$references-0001'")).toInt(), 1);
+    const auto row = [](const QString& sql) { return scalar(sql).toString(); };
+    QCOMPARE(row(QStringLiteral("SELECT ID_GV_CITY || '|' || CITY || '|' || COALESCE(REF_ID_GV_CITY, '-') FROM "
+                                "GV_CONTRACTOR WHERE ID = 101")),
+             QStringLiteral("9|Skasowo|-"));
+    QCOMPARE(row(QStringLiteral("SELECT REF_ID_GV_CITY FROM GV_CONTRACTOR WHERE ID = 102")), QStringLiteral("1"));
+    QCOMPARE(row(QStringLiteral("SELECT REF_ID_GV_CITY || '|' || COALESCE(REF_ID_GV_COUNTRY, '-') || '|' || "
+                                "REF_ID_GV_CONTRACTOR FROM GV_ADDRESS WHERE ID = 201")),
+             QStringLiteral("1|-|102"));
+    QCOMPARE(row(QStringLiteral("SELECT LIST(COALESCE(REF_ID_GV_MAIL_ACCOUNT, '-'), ',') FROM (SELECT "
+                                "REF_ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID IN (401, 402) ORDER BY ID)")),
+             QStringLiteral("-,301"));
+    QCOMPARE(row(QStringLiteral("SELECT ID_GV_REPRESENTATIVE || '|' || COALESCE(REF_ID_GV_REPRESENTATIVE, '-') FROM "
+                                "GV_CONTACT WHERE ID = 501")),
+             QStringLiteral("66|-"));
+    // The lost record's row is saved as before; a record it names now is checked.
+    QSqlQuery q;
+    QVERIFY2(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = '1' WHERE ID = 101")), qPrintable(q.lastError().text()));
+    QCOMPARE(row(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 101")), QStringLiteral("Skasowo"));
+    QVERIFY(!q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = 1")));
+    QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::StillNamed));
+    QVERIFY(!q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = 99 WHERE ID = 402")));
     QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::NamesGone));
 }
 

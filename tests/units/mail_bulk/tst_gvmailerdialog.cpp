@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <functional>
 #include <QSqlDatabase>
 
 using namespace MailBulkFixture;
@@ -65,6 +67,10 @@ private:
     static QPushButton* button(GVMailerDialog* dialog, const char* name);
     void useServer(GVTestSmtpServer& server);
     static int count(const QString& sql, const QVariantList& values = {});
+    // Sends the mailing; once an address is first recorded as reached, meanwhile(its row) runs,
+    // as another program would: "ok", or why not, is returned once the mailing has told its end.
+    // The texts of the boxes shown go to texts.
+    QString sendWhile(GVMailerDialog* dialog, const std::function<QString(int)>& meanwhile, QStringList* texts);
 
     GVAppWindow* m_app = nullptr;
     GVTestSmtpServer m_server;
@@ -142,6 +148,28 @@ QString tst_GVMailerDialog::asAnotherProgram(const QStringList& statements)
         }
     }
     return db.commit() ? QString() : db.lastError().text();
+}
+
+QString tst_GVMailerDialog::sendWhile(GVMailerDialog* dialog, const std::function<QString(int)>& meanwhile,
+                                      QStringList* texts)
+{
+    GVXMailingTable* table = dialog->mailingTable();
+    QString said;
+    connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
+        if (said.isEmpty() && item->column() == GVXMailingTable::SentCol && item->text() == QStringLiteral("Wyslane"))
+            said = meanwhile(item->row());
+    });
+    auto disconnectTable = qScopeGuard([&] { disconnect(table, nullptr, this, nullptr); });
+    QSignalSpy done(dialog, &GVMailerDialog::done);
+    button(dialog, "pushButton1")->click();
+    if (!done.wait(30000))
+        return QStringLiteral("the mailing did not end");
+    if (!QTest::qWaitFor([] { return GVMessageBox::last().caption == QStringLiteral("Wysyłka seryjna"); }, 30000))
+        return QStringLiteral("the mailing told no end");
+    QCoreApplication::processEvents();
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        *texts << r.text;
+    return said;
 }
 
 GVMailerDialog* tst_GVMailerDialog::openDialog(const QList<int>& contractors, int campaign)
@@ -651,30 +679,19 @@ void tst_GVMailerDialog::accountDeletedMidMailingSendsNoMore()
     dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("type"))->setValue(2);
     dialog->dialog()->findChild<GVXCustomForeignCombo*>(QStringLiteral("kind"))->setValue(3);
     // Deleted as soon as the first address is recorded as reached, before anything else goes.
-    QString deleted;
-    connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
-        if (!deleted.isEmpty() || item->column() != GVXMailingTable::SentCol || item->text() != QStringLiteral("Wyslane"))
-            return;
+    QStringList texts;
+    const QString deleted = sendWhile(dialog, [&](int) {
         QStringList statements;
         if (moved)
             statements << QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = %1 WHERE ID = %2").arg(m_account).arg(mail);
         statements << QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(account);
         const QString error = asAnotherProgram(statements);
-        deleted = error.isEmpty() ? QStringLiteral("ok") : error;
-    });
-    auto disconnectTable = qScopeGuard([&] { disconnect(table, nullptr, this, nullptr); });
-    QSignalSpy done(dialog, &GVMailerDialog::done);
-    button(dialog, "pushButton1")->click();
-    QVERIFY(done.wait(30000));
+        return error.isEmpty() ? QStringLiteral("ok") : error;
+    }, &texts);
     QCOMPARE(deleted, QStringLiteral("ok"));
-    QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
-    QCoreApplication::processEvents();
 
     // One message went; the rest were told of once, and the count says so.
     QCOMPARE(m_server.received().size() - before, 1);
-    QStringList texts;
-    for (const GVMessageBox::Record& r : GVMessageBox::history())
-        texts << r.text;
     QCOMPARE(texts,
              (QStringList{QStringLiteral("Konto pocztowe, z którego wysyłana jest wiadomość, zostało usunięte. Wysyłka "
                                          "została przerwana: pozostałe wiadomości nie zostały wysłane, a ich adresy "
@@ -718,28 +735,15 @@ void tst_GVMailerDialog::contactsOfDeletedContractorToldOnce()
             victimAddresses << table->text(row, GVXMailingTable::AddressCol);
     }
     QCOMPARE(victimAddresses.size(), 2);
-    QString deleted;
-    connect(table, &QTableWidget::itemChanged, this, [&](QTableWidgetItem* item) {
-        if (!deleted.isEmpty() || item->column() != GVXMailingTable::SentCol || item->text() != QStringLiteral("Wyslane"))
-            return;
-        // None of its addresses has been reached yet.
-        if (table->contractorId(item->row()) == victim) {
-            deleted = QStringLiteral("its address went first");
-            return;
-        }
-        const QString error = asAnotherProgram({QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(victim)});
-        deleted = error.isEmpty() ? QStringLiteral("ok") : error;
-    });
-    auto disconnectTable = qScopeGuard([&] { disconnect(table, nullptr, this, nullptr); });
-    QSignalSpy done(dialog, &GVMailerDialog::done);
-    button(dialog, "pushButton1")->click();
-    QVERIFY(done.wait(30000));
-    QCOMPARE(deleted, QStringLiteral("ok"));
-    QTRY_COMPARE(GVMessageBox::last().caption, QStringLiteral("Wysyłka seryjna"));
-    QCoreApplication::processEvents();
     QStringList texts;
-    for (const GVMessageBox::Record& r : GVMessageBox::history())
-        texts << r.text;
+    const QString deleted = sendWhile(dialog, [&](int row) {
+        // None of its addresses has been reached yet.
+        if (table->contractorId(row) == victim)
+            return QStringLiteral("its address went first");
+        const QString error = asAnotherProgram({QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(victim)});
+        return error.isEmpty() ? QStringLiteral("ok") : error;
+    }, &texts);
+    QCOMPARE(deleted, QStringLiteral("ok"));
     QCOMPARE(texts, QStringList{QStringLiteral("Wysyłka zakończona. Wysłano 6 z 6 wiadomości.\n\nNie zapisano "
                                                "kontaktu z adresatami: %1 – kontrahent albo przedstawiciel został w "
                                                "międzyczasie usunięty.")

@@ -46,8 +46,8 @@ private slots:
     void messageListedAgainIsNotStoredTwice_data();
     void messageListedAgainIsNotStoredTwice();
     void messageStoredByAnotherProgramIsNoFailure();
-    void deletedAccountIsNotFetched();
-    void accountDeletedWhileFetchingKeepsNothing();
+    void deletedAccountKeepsNothing_data();
+    void deletedAccountKeepsNothing();
 
 private:
     GVMailItemsUnit* unit() const;
@@ -588,47 +588,30 @@ void tst_GVMailReceive::messageStoredByAnotherProgramIsNoFailure()
     QCOMPARE(subjects(account), expectedSubjects(1, 3));
 }
 
-// An account another program deleted is not fetched from: its server hears nothing, the user is
-// told once, in Polish, nothing is stored or noted as received for it, and the other account's
-// mail comes as ever.
-void tst_GVMailReceive::deletedAccountIsNotFetched()
+void tst_GVMailReceive::deletedAccountKeepsNothing_data()
 {
-    GVTestScriptedPop3Server gonePeer;
-    GVTestScriptedPop3Server keptPeer;
-    gonePeer.setMessages(messages(1, 3));
-    keptPeer.setMessages(messages(4, 5));
-    QVERIFY(gonePeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    QVERIFY(keptPeer.start(QStringLiteral("ewa"), QLatin1String(Password)));
-    const int gone = addAccount(gonePeer.port(), QStringLiteral("dzial@przyklad.pl"));
-    const int kept = addAccount(keptPeer.port());
-    QVERIFY(gone > 0 && kept > 0);
-    {
-        GVOtherProgram other;
-        QSqlQuery q(other.db());
-        QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)),
-                 qPrintable(q.lastError().text()));
-    }
-    // Each account's part of the round ends with its word to the lists.
-    QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
-    unit()->onReceive();
-    QVERIFY(waitFor([&gui] { return gui.size() >= 2; }, 30000));
-    QCOMPARE(gonePeer.sessions(), 0);
-    QCOMPARE(subjects(kept), expectedSubjects(4, 5));
-    QCOMPARE(subjects(gone), QStringList());
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(gone)), 0);
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().text, QStringLiteral("Wystąpił błąd podczas odbierania. Konto pocztowe "
-                                                       "dzial@przyklad.pl zostało usunięte; poczta z niego nie "
-                                                       "została pobrana."));
-    GVMessageBox::clearHistory();
+    // Deleted before the round: its server hears nothing. Deleted once its round has begun (its
+    // record read, its server being reached, on its client's own word): the database refuses its
+    // messages.
+    QTest::addColumn<bool>("whileFetching");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("deleted before the round")
+        << false
+        << "Wystąpił błąd podczas odbierania. Konto pocztowe dzial@przyklad.pl zostało usunięte; poczta z niego nie "
+           "została pobrana.";
+    QTest::newRow("deleted while its mail is fetched")
+        << true
+        << "Wystąpił błąd podczas odbierania. Konto pocztowe dzial@przyklad.pl zostało usunięte w trakcie odbierania "
+           "poczty; pobrane z niego wiadomości nie zostały zapisane i pozostają na serwerze.";
 }
 
-// Another program deletes an account once its round has begun (its record read, its server being
-// reached): the database refuses its messages, so nothing of them is stored or noted as received
-// (a restored account would fetch them again), the user is told once, in Polish, and the other
-// account's round goes on.
-void tst_GVMailReceive::accountDeletedWhileFetchingKeepsNothing()
+// An account another program deletes keeps nothing: no message is stored or noted as received for
+// it (a restored account would fetch them again), the user is told once, in Polish, and the other
+// account's mail comes as ever.
+void tst_GVMailReceive::deletedAccountKeepsNothing()
 {
+    QFETCH(bool, whileFetching);
+    QFETCH(QString, told);
     GVTestScriptedPop3Server gonePeer;
     GVTestScriptedPop3Server keptPeer;
     gonePeer.setMessages(messages(1, 3));
@@ -638,33 +621,38 @@ void tst_GVMailReceive::accountDeletedWhileFetchingKeepsNothing()
     const int gone = addAccount(gonePeer.port(), QStringLiteral("dzial@przyklad.pl"));
     const int kept = addAccount(keptPeer.port());
     QVERIFY(gone > 0 && kept > 0);
-    // The account's client says it is reaching its server: its record was read, no message of it
-    // has arrived yet.
-    const QString reaching = QStringLiteral("Łączenie z serwerem");
-    const QString port = QStringLiteral(":%1").arg(gonePeer.port());
     QString deleted;
-    connect(unit()->mailer(), &GVMailer::status, this, [&](const QString& text) {
-        if (!deleted.isEmpty() || !text.startsWith(reaching) || !text.endsWith(port))
-            return;
+    const auto deleteElsewhere = [&deleted, gone] {
         GVOtherProgram other;
         QSqlQuery q(other.db());
         deleted = q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)) ? QStringLiteral("ok")
                                                                                                 : q.lastError().text();
-    });
+    };
+    const QString reaching = QStringLiteral("Łączenie z serwerem");
+    const QString port = QStringLiteral(":%1").arg(gonePeer.port());
+    if (whileFetching) {
+        connect(unit()->mailer(), &GVMailer::status, this, [&](const QString& text) {
+            if (deleted.isEmpty() && text.startsWith(reaching) && text.endsWith(port))
+                deleteElsewhere();
+        });
+    } else {
+        deleteElsewhere();
+    }
     auto quiet = qScopeGuard([this] { disconnect(unit()->mailer(), nullptr, this, nullptr); });
+    // Each account's part of the round ends with its word to the lists.
     QSignalSpy gui(unit()->mailer(), &GVMailer::updateGui);
     unit()->onReceive();
     QVERIFY(waitFor([&gui] { return gui.size() >= 2; }, 30000));
     QCOMPARE(deleted, QStringLiteral("ok"));
-    QVERIFY(gonePeer.count(QStringLiteral("RETR")) > 0);
+    if (whileFetching)
+        QVERIFY(gonePeer.count(QStringLiteral("RETR")) > 0);
+    else
+        QCOMPARE(gonePeer.sessions(), 0);
     QCOMPARE(subjects(gone), QStringList());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_RECEIVED WHERE ID_GV_MAIL_ACCOUNT = %1").arg(gone)), 0);
     QCOMPARE(subjects(kept), expectedSubjects(4, 5));
     QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().text,
-             QStringLiteral("Wystąpił błąd podczas odbierania. Konto pocztowe dzial@przyklad.pl zostało usunięte w "
-                            "trakcie odbierania poczty; pobrane z niego wiadomości nie zostały zapisane i pozostają "
-                            "na serwerze."));
+    QCOMPARE(GVMessageBox::last().text, told);
     GVMessageBox::clearHistory();
 }
 

@@ -12,7 +12,6 @@
 #include "gvwaitlimit.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -73,6 +72,60 @@ public:
 
 private:
     QSqlDatabase m_db;
+};
+
+// What another program does to the record a save names, as a row's "other" column says: "delete
+// after the write" (deleteNow, called from inside the save), else a change held from before the
+// save ("delete, …" or "change, …") that ends once the save's write waits for it, committed
+// ("…, commit") or rolled back, or that it keeps ("…, hold") past the wait limit.
+struct Meanwhile
+{
+    std::unique_ptr<GVTestHeldChange> held;
+    std::unique_ptr<GVTestDeletingProgram> deleting;
+    bool deleteMet = false;
+
+    // The delete, once it waits for the save or has ended.
+    void deleteNow(const QString& table, int id)
+    {
+        deleting = std::make_unique<GVTestDeletingProgram>(table, id);
+        Watch watch;
+        deleteMet = deleting->startAndWait() && GVTestEnv::eventually([&] {
+            return deleting->isFinished() || watch.waiting(QStringLiteral("DELETE FROM ") + table);
+        });
+    }
+
+    // The change written before the save; waitedBy: how the save's write that meets it starts.
+    void hold(const QString& statement, const QString& other, const QString& waitedBy, bool limit)
+    {
+        held = std::make_unique<GVTestHeldChange>(QStringList{statement});
+        held->commit = other.endsWith(QLatin1String("commit"));
+        if (!other.endsWith(QLatin1String("hold")))
+            held->endWhenWaiting = waitedBy;
+        if (limit)
+            GVWaitLimit::setSeconds(1);
+        held->start();
+        QVERIFY(held->ran.tryAcquire(1, 60000));
+        QVERIFY2(held->ok, qPrintable(held->error));
+    }
+
+    // After the save: a held change saw the save wait when it was to, and ends; the delete met
+    // the save's row and was refused.
+    void end()
+    {
+        if (held) {
+            QCOMPARE(bool(held->sawWaiting), !held->endWhenWaiting.isEmpty());
+            held->commit = false;
+            held->end.release();
+            QVERIFY(held->wait(60000));
+        }
+        if (deleting) {
+            QVERIFY(deleteMet);
+            QVERIFY(deleting->wait(60000));
+            QVERIFY2(deleting->connected, qPrintable(deleting->error));
+            QVERIFY2(!deleting->deleted, "another program deleted the record a save had written a row naming");
+            QCOMPARE(int(GVReferenceError(deleting->error).kind()), int(GVReferenceError::StillNamed));
+        }
+    }
 };
 } // namespace
 
@@ -188,33 +241,19 @@ void tst_GVContactOwner::contactSavedWhileDeleted()
     QVERIFY(ew);
     const QPointer<GVEditWindow> window = ew;
 
-    std::unique_ptr<GVTestHeldChange> held;
-    std::unique_ptr<GVTestDeletingProgram> deleting;
-    bool deleteMet = false;
+    Meanwhile meanwhile;
     if (other == QLatin1String("delete after the write")) {
         // Inside the save, once the contact and its owner are written and before the commit.
-        connect(ew, &GVEditWindow::saveObjectSignal, this, [&] {
-            deleting = std::make_unique<GVTestDeletingProgram>(QStringLiteral("GV_REPRESENTATIVE"), rep);
-            Watch watch;
-            deleteMet = deleting->startAndWait() && GVTestEnv::eventually([&] {
-                return deleting->isFinished() || watch.waiting(QStringLiteral("DELETE FROM GV_REPRESENTATIVE"));
-            });
-        }, Qt::SingleShotConnection);
+        connect(ew, &GVEditWindow::saveObjectSignal, this,
+                [&] { meanwhile.deleteNow(QStringLiteral("GV_REPRESENTATIVE"), rep); }, Qt::SingleShotConnection);
     } else {
         const bool removes = other.startsWith(QLatin1String("delete"));
-        held = std::make_unique<GVTestHeldChange>(QStringList{
-            (removes ? QStringLiteral("DELETE FROM GV_REPRESENTATIVE WHERE ID = %1")
-                     : QStringLiteral("UPDATE GV_REPRESENTATIVE SET DESCRIPTION = 'zmieniany' WHERE ID = %1"))
-                .arg(rep)});
-        held->commit = other.endsWith(QLatin1String("commit"));
-        // It ends once it sees the contact's write wait for it; held, it ends when told.
-        if (!other.endsWith(QLatin1String("hold")))
-            held->endWhenWaiting = QStringLiteral("UPDATE GV_CONTACT");
-        if (message == QLatin1String("limit"))
-            GVWaitLimit::setSeconds(1);
-        held->start();
-        QVERIFY(held->ran.tryAcquire(1, 60000));
-        QVERIFY2(held->ok, qPrintable(held->error));
+        meanwhile.hold((removes ? QStringLiteral("DELETE FROM GV_REPRESENTATIVE WHERE ID = %1")
+                                : QStringLiteral("UPDATE GV_REPRESENTATIVE SET DESCRIPTION = 'zmieniany' WHERE ID = %1"))
+                           .arg(rep),
+                       other, QStringLiteral("UPDATE GV_CONTACT"), message == QLatin1String("limit"));
+        if (QTest::currentTestFailed())
+            return;
     }
     if (message == QLatin1String("limit"))
         message = QStringLiteral("Uwaga: ") + GVWaitLimit::text();
@@ -223,19 +262,9 @@ void tst_GVContactOwner::contactSavedWhileDeleted()
     flush();
     QVERIFY(!GVAppWindow::isTransactionActive());
     QCOMPARE(told(), message.isEmpty() ? QStringList() : QStringList{message});
-    if (held) {
-        QCOMPARE(bool(held->sawWaiting), !held->endWhenWaiting.isEmpty());
-        held->commit = false;
-        held->end.release();
-        QVERIFY(held->wait(60000));
-    }
-    if (deleting) {
-        QVERIFY(deleteMet);
-        QVERIFY(deleting->wait(60000));
-        QVERIFY2(deleting->connected, qPrintable(deleting->error));
-        QVERIFY2(!deleting->deleted, "another program deleted the representative of a contact being saved");
-        QCOMPARE(int(GVReferenceError(deleting->error).kind()), int(GVReferenceError::StillNamed));
-    }
+    meanwhile.end();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), stays ? 1 : 0);
     // The contact's key and its checked reference; "none" when it is not stored.
     const auto storedAs = [&note] {
@@ -358,29 +387,16 @@ void tst_GVContactOwner::linkSavedWhileContractorDeleted()
     ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:NAME"))->insert(QStringLiteral("Jan"));
     ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_REPRESENTATIVE:LASTNAME"))->insert(lastName);
 
-    std::unique_ptr<GVTestHeldChange> held;
-    std::unique_ptr<GVTestDeletingProgram> deleting;
-    bool deleteMet = false;
+    Meanwhile meanwhile;
     if (other == QLatin1String("delete after the write")) {
         // After the unit's own handler of the save, which writes the link.
-        connect(reps, &GVUnit::recordSaved, this, [&] {
-            deleting = std::make_unique<GVTestDeletingProgram>(QStringLiteral("GV_CONTRACTOR"), contractor);
-            Watch watch;
-            deleteMet = deleting->startAndWait() && GVTestEnv::eventually([&] {
-                return deleting->isFinished() || watch.waiting(QStringLiteral("DELETE FROM GV_CONTRACTOR"));
-            });
-        }, Qt::SingleShotConnection);
+        connect(reps, &GVUnit::recordSaved, this,
+                [&] { meanwhile.deleteNow(QStringLiteral("GV_CONTRACTOR"), contractor); }, Qt::SingleShotConnection);
     } else {
-        held = std::make_unique<GVTestHeldChange>(
-            QStringList{QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)});
-        held->commit = other.endsWith(QLatin1String("commit"));
-        if (!other.endsWith(QLatin1String("hold")))
-            held->endWhenWaiting = QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS");
-        if (message == QLatin1String("limit"))
-            GVWaitLimit::setSeconds(1);
-        held->start();
-        QVERIFY(held->ran.tryAcquire(1, 60000));
-        QVERIFY2(held->ok, qPrintable(held->error));
+        meanwhile.hold(QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor), other,
+                       QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS"), message == QLatin1String("limit"));
+        if (QTest::currentTestFailed())
+            return;
     }
     if (message == QLatin1String("limit"))
         message = QStringLiteral("Blad bazy danych: ") + GVWaitLimit::text() + QStringLiteral("<br>");
@@ -389,18 +405,9 @@ void tst_GVContactOwner::linkSavedWhileContractorDeleted()
     flush();
     QVERIFY(!GVAppWindow::isTransactionActive());
     QCOMPARE(told(), message.isEmpty() ? QStringList() : QStringList{message});
-    if (held) {
-        QCOMPARE(bool(held->sawWaiting), !held->endWhenWaiting.isEmpty());
-        held->commit = false;
-        held->end.release();
-        QVERIFY(held->wait(60000));
-    }
-    if (deleting) {
-        QVERIFY(deleteMet);
-        QVERIFY(deleting->wait(60000));
-        QVERIFY2(deleting->connected, qPrintable(deleting->error));
-        QVERIFY2(!deleting->deleted, "another program deleted the contractor of a link being saved");
-    }
+    meanwhile.end();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)), stays ? 1 : 0);
     const QString reprs = QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE LASTNAME = '%1'").arg(lastName);
     const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS A JOIN GV_REPRESENTATIVE R ON "

@@ -93,6 +93,11 @@ private:
     GVFindWindow* openHistory(int rep);
     // The contacts' register, opened from the "Rejestry" menu.
     GVFindWindow* openRegister();
+    // "Kontakt" on representative rep in the representatives' list: the contact window, or null.
+    GVEditWindow* pressContact(int rep);
+    // The representatives' list action named action, on representative rep; false when the list
+    // cannot choose him or has no such action.
+    bool actOnRepresentative(int rep, const QString& action);
     // "Nowy" in list with note typed in the contact window; the window, or null.
     GVEditWindow* typeNewContact(GVFindWindow* list, const QString& note);
     // The owner columns of the contact saved with note: "representative/contractor", "none" when
@@ -146,18 +151,32 @@ int tst_GVRepresentativeUnit::saveNew(const QString& name, const QString& lastNa
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
 }
 
-GVFindWindow* tst_GVRepresentativeUnit::openHistory(int rep)
+bool tst_GVRepresentativeUnit::actOnRepresentative(int rep, const QString& action)
 {
     GVFindWindow* fw = unit()->showFindWindow();
     if (!fw)
-        return nullptr;
+        return false;
     fw->refresh();
     fw->setSelection(rep);
-    QAction* history = fw->getAction(QStringLiteral("ContactShow"));
-    if (fw->getSelectedId() != rep || !history)
-        return nullptr;
-    history->trigger();
-    return GVAppWindow::getUnit(QStringLiteral("CONTACT"))->findWindow();
+    QAction* a = fw->getAction(action);
+    if (fw->getSelectedId() != rep || !a)
+        return false;
+    a->trigger();
+    return true;
+}
+
+GVFindWindow* tst_GVRepresentativeUnit::openHistory(int rep)
+{
+    return actOnRepresentative(rep, QStringLiteral("ContactShow"))
+               ? GVAppWindow::getUnit(QStringLiteral("CONTACT"))->findWindow()
+               : nullptr;
+}
+
+GVEditWindow* tst_GVRepresentativeUnit::pressContact(int rep)
+{
+    return actOnRepresentative(rep, QStringLiteral("Contact"))
+               ? GVAppWindow::getUnit(QStringLiteral("CONTACT"))->editWindow()
+               : nullptr;
 }
 
 GVFindWindow* tst_GVRepresentativeUnit::openRegister()
@@ -924,7 +943,6 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
     QFETCH(bool, againStored);
     const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Anna', 'Odchodząca')"));
     QVERIFY(rep > 0);
-    GVUnit* contacts = GVAppWindow::getUnit(QStringLiteral("CONTACT"));
     GVOtherProgram program;
     QVERIFY2(program.db().isOpen(), qPrintable(program.db().lastError().text()));
     const auto act = [&]() -> bool {
@@ -958,12 +976,7 @@ void tst_GVRepresentativeUnit::ownerGoneRefusesContact()
     if (history) {
         ew = typeNewContact(history, note);
     } else {
-        GVFindWindow* fw = unit()->showFindWindow();
-        QVERIFY(fw);
-        fw->refresh();
-        fw->setSelection(rep);
-        fw->getAction(QStringLiteral("Contact"))->trigger();
-        ew = contacts->editWindow();
+        ew = pressContact(rep);
         QVERIFY(ew);
         ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTACT:NOTE"))->insert(note);
     }
@@ -1059,12 +1072,7 @@ void tst_GVRepresentativeUnit::ownerFollowsLastNew()
         ew = pressNew(registerList);
         firstTitle = plain;
     } else {
-        GVFindWindow* fw = unit()->showFindWindow();
-        QVERIFY(fw);
-        fw->refresh();
-        fw->setSelection(rep);
-        fw->getAction(QStringLiteral("Contact"))->trigger();
-        ew = contacts->editWindow();
+        ew = pressContact(rep);
         firstTitle = hers;
     }
     QVERIFY(ew);
