@@ -10,7 +10,8 @@ class QSqlError;
 // What a statement refused by one of the database's reference checks tells: a row written that
 // names a record which is gone (deleted, also by another program meanwhile), or a record deleted
 // while rows still name it. A reference is checked through a column of its own beside the key
-// ("REF_" and the key's name); column() is the key as the program knows it.
+// ("REF_" and the key's name), or, for rows that outlive the record they name, by a trigger that
+// tells the same; column() is the key as the program knows it.
 class GVAPPF_EXPORT GVReferenceError
 {
 public:
@@ -23,6 +24,10 @@ public:
     explicit GVReferenceError(const QSqlError& error);
     // The engine's text, as a failed statement's error or an error list keeps it.
     explicit GVReferenceError(const QString& text);
+
+    // Whether a table's column is one of the check columns the database keeps beside a key: its
+    // triggers alone write them, the program neither reads nor writes them.
+    static bool isCheckColumn(const QString& column);
 
     Kind kind() const { return m_kind; }
     bool isReference() const { return m_kind != None; }

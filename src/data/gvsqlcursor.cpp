@@ -102,6 +102,9 @@ GVSqlCursor::GVSqlCursor(const QString& name, bool autopopulate, QSqlDatabase* d
         GVTableMetadata::describe(d->db, name, &rec, &pk);
         for (int i = 0; i < rec.count(); ++i) {
             QSqlField f = rec.field(i);
+            // The database's own check columns: a value written back as read could be stale.
+            if (GVReferenceError::isCheckColumn(f.name()))
+                continue;
             f.setName(name + QLatin1Char('.') + f.name());
             f.setTableName(name);
             f.setValue(QVariant());

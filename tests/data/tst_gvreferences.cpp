@@ -7,12 +7,15 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 // The database checks every reference a saved row makes by key as the row is written, against
@@ -33,6 +36,10 @@ private slots:
     void deleteOfNamedRecord_data();
     void deleteOfNamedRecord();
     void strayKeyKeptUnchecked();
+    void checkColumnFollowsItsKey_data();
+    void checkColumnFollowsItsKey();
+    void rowOutlivingItsRecordSaves_data();
+    void rowOutlivingItsRecordSaves();
     void olderDatabaseTakesTheChecks();
     void deleteWaitsForAnotherProgramsSave();
     void saveWaitsForAnotherProgramsDelete();
@@ -105,6 +112,10 @@ void tst_GVReferences::errorText_data()
         << "violation of FOREIGN KEY constraint \"INTEG_5\" on table \"GV_X\" - Foreign key reference target does not "
            "exist - Problematic key value is (\"ID_GV_Y\" = -3)"
         << int(GVReferenceError::NamesGone) << "GV_X" << "ID_GV_Y" << -3;
+    QTest::newRow("a row outliving its record, set anew")
+        << "exception 1 - GV_REFERENCE_GONE - Reference target does not exist on table \"GV_CONTACT\" - Problematic "
+           "key value is (\"ID_GV_REPRESENTATIVE\" = 66) - At trigger 'GV_CONTACT_REFS' line: 1, col: 301"
+        << int(GVReferenceError::NamesGone) << "GV_CONTACT" << "ID_GV_REPRESENTATIVE" << 66;
     QTest::newRow("another error") << "update conflicts with concurrent update" << int(GVReferenceError::None) << ""
                                    << "" << -1;
     QTest::newRow("no text") << "" << int(GVReferenceError::None) << "" << "" << -1;
@@ -251,7 +262,10 @@ void tst_GVReferences::strayKeyKeptUnchecked()
     const int lost = insert(QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (%1, 'Skasowo')"));
     QVERIFY(m_db->exec(QStringList{
         QStringLiteral("UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE ID = 101").arg(lost),
-        QStringLiteral("UPDATE GV_CONTRACTOR SET REF_ID_GV_CITY = NULL WHERE ID = 101"),
+    }));
+    QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_CONTRACTOR"), QStringLiteral("ID_GV_CITY"),
+                                             QStringLiteral("ID = 101")));
+    QVERIFY(m_db->exec(QStringList{
         QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(lost),
         QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = '1' WHERE ID = 101"),
     }));
@@ -262,9 +276,171 @@ void tst_GVReferences::strayKeyKeptUnchecked()
     QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::NamesGone));
 }
 
-// A database of the version before, holding rows that name records it lost, takes the update that
-// brings the checks: those rows keep their keys and texts, unchecked; the others are checked from
-// then on.
+void tst_GVReferences::checkColumnFollowsItsKey_data()
+{
+    QTest::addColumn<QString>("row");     // inserts the row naming the record %1, its ID given as %2
+    QTest::addColumn<QString>("table");   // the row's
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("record");  // the named record's table
+    QTest::addColumn<QString>("check");   // written to the check column: "NULL" or another record's id
+    QTest::addColumn<bool>("cascades");   // the record's delete takes the row (else it is refused)
+    const struct {
+        const char* name;
+        const char* row;
+        const char* table;
+        const char* key;
+        const char* record;
+        bool cascades;
+    } refs[] = {
+        {"contractor's city", "INSERT INTO GV_CONTRACTOR (SYMBOL, ID_GV_CITY, ID) VALUES ('N', %1, %2)", "GV_CONTRACTOR",
+         "ID_GV_CITY", "GV_CITY", false},
+        {"address's city", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID_GV_CITY, ID) VALUES (101, %1, %2)", "GV_ADDRESS",
+         "ID_GV_CITY", "GV_CITY", false},
+        {"address's country", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID_GV_COUNTRY, ID) VALUES (101, %1, %2)",
+         "GV_ADDRESS", "ID_GV_COUNTRY", "GV_COUNTRY", false},
+        {"address's contractor", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID) VALUES (%1, %2)", "GV_ADDRESS",
+         "ID_GV_CONTRACTOR", "GV_CONTRACTOR", true},
+        {"message's account", "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_MAIL_ACCOUNT, ID) VALUES ('s', %1, %2)",
+         "GV_MAIL_ITEMS", "ID_GV_MAIL_ACCOUNT", "GV_MAIL_ACCOUNT", false},
+        {"link's contractor", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR, ID) VALUES (201, %1, %2)",
+         "GV_CONTRACTOR_AGENTS", "ID_GV_CONTRACTOR", "GV_CONTRACTOR", true},
+        {"link's representative", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID) VALUES (101, %1, %2)",
+         "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", true},
+    };
+    for (const auto& r : refs)
+        for (const char* check : {"NULL", "another"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, check column set to %2").arg(QLatin1String(r.name), QLatin1String(check))))
+                << r.row << r.table << r.key << r.record << check << r.cascades;
+}
+
+// Only the database writes a key's check column: a save that writes it itself, to nothing or to
+// another record, with the key or without, leaves it naming what the key names, and the record
+// stays guarded.
+void tst_GVReferences::checkColumnFollowsItsKey()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QString, record);
+    QFETCH(QString, check);
+    QFETCH(bool, cascades);
+    const auto newRecord = [&record] {
+        return insert(QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(record, QStringLiteral("%1")));
+    };
+    const int named = newRecord();
+    const int other = newRecord();
+    QVERIFY(named > 0 && other > 0);
+    const int id = insert(row.arg(named).arg(QStringLiteral("%1")));
+    QVERIFY(id > 0);
+    const QString value = check == QLatin1String("NULL") ? check : QString::number(other);
+    const QString follows = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2 AND REF_%3 = %3 AND %3 = %4")
+                                .arg(table)
+                                .arg(id)
+                                .arg(key)
+                                .arg(named);
+    for (const QString& write : {QStringLiteral("UPDATE %1 SET REF_%2 = %3 WHERE ID = %4"),
+                                 QStringLiteral("UPDATE %1 SET %2 = %2, REF_%2 = %3 WHERE ID = %4")}) {
+        QVERIFY(m_db->exec(write.arg(table, key, value).arg(id)));
+        QCOMPARE(scalar(follows).toInt(), 1);
+    }
+    // A new row naming its check column itself.
+    const int fresh = insert(QStringLiteral("INSERT INTO %1 (%2, REF_%2, ID) VALUES (%3, %4, %5)")
+                                 .arg(table, key)
+                                 .arg(named)
+                                 .arg(value, QStringLiteral("%1")));
+    QVERIFY(fresh > 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT REF_%1 FROM %2 WHERE ID = %3").arg(key, table).arg(fresh)).toInt(), named);
+    QSqlQuery q;
+    if (cascades) {
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)), qPrintable(q.lastError().text()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IN (%2, %3)").arg(table).arg(id).arg(fresh)).toInt(), 0);
+    } else {
+        QVERIFY(!q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)));
+        QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::StillNamed));
+    }
+    // The other record was never named.
+    QVERIFY2(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(other)), qPrintable(q.lastError().text()));
+}
+
+void tst_GVReferences::rowOutlivingItsRecordSaves_data()
+{
+    QTest::addColumn<QString>("row");    // inserts the row naming the record %1, its ID given as %2
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("other");  // another column of the row, written with 'x'
+    QTest::newRow("contact's person") << "INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE, ID) VALUES ('n', %1, %2)"
+                                      << "GV_CONTACT" << "ID_GV_REPRESENTATIVE" << "GV_REPRESENTATIVE" << "NOTE";
+    QTest::newRow("contact's contractor") << "INSERT INTO GV_CONTACT (NOTE, ID_GV_CONTRACTOR, ID) VALUES ('n', %1, %2)"
+                                          << "GV_CONTACT" << "ID_GV_CONTRACTOR" << "GV_CONTRACTOR" << "NOTE";
+    QTest::newRow("mailing's template") << "INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS, ID) VALUES ('m', %1, %2)"
+                                        << "GV_MAIL_BULK" << "ID_GV_MAIL_ITEMS" << "GV_MAIL_ITEMS" << "NAME";
+}
+
+// A contact outlives its person and its contractor, a mailing's log its template: the record's
+// delete leaves the row as it was, key and all, and the row saves as before while its key stays;
+// a save setting the key to a record that is gone is refused in the checks' words.
+void tst_GVReferences::rowOutlivingItsRecordSaves()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QString, record);
+    QFETCH(QString, other);
+    const int named = insert(QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(record, QStringLiteral("%1")));
+    QVERIFY(named > 0);
+    const int id = insert(row.arg(named).arg(QStringLiteral("%1")));
+    QVERIFY(id > 0);
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)));
+    QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3").arg(key, table).arg(id)).toInt(), named);
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE %1 SET %2 = 'x' WHERE ID = %3").arg(table, other).arg(id)));
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE %1 SET %2 = 'y', %3 = %4 WHERE ID = %5").arg(table, other, key).arg(named).arg(id)));
+    QSqlQuery q;
+    QVERIFY(!q.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE ID = %4").arg(table, key).arg(named + 1000000).arg(id)));
+    const GVReferenceError e(q.lastError());
+    QCOMPARE(int(e.kind()), int(GVReferenceError::NamesGone));
+    QCOMPARE(e.table(), table);
+    QCOMPARE(e.column(), key);
+    QCOMPARE(e.id(), named + 1000000);
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE %1 SET %2 = -1 WHERE ID = %3").arg(table, key).arg(id)));
+}
+
+namespace {
+// Every row of table by ID, each column but the check columns as "NAME=value"; and, by ID, the
+// transaction that wrote the row's version read.
+QStringList rowsOf(const QString& table, QHash<int, qint64>* versions)
+{
+    QStringList rows;
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("SELECT T.*, T.RDB$RECORD_VERSION AS WRITTEN_BY FROM %1 T ORDER BY T.ID").arg(table))) {
+        qWarning("%s: %s", qPrintable(table), qPrintable(q.lastError().text()));
+        return rows;
+    }
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        QStringList columns;
+        for (int i = 0; i < r.count(); ++i) {
+            const QString name = r.fieldName(i);
+            if (name == QLatin1String("WRITTEN_BY") || GVReferenceError::isCheckColumn(name))
+                continue;
+            const QVariant v = r.value(i);
+            columns << name + QLatin1Char('=')
+                           + (v.isNull() ? QStringLiteral("NULL")
+                                         : v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                                      : v.toString());
+        }
+        rows << table + QLatin1Char(' ') + columns.join(QLatin1Char(' '));
+        versions->insert(r.value(QStringLiteral("ID")).toInt(), r.value(QStringLiteral("WRITTEN_BY")).toLongLong());
+    }
+    return rows;
+}
+} // namespace
+
+// A database of the version before, holding rows that name records it lost (deleted), rows that
+// name nothing and rows that name records that are there, takes the update that brings the checks:
+// every column of every row stays as it was, the texts of lost and renamed cities too; only rows
+// naming a record are rewritten, to fill their check columns; rows that name nothing or a record
+// lost stay unchecked, the others are checked from then on.
 void tst_GVReferences::olderDatabaseTakesTheChecks()
 {
     m_db.reset();
@@ -291,42 +467,99 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     }
     QString error;
     QVERIFY2(GVTestDatabase::applyScripts(before.path(), &error), qPrintable(error));
+    // Lost: city 9, country 77, account 88, contractor 999, representative 66, template 888.
+    // Nothing: -1 and NULL. There: city 1, city 3 (renamed since its name was copied), country 1,
+    // account 301, contractors 102 and 103, representative 51, template 402.
     QVERIFY(m_db->exec(QStringList{
         QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (1, 'Kraków')"),
+        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (3, 'Stara Wieś')"),
         QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (9, 'Skasowo')"),
+        QStringLiteral("INSERT INTO GV_COUNTRY (ID, COUNTRY) VALUES (1, 'Polska')"),
         QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (301, 'biuro@example.com')"),
+        QStringLiteral("INSERT INTO GV_REPRESENTATIVE (ID, NAME, LASTNAME) VALUES (51, 'Anna', 'Kowalska')"),
         QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (101, 'A', 'A', 9)"),
         QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (102, 'B', 'B', 1)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY, VERSION) VALUES (103, 'C', 'C', 3, 4)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, CITY, ID_GV_CITY) VALUES (104, 'D', 'Ręczne', -1)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, CITY) VALUES (105, 'E', 'Bez klucza')"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY, ZIP) VALUES (201, 102, 1, 77, '30-001')"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY) VALUES (202, 101, 9, 1)"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, CITY, VERSION) VALUES (203, 999, -1, 'Ręczne', 2)"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY, CITY) VALUES (204, -1, 9, 77, 'x')"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES (205, 103, 3)"),
+        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ADDRESS) VALUES (206, 'Nigdzie')"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, BODY, ID_GV_MAIL_ACCOUNT) VALUES (401, 'lost', 'treść', 88)"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, BODY, ID_GV_MAIL_ACCOUNT) VALUES (402, 'kept', 'treść', 301)"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (403, 'none', -1)"),
+        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (404, 'null')"),
+        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR) VALUES (501, 'n', 66, 999)"),
+        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR) VALUES (502, 'o', 51, 102)"),
+        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE) VALUES (503, 'p', -1)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (601, 102, 51)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (602, 999, 66)"),
+        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, NAME) VALUES (603, -1, 'Jan')"),
+        QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (701, 'm', 402)"),
+        QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (702, 'n', 888)"),
         QStringLiteral("DELETE FROM GV_CITY WHERE ID = 9"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY) VALUES (201, 102, 1, 77)"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (401, 'lost', 88)"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (402, 'kept', 301)"),
-        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE) VALUES (501, 'n', 66)"),
+        QStringLiteral("UPDATE GV_CITY SET NAME = 'Nowa Wieś' WHERE ID = 3"),
     }));
+    const QStringList tables{QStringLiteral("GV_CONTRACTOR"), QStringLiteral("GV_ADDRESS"), QStringLiteral("GV_MAIL_ITEMS"),
+                             QStringLiteral("GV_CONTACT"), QStringLiteral("GV_CONTRACTOR_AGENTS"),
+                             QStringLiteral("GV_MAIL_BULK")};
+    QStringList rowsBefore;
+    QHash<int, qint64> writtenBefore;
+    for (const QString& table : tables)
+        rowsBefore << rowsOf(table, &writtenBefore);
+    QCOMPARE(rowsBefore.size(), 23);
+    QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 103")).toString(), QStringLiteral("Stara Wieś"));
+
     QVERIFY2(GVTestDatabase::applyScripts(updates, &error), qPrintable(error));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$references-0001'")).toInt(), 1);
+    QStringList rowsAfter;
+    QHash<int, qint64> writtenAfter;
+    for (const QString& table : tables)
+        rowsAfter << rowsOf(table, &writtenAfter);
+    QCOMPARE(rowsAfter, rowsBefore);
+    // Rewritten: the rows naming a record that is there, and no other.
+    QList<int> rewritten;
+    for (auto it = writtenBefore.cbegin(); it != writtenBefore.cend(); ++it)
+        if (writtenAfter.value(it.key()) != it.value())
+            rewritten << it.key();
+    std::sort(rewritten.begin(), rewritten.end());
+    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 601}));
+
     const auto row = [](const QString& sql) { return scalar(sql).toString(); };
-    QCOMPARE(row(QStringLiteral("SELECT ID_GV_CITY || '|' || CITY || '|' || COALESCE(REF_ID_GV_CITY, '-') FROM "
-                                "GV_CONTRACTOR WHERE ID = 101")),
-             QStringLiteral("9|Skasowo|-"));
-    QCOMPARE(row(QStringLiteral("SELECT REF_ID_GV_CITY FROM GV_CONTRACTOR WHERE ID = 102")), QStringLiteral("1"));
-    QCOMPARE(row(QStringLiteral("SELECT REF_ID_GV_CITY || '|' || COALESCE(REF_ID_GV_COUNTRY, '-') || '|' || "
-                                "REF_ID_GV_CONTRACTOR FROM GV_ADDRESS WHERE ID = 201")),
-             QStringLiteral("1|-|102"));
-    QCOMPARE(row(QStringLiteral("SELECT LIST(COALESCE(REF_ID_GV_MAIL_ACCOUNT, '-'), ',') FROM (SELECT "
-                                "REF_ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE ID IN (401, 402) ORDER BY ID)")),
-             QStringLiteral("-,301"));
-    QCOMPARE(row(QStringLiteral("SELECT ID_GV_REPRESENTATIVE || '|' || COALESCE(REF_ID_GV_REPRESENTATIVE, '-') FROM "
-                                "GV_CONTACT WHERE ID = 501")),
-             QStringLiteral("66|-"));
-    // The lost record's row is saved as before; a record it names now is checked.
+    const auto checks = [&row](const QString& table, const QString& keys) {
+        QStringList refs;
+        for (const QString& key : keys.split(QLatin1Char(',')))
+            refs << QStringLiteral("COALESCE(REF_%1, '-')").arg(key);
+        return row(QStringLiteral("SELECT LIST(R, ' ') FROM (SELECT ID || ':' || %1 AS R FROM %2 ORDER BY ID)")
+                       .arg(refs.join(QStringLiteral(" || '/' || ")), table));
+    };
+    QCOMPARE(checks(QStringLiteral("GV_CONTRACTOR"), QStringLiteral("ID_GV_CITY")),
+             QStringLiteral("101:- 102:1 103:3 104:- 105:-"));
+    QCOMPARE(checks(QStringLiteral("GV_ADDRESS"), QStringLiteral("ID_GV_CITY,ID_GV_COUNTRY,ID_GV_CONTRACTOR")),
+             QStringLiteral("201:1/-/102 202:-/1/101 203:-/-/- 204:-/-/- 205:3/-/103 206:-/-/-"));
+    QCOMPARE(checks(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT")),
+             QStringLiteral("401:- 402:301 403:- 404:-"));
+    QCOMPARE(checks(QStringLiteral("GV_CONTRACTOR_AGENTS"), QStringLiteral("ID_GV_CONTRACTOR,ID_GV_REPRESENTATIVE")),
+             QStringLiteral("601:102/51 602:-/- 603:-/-"));
+    // The lost record's row is saved as before, its text kept; a record it names now is checked.
     QSqlQuery q;
     QVERIFY2(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = '1' WHERE ID = 101")), qPrintable(q.lastError().text()));
-    QCOMPARE(row(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 101")), QStringLiteral("Skasowo"));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE GV_ADDRESS SET ZIP = '1' WHERE ID = 202")), qPrintable(q.lastError().text()));
+    QCOMPARE(row(QStringLiteral("SELECT C.CITY || '|' || A.CITY FROM GV_CONTRACTOR C, GV_ADDRESS A WHERE C.ID = 101 AND A.ID = 202")),
+             QStringLiteral("Skasowo|Skasowo"));
     QVERIFY(!q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = 1")));
     QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::StillNamed));
     QVERIFY(!q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = 99 WHERE ID = 402")));
     QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::NamesGone));
+    QVERIFY(!q.exec(QStringLiteral("UPDATE GV_CONTACT SET ID_GV_REPRESENTATIVE = 67 WHERE ID = 501")));
+    QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::NamesGone));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE GV_CONTACT SET NOTE = 'z' WHERE ID = 501")), qPrintable(q.lastError().text()));
+    // The city triggers are on again.
+    QVERIFY2(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET ID_GV_CITY = 3 WHERE ID = 104")), qPrintable(q.lastError().text()));
+    QCOMPARE(row(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 104")), QStringLiteral("Nowa Wieś"));
 }
 
 // Another program deletes the city while this program's save naming it is written but not yet

@@ -120,6 +120,7 @@ private slots:
     void textsStayExact();
     void emptyTextIsNullForNumbersAndDates();
     void updateAndVersion();
+    void checkColumnsLeftToTheDatabase();
     void secondConnectionIsRefused();
     void concurrentUpdateIsRefused();
     void versionFromBeforePriming_data();
@@ -148,6 +149,9 @@ void tst_GVSqlCursor::initTestCase()
         QVERIFY(m_db->exec(tableDdl(table.first, table.second)));
     QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_REF (ID INTEGER NOT NULL PRIMARY KEY, "
                                       "ID_GV_C INTEGER REFERENCES GV_C(ID))")));
+    // A key with the check column the database keeps beside it.
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE GV_CHK (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+                                      "ID_GV_C INTEGER, REF_ID_GV_C INTEGER)")));
 }
 
 void tst_GVSqlCursor::init()
@@ -394,6 +398,24 @@ void tst_GVSqlCursor::updateAndVersion()
     c->primeUpdate()->setValue(QStringLiteral("GV_C.ID"), 999);
     QCOMPARE(c->update(), 0);
     QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+// The check columns beside keys belong to the database: a cursor neither shows nor writes them, so
+// what the database put there after the cursor read the row stays.
+void tst_GVSqlCursor::checkColumnsLeftToTheDatabase()
+{
+    QVERIFY(m_db->exec(QStringList{QStringLiteral("DELETE FROM GV_CHK"),
+                                   QStringLiteral("INSERT INTO GV_CHK (ID, NAME, ID_GV_C, REF_ID_GV_C) VALUES (1, 'a', 5, 5)")}));
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_CHK")));
+    QVERIFY(c->select(QStringLiteral("GV_CHK.ID=1")));
+    QVERIFY(c->next());
+    QVERIFY(!c->record().contains(QStringLiteral("GV_CHK.REF_ID_GV_C")));
+    c->primeUpdate()->setValue(QStringLiteral("GV_CHK.NAME"), QStringLiteral("b"));
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE GV_CHK SET REF_ID_GV_C = NULL WHERE ID = 1")));
+    QCOMPARE(c->update(), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME || ID_GV_C || COALESCE(REF_ID_GV_C, '-') FROM GV_CHK"))
+                 .toString(),
+             QStringLiteral("b5-"));
 }
 
 void tst_GVSqlCursor::secondConnectionIsRefused()

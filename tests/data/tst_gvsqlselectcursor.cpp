@@ -279,10 +279,9 @@ void tst_GVSqlSelectCursor::rowsOnDatabase()
     QVERIFY(m_db->exec(QStringList{
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (10, 'Beta', 1)"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (11, 'alfa', 2)"),
-        // A mailing whose template an older database lost: named by a key the database no longer checks.
+        // A mailing whose template is gone: its log outlives it, the key kept.
         QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (99, 'Skasowany')"),
         QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (12, 'Orphan', 99)"),
-        QStringLiteral("UPDATE GV_MAIL_BULK SET REF_ID_GV_MAIL_ITEMS = NULL WHERE ID = 12"),
         QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID = 99")}));
     GVTestHost host;
     Schema s(host.app());

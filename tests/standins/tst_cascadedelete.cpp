@@ -5,6 +5,7 @@
 #include "gvmessagebox.h"
 #include "gvsqlcursor.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
 #include "gvunit.h"
@@ -657,7 +658,7 @@ void tst_CascadeDelete::updateRemovesOnlyOrphans()
         QCOMPARE(insert(9605, QStringLiteral("NULL")), 1);
     if (run(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' AND "
                            "RDB$FIELD_NAME = 'REF_%2'").arg(table, column)) > 0)
-        QCOMPARE(run(QStringLiteral("UPDATE %1 SET REF_%2 = NULL WHERE ID IN (9602, 9603)").arg(table, column)), 2);
+        QVERIFY(GVTestDatabase::uncheckReference(table, column, QStringLiteral("ID IN (9602, 9603)")));
     QCOMPARE(run(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(parentTable).arg(gone)), 1);
     auto rows = [&table] {
         QStringList ids;

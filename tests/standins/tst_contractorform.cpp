@@ -4,6 +4,7 @@
 #include "gvfindwindow.h"
 #include "gvmessagebox.h"
 #include "gvrepresentativeunit.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvunit.h"
 #include "gvotherprogram.h"
@@ -1219,7 +1220,7 @@ void tst_ContractorForm::deletedCityIsNeverStored()
 bool tst_ContractorForm::forgetCity(const QString& table, int id, int city)
 {
     QSqlQuery q;
-    const bool ok = q.exec(QStringLiteral("UPDATE %1 SET REF_ID_GV_CITY = NULL WHERE ID = %2").arg(table).arg(id))
+    const bool ok = GVTestDatabase::uncheckReference(table, QStringLiteral("ID_GV_CITY"), QStringLiteral("ID = %1").arg(id))
                     && q.exec(QStringLiteral("DELETE FROM GV_CITY WHERE ID = %1").arg(city));
     if (!ok)
         qWarning("%s", qPrintable(q.lastError().text()));

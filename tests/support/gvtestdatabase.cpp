@@ -201,3 +201,19 @@ QVariant GVTestDatabase::scalar(const QString& sql, const QString& connectionNam
     }
     return q.value(0);
 }
+
+bool GVTestDatabase::uncheckReference(const QString& table, const QString& key, const QString& where)
+{
+    const QString trigger = table + QStringLiteral("_REFS");
+    QSqlQuery q;
+    bool ok = q.exec(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(trigger));
+    ok = ok && q.exec(QStringLiteral("UPDATE %1 SET REF_%2 = NULL WHERE %3").arg(table, key, where));
+    if (!ok)
+        qWarning("GVTestDatabase::uncheckReference: %s", qPrintable(q.lastError().text()));
+    QSqlQuery on;
+    if (!on.exec(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger))) {
+        qWarning("GVTestDatabase::uncheckReference: %s", qPrintable(on.lastError().text()));
+        ok = false;
+    }
+    return ok;
+}

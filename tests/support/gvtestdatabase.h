@@ -36,6 +36,11 @@ public:
     static bool useServer(QString* hostName = nullptr);
     // The name connections use for a file: itself embedded, "host:file" on the server.
     static QString databaseName(const QString& file);
+    // Leaves the rows of table matching `where` as a database older than its reference checks
+    // holds them: the key's check column empty, so the record the key names can go from under them.
+    // No write can do that (the column's trigger keeps it), so the trigger is off meanwhile. On the
+    // default connection, each statement committed; false, with a warning, on failure.
+    static bool uncheckReference(const QString& table, const QString& key, const QString& where);
     // One-value query helper for assertions.
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 

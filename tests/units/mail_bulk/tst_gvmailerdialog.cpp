@@ -4,6 +4,7 @@
 #include "gvmailerdialog.h"
 #include "gvmessagebox.h"
 #include "gvotherprogram.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestsmtpserver.h"
 #include "gvxcustomforeigncombo.h"
@@ -666,8 +667,8 @@ void tst_GVMailerDialog::accountDeletedMidMailingSendsNoMore()
                                   QStringLiteral("Dzień dobry"));
     QVERIFY(mail > 0);
     if (!moved)
-        QVERIFY(QSqlQuery().exec(
-            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(mail)));
+        QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                                 QStringLiteral("ID = %1").arg(mail)));
     mailUnit()->updateServers();
     const int before = m_server.received().size();
     const int campaign = moved ? 4242 : 4243;

@@ -8,6 +8,7 @@
 #include "gvmailtesting.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
@@ -1187,8 +1188,8 @@ void tst_GVMailer::messageWithoutAccountRefusedOnce()
     if (how == QLatin1String("none")) {
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(bad)));
     } else if (how == QLatin1String("here") || how == QLatin1String("other")) {
-        QVERIFY(QSqlQuery().exec(
-            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(bad)));
+        QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                                 QStringLiteral("ID = %1").arg(bad)));
     }
     if (how == QLatin1String("here")) {
         // Deleted by this program, which no longer has its clients loaded.
@@ -1286,8 +1287,9 @@ void tst_GVMailer::distributionOfTemplateWithoutAccount()
     const int account = addAccount(server.port());
     const int mail = outboxMessage(account, QString(), QStringLiteral("Promocja"));
     QVERIFY(mail > 0);
-    QVERIFY(QSqlQuery().exec(
-        QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6, REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID=%1").arg(mail)));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=6 WHERE ID=%1").arg(mail)));
+    QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                             QStringLiteral("ID = %1").arg(mail)));
     if (byOtherProgram) {
         GVOtherProgram other;
         QSqlQuery del(other.db());
@@ -1346,8 +1348,8 @@ void tst_GVMailer::accountDeletedWhileDistributingSendsNoMore()
     QVERIFY(mail > 0);
     // The database's reference checks would refuse the delete while the template names the account.
     if (!moved)
-        QVERIFY(QSqlQuery().exec(
-            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(mail)));
+        QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                                 QStringLiteral("ID = %1").arg(mail)));
     const int rows = scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS"));
     QObject reporter;
     QSignalSpy sent(unit(), &GVMailItemsUnit::distributeUserMailSent);

@@ -581,7 +581,8 @@ void tst_GVMailerOutbox::messageWithoutAccountToldByOneProgramOnce()
     fillOutbox(1);
     // An older database's row, whose reference the database does not check: its account could be
     // deleted under it.
-    QVERIFY(q.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(bad)));
+    QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                             QStringLiteral("ID = %1").arg(bad)));
     QVERIFY2(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)), qPrintable(q.lastError().text()));
 
     // The other program tells it (its only failure ends it with a non-zero status) and sends the rest.

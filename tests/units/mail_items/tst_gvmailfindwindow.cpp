@@ -15,6 +15,7 @@
 #include "gvpropsmenu.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestfile.h"
@@ -1539,8 +1540,8 @@ void tst_GVMailFindWindow::messageOfGoneAccountListedAndOpened()
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(id)));
     else if (account == QLatin1String("deleted")) {
         // As an older database holds it: the row's reference unchecked, so its account could go.
-        QVERIFY(QSqlQuery().exec(
-            QStringLiteral("UPDATE GV_MAIL_ITEMS SET REF_ID_GV_MAIL_ACCOUNT = NULL WHERE ID = %1").arg(id)));
+        QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT"),
+                                                 QStringLiteral("ID = %1").arg(id)));
         QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(gone)));
     }
     unit()->updateServers();

@@ -11,6 +11,7 @@
 #include "gvrepresentativeunit.h"
 #include "gvsettings.h"
 #include "gvsqlselectcursor.h"
+#include "gvtestdatabase.h"
 #include "gvtestdeleteanswer.h"
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
@@ -341,8 +342,8 @@ void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
     if (alsoLive)
         QVERIFY(insert(link.arg(live).arg(rep)) > 0);
     QSqlQuery q;
-    QVERIFY(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR_AGENTS SET REF_ID_GV_CONTRACTOR = NULL WHERE ID_GV_CONTRACTOR = %1")
-                       .arg(gone)));
+    QVERIFY(GVTestDatabase::uncheckReference(QStringLiteral("GV_CONTRACTOR_AGENTS"), QStringLiteral("ID_GV_CONTRACTOR"),
+                                             QStringLiteral("ID_GV_CONTRACTOR = %1").arg(gone)));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_CONTRACTOR WHERE ID = %1").arg(gone)));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1").arg(rep)),
              alsoLive ? 2 : 1);
