@@ -729,7 +729,9 @@ bool GVXPropTable::saveData()
             }
             while (error.isEmpty() && owner->next()) {
                 owner->primeDelete();
-                owner->deleteChildren(&error);
+                // Held by another program past the limit: told as the save's refusal.
+                if (!owner->deleteChildren(&error) && owner->waitedTooLong())
+                    refusal = error;
             }
         }
     }

@@ -411,7 +411,8 @@ GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
     d->lastError = q->lastError();
     d->waitedTooLong = !ok && limit.expired();
     if (d->waitedTooLong) {
-        d->lastError = QSqlError(d->lastError.driverText(), GVWaitLimit::text(), QSqlError::TransactionError,
+        // The user reads the limit's own words and nothing of the driver's; the trace keeps those.
+        d->lastError = QSqlError(QString(), GVWaitLimit::text(), QSqlError::TransactionError,
                                  d->lastError.nativeErrorCode());
         return GVResult::failure(GVWaitLimit::text(), q->lastError().text());
     }
@@ -612,6 +613,13 @@ GVResult GVSqlCursor::runDeleteChildren()
         GVRefCounter<GVSqlCursor> c = GVDbTableLookup::createSqlCursor(name);
         if (!c)
             continue;
+        // A child's failure is this cursor's: what the caller tells the user (the wait limit, a row
+        // still named) is read from this cursor.
+        const auto childFailed = [this, &c](const GVResult& r) {
+            d->lastError = c->d->lastError;
+            d->waitedTooLong = c->d->waitedTooLong;
+            return r;
+        };
         const QString joinName = c->tableName() + QLatin1Char('.') + j->fieldName();
         c->setPrimaryIndex(c->index(joinName));
         // A child without children of its own has nothing to take first: the record's rows go
@@ -620,7 +628,7 @@ GVResult GVSqlCursor::runDeleteChildren()
             c->primeInsert()->setValue(joinName, ownId);
         } else {
             if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong())))
-                return failed(c->lastError());
+                return childFailed(failed(c->lastError()));
             // Every child row loses its own children first; then all rows go in one statement.
             bool any = false;
             while (c->next()) {
@@ -628,7 +636,7 @@ GVResult GVSqlCursor::runDeleteChildren()
                 c->primeDelete();
                 const GVResult r = c->runDeleteChildren();
                 if (!r)
-                    return r;
+                    return childFailed(r);
             }
             for (const QString& t : std::as_const(c->d->cascaded))
                 if (!d->cascaded.contains(t))
@@ -640,7 +648,7 @@ GVResult GVSqlCursor::runDeleteChildren()
         int rows = 0;
         const GVResult r = c->runDelete(&rows);
         if (!r)
-            return r;
+            return childFailed(r);
         if (rows > 0 && !d->cascaded.contains(c->tableName()))
             d->cascaded << c->tableName();
     }

@@ -398,6 +398,11 @@ bool GVEditWindow::saveObject()
     emit saveObjectSignal(d->currentId);
     if (unit)
         unit->emitRecordSaved();
+    // A unit that could not write its own rows of the record has said why: nothing is committed.
+    if (d->saveFailed) {
+        rollbackSave(idBefore);
+        return false;
+    }
     if (d->findWindow)
         d->findWindow->recordSaved(d->currentId);
 

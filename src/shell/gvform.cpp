@@ -13,6 +13,7 @@
 #include "gvsqlrecord.h"
 #include "gvuiloader.h"
 #include "gvunit.h"
+#include "gvwaitlimit.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -490,7 +491,7 @@ bool GVForm::saveObject(int saveId)
             } else if (refuseGoneReference(cursor->lastError())) {
                 return false;
             } else if (cursor->waitedTooLong()) {
-                GVMessageBox::critical(d->dialog, tr("Zapisywanie"), cursor->lastError().text());
+                GVMessageBox::critical(d->dialog, tr("Zapisywanie"), GVWaitLimit::text());
             } else {
                 GVMessageBox::critical(d->dialog, tr("Złe dane"),
                                        tr("Obiekt nie został zapisany z powodu błędu bazy danych \n")

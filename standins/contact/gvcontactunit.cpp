@@ -388,7 +388,10 @@ void GVContactUnit::writeOwner(GVEditWindow* ew)
     // Nothing of the contact is stored; the window keeps the note. The save tells it once its
     // transaction is over.
     ew->formSaveFailed();
-    GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);
+    if (expired)
+        GVMessageBox::critical(ew->getQtMainWindow(), tr("Zapisywanie"), text);
+    else
+        GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);
 }
 
 bool GVContactUnit::canSave()

@@ -6,6 +6,7 @@
 #include "gvwaitlimit.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSqlRecord>
@@ -44,6 +45,7 @@ private slots:
     void deleteWaitsForAnotherProgramsSave();
     void saveWaitsForAnotherProgramsDelete();
     void savesNamingOneRecordWaitForNothing();
+    void waitEndsAtTheLimit_data();
     void waitEndsAtTheLimit();
 
 private:
@@ -646,35 +648,68 @@ void tst_GVReferences::savesNamingOneRecordWaitForNothing()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID_GV_CITY = 2")).toInt(), 2);
 }
 
-// A write held up by another program's change that is not committed ends at the limit, told as
-// such; the next statement on the connection runs as usual.
+void tst_GVReferences::waitEndsAtTheLimit_data()
+{
+    // A statement of real engine work for three seconds, with a limit of one: rows written one by
+    // one until then, and then (%1) what it writes last.
+    const QString working = QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE UNTIL_T TIMESTAMP; BEGIN "
+        "UNTIL_T = DATEADD(3000 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
+        "WHILE (CAST('NOW' AS TIMESTAMP) < UNTIL_T) DO "
+        "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY) VALUES (102, 'praca', 1); %1 END");
+    const QString wanted = QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'y' WHERE ID = 101");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("held"); // another program has changed contractor 101 and holds it
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("waits for another program's change") << wanted << true << true;
+    QTest::newRow("works alone past the limit") << working.arg(QString()) << false << false;
+    QTest::newRow("works past the limit, then waits") << working.arg(wanted + QLatin1Char(';')) << true << true;
+}
+
+// Only a write held up by another program's change that is not committed ends at the limit, told
+// as such, whatever it did before; one the engine works for goes on, however long it takes. The
+// next statement on the connection runs as usual.
 void tst_GVReferences::waitEndsAtTheLimit()
 {
+    QFETCH(QString, write);
+    QFETCH(bool, held);
+    QFETCH(bool, cut);
     GVWaitLimit::setSeconds(1);
     GVTestHeldChange holding({QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'x' WHERE ID = 101")});
     holding.commit = false;
-    holding.start();
-    QVERIFY(holding.ran.tryAcquire(1, 60000));
-    QVERIFY2(holding.ok, qPrintable(holding.error));
+    if (held) {
+        holding.start();
+        QVERIFY(holding.ran.tryAcquire(1, 60000));
+        QVERIFY2(holding.ok, qPrintable(holding.error));
+    }
     QSqlDatabase db = QSqlDatabase::database();
     QVERIFY(db.transaction());
     bool expired = false;
     bool written = true;
+    QString error;
+    QElapsedTimer took;
+    took.start();
     {
         GVWaitLimit limit;
         QSqlQuery save;
-        written = save.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'y' WHERE ID = 101"));
+        written = save.exec(write);
+        error = save.lastError().text();
         expired = limit.expired();
     }
-    QVERIFY(!written);
-    QVERIFY(expired);
+    QVERIFY2(written != cut, qPrintable(error));
+    QCOMPARE(expired, cut);
+    if (cut)
+        QVERIFY(took.elapsed() >= 1000);
+    else
+        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS WHERE ADDRESS = 'praca'")).toInt() > 0);
     QVERIFY(GVWaitLimit::text().contains(QStringLiteral("1 s")));
     QSqlQuery next;
     QVERIFY2(next.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE2 = 'z' WHERE ID = 102")),
              qPrintable(next.lastError().text()));
     QVERIFY(db.commit());
     holding.end.release();
-    QVERIFY(holding.wait(60000));
+    if (held)
+        QVERIFY(holding.wait(60000));
     // A limit that no wait reached tells nothing.
     GVWaitLimit quick;
     QSqlQuery q;

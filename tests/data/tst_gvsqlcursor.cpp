@@ -11,10 +11,13 @@
 #include "gvsqlrecord.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestheldchange.h"
 #include "gvtesthost.h"
 #include "gvumsqlcursor.h"
 #include "gvunit.h"
+#include "gvwaitlimit.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -132,6 +135,8 @@ private slots:
     void deletesDescribeTablesOnce();
     void reopenedDatabaseIsDescribedAgain();
     void failedDeleteRollsBack();
+    void waitLimitToldAsSuch_data();
+    void waitLimitToldAsSuch();
     void quoteAndErrors();
 
 private:
@@ -704,6 +709,81 @@ void tst_GVSqlCursor::failedDeleteRollsBack()
     QVERIFY(!host.app()->stopTransaction());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CH")), 2);
     GVAppWindow::clearDbErrorList();
+}
+
+void tst_GVSqlCursor::waitLimitToldAsSuch_data()
+{
+    QTest::addColumn<QString>("held");    // another program's change, not committed
+    QTest::addColumn<QString>("write");   // this program's: "delete" record 1, "insert" a row naming 2, "update" 1
+    QTest::addColumn<QString>("caption"); // of the cursor's box; empty: the caller tells
+    QTest::newRow("delete, a child's row held") << "UPDATE GV_CH SET ID_GV_TOP = 1 WHERE ID = 10" << "delete"
+                                                << "Usuwanie danych";
+    QTest::newRow("delete, the record held") << "UPDATE GV_C SET NAME = 'inny' WHERE ID = 1" << "delete"
+                                             << "Usuwanie danych";
+    QTest::newRow("insert naming a record being deleted") << "DELETE FROM GV_C WHERE ID = 2" << "insert"
+                                                          << "Zapisywanie";
+    QTest::newRow("update, the record held") << "UPDATE GV_C SET NAME = 'inny' WHERE ID = 1" << "update" << "";
+}
+
+// A write held up past the wait limit by another program's change says so in the limit's own
+// words under its action's caption (a child's row as the record's own), never in the driver's
+// words nor as a fault to report to the maker; nothing is written.
+void tst_GVSqlCursor::waitLimitToldAsSuch()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, write);
+    QFETCH(QString, caption);
+    QVERIFY(m_db->exec(QStringList{QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
+                                   QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'nazwany')"),
+                                   QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
+                                   QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)")}));
+    GVTestHost host;
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
+    GVWaitLimit::setSeconds(1);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVTestHeldChange other({held});
+    other.commit = false;
+    other.requireRows = true;
+    other.start();
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(write == QLatin1String("insert") ? QStringLiteral("GV_REF")
+                                                                                : QStringLiteral("GV_C")));
+    if (write == QLatin1String("insert")) {
+        QSqlRecord* buf = c->primeInsert();
+        buf->setValue(QStringLiteral("GV_REF.ID"), 1);
+        buf->setValue(QStringLiteral("GV_REF.ID_GV_C"), 2);
+        QCOMPARE(c->insert(), -1);
+    } else {
+        c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+        QVERIFY(c->select(QStringLiteral("GV_C.ID=1")));
+        QVERIFY(c->next());
+        if (write == QLatin1String("delete")) {
+            c->primeDelete();
+            QCOMPARE(c->del(), 0);
+        } else {
+            c->primeUpdate()->setValue(QStringLiteral("GV_C.NAME"), QStringLiteral("moja zmiana"));
+            QCOMPARE(c->update(), 0);
+        }
+    }
+    QVERIFY(c->waitedTooLong());
+    QVERIFY(!c->changedByAnotherUser());
+    QCOMPARE(c->lastError().text(), GVWaitLimit::text());
+    if (caption.isEmpty()) {
+        QVERIFY(GVMessageBox::history().isEmpty());
+    } else {
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, caption);
+        QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    }
+    other.end.release();
+    QVERIFY(other.wait(60000));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_CH")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_REF")), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NAME FROM GV_C WHERE ID=1")).toString(),
+             QStringLiteral("usuwany"));
 }
 
 void tst_GVSqlCursor::quoteAndErrors()

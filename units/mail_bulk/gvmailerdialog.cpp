@@ -527,8 +527,12 @@ void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored, bool c
         const QString text = expired ? GVWaitLimit::text() : tr("Nie udało się stworzyc kontaktu.");
         QMetaObject::invokeMethod(
             this,
-            [dlg, text]() {
-                if (dlg && dlg->isVisible())
+            [dlg, text, expired]() {
+                if (!dlg || !dlg->isVisible())
+                    return;
+                if (expired)
+                    GVMessageBox::critical(dlg, tr("Zapisywanie"), text);
+                else
                     GVMessageBox::warning(dlg, tr("Uwaga"), text);
             },
             Qt::QueuedConnection);

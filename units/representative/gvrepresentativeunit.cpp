@@ -650,7 +650,8 @@ void GVRepresentativeUnit::onRecordSaved()
             } else if (expired) {
                 // Another program has kept the contractor changing too long: the save is not
                 // committed, and the user saves again in a moment.
-                GVAppWindow::addDbError(GVWaitLimit::text());
+                ew->formSaveFailed();
+                GVMessageBox::critical(parent, tr("Zapisywanie"), GVWaitLimit::text());
             } else {
                 GV_TRACE(QStringLiteral("GV_CONTRACTOR_AGENTS not inserted: ") + insert.lastError().text());
                 tellAfterSave(parent, failed);

@@ -258,7 +258,7 @@ void tst_GVContactOwner::contactSavedWhileDeleted()
             return;
     }
     if (message == QLatin1String("limit"))
-        message = QStringLiteral("Uwaga: ") + GVWaitLimit::text();
+        message = QStringLiteral("Zapisywanie: ") + GVWaitLimit::text();
 
     QCOMPARE(ew->saveObject(), stored);
     flush();
@@ -449,7 +449,7 @@ void tst_GVContactOwner::linkSavedWhileContractorDeleted()
             return;
     }
     if (message == QLatin1String("limit"))
-        message = QStringLiteral("Blad bazy danych: ") + GVWaitLimit::text() + QStringLiteral("<br>");
+        message = QStringLiteral("Zapisywanie: ") + GVWaitLimit::text();
 
     QCOMPARE(ew->saveObject(), saved);
     flush();

@@ -1,0 +1,138 @@
+#include "gvappwindow.h"
+#include "gveditwindow.h"
+#include "gvmessagebox.h"
+#include "gvtestenv.h"
+#include "gvtestheldchange.h"
+#include "gvunit.h"
+#include "gvunittesthost.h"
+#include "gvwaitlimit.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+// The contractor's list and window, as the host loads them, while another program holds a change
+// of the contractor or of his address past the wait limit: the delete and the save are refused in
+// the limit's own words under their action's caption, nothing is written, and the window keeps
+// what was typed.
+class tst_WaitLimitWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void limitToldInWindows_data();
+    void limitToldInWindows();
+
+private:
+    GVAppWindow* m_app = nullptr;
+};
+
+void tst_WaitLimitWindows::initTestCase()
+{
+    QString error;
+    m_app = GVUnitTestHost::start(QStringLiteral("anna"), nullptr, &error);
+    QVERIFY2(m_app, qPrintable(error));
+    QVERIFY(GVAppWindow::getUnit(QStringLiteral("CONTRACTOR")));
+}
+
+void tst_WaitLimitWindows::cleanupTestCase()
+{
+    GVUnitTestHost::stop(m_app);
+}
+
+void tst_WaitLimitWindows::init()
+{
+    GVWaitLimit::setSeconds(1);
+    GVMessageBox::clearHistory();
+}
+
+void tst_WaitLimitWindows::cleanup()
+{
+    GVWaitLimit::setSeconds(0);
+    GVUnitTestHost::closeWindows(m_app);
+}
+
+void tst_WaitLimitWindows::limitToldInWindows_data()
+{
+    QTest::addColumn<QString>("action"); // "Usuń" in the list, or "Zapisz" in the window
+    QTest::addColumn<QString>("held");   // another program's change, %1 the contractor
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("delete, his address held") << "delete"
+                                              << "UPDATE GV_ADDRESS SET ZIP = '00-001' WHERE ID_GV_CONTRACTOR = %1"
+                                              << "Usuwanie danych";
+    QTest::newRow("delete, he himself held") << "delete" << "UPDATE GV_CONTRACTOR SET PHONE2 = '2' WHERE ID = %1"
+                                             << "Usuwanie danych";
+    QTest::newRow("save, he himself held") << "save" << "UPDATE GV_CONTRACTOR SET PHONE2 = '2' WHERE ID = %1"
+                                           << "Zapisywanie";
+}
+
+void tst_WaitLimitWindows::limitToldInWindows()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(QString, caption);
+    static int made = 0;
+    const QString name = QStringLiteral("Trzymany %1").arg(++made);
+    const int contractor =
+        GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('T%1', '%2')").arg(made).arg(name));
+    QVERIFY(contractor > 0);
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS) VALUES (%1, 'Stara 5')")
+                                       .arg(contractor))
+            > 0);
+    GVUnit* unit = GVAppWindow::getUnit(QStringLiteral("CONTRACTOR"));
+    QPointer<GVEditWindow> window;
+    QLineEdit* nameEdit = nullptr;
+    const QString typed = name + QStringLiteral(" zmieniony");
+    if (action == QLatin1String("save")) {
+        unit->showEditWindow(nullptr, contractor);
+        window = unit->editWindow();
+        QVERIFY(window);
+        nameEdit = window->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"));
+        QVERIFY(nameEdit);
+        nameEdit->setText(typed);
+    }
+    GVTestHeldChange other({held.arg(contractor)});
+    other.commit = false;
+    other.requireRows = true;
+    other.start();
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+
+    GVMessageBox::clearHistory();
+    if (action == QLatin1String("delete"))
+        QVERIFY(GVUnitTestHost::deleteFromList(unit, contractor));
+    else
+        QVERIFY(!window->saveObject());
+    GVUnitTestHost::flush();
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    other.end.release();
+    QVERIFY(other.wait(60000));
+
+    const GVMessageBox::Record told = GVMessageBox::last();
+    QCOMPARE(told.caption, caption);
+    QCOMPARE(told.text, GVWaitLimit::text());
+    // The question aside, the limit's box is the only one.
+    int boxes = 0;
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        boxes += r.icon == GVMessageBox::Question ? 0 : 1;
+    QCOMPARE(boxes, 1);
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor)).toString(),
+             name);
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = %1")
+                                        .arg(contractor))
+                 .toInt(),
+             1);
+    if (window) {
+        QVERIFY(!window->getClosed());
+        QCOMPARE(nameEdit->text(), typed);
+    }
+}
+
+GV_TEST_MAIN(tst_WaitLimitWindows)
+#include "tst_waitlimitwindows.moc"
