@@ -10,6 +10,7 @@
 struct GVUpdateWaitDialog::Private
 {
     QLabel* text = nullptr;
+    QLabel* warning = nullptr;
     QLabel* step = nullptr;
     QProgressBar* bar = nullptr;
     QLabel* elapsed = nullptr;
@@ -36,12 +37,18 @@ GVUpdateWaitDialog::GVUpdateWaitDialog(QWidget* parent) : QDialog(parent), d(std
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     d->text = new QLabel(QStringLiteral("Trwa aktualizacja bazy danych do wersji wymaganej przez program. "
-                                        "Przy dużej bazie danych może to potrwać wiele minut.\n\n"
-                                        "Nie zamykaj programu i nie wyłączaj komputera, dopóki aktualizacja "
-                                        "się nie zakończy."),
+                                        "Przy dużej bazie danych może to potrwać wiele minut."),
                          this);
     d->text->setObjectName(QStringLiteral("text"));
     d->text->setWordWrap(true);
+    d->warning = new QLabel(QStringLiteral("Nie zamykaj programu i nie wyłączaj komputera, dopóki aktualizacja "
+                                           "się nie zakończy."),
+                            this);
+    d->warning->setObjectName(QStringLiteral("warning"));
+    d->warning->setWordWrap(true);
+    QFont bold = d->warning->font();
+    bold.setBold(true);
+    d->warning->setFont(bold);
     d->step = new QLabel(this);
     d->step->setObjectName(QStringLiteral("step"));
     d->bar = new QProgressBar(this);
@@ -50,6 +57,8 @@ GVUpdateWaitDialog::GVUpdateWaitDialog(QWidget* parent) : QDialog(parent), d(std
     d->elapsed = new QLabel(elapsedText(0), this);
     d->elapsed->setObjectName(QStringLiteral("elapsed"));
     layout->addWidget(d->text);
+    layout->addWidget(d->warning);
+    layout->addSpacing(8);
     layout->addWidget(d->step);
     layout->addWidget(d->bar);
     layout->addWidget(d->elapsed);
@@ -95,7 +104,7 @@ void GVUpdateWaitDialog::showStep(GVDatabaseUpdater::Step what, int step, int st
 
 QString GVUpdateWaitDialog::text() const
 {
-    return d->text->text();
+    return d->text->text() + QStringLiteral("\n\n") + d->warning->text();
 }
 
 QString GVUpdateWaitDialog::stepText() const
