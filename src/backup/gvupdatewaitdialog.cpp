@@ -51,6 +51,7 @@ GVUpdateWaitDialog::GVUpdateWaitDialog(QWidget* parent) : QDialog(parent), d(std
     d->warning->setFont(bold);
     d->step = new QLabel(this);
     d->step->setObjectName(QStringLiteral("step"));
+    d->step->setWordWrap(true);
     d->bar = new QProgressBar(this);
     d->bar->setObjectName(QStringLiteral("progress"));
     d->bar->setTextVisible(false);
