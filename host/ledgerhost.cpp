@@ -12,8 +12,10 @@
 #include "gvtransactionguard.h"
 #include "gvunit.h"
 #include "gvunitmanager.h"
+#include "gvupdatewaitdialog.h"
 #include "ledgersignals.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -37,6 +39,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace LedgerHost {
@@ -65,6 +70,71 @@ public:
 
 private:
     GVMessageHandler* const m_previous;
+};
+
+// While the start updates the database: from the update's first step a window says so, that the
+// program must not be closed and which step runs. A single statement may run for minutes, so each
+// runs on a thread of its own while this one keeps the window painted and answering; that thread
+// uses only the engine's attachment, never the Qt connection, which stays this thread's. A
+// database with nothing to update shows nothing and runs nothing elsewhere.
+class UpdateWindow
+{
+public:
+    UpdateWindow()
+    {
+        m_previousProgress = GVDatabaseUpdater::setProgressFunction(
+            [this](GVDatabaseUpdater::Step what, int step, int steps) { showStep(what, step, steps); });
+        m_previousRunner =
+            GVDatabaseUpdater::setWorkRunner([this](const std::function<void()>& work) { runAside(work); });
+    }
+    ~UpdateWindow()
+    {
+        GVDatabaseUpdater::setProgressFunction(m_previousProgress);
+        GVDatabaseUpdater::setWorkRunner(m_previousRunner);
+    }
+    UpdateWindow(const UpdateWindow&) = delete;
+    UpdateWindow& operator=(const UpdateWindow&) = delete;
+
+private:
+    void showStep(GVDatabaseUpdater::Step what, int step, int steps)
+    {
+        const bool first = !m_dialog;
+        if (first)
+            m_dialog = std::make_unique<GVUpdateWaitDialog>();
+        m_dialog->showStep(what, step, steps);
+        if (first) {
+            m_dialog->show();
+            m_dialog->raise();
+            m_dialog->activateWindow();
+        }
+        // The step itself may keep this thread (a backup waits in a window of its own).
+        QCoreApplication::processEvents();
+    }
+
+    void runAside(const std::function<void()>& work)
+    {
+        if (!m_dialog) {
+            work();
+            return;
+        }
+        QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+        std::atomic<bool> done{false};
+        std::thread worker([&work, &done, dispatcher] {
+            // The program's signals are taken on the main thread only.
+            LedgerSignals::holdBack();
+            work();
+            done.store(true);
+            dispatcher->wakeUp();
+        });
+        // Also once a signal has asked the program to end: the statement is waited for.
+        while (!done.load())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worker.join();
+    }
+
+    std::unique_ptr<GVUpdateWaitDialog> m_dialog;
+    GVDatabaseUpdater::ProgressFunction m_previousProgress;
+    GVDatabaseUpdater::WorkRunner m_previousRunner;
 };
 
 struct UpdateRun {
@@ -110,6 +180,8 @@ bool bringUpToDate(const QString& updatesDir, QString* error)
         {
             // One box says what happened: the updater and the backups it makes tell it here.
             GatheringHandler gathering;
+            // Gone before that box.
+            UpdateWindow window;
             GVDatabaseUpdater::setReportsFailures(false);
             run = runUpdater(updatesDir, true);
             GVDatabaseUpdater::setReportsFailures(true);

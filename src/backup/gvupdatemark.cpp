@@ -1,6 +1,7 @@
 #include "gvupdatemark.h"
 
 #include "gvbackup.h"
+#include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagehandler.h"
 
@@ -349,6 +350,7 @@ GVResult GVUpdateMark::recover()
     });
     // What happened is told below, in one box.
     backup.setCloseWhenDone(true);
+    GVDatabaseUpdater::tellProgress(GVDatabaseUpdater::Step::Recover, 0, 0);
     backup.restoreBackup(mark.backup, database);
     if (!backup.succeeded())
         return cannotRecover(started, QStringLiteral("przywrócenie kopii zapasowej ") + mark.backup

@@ -12,8 +12,11 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <ibase.h>
+
+#include <algorithm>
 
 namespace {
 GVDatabaseUpdater::BackupFunction& backupFunction()
@@ -70,6 +73,41 @@ GVDatabaseUpdater::FinishFunction& finishFunction()
     return f;
 }
 
+GVDatabaseUpdater::ProgressFunction& progressFunction()
+{
+    static GVDatabaseUpdater::ProgressFunction f;
+    return f;
+}
+
+GVDatabaseUpdater::WorkRunner& workRunner()
+{
+    static GVDatabaseUpdater::WorkRunner f;
+    return f;
+}
+
+// The file an order line names, or nothing when it leads out of the update folder: a path leading
+// elsewhere could run statements from any file on the computer.
+QString updatePath(const QString& folder, const QString& name)
+{
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+    const QString inside = QDir(folder).absolutePath() + QLatin1Char('/');
+    if (QDir::isAbsolutePath(name) || !QFileInfo(path).absoluteFilePath().startsWith(inside)
+        || name.contains(QLatin1Char('\\')))
+        return QString();
+    return path;
+}
+
+bool readLines(const QString& path, QStringList* lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    while (!in.atEnd())
+        *lines << in.readLine();
+    return true;
+}
+
 // The version column holds 60 characters as created; a longer version could never be recorded.
 constexpr int kVersionLength = 60;
 
@@ -80,15 +118,15 @@ QString insertControl(const QString& version, const QDate& date)
            + GVSqlQuery::quote(version) + QStringLiteral("','") + date.toString(Qt::ISODate) + QStringLiteral("')");
 }
 
-// Runs one statement in a transaction of its own on the default connection's attachment and
-// commits it; returns the server's text, empty once it committed. Firebird does part of some DDL
-// only at commit (an index's build, a unique check), so the commit is checked like the statement.
+// Runs one statement in a transaction of its own on the attachment db and commits it; returns the
+// server's text, empty once it committed. It touches no Qt connection, so it may run on another
+// thread than the default connection's. Firebird does part of some DDL only at commit (an index's
+// build, a unique check), so the commit is checked like the statement.
 // Qt's driver cannot serve here: it ignores the commit of a statement it takes for a query (an
 // EXECUTE BLOCK), and forgets a transaction whose commit failed, which then stays open, holding
 // its locks, until the connection ends. This one is rolled back.
-QString runCommitted(const QString& sql)
+QString runCommitted(isc_db_handle db, const QString& sql)
 {
-    isc_db_handle db = GVDbConnection::nativeHandle(QSqlDatabase::database());
     if (!db)
         return QStringLiteral("brak połączenia z bazą danych");
     ISC_STATUS_ARRAY status = {};
@@ -141,6 +179,26 @@ void GVDatabaseUpdater::run()
     GVTableMetadata::forget();
     if (finishFunction())
         finishFunction()(whole);
+}
+
+GVDatabaseUpdater::ProgressFunction GVDatabaseUpdater::setProgressFunction(ProgressFunction function)
+{
+    ProgressFunction previous = progressFunction();
+    progressFunction() = std::move(function);
+    return previous;
+}
+
+void GVDatabaseUpdater::tellProgress(Step what, int step, int steps)
+{
+    if (progressFunction())
+        progressFunction()(what, step, steps);
+}
+
+GVDatabaseUpdater::WorkRunner GVDatabaseUpdater::setWorkRunner(WorkRunner runner)
+{
+    WorkRunner previous = workRunner();
+    workRunner() = std::move(runner);
+    return previous;
 }
 
 void GVDatabaseUpdater::setReportsFailures(bool on)
@@ -199,6 +257,8 @@ bool GVDatabaseUpdater::restoreAfterFailure()
     if (!defaultBackupMade && !customBackupMade)
         return true;
     restoreAttempted = restore || defaultBackupMade;
+    if (restore)
+        tellProgress(Step::Restore, 0, 0);
     restored = restore && restore();
     if (restored) {
         tellFailure(QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
@@ -241,6 +301,12 @@ bool GVDatabaseUpdater::backupBeforeChange()
 {
     if (backupDone)
         return true;
+    // Only now is it known that the database changes: the steps are counted for the progress.
+    if (progressFunction()) {
+        steps = plannedSteps();
+        step = 1;
+        tellProgress(Step::Backup, step, steps);
+    }
     backupDone = makeBackup();
     if (backupDone)
         return true;
@@ -288,7 +354,13 @@ GVResult GVDatabaseUpdater::execute(const QString& sql, const QString& where)
 // What follows a statement, the control row of its file included, runs only once it committed.
 GVResult GVDatabaseUpdater::commit(const QString& sql, const QString& where)
 {
-    const QString error = runCommitted(sql);
+    // Taken here: the work may run on a thread that must not touch the Qt connection.
+    const isc_db_handle db = GVDbConnection::nativeHandle(QSqlDatabase::database());
+    QString error;
+    if (workRunner())
+        workRunner()([&error, db, &sql] { error = runCommitted(db, sql); });
+    else
+        error = runCommitted(db, sql);
     if (error.isEmpty())
         return GVResult();
     fail(where, sql, error);
@@ -299,6 +371,10 @@ void GVDatabaseUpdater::findUpdateFiles()
 {
     if (hasFailed())
         return;
+    const QString orderPath = folder + QStringLiteral("/order.update");
+    orderNames.clear();
+    orderNext = 0;
+    const bool orderRead = readLines(orderPath, &orderNames);
     const QString control = QStringLiteral("GV_UPDATE_CONTROL");
     {
         const QString sql = QStringLiteral(
@@ -325,23 +401,22 @@ void GVDatabaseUpdater::findUpdateFiles()
     if (hasFailed())
         return;
     if (!converted) {
+        unicodePending = true;
         if (!backupBeforeChange())
             return;
+        advance();
         alterToUnicode();
         if (!commit(insertControl(marker, QDate::currentDate()), control))
             return;
     }
 
-    const QString orderPath = folder + QStringLiteral("/order.update");
-    QFile order(orderPath);
-    if (!order.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!orderRead) {
         GVMessageHandler::critical(QStringLiteral("Błąd"), QStringLiteral("Nie można otworzyć pliku ") + orderPath);
         return;
     }
-    QTextStream names(&order);
     int lineNo = 0;
-    while (!names.atEnd()) {
-        const QString name = names.readLine();
+    while (orderNext < orderNames.size()) {
+        const QString name = orderNames.at(orderNext++);
         ++lineNo;
         if (name.isEmpty())
             continue;
@@ -350,12 +425,9 @@ void GVDatabaseUpdater::findUpdateFiles()
                         QStringLiteral("wiersz zawiera same odstępy"));
         }
         const QString where = orderPath + QLatin1Char(':') + QString::number(lineNo);
-        // The order names files of the update folder only: a path leading elsewhere could run
-        // statements from any file on the computer.
-        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
-        const QString inside = QDir(folder).absolutePath() + QLatin1Char('/');
-        if (QDir::isAbsolutePath(name) || !QFileInfo(path).absoluteFilePath().startsWith(inside)
-            || name.contains(QLatin1Char('\\')))
+        // The order names files of the update folder only.
+        const QString path = updatePath(folder, name);
+        if (path.isEmpty())
             return refuse(where, QStringLiteral("plik aktualizacji ") + name
                                      + QStringLiteral(" leży poza folderem aktualizacji ") + folder);
         if (!QFileInfo(path).isFile())
@@ -371,13 +443,12 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
 {
     if (hasFailed() || stopAsked())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return refuse(path, QStringLiteral("nie można odczytać pliku aktualizacji"));
-    QTextStream in(&file);
     QStringList lines;
-    while (!in.atEnd())
-        lines << in.readLine();
+    if (!readLines(path, &lines))
+        return refuse(path, QStringLiteral("nie można odczytać pliku aktualizacji"));
+    // The lines live only as long as this call.
+    workLines = &lines;
+    const auto forget = qScopeGuard([this] { workLines = nullptr; });
     // A file whose control lines are wrong is refused before any of its statements runs (an
     // applied file, skipped at its version line, is left alone).
     const GVResult wellFormed = checkControlLines(path, lines);
@@ -389,6 +460,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
     QString version;
     int lineNo = 0;
     for (QString line : std::as_const(lines)) {
+        workLine = lineNo;
         ++lineNo;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -408,6 +480,7 @@ void GVDatabaseUpdater::executeUpdate(const QString& path)
         // Also a statement above the version line, or in a file without one, waits for the backup.
         if (!backupBeforeChange())
             return;
+        advance();
         if (!execute(line, path + QLatin1Char(':') + QString::number(lineNo)))
             return;
     }
@@ -494,11 +567,72 @@ void GVDatabaseUpdater::alterVersions()
         while (q.next())
             tables << q.value(0).toString();
     }
+    // The last step of a run that changed the database, also when no table needs the column.
+    if (tables.isEmpty() && steps > 0 && !versionsTold) {
+        versionsTold = true;
+        advance();
+    }
     for (const QString& table : tables) {
         if (!backupBeforeChange())
             return;
+        if (!versionsTold) {
+            versionsTold = true;
+            advance();
+        }
         if (!execute(QStringLiteral("alter table ") + table + QStringLiteral(" add VERSION NUMERIC(15,2) default 0"),
                      table.trimmed()))
             return;
     }
+}
+
+int GVDatabaseUpdater::statementCount(const QStringList& lines, int from)
+{
+    int count = 0;
+    for (int i = qMax(0, from); i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1Char('$')))
+            ++count;
+    }
+    return count;
+}
+
+// The backup, the conversion when due, the statements left in the file in work and those of every
+// later file not applied yet, up to the first order line the run will refuse, and the VERSION
+// columns.
+int GVDatabaseUpdater::plannedSteps() const
+{
+    int count = 1;
+    if (unicodePending)
+        ++count;
+    if (workLines)
+        count += statementCount(*workLines, workLine);
+    for (int i = orderNext; i < orderNames.size(); ++i) {
+        const QString& name = orderNames.at(i);
+        if (name.isEmpty())
+            continue;
+        const QString path = name.trimmed().isEmpty() ? QString() : updatePath(folder, name);
+        QStringList lines;
+        if (path.isEmpty() || !readLines(path, &lines))
+            break;
+        const auto version = std::find_if(lines.cbegin(), lines.cend(),
+                                          [](const QString& line) { return line.startsWith(QLatin1Char('$')); });
+        if (version != lines.cend()) {
+            GVSqlQuery q;
+            q.prepare(QStringLiteral("select gv_update_control.id from gv_update_control where "
+                                     "gv_update_control.version=?"));
+            q.addBindValue(*version);
+            if (q.exec() && q.next())
+                continue;
+        }
+        count += statementCount(lines, 0);
+    }
+    return count + 1;
+}
+
+void GVDatabaseUpdater::advance()
+{
+    if (steps <= 0)
+        return;
+    step = qMin(step + 1, steps);
+    tellProgress(Step::Change, step, steps);
 }

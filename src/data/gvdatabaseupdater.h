@@ -4,6 +4,7 @@
 #include "gvglobal.h"
 #include "gvresult.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Brings the database on the default connection to the schema the framework expects: the table
@@ -69,6 +70,23 @@ public:
     using FinishFunction = std::function<void(bool whole)>;
     static void setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish);
 
+    // What a run that changes the database is doing, told before each step so that a long update
+    // can be shown: the backup before the first change (step 1), then each statement of the update
+    // files not applied yet and the VERSION columns at the end, step of steps; putting the database
+    // back from a backup (Restore after a failed run, Recover after a killed one) with 0 of 0. A
+    // run that finds the database up to date tells nothing.
+    enum class Step { Backup, Change, Restore, Recover };
+    using ProgressFunction = std::function<void(Step what, int step, int steps)>;
+    static ProgressFunction setProgressFunction(ProgressFunction function);
+    // For the backup layer, which puts back a database a killed run left.
+    static void tellProgress(Step what, int step, int steps);
+    // Runs the work of one statement of a run. The work uses the default connection's attachment
+    // through the engine's own calls and no Qt connection, so a caller may run it on a thread of
+    // its own and keep its windows alive until it is over; nothing may use the default connection
+    // meanwhile. Without one the work runs on the calling thread. Returns the previous runner.
+    using WorkRunner = std::function<void(const std::function<void()>& work)>;
+    static WorkRunner setWorkRunner(WorkRunner runner);
+
 private:
     void run();
     bool makeBackup();
@@ -88,6 +106,12 @@ private:
     void fail(const QString& where, const QString& sql, const QString& error);
     // Stops the run on a file that cannot be run at all (missing, outside the update folder).
     void refuse(const QString& where, const QString& reason);
+    // The steps of the run from the first change on, counted once its backup is about to be made.
+    int plannedSteps() const;
+    // Statements of lines from index from on.
+    static int statementCount(const QStringList& lines, int from);
+    // Tells the next change step, once a plan exists.
+    void advance();
 
     bool backupDone = false;
     // Which backup this run made, so that a failure restores with the matching function.
@@ -97,6 +121,16 @@ private:
     bool restored = false;
     bool stopped = false;
     QString folder;
+    // The names of the order file, and the index of the one after the file in work.
+    QStringList orderNames;
+    int orderNext = 0;
+    // The file in work and the index of its line in work, for counting the steps left.
+    const QStringList* workLines = nullptr;
+    int workLine = 0;
+    bool unicodePending = false;
+    bool versionsTold = false;
+    int step = 0;
+    int steps = 0;
     GVResult failure;
     GVResult backupFailure;
 };
