@@ -6,10 +6,11 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Bounds a write on a connection while it is in scope: a statement that waits longer than
-// seconds() for another program's change not yet committed (a row it updates or deletes, a
-// record its reference names) is cancelled by the engine and fails; expired() then tells, and
-// text() says so to the user. Writes the program does itself end long before the limit.
+// Bounds a write on a connection while it is in scope: a statement still running after seconds()
+// that makes no progress (it waits for another program's change not yet committed: a row it
+// updates or deletes, a record its reference names) is cancelled by the engine and fails;
+// expired() then tells, and text() says so to the user. A statement the engine still works for
+// goes on however long it takes. Nothing is asked of the engine before the limit is reached.
 class GVAPPF_EXPORT GVWaitLimit
 {
 public:

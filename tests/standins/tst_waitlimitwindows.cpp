@@ -6,18 +6,21 @@
 #include "gvunit.h"
 #include "gvunittesthost.h"
 #include "gvwaitlimit.h"
+#include "gvxproptable.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 // The contractor's list and window, as the host loads them, while another program holds a change
-// of the contractor or of his address past the wait limit: the delete and the save are refused in
-// the limit's own words under their action's caption, nothing is written, and the window keeps
-// what was typed.
+// of the contractor or of his address past the wait limit: the delete and the save (the address
+// grid's removed row too) are refused in the limit's own words under their action's caption,
+// nothing is written, and the window keeps what was typed.
 class tst_WaitLimitWindows : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,18 @@ private slots:
 private:
     GVAppWindow* m_app = nullptr;
 };
+
+namespace {
+// The page holding w comes to the front, as a click on its tab brings it.
+void showPage(QWidget* w)
+{
+    for (QWidget* page = w; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
+}
+} // namespace
 
 void tst_WaitLimitWindows::initTestCase()
 {
@@ -70,6 +85,10 @@ void tst_WaitLimitWindows::limitToldInWindows_data()
                                              << "Usuwanie danych";
     QTest::newRow("save, he himself held") << "save" << "UPDATE GV_CONTRACTOR SET PHONE2 = '2' WHERE ID = %1"
                                            << "Zapisywanie";
+    QTest::newRow("save, his address removed in the grid held") << "remove"
+                                                                << "UPDATE GV_ADDRESS SET ZIP = '00-001' WHERE "
+                                                                   "ID_GV_CONTRACTOR = %1"
+                                                                << "Zapisywanie";
 }
 
 void tst_WaitLimitWindows::limitToldInWindows()
@@ -89,13 +108,30 @@ void tst_WaitLimitWindows::limitToldInWindows()
     QPointer<GVEditWindow> window;
     QLineEdit* nameEdit = nullptr;
     const QString typed = name + QStringLiteral(" zmieniony");
-    if (action == QLatin1String("save")) {
+    if (action != QLatin1String("delete")) {
         unit->showEditWindow(nullptr, contractor);
         window = unit->editWindow();
         QVERIFY(window);
         nameEdit = window->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"));
         QVERIFY(nameEdit);
         nameEdit->setText(typed);
+    }
+    if (action == QLatin1String("remove")) {
+        auto* grid = window->getQtMainWindow()->findChild<GVXPropTable*>(QStringLiteral("addresses"));
+        QVERIFY(grid);
+        const int rows = grid->numRows();
+        QPoint cell(-1, -1);
+        for (int r = 0; cell.y() < 0 && r < rows; ++r)
+            for (int c = 0; cell.y() < 0 && c < grid->numCols(); ++c)
+                if (!grid->isColumnHidden(c) && grid->text(r, c) == QLatin1String("Stara 5"))
+                    cell = QPoint(c, r);
+        QVERIFY(cell.y() >= 0);
+        showPage(grid);
+        grid->setFocus();
+        grid->setCurrentCell(cell.y(), cell.x());
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(grid->numRows(), rows - 1);
     }
     GVTestHeldChange other({held.arg(contractor)});
     other.commit = false;
