@@ -519,9 +519,7 @@ static std::vector<GVUnit*> loadedUnits(GVUnitManager* manager)
     return units;
 }
 
-// Ends whatever the user left open, asking nothing: by now nobody may be there to answer. The
-// units are those of manager, which outlives the application window.
-static void shutDown(GVAppWindow* appWindow, GVUnitManager* manager)
+void endShell(GVAppWindow* appWindow, GVUnitManager* manager)
 {
     const QPointer<GVAppWindow> app = appWindow;
     // A save cut off half-way leaves nothing behind.
@@ -542,7 +540,6 @@ static void shutDown(GVAppWindow* appWindow, GVUnitManager* manager)
     // the program on its way out. The windows that use the units went first; the libraries stay.
     for (auto it = units.crbegin(); it != units.crend(); ++it)
         delete *it;
-    closeDatabase();
 }
 
 int exec(GVAppWindow* appWindow)
@@ -560,7 +557,8 @@ int exec(GVAppWindow* appWindow)
         GV_TRACE(QStringLiteral("running, the main window waits for the user"));
         code = QApplication::exec();
     }
-    shutDown(app, units);
+    endShell(app, units);
+    closeDatabase();
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 
