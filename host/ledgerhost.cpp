@@ -591,9 +591,7 @@ static std::vector<GVUnit*> loadedUnits(GVUnitManager* manager)
     return units;
 }
 
-// Ends whatever the user left open, asking nothing: by now nobody may be there to answer. The
-// units are those of manager, which outlives the application window.
-static void shutDown(GVAppWindow* appWindow, GVUnitManager* manager)
+void endShell(GVAppWindow* appWindow, GVUnitManager* manager)
 {
     const QPointer<GVAppWindow> app = appWindow;
     // A save cut off half-way leaves nothing behind.
@@ -608,13 +606,13 @@ static void shutDown(GVAppWindow* appWindow, GVUnitManager* manager)
     if (app)
         deleteWithoutClosing(app, false);
     // A unit's work on the database on threads of its own (the mail unit's Send / Receive pass,
-    // its inbox) ends with the unit: the step in work ends, what the pass holds on the server is
-    // let go or written, and each thread closes its connection and ends. Left to run, such a
+    // its inbox) ends with the unit: a message a mail server has whole is heard out and filed,
+    // nothing more goes, what the pass holds on the database is let go or written, and each thread
+    // closes its connection and ends. Left to run, such a
     // thread was still on the server when the client library shut down under it, which crashed
     // the program on its way out. The windows that use the units went first; the libraries stay.
     for (auto it = units.crbegin(); it != units.crend(); ++it)
         delete *it;
-    closeDatabase();
 }
 
 int exec(GVAppWindow* appWindow)
@@ -632,7 +630,8 @@ int exec(GVAppWindow* appWindow)
         GV_TRACE(QStringLiteral("running, the main window waits for the user"));
         code = QApplication::exec();
     }
-    shutDown(app, units);
+    endShell(app, units);
+    closeDatabase();
     return watcher->caught() ? LedgerSignals::exitCode(watcher->caught()) : code;
 }
 

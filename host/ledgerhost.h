@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class GVAppWindow;
+class GVUnitManager;
 
 // What the host does before the shell starts: the database, the logged user, the rights and the
 // named menus. Each step reports failure with a reason instead of stopping the program.
@@ -47,6 +48,11 @@ GVAppWindow* startShell(int* exitCode);
 int exec(GVAppWindow* app);
 // Closes the default connection and shuts the embedded database engine down.
 void closeDatabase();
+// The program's end up to the database, asking nothing: an open transaction rolls back, the
+// windows are deleted without closing, then the units of units (which outlives the application
+// window) in reverse order of loading, so that the work of their own threads on the database
+// ends first. exec() then closes the database (closeDatabase()).
+void endShell(GVAppWindow* app, GVUnitManager* units);
 // Deletes the windows still open but the application window, now or from the event loop,
 // without closing them: nothing is asked and unsaved edits are dropped, as at the program's end.
 // Each window object goes before its QMainWindow.

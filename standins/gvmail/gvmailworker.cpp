@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -64,14 +65,11 @@ public:
     {
         m_timer.start();
     }
-    bool isTimeOut() override
-    {
-        return m_shared->abort || m_shared->dropping || m_timer.elapsed() >= m_shared->timeoutMs;
-    }
+    bool isTimeOut() override { return m_shared->cut() || m_timer.elapsed() >= m_shared->timeoutMs; }
     void resetTimeOut() override { m_timer.restart(); }
     bool handleTimeOut() override
     {
-        if (!m_shared->abort && !m_shared->dropping)
+        if (!m_shared->cut())
             m_shared->timedOut = true;
         return false;
     }
@@ -168,10 +166,17 @@ void startTransaction(vmime::net::smtp::SMTPConnection& conn, const QByteArray& 
     }
 }
 
-// The line that ends the text: the server takes the message once it answers it.
-void endText(vmime::net::smtp::SMTPConnection& conn)
+// The line that ends the text: the server takes the message once it answers it. Not sent once
+// the client ends; once sent, its answer is waited for also when the client ends meanwhile
+// (within the time-out): the server may have taken the message, and only its answer tells.
+void endText(vmime::net::smtp::SMTPConnection& conn, GVMailShared& shared)
 {
     using namespace vmime::net::smtp;
+    shared.answering = true;
+    const auto answered = qScopeGuard([&shared] { shared.answering = false; });
+    // After answering is set: a client ending from here on waits for the answer.
+    if (shared.ending)
+        throw vmime::exceptions::operation_cancelled();
     conn.getSocket()->sendRaw(reinterpret_cast<const vmime::byte_t*>("\r\n.\r\n"), 5);
     const auto resp = conn.readResponse();
     if (resp->getCode() != 250)
@@ -180,7 +185,7 @@ void endText(vmime::net::smtp::SMTPConnection& conn)
 
 // The text; ended unless held (then endText() ends it, or the session is dropped and the server
 // discards it).
-void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data, bool held)
+void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data, bool held, GVMailShared& shared)
 {
     using namespace vmime::net::smtp;
     // A line starting with a dot gets a second one; the socket gathers the pieces into one write.
@@ -199,7 +204,7 @@ void sendText(vmime::net::smtp::SMTPConnection& conn, const QByteArray& data, bo
     }
     out(data.constData() + from, data.size() - from);
     if (!held)
-        endText(conn);
+        endText(conn, shared);
 }
 
 // TLS peers are checked against the system's certificate authorities.
@@ -705,7 +710,7 @@ struct GVMailWorker::Private
     // Notes a failure that ended the session, for the messages queued behind it.
     bool noteFailure(const std::exception& e, const QString& text)
     {
-        if (dynamic_cast<const MessageRefusal*>(&e) || shared->abort)
+        if (dynamic_cast<const MessageRefusal*>(&e) || shared->abort || shared->ending)
             return false;
         failedThrough = shared->lastQueued;
         sessionFailure = text;
@@ -715,7 +720,7 @@ struct GVMailWorker::Private
     QString describe(const std::exception& e) const
     {
         const QString server = endpoint.display();
-        if (shared->abort)
+        if (shared->abort || (shared->ending && !dynamic_cast<const MessageRefusal*>(&e)))
             return QStringLiteral("Przerwano połączenie z serwerem %1.").arg(server);
         if (const auto* w = dynamic_cast<const LoginWithheld*>(&e)) {
             if (w->offered)
@@ -786,7 +791,7 @@ void GVMailWorker::begin(quint64 id, const QString& label, const QString& sender
     d->begunOpen = false;
     d->beginFailure.clear();
     d->beginSessionFailed = false;
-    if (d->shared->abort || id <= d->failedThrough || d->sessionDown)
+    if (d->shared->abort || d->shared->ending || id <= d->failedThrough || d->sessionDown)
         return;     // told by send(), or started when its turn comes
     d->shared->timedOut = false;
     try {
@@ -824,7 +829,7 @@ void GVMailWorker::send(const GVSmtpJob& job)
         failure = QStringLiteral("Nie wysłano wiadomości %1. %2").arg(job.label, d->sessionFailure);
         sessionFailed = true;
     }
-    if (failure.isEmpty() && d->shared->abort)
+    if (failure.isEmpty() && (d->shared->abort || d->shared->ending))
         failure = QStringLiteral("Przerwano połączenie z serwerem %1.").arg(d->endpoint.display());
     if (failure.isEmpty() && job.held && !open && d->sessionDown) {
         d->held = job.id;
@@ -838,7 +843,7 @@ void GVMailWorker::send(const GVSmtpJob& job)
         try {
             if (!open)
                 d->startMessage(this, job.label, job.sender, job.recipients, job.data.size());
-            sendText(d->connection(), job.data, job.held);
+            sendText(d->connection(), job.data, job.held, *d->shared);
             if (job.held) {
                 d->held = job.id;
                 d->heldLabel = job.label;
@@ -867,14 +872,14 @@ void GVMailWorker::finish(quint64 id, bool go)
     const GVSmtpJob whole = std::exchange(d->heldJob, GVSmtpJob());
     QString failure;
     bool sessionFailed = false;
-    if (go && !d->shared->abort) {
+    if (go && !d->shared->abort && !d->shared->ending) {
         d->shared->timedOut = false;
         try {
             if (unstarted) {
                 d->startMessage(this, whole.label, whole.sender, whole.recipients, whole.data.size());
-                sendText(d->connection(), whole.data, false);
+                sendText(d->connection(), whole.data, false, *d->shared);
             } else {
-                endText(d->connection());
+                endText(d->connection(), *d->shared);
             }
         } catch (const std::exception& e) {
             const QString reason = d->describe(e);

@@ -46,6 +46,12 @@ struct GVMailShared
     std::atomic<int> timeoutMs{60000};
     std::atomic<int> queued{0};
     std::atomic<quint64> lastQueued{0};     // the id of the last message handed to the worker
+    // The client ends: no message starts or ends any more, and nothing is waited for, but the
+    // answer to a text whose end went out (answering): the server may have taken that message.
+    std::atomic<bool> ending{false};
+    std::atomic<bool> answering{false};
+    // Whether a wait for the peer ends at once.
+    bool cut() const { return abort || dropping || (ending && !answering); }
 };
 
 struct GVSmtpJob

@@ -6,11 +6,14 @@
 #include "gvmailworker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 
+#include <climits>
 #include <mutex>
 #include <utility>
 
@@ -101,6 +104,7 @@ struct GVSmtp::Private
     quint64 nextId = 0;
     quint64 held = 0;               // the message last held
     bool sessionFailed = false;     // of the error() being told
+    QDeadlineTimer stopping{QDeadlineTimer::Forever};   // since stop(): how long waitStopped() waits
 
     // Credentials never leave the client, whatever a server or library put into a text.
     QString safe(const QString& text) const { return endpoint.mask(text); }
@@ -166,6 +170,30 @@ void GVSmtp::release(bool go)
         return;
     GVMailWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, id, go] { worker->finish(id, go); }, Qt::QueuedConnection);
+}
+
+void GVSmtp::stop()
+{
+    d->shared->ending = true;
+    d->stopping.setRemainingTime(2 * qint64(d->shared->timeoutMs.load()));
+    if (d->shared->answering)
+        qCInfo(lcGvSmtp, "ending: the server %s has a whole message; waiting for its answer",
+               qPrintable(d->endpoint.display()));
+    release(false);
+}
+
+bool GVSmtp::waitStopped()
+{
+    // Queued behind everything handed to the worker, which now ends each at once but the one
+    // whose answer it waits for.
+    auto over = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(d->worker, [over] { over->release(); }, Qt::QueuedConnection);
+    const bool done = over->tryAcquire(1, int(qBound(qint64(0), d->stopping.remainingTime(), qint64(INT_MAX))));
+    if (!done)
+        d->shared->abort = true;
+    // What the worker told meanwhile, told here before the caller goes on.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return done;
 }
 
 void GVSmtp::hand(GVMail* mail, bool held)

@@ -36,6 +36,15 @@ public:
     // The held message ends: go, and the server takes it; otherwise it never goes and fails.
     void release(bool go);
 
+    // The program ends: no message starts or ends from here on (a held one never goes), but one
+    // whose whole text the server has keeps its session until the server answers it, within the
+    // time-out. Then waitStopped().
+    void stop();
+    // Waits until every send() before stop() has ended, at most the time-out twice over from stop(),
+    // and tells each one's sentMail() or error() before it returns. False when the time was up
+    // first: a message still on its way then ends without a word.
+    bool waitStopped();
+
 public slots:
     void send(GVMail* mail);
 

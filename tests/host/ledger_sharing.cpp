@@ -8,7 +8,8 @@
 // it prints "quitting" and ends through the host's own event loop and shutdown, as a user who
 // closes the main window and answers "Tak". With "leak" it only runs a query that it never lets
 // go (a SELECT outside any transaction of the program, which holds one of its own) and quits.
-//   ledger_sharing <contractor id> <city id> <saves> during|after|leak
+// With "word" it quits once another line comes on its standard input, while its pass runs.
+//   ledger_sharing <contractor id> <city id> <saves> during|after|leak|word
 #include "gvappwindow.h"
 #include "gveditwindow.h"
 #include "gvfindwindow.h"
@@ -24,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -90,12 +92,13 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     LedgerHost::setUpApplication();
     if (argc < 5)
-        return fail("usage: ledger_sharing <contractor id> <city id> <saves> during|after|leak");
+        return fail("usage: ledger_sharing <contractor id> <city id> <saves> during|after|leak|word");
     const int contractor = QByteArray(argv[1]).toInt();
     const int city = QByteArray(argv[2]).toInt();
     const int saves = QByteArray(argv[3]).toInt();
     const bool waitForPass = QByteArray(argv[4]) == "after";
     const bool leak = QByteArray(argv[4]) == "leak";
+    const bool onWord = QByteArray(argv[4]) == "word";
     // Nobody is there to answer: every box takes its default, and "Tak" where it is offered (the
     // quit question).
     GVMessageBox::setScripted(true);
@@ -139,9 +142,18 @@ int main(int argc, char* argv[])
         say("mailed");
     }
 
-    QTimer::singleShot(0, app, [app] {
+    const auto quit = [app] {
         say("quitting");
         app->getQtMainWindow()->close();
-    });
+    };
+    if (onWord) {
+        auto* input = new QSocketNotifier(0, QSocketNotifier::Read, app);
+        QObject::connect(input, &QSocketNotifier::activated, app, [input, quit] {
+            input->setEnabled(false);
+            quit();
+        });
+    } else {
+        QTimer::singleShot(0, app, quit);
+    }
     return LedgerHost::exec(app);
 }

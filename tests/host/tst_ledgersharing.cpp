@@ -2,6 +2,7 @@
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestscriptedsmtpserver.h"
 #include "ledgerhost.h"
 
 #include <QDeadlineTimer>
@@ -17,6 +18,14 @@
 #include <memory>
 #include <vector>
 
+namespace {
+constexpr int kPrograms = 6;
+constexpr int kSaves = 3;
+constexpr int kMessages = 200;
+// Far more than a busy machine needs for a start, the saves and a mail pass, or for the way out.
+constexpr int kLimitMs = 180000;
+} // namespace
+
 // Several users' programs on one server database (ledger_sharing, the host's own start and end):
 // their saves of one contractor meet each other, each runs a Send / Receive pass, and every one
 // of them ends with status 0, round after round; what they saved stays.
@@ -28,6 +37,7 @@ private slots:
     void everyProgramEndsCleanly_data();
     void everyProgramEndsCleanly();
     void queryLeftOpenEndsCleanly();
+    void quitDuringSendFilesMessageServerHas();
 
 private:
     struct Program
@@ -35,6 +45,7 @@ private:
         QProcess process;
         QByteArray output;
         QString mode = QStringLiteral("during");
+        int saves = kSaves;
         qint64 pid = 0;
     };
     void start(Program& p);
@@ -52,13 +63,6 @@ private:
     int m_city = 0;
 };
 
-namespace {
-constexpr int kPrograms = 6;
-constexpr int kSaves = 3;
-constexpr int kMessages = 200;
-// Far more than a busy machine needs for a start, the saves and a mail pass, or for the way out.
-constexpr int kLimitMs = 180000;
-} // namespace
 
 void tst_LedgerSharing::initTestCase()
 {
@@ -102,7 +106,7 @@ void tst_LedgerSharing::start(Program& p)
     p.process.setProcessEnvironment(env);
     p.process.setWorkingDirectory(GVTestEnv::runDir());
     p.process.start(QStringLiteral(GV_SHARING_PROGRAM),
-                    {QString::number(m_contractor), QString::number(m_city), QString::number(kSaves),
+                    {QString::number(m_contractor), QString::number(m_city), QString::number(p.saves),
                      p.mode});
     p.pid = p.process.processId();
 }
@@ -248,6 +252,120 @@ void tst_LedgerSharing::queryLeftOpenEndsCleanly()
     QVERIFY2(ended, report(programs).constData());
     QVERIFY2(p.process.exitStatus() == QProcess::NormalExit && p.process.exitCode() == 0, report(programs).constData());
     QVERIFY2(p.output.contains("could not be closed"), report(programs).constData());
+}
+
+// A user quits while a server slow to answer has the whole text of a Send / Receive pass's second
+// message (its final dot came, its answer is held until the program says it waits for it): the
+// host's own end waits for the answer and files the message; the rest stay in the outbox,
+// claimed by nobody, and the next program's pass sends them: each message reaches the server once.
+void tst_LedgerSharing::quitDuringSendFilesMessageServerHas()
+{
+    GVTestScriptedSmtpServer server;
+    server.holdAnswer(2, "250 2.0.0 OK queued");
+    QVERIFY(server.start());
+    int textsEnded = 0;
+    connect(&server, &GVTestScriptedSmtpServer::textEnded, this, [&textsEnded](int text) { textsEnded = text; });
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS")));
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND, HOST_NAME_RECEIVE) "
+                             "VALUES (?, 'anna@przyklad.pl', ?, '127.0.0.1:1') RETURNING ID"));
+    q.addBindValue(m_user);
+    q.addBindValue(server.address());
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+    const int account = q.value(0).toInt();
+    q.finish();
+    auto removeAccount = qScopeGuard([account] {
+        QSqlQuery d;
+        d.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
+        d.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT WHERE ID = %1").arg(account));
+    });
+    const QStringList subjects{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia"),
+                               QStringLiteral("Czwarta")};
+    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID_GV_USERS, ID_GV_MAIL_ACCOUNT, SENDER, RCPT, SUBJECT, BODY, "
+                             "ID_GV_MAIL_DIR, DRAFT) VALUES (?, ?, 'anna@przyklad.pl', 'jan@przyklad.pl', ?, 'Treść', "
+                             "2, 0)"));
+    for (const QString& subject : subjects) {
+        q.addBindValue(m_user);
+        q.addBindValue(account);
+        q.addBindValue(subject);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    const auto column = [](const QString& sql) {
+        QStringList values;
+        QSqlQuery rows;
+        if (rows.exec(sql)) {
+            while (rows.next())
+                values << rows.value(0).toString();
+        }
+        return values;
+    };
+    const auto receivedSubjects = [&server] {
+        QStringList got;
+        for (const auto& r : server.received()) {
+            const QByteArray& data = r.data;
+            const qsizetype at = data.indexOf("Subject: ");
+            got << QString::fromUtf8(data.mid(at + 9, data.indexOf("\r\n", at) - at - 9));
+        }
+        return got;
+    };
+
+    for (const QString& mode : {QStringLiteral("word"), QStringLiteral("after")}) {
+        std::vector<std::unique_ptr<Program>> programs;
+        programs.push_back(std::make_unique<Program>());
+        Program& p = *programs.back();
+        p.mode = mode;
+        p.saves = 0;
+        start(p);
+        auto stop = qScopeGuard([&p] {
+            if (p.process.state() != QProcess::NotRunning) {
+                p.process.kill();
+                p.process.waitForFinished(-1);
+            }
+        });
+        const QDeadlineTimer limit(kLimitMs);
+        QVERIFY2(waitForWord(programs, "ready", limit), report(programs).constData());
+        p.process.write("go\n");
+        if (mode == QLatin1String("word")) {
+            QVERIFY2(waitForWord(programs, "mailing", limit), report(programs).constData());
+            while (textsEnded < 2 && !limit.hasExpired() && p.process.state() == QProcess::Running)
+                QTest::qWait(20);
+            QVERIFY2(textsEnded >= 2, report(programs).constData());
+            p.process.write("quit\n");
+            // The answer goes once the ending program says it waits for it.
+            while (!p.output.contains("waiting for its answer") && !limit.hasExpired()
+                   && p.process.state() == QProcess::Running) {
+                QTest::qWait(20);
+                p.output += p.process.readAllStandardOutput() + p.process.readAllStandardError();
+            }
+            server.releaseAnswer();
+        }
+        p.process.closeWriteChannel();
+        while (p.process.state() != QProcess::NotRunning && !limit.hasExpired()) {
+            QTest::qWait(20);
+            p.output += p.process.readAllStandardOutput() + p.process.readAllStandardError();
+        }
+        p.output += p.process.readAllStandardOutput() + p.process.readAllStandardError();
+        QVERIFY2(p.process.state() == QProcess::NotRunning && p.process.exitStatus() == QProcess::NormalExit
+                     && p.process.exitCode() == 0,
+                 report(programs).constData());
+        if (mode == QLatin1String("word")) {
+            QCOMPARE(receivedSubjects(), subjects.mid(0, 2));
+            QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3 ORDER BY ID")),
+                     subjects.mid(0, 2));
+            QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND SEND_CLAIM "
+                                           "IS NULL ORDER BY ID")),
+                     subjects.mid(2));
+            // The answer came as the program waited for it, not before.
+            QVERIFY2(p.output.contains("waiting for its answer"), report(programs).constData());
+        }
+    }
+    QStringList got = receivedSubjects();
+    std::sort(got.begin(), got.end());
+    QStringList expected = subjects;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got, expected);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")).toInt(),
+             0);
 }
 
 GV_TEST_MAIN(tst_LedgerSharing)

@@ -4,6 +4,7 @@
 
 #include <QSslSocket>
 #include <memory>
+#include <utility>
 
 struct GVTestScriptedSmtpServer::Session
 {
@@ -13,6 +14,7 @@ struct GVTestScriptedSmtpServer::Session
     Received current;
     QList<QByteArray> held;     // answers to a pipelined envelope, sent when DATA arrives
     int authStep = 0;           // lines of an AUTH exchange still to come
+    bool answerHeld = false;    // nothing more is read until the held answer went
 };
 
 GVTestScriptedSmtpServer::GVTestScriptedSmtpServer(QObject* parent)
@@ -54,15 +56,35 @@ void GVTestScriptedSmtpServer::serve(QTcpSocket* tcp)
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, session] {
         session->buffer += socket->readAll();
-        process(socket, *session);
+        process(socket, session);
     });
     socket->write("220 peer ESMTP\r\n");
 }
 
-void GVTestScriptedSmtpServer::process(QTcpSocket* tcp, Session& s)
+void GVTestScriptedSmtpServer::holdAnswer(int text, const QByteArray& answer)
+{
+    m_holdText = text;
+    m_heldAnswer = answer;
+}
+
+void GVTestScriptedSmtpServer::releaseAnswer()
+{
+    const std::shared_ptr<Session> session = std::exchange(m_heldSession, nullptr);
+    const QPointer<QTcpSocket> socket = std::exchange(m_heldSocket, nullptr);
+    if (!session || !socket)
+        return;
+    session->answerHeld = false;
+    socket->write(m_heldAnswer + "\r\n");
+    process(socket, session);
+}
+
+void GVTestScriptedSmtpServer::process(QTcpSocket* tcp, const std::shared_ptr<Session>& session)
 {
     auto* socket = static_cast<QSslSocket*>(tcp);
+    Session& s = *session;
     for (;;) {
+        if (s.answerHeld)
+            return;
         if (s.inData) {
             const qsizetype end = s.buffer.startsWith(".\r\n") ? 0 : s.buffer.indexOf("\r\n.\r\n");
             if (end < 0)
@@ -75,12 +97,21 @@ void GVTestScriptedSmtpServer::process(QTcpSocket* tcp, Session& s)
                 text += (line.startsWith('.') ? line.mid(1) : line) + '\n';
             text.chop(1);
             s.current.data = text;
-            const bool refused = !m_rejectHeader.isEmpty()
-                                 && text.left(text.indexOf("\r\n\r\n") + 2).contains(m_rejectHeader + "\r\n");
+            const bool held = ++m_texts == m_holdText;
+            const bool refused = held ? !m_heldAnswer.startsWith("250")
+                                      : !m_rejectHeader.isEmpty()
+                                            && text.left(text.indexOf("\r\n\r\n") + 2).contains(m_rejectHeader + "\r\n");
             if (!refused)
                 m_received << s.current;
             s.current = Received();
             s.data.clear();
+            emit textEnded(m_texts);
+            if (held) {
+                s.answerHeld = true;
+                m_heldSocket = socket;
+                m_heldSession = session;
+                return;
+            }
             socket->write(refused ? "554 5.7.1 Message refused\r\n" : "250 OK queued\r\n");
             continue;
         }

@@ -5,7 +5,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
@@ -15,8 +18,8 @@ class QTcpSocket;
 // has arrived, and notes a client that sends a command before the answer to the last one when
 // PIPELINING was not offered. It can offer STARTTLS (and complete it with the untrusted test
 // certificate, or refuse it) and AUTH PLAIN LOGIN, and logs every line with whether it came
-// inside TLS. It runs on the thread that made it, so the test's event loop serves it while the
-// client works.
+// inside TLS. It runs on the thread it lives on: the test's event loop serves it while the client
+// works, or a thread of its own while the test's thread waits for the client.
 class GVTestScriptedSmtpServer : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,10 @@ public:
     void setRejectedHeader(const QByteArray& line) { m_rejectHeader = line; }
     void setStartTls(StartTls mode) { m_startTls = mode; }
     void setAuthOffered(bool offered) { m_auth = offered; }
+    // The answer to the final dot of the text-th text (counted over all sessions, from 1) waits
+    // until releaseAnswer(); the message counts as taken at its dot when the answer is 250.
+    void holdAnswer(int text, const QByteArray& answer);
+    void releaseAnswer();
     // On 127.0.0.1 unless another address of this machine is given (::1 for IPv6).
     bool start(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     int port() const;
@@ -57,10 +64,14 @@ public:
     int unaskedPipelining() const { return m_unasked; }
     QList<Line> lines() const { return m_lines; }
 
+signals:
+    // The final dot of the text-th text came (its answer may be held).
+    void textEnded(int text);
+
 private:
     struct Session;
     void serve(QTcpSocket* socket);
-    void process(QTcpSocket* socket, Session& s);
+    void process(QTcpSocket* socket, const std::shared_ptr<Session>& session);
 
     QTcpServer* m_server = nullptr;
     bool m_pipelining = false;
@@ -73,6 +84,11 @@ private:
     bool m_auth = false;
     int m_sessions = 0;
     int m_unasked = 0;
+    int m_texts = 0;
+    int m_holdText = 0;
+    QByteArray m_heldAnswer;
+    QPointer<QTcpSocket> m_heldSocket;
+    std::shared_ptr<Session> m_heldSession;
 };
 
 #endif // GVTESTSCRIPTEDSMTPSERVER_H

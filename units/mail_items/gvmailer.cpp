@@ -168,6 +168,7 @@ struct GVMailer::Private
     std::unique_ptr<GVMailerOutbox> outbox;
     bool passActive = false;
     bool passEnding = false;    // a session failure was told: the pass ends with it
+    bool ending = false;        // the mailer ends: the outbox claims nothing more
     bool passAgain = false;     // asked for while a pass ran: another one follows it
     QSet<GVMail*> filing;   // sent messages the outbox is filing
     // The message readied after the one on its way: held at its client (its text there, its end
@@ -541,10 +542,20 @@ GVMailer::GVMailer()
 
 GVMailer::~GVMailer()
 {
-    // The outbox ends the step in work; its answer is not waited for (a claim left by a
-    // connection that is gone is taken again by the next pass).
-    d->outbox.reset();
+    // The program ends, telling nobody. Nothing more goes, but a message whose whole text a server
+    // has is heard out first (within its client's time-out) and filed, or marked, or given back
+    // when refused, before the outbox lets go of the pass: left unheard of, it stayed claimed by
+    // a pass that was gone, and the next pass sent it again.
+    blockSignals(true);
+    d->ending = true;
+    for (const ServerPair& p : std::as_const(d->serverMap))
+        p.smtp->stop();
+    for (const ServerPair& p : std::as_const(d->serverMap))
+        p.smtp->waitStopped();
+    // A message still unheard of (the time was up) goes back to the outbox, as after a time-out.
     clearServers();
+    // Runs the steps asked for above, then gives back what the pass claimed and did not send.
+    d->outbox.reset();
     // The writer stops before the messages it reads go.
     d->writer.reset();
     for (auto it = d->arrivals.cbegin(); it != d->arrivals.cend(); ++it)
@@ -591,7 +602,7 @@ void GVMailer::clearServers()
                 delete mail;
                 // The pass goes on with the accounts loaded next; this one waits for the next pass.
                 if (d->outbox)
-                    d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, true);
+                    d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !d->ending);
             } else if (d->distributionMap.contains(mail)) {
                 const Distribution dist = d->distributionMap.take(mail);
                 d->release(dist);
@@ -965,7 +976,7 @@ void GVMailer::onSentMail(GVMail* mail)
     // Then filed, in the outbox's own transaction, which also claims the next message: that one
     // goes out as soon as it is committed.
     d->filing.insert(mail);
-    d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, true);
+    d->outbox->step(GVMailerOutbox::Outcome::Sent, id, mail, shell.accId, !d->ending);
 }
 
 void GVMailer::onSmtpError(const QString& text)
@@ -1002,7 +1013,7 @@ void GVMailer::onSmtpError(const QString& text)
             d->passEnding = true;
             d->passAgain = false;
         }
-        d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !sessionFailed);
+        d->outbox->step(GVMailerOutbox::Outcome::Returned, id, nullptr, -1, !sessionFailed && !d->ending);
         emit mailSentError(id, text);
         // The message behind it at its client is told next, unless the pass ends here.
         if (sessionFailed)

@@ -31,6 +31,8 @@ class GVMAILITEMS_EXPORT GVMailer : public QObject
     Q_OBJECT
 public:
     GVMailer();
+    // Ends as the program ends, telling nobody: nothing more goes; a message whose whole text a
+    // server has is heard out first (within its client's time-out) and filed or given back.
     ~GVMailer() override;
 
     void setUnit(GVMailItemsUnit* unit);

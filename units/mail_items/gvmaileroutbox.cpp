@@ -405,15 +405,31 @@ struct GVMailerOutbox::Private
             presence.end();
     }
 
-    // The program ends: marks still held are tried once more, before the token that keeps other
-    // programs off the messages goes with the connection.
+    // The program ends: marks still held are tried once more, and what the pass claimed and did
+    // not send goes back to the outbox, before the token that keeps other programs off the
+    // messages goes with the connection. A message sent whose mark the database refused keeps
+    // its claim.
     void finish()
     {
         drop(ahead);
-        if (!held.isEmpty()) {
+        const qint64 token = presence.token();
+        if (!held.isEmpty() || token > 0) {
             QSqlDatabase db = thread.database();
             if (db.isOpen() && db.transaction()) {
                 const HeldChanges changes = writeHeld(db);
+                if (token > 0) {
+                    GVSqlQuery claimed(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND "
+                                                      "SEND_CLAIM = ?"),
+                                       {token}, &db);
+                    QList<int> unsent;
+                    while (claimed.next()) {
+                        const int id = claimed.value(0).toInt();
+                        if (!held.contains(id))
+                            unsent << id;
+                    }
+                    for (const int id : std::as_const(unsent))
+                        giveBack(db, id);
+                }
                 if (db.commit()) {
                     committed(changes);
                 } else {

@@ -60,7 +60,8 @@ public:
     enum class Outcome { None, Sent, Returned, Refused };
 
     explicit GVMailerOutbox(Builder builder);
-    // Lets the step in work end; what was asked after it is not done.
+    // Runs the steps asked for before it; what the pass claimed and did not send goes back to
+    // the outbox.
     ~GVMailerOutbox() override;
 
     // Starts a pass of the user's outbox: every message at most once.

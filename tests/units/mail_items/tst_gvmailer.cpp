@@ -12,6 +12,7 @@
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestpop3server.h"
+#include "gvtestscriptedsmtpserver.h"
 #include "gvtestsmtpserver.h"
 #include "gvotherprogram.h"
 #include "gvunittesthost.h"
@@ -26,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -54,6 +56,8 @@ private slots:
     void sentCopyOutlivesRolledBackSave();
     void sentMessagesTakeTheirAttachmentRows();
     void markHeldAtExitIsWrittenAsTheProgramEnds();
+    void endWhileServerAnswersSendsNothingTwice_data();
+    void endWhileServerAnswersSendsNothingTwice();
     void sentMarkOfEarlierRoundBecomesSentCopy_data();
     void sentMarkOfEarlierRoundBecomesSentCopy();
     void twoProgramsSendEachMessageOnce();
@@ -733,6 +737,113 @@ void tst_GVMailer::markHeldAtExitIsWrittenAsTheProgramEnds()
              QStringList{QString::number(id)});
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")), 0);
     QCOMPARE(GVMessageBox::history().size(), 1);
+}
+
+namespace {
+// The server whose held answer goes once the ending program says it waits for it.
+GVTestScriptedSmtpServer* answeringServer = nullptr;
+int waitingTold = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void releaseOnWaiting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (answeringServer && text.contains(QLatin1String("waiting for its answer"))) {
+        ++waitingTold;
+        GVTestScriptedSmtpServer* server = answeringServer;
+        QMetaObject::invokeMethod(server, [server] { server->releaseAnswer(); }, Qt::QueuedConnection);
+    }
+    previousHandler(type, context, text);
+}
+} // namespace
+
+void tst_GVMailer::endWhileServerAnswersSendsNothingTwice_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("the server takes it") << QByteArray("250 2.0.0 OK queued");
+    QTest::newRow("the server refuses it") << QByteArray("554 5.7.1 Message refused");
+}
+
+// The program ends while a server slow to answer has the whole text of a pass's second message
+// (its final dot came, its answer is held): the end waits for the server's answer and files the
+// message it took, or leaves the one it refused in the outbox; what never reached the server
+// stays there too, and nothing stays claimed. The next pass sends the rest: each message reaches
+// the server once. The server runs on a thread of its own, as the ending program waits.
+void tst_GVMailer::endWhileServerAnswersSendsNothingTwice()
+{
+    QFETCH(QByteArray, answer);
+    const bool taken = answer.startsWith("250");
+    QThread serverThread;
+    auto* server = new GVTestScriptedSmtpServer;
+    server->holdAnswer(2, answer);
+    server->moveToThread(&serverThread);
+    connect(&serverThread, &QThread::finished, server, &QObject::deleteLater);
+    serverThread.start();
+    auto stopServer = qScopeGuard([&serverThread] {
+        serverThread.quit();
+        serverThread.wait();
+    });
+    int port = 0;
+    QMetaObject::invokeMethod(
+        server, [server, &port] { port = server->start() ? server->port() : 0; }, Qt::BlockingQueuedConnection);
+    QVERIFY(port > 0);
+    int textsEnded = 0;
+    connect(server, &GVTestScriptedSmtpServer::textEnded, this, [&textsEnded](int text) { textsEnded = text; });
+    const auto receivedSubjects = [server] {
+        QStringList subjects;
+        QMetaObject::invokeMethod(
+            server,
+            [server, &subjects] {
+                for (const auto& r : server->received()) {
+                    GVMail m(nullptr);
+                    m.setData(r.data);
+                    subjects << m.subject();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return subjects;
+    };
+    const int account = addAccount(port);
+    const QStringList subjects{QStringLiteral("Pierwsza"), QStringLiteral("Druga"), QStringLiteral("Trzecia"),
+                               QStringLiteral("Czwarta")};
+    for (const QString& subject : subjects)
+        QVERIFY(outboxMessage(account, QStringLiteral("jan@przyklad.pl"), subject) > 0);
+
+    waitingTold = 0;
+    {
+        answeringServer = server;
+        previousHandler = qInstallMessageHandler(releaseOnWaiting);
+        const auto restoreHandler = qScopeGuard([] {
+            qInstallMessageHandler(previousHandler);
+            answeringServer = nullptr;
+        });
+        auto program = std::make_unique<GVMailer>();
+        program->sendAll();
+        QVERIFY(waitFor([&] { return textsEnded >= 2; }));
+        // On the server's word, before this thread hears anything more of the pass: the program ends.
+        program.reset();
+    }
+    const QStringList sent = taken ? subjects.mid(0, 2) : subjects.mid(0, 1);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3 ORDER BY ID")), sent);
+    QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND SEND_CLAIM IS NULL "
+                                   "ORDER BY ID")),
+             subjects.mid(sent.size()));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")), 0);
+    QCOMPARE(receivedSubjects(), sent);
+
+    unit()->onSend();
+    QVERIFY(waitFor([&] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2")) == 0
+               && !unit()->mailer()->isSending();
+    }));
+    QStringList got = receivedSubjects();
+    QCOMPARE(got.size(), subjects.size());
+    std::sort(got.begin(), got.end());
+    QStringList expected = subjects;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got, expected);
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    // The answer came as the program waited for it, not before.
+    QCOMPARE(waitingTold, 1);
 }
 
 void tst_GVMailer::sentMarkOfEarlierRoundBecomesSentCopy_data()

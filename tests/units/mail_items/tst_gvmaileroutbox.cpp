@@ -551,6 +551,17 @@ void tst_GVMailerOutbox::sendReceiveWithoutSenderRightsTellsUser()
                                                    "AND SEND_CLAIM IS NULL AND DRAFT = 1"))
                  .toInt(),
              1);
+    // Ended as the program ends: the mail unit's threads let go of their connections with it, and
+    // nothing of this program is left on the server for the client library to shut down under.
+    stop.dismiss();
+    GVUnitTestHost::stop(app);
+    QVERIFY(connectAs(QString(), QString()));
+    GVSession::setLoggedUserId(m_user);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+                                                   "AND MON$REMOTE_PID = %1")
+                                        .arg(QCoreApplication::applicationPid()))
+                 .toInt(),
+             1);
 }
 
 // A message whose account was deleted (an older database's row, unchecked) is refused by the first

@@ -66,8 +66,13 @@ GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo)
 
 void stop(GVAppWindow* app)
 {
-    delete app;
-    QSqlDatabase::database().close();
+    // The program's own end: the units' threads (a mail pass, the inbox) end and close their
+    // connections before the database closes. Left running, such a thread was still on the
+    // server when the client library shut down at the process's exit, which crashed it. The
+    // library's shutdown itself is left to that exit: once shut down it takes no connection,
+    // and a test may open the database again.
+    LedgerHost::endShell(app, app ? app->getUnitManager() : nullptr);
+    GVDbConnection::closeDefault();
 }
 
 int insert(const QString& sql)

@@ -15,7 +15,8 @@ namespace GVUnitTestHost {
 // The application window, or nullptr with the reason in error; userId gets the login's id.
 // With demo, the demo records of a first start are added before the window is built.
 GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo = false);
-// Deletes the application window and closes the database.
+// Ends as the program ends (LedgerHost::endShell): the windows, the units, then the database's
+// connection.
 void stop(GVAppWindow* app);
 // Runs an INSERT with " RETURNING ID" appended: the new id, or -1 (the error is warned).
 int insert(const QString& sql);
