@@ -948,11 +948,12 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<bool>("newRow");  // the added row, or a stored row that names Kraków and Polska
     // "left": the cell's editor closed when the record goes; "again": made current again after;
-    // "open": the editor open on it throughout, the record deleted in this program's list
+    // "open": the editor open on it throughout, the record deleted in this program's list;
+    // "chosen": the same, the record chosen in that editor's list
     QTest::addColumn<QString>("editor");
     for (const int col : {int(CityKey), int(CountryKey)}) {
         for (const bool isNew : {false, true}) {
-            for (const char* editor : {"left", "again", "open"})
+            for (const char* editor : {"left", "again", "open", "chosen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
                                              .arg(col == CityKey ? QStringLiteral("find ex") : QStringLiteral("find combo"),
                                                   isNew ? QStringLiteral("new row") : QStringLiteral("edited row"),
@@ -963,8 +964,9 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored_data()
 }
 
 // A record chosen in a record cell and deleted before the save: whether the cell's editor was
-// left, opened on it again or open throughout, the cell keeps naming it, the save is refused in the
-// column's words with the cell current, and the stored row keeps its city and country.
+// left, opened on it again or open throughout (also the one it was chosen in), the cell keeps
+// naming it, the save is refused in the column's words with the cell current, and the stored row
+// keeps its city and country.
 void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
 {
     QFETCH(int, col);
@@ -995,7 +997,11 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
 
     // The record chosen in the cell's editor, which moving on stores in the cell.
     t->setCurrentCell(row, col);
-    if (auto* find = qobject_cast<GVXFind*>(t->cellWidget(row, col))) {
+    if (editor == QLatin1String("chosen")) {
+        auto* list = t->cellWidget(row, col)->findChild<QComboBox*>();
+        QVERIFY(list);
+        QVERIFY(GVTestEnv::pickFromList(list, list->findText(name)));
+    } else if (auto* find = qobject_cast<GVXFind*>(t->cellWidget(row, col))) {
         find->setValue(record);
         QCOMPARE(find->foreignId(), record);
     } else {
@@ -1004,8 +1010,11 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
         combo->setId(record);
         QCOMPARE(combo->getId(), record);
     }
-    t->setCurrentCell(row, IdCol);
-    QCOMPARE(t->text(row, col), QString::number(record));
+    const bool open = editor == QLatin1String("open") || editor == QLatin1String("chosen");
+    if (editor != QLatin1String("chosen")) {
+        t->setCurrentCell(row, IdCol);
+        QCOMPARE(t->text(row, col), QString::number(record));
+    }
 
     if (editor == QLatin1String("open"))
         t->setCurrentCell(row, col);
@@ -1013,7 +1022,7 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
     QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(table).arg(record)));
     // What comes next comes in a later turn, with the lists read anew.
     QCoreApplication::processEvents();
-    if (editor == QLatin1String("open")) {
+    if (open) {
         // As this program's list tells every picker of the register.
         GVUnit* unit = GVAppWindow::getUnit(city ? QStringLiteral("EXCITY") : QStringLiteral("EXCOUNTRY"));
         QVERIFY(unit);
