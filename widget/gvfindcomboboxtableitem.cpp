@@ -38,6 +38,8 @@ QWidget* GVFindComboBoxTableItem::performCreateEditor(bool inTable) const
     // empty line, so that leaving it chooses nothing.
     if (id() > 0 && w->getId() == id())
         w->setEmptyLine(false);
+    QObject::connect(w, &GVXFindComboBox::valueChanged, w,
+                     [w](int chosen, int, const QString& text) { noteChoice(w, chosen, text); });
     return w;
 }
 
@@ -46,10 +48,7 @@ void GVFindComboBoxTableItem::setContentFromEditor(QWidget* w)
     auto* editor = qobject_cast<GVXFindComboBox*>(w);
     if (!editor)
         return;
-    // Passing through a cell that names no record leaves it as it was.
-    if (editor->getId() == -1 && id() < 1)
-        return;
-    takeChoice(editor->text(editor->getRow()), editor->getId());
+    takeFromEditor(editor, editor->getId(), editor->text(editor->getRow()));
 }
 
 void GVFindComboBoxTableItem::paint(QPainter* p, const QPalette&, const QRect& r, bool selected)

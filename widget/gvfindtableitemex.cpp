@@ -4,6 +4,7 @@
 #include "gvxpickerlookup.h"
 #include "gvxtablebase.h"
 
+#include <QComboBox>
 #include <QPainter>
 
 GVFindTableItemEx::GVFindTableItemEx(GVXTableBase* table, EditType et)
@@ -28,13 +29,19 @@ QWidget* GVFindTableItemEx::performCreateEditor(bool inTable) const
     w->setNewActive(false);
     w->setAddButtons(true);
     w->setValue(id());
+    // Typing and the list's activation are the user's choices; the editor's own handling of an
+    // activation sets its choice before the note made after it.
+    const auto note = [w](int row) { noteChoice(w, w->foreignId(), w->text(row)); };
+    QObject::connect(w, &GVXFind::comboActivated, w, note);
+    if (auto* list = w->findChild<QComboBox*>())
+        QObject::connect(list, qOverload<int>(&QComboBox::activated), w, note);
     return w;
 }
 
 void GVFindTableItemEx::setContentFromEditor(QWidget* w)
 {
     if (auto* editor = qobject_cast<GVXFind*>(w))
-        takeChoice(editor->text(editor->currentItem()), editor->foreignId());
+        takeFromEditor(editor, editor->foreignId(), editor->text(editor->currentItem()));
 }
 
 void GVFindTableItemEx::paint(QPainter* p, const QPalette&, const QRect& r, bool)

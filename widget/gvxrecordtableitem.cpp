@@ -3,6 +3,15 @@
 #include "gvxpickerlookup.h"
 #include "gvxtablebase.h"
 
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+// The user's last choice in an editor, kept on the editor: it lives exactly as long.
+const char* const kChosenId = "gvChosenId";
+const char* const kChosenText = "gvChosenText";
+} // namespace
+
 struct GVXRecordTableItem::Private
 {
     QString field;
@@ -56,6 +65,29 @@ void GVXRecordTableItem::takeChoice(const QString& display, int id)
     d->display = display;
     d->lookUp = false;
     setText(QString::number(id, 10));
+}
+
+void GVXRecordTableItem::noteChoice(QWidget* editor, int id, const QString& display)
+{
+    editor->setProperty(kChosenId, id);
+    editor->setProperty(kChosenText, display);
+}
+
+void GVXRecordTableItem::takeFromEditor(const QWidget* editor, int id, const QString& display)
+{
+    if (id < 1) {
+        const QVariant chosen = editor->property(kChosenId);
+        // A record chosen there and deleted since: the save names it.
+        if (chosen.isValid() && chosen.toInt() > 0) {
+            takeChoice(editor->property(kChosenText).toString(), chosen.toInt());
+            return;
+        }
+        // The user chose nothing (the cell's record may be gone, for the save to say so), or none
+        // in a cell that names none.
+        if (!chosen.isValid() || d->id < 1)
+            return;
+    }
+    takeChoice(display, id);
 }
 
 void GVXRecordTableItem::copyFrom(const GVXRecordTableItem& other)

@@ -38,6 +38,13 @@ protected:
     virtual QString lookupQuery() const = 0;
     // Takes a choice made in the picker without looking its text up again.
     void takeChoice(const QString& display, int id);
+    // A choice the user made in the cell's editor (id -1: none). The cell takes it when the editor
+    // closes even if the record has left the editor's list by then, so that the save refuses it.
+    static void noteChoice(QWidget* editor, int id, const QString& display);
+    // Takes what the editor names when it closes. An editor naming none the user did not choose
+    // there (the record it was opened on, or the one chosen, is gone from its list) leaves the cell
+    // the record the user had: only the user empties a cell.
+    void takeFromEditor(const QWidget* editor, int id, const QString& display);
     void copyFrom(const GVXRecordTableItem& other);
 
 private:

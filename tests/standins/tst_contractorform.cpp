@@ -1230,24 +1230,44 @@ bool tst_ContractorForm::forgetCity(const QString& table, int id, int city)
 void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored_data()
 {
     QTest::addColumn<QString>("cell");       // "city" or "country"
-    // "here" (this program's register list), "before" the save (another program), or "meanwhile"
+    QTest::addColumn<bool>("newRow");        // the red row, or a stored row that names Kraków and Polska
+    // "here" (this program's register list), "magnifier" (the list the cell's own magnifier opens),
+    // "before" the save (another program), or "meanwhile"
     // (another program's delete written before the save, committed while the save writes the row)
     QTest::addColumn<QString>("deletedBy");
+    // The cell clicked, and so its editor opened on the deleted record, before the save.
+    QTest::addColumn<bool>("clickedAgain");
+    struct Way
+    {
+        const char* by;
+        bool again;
+    };
+    const Way ways[] = {{"here", false}, {"here", true}, {"magnifier", true},
+                        {"before", false}, {"before", true}, {"meanwhile", false}};
     for (const char* cell : {"city", "country"}) {
-        for (const char* by : {"here", "before", "meanwhile"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(cell), QLatin1String(by))))
-                << cell << by;
+        for (const bool isNew : {false, true}) {
+            for (const Way& way : ways)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3%4")
+                                             .arg(QLatin1String(cell), isNew ? QStringLiteral("new row")
+                                                                             : QStringLiteral("edited row"),
+                                                  QLatin1String(way.by),
+                                                  way.again ? QStringLiteral(", clicked again") : QString())))
+                    << cell << isNew << way.by << way.again;
+        }
     }
 }
 
 // The city or country chosen in an address row of a contractor's window, deleted before the save
 // by this program or another, or by another program as the save writes the row: the save is
-// refused naming the column and the chosen entry, the window stays with the row as the user left
-// it, and nothing stored names a record that is gone.
+// refused naming the column and the chosen entry, also when the cell's editor was opened on the
+// deleted entry again, the window stays with the row as the user left it, and nothing stored
+// names a record that is gone or lost the one it named.
 void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
 {
     QFETCH(QString, cell);
+    QFETCH(bool, newRow);
     QFETCH(QString, deletedBy);
+    QFETCH(bool, clickedAgain);
     const bool city = cell == QLatin1String("city");
     QApplication::setKeyboardInputInterval(600000);
     static int made = 0;
@@ -1269,20 +1289,41 @@ void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
     GVXPropTableBlank* t = grid.table;
     QWidget* window = grid.window->getQtMainWindow();
     const int column = city ? grid.city : grid.country;
+    const int row = newRow ? 1 : 0;
+    QCOMPARE(t->numRows(), 2);
     t->setFocus();
-    t->setCurrentCell(0, column);
-    auto* combo = qobject_cast<GVXFindComboBox*>(t->cellWidget(0, column));
+    if (newRow) {
+        t->setCurrentCell(row, grid.address);
+        typeKeys(window, QStringLiteral("Nowa 2"));
+        pressKey(window, Qt::Key_Tab);
+    }
+    t->setCurrentCell(row, column);
+    auto* combo = qobject_cast<GVXFindComboBox*>(t->cellWidget(row, column));
     QVERIFY(combo);
     typeKeys(window, name);
     QCOMPARE(combo->text(combo->getRow()), name);
     pressKey(window, Qt::Key_Tab);
-    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, column))->displayText(), name);
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, column))->displayText(), name);
 
+    // A click makes the cell current, which opens its editor on the record the cell names.
+    const auto clickCell = [&]() {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t->visualRect(t->model()->index(row, column)).center());
+        return t->currentRow() == row && t->currentColumn() == column
+               && qobject_cast<GVXFindComboBox*>(t->cellWidget(row, column));
+    };
     std::unique_ptr<GVTestDeletingProgram> deleter;
     const QString table = city ? QStringLiteral("GV_CITY") : QStringLiteral("GV_COUNTRY");
-    if (deletedBy == QLatin1String("here")) {
+    if (deletedBy == QLatin1String("here") || deletedBy == QLatin1String("magnifier")) {
         GVUnit* unit = GVAppWindow::getUnit(city ? QStringLiteral("CITY") : QStringLiteral("COUNTRY"));
         QVERIFY(unit);
+        if (deletedBy == QLatin1String("magnifier")) {
+            QVERIFY(clickCell());
+            auto* editor = qobject_cast<GVXFindComboBox*>(t->cellWidget(row, column));
+            QCOMPARE(editor->getId(), record);
+            editor->findChild<QPushButton*>(QStringLiteral("GVXFindComboBox-find"))->click();
+            QVERIFY(unit->findWindow());
+        }
         QVERIFY(GVUnitTestHost::deleteFromList(unit, record));
         if (GVFindWindow* list = unit->findWindow())
             list->getQtMainWindow()->close();
@@ -1299,12 +1340,18 @@ void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
                  qPrintable(q.lastError().text()));
     } else {
         deleter = std::make_unique<GVTestDeletingProgram>(table, record);
-        deleter->commitWhenWaiting(QStringLiteral("UPDATE GV_ADDRESS"));
+        deleter->commitWhenWaiting(newRow ? QStringLiteral("INSERT INTO GV_ADDRESS") : QStringLiteral("UPDATE GV_ADDRESS"));
         QVERIFY(deleter->startAndWait());
         QVERIFY(deleter->ran.tryAcquire(1, 60000));
     }
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(record)),
              deleter ? 1 : 0);
+    if (clickedAgain) {
+        // The lists read in the turn of the choice are not those of the click.
+        GVUnitTestHost::flush();
+        QVERIFY(clickCell());
+    }
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, column))->displayText(), name);
 
     GVMessageBox::clearHistory();
     pressKey(window, Qt::Key_S, Qt::ControlModifier);
@@ -1319,9 +1366,9 @@ void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
              QStringLiteral("Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
                  .arg(city ? QStringLiteral("Miejscowość") : QStringLiteral("Kraj"), name));
     QVERIFY(grid.window && !grid.window->getClosed());
-    QCOMPARE(t->currentRow(), 0);
+    QCOMPARE(t->currentRow(), row);
     QCOMPARE(t->currentColumn(), column);
-    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(0, column))->displayText(), name);
+    QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(row, column))->displayText(), name);
     QCOMPARE(storedAddresses(contractor), before);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS A WHERE A.ID_GV_CONTRACTOR = %1 AND "
                                    "(A.ID_GV_CITY > 0 AND NOT EXISTS (SELECT 1 FROM GV_CITY C WHERE C.ID = A.ID_GV_CITY) "

@@ -1,4 +1,5 @@
 #include "exfixture.h"
+#include "gvappwindow.h"
 #include "gvdatetableitem.h"
 #include "gvdbfieldlink.h"
 #include "gvfindcomboboxtableitem.h"
@@ -10,6 +11,7 @@
 #include "gvtestenv.h"
 #include "gvtesthost.h"
 #include "gvtextedittableitemex.h"
+#include "gvunit.h"
 #include "gvxfind.h"
 #include "gvxfindcombobox.h"
 #include "gvxlinklabel.h"
@@ -21,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
@@ -112,6 +115,8 @@ private slots:
     void specialItemShowsItsValue_data();
     void specialItemShowsItsValue();
     void specialItemsEditAndSave();
+    void deletedRecordOfCellIsNeverStored_data();
+    void deletedRecordOfCellIsNeverStored();
     void linkColumnShowsItsLabel();
 
 private:
@@ -936,6 +941,113 @@ void tst_GVXPropTableEx::specialItemsEditAndSave()
     QCOMPARE(dynamic_cast<GVFindComboBoxTableItem*>(t->gvItem(1, CountryKey))->displayText(), QStringLiteral("Niemcy"));
     QCOMPARE(t->text(0, CityName), QStringLiteral("Łódź"));
     QCOMPARE(t->text(0, NameCol), QStringLiteral("zmieniona\ndwie linie"));
+}
+
+void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("newRow");  // the added row, or a stored row that names Kraków and Polska
+    // "left": the cell's editor closed when the record goes; "again": made current again after;
+    // "open": the editor open on it throughout, the record deleted in this program's list;
+    // "chosen": the same, the record chosen in that editor's list
+    QTest::addColumn<QString>("editor");
+    for (const int col : {int(CityKey), int(CountryKey)}) {
+        for (const bool isNew : {false, true}) {
+            for (const char* editor : {"left", "again", "open", "chosen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                             .arg(col == CityKey ? QStringLiteral("find ex") : QStringLiteral("find combo"),
+                                                  isNew ? QStringLiteral("new row") : QStringLiteral("edited row"),
+                                                  QLatin1String(editor))))
+                    << col << isNew << editor;
+        }
+    }
+}
+
+// A record chosen in a record cell and deleted before the save: whether the cell's editor was
+// left, opened on it again or open throughout (also the one it was chosen in), the cell keeps
+// naming it, the save is refused in the column's words with the cell current, and the stored row
+// keeps its city and country.
+void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
+{
+    QFETCH(int, col);
+    QFETCH(bool, newRow);
+    QFETCH(QString, editor);
+    const bool city = col == CityKey;
+    const QString table = city ? QStringLiteral("GV_EXCITY") : QStringLiteral("GV_EXCOUNTRY");
+    // A save that went through leaves no transaction open for the next case.
+    const auto ended = qScopeGuard([] {
+        if (GVAppWindow::isTransactionActive())
+            GVAppWindow::rollbackTransaction();
+    });
+    static int made = 0;
+    const int record = 100 + ++made;
+    const QString name = QStringLiteral("Znikowo%1").arg(made);
+    insertNamed(table, record, name);
+    const int doc = PtFixture::insertDoc(QStringLiteral("znikanie"));
+    insertLine(doc, 1, 1, 1, QStringLiteral("pierwsza"), 1, QDate(2026, 1, 1));
+    const QStringList before = storedLines(doc);
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
+    t->refresh();
+    t->addNewRow();
+    t->resize(900, 300);
+    t->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t));
+    const int row = newRow ? 1 : 0;
+
+    // The record chosen in the cell's editor, which moving on stores in the cell.
+    t->setCurrentCell(row, col);
+    if (editor == QLatin1String("chosen")) {
+        auto* list = t->cellWidget(row, col)->findChild<QComboBox*>();
+        QVERIFY(list);
+        QVERIFY(GVTestEnv::pickFromList(list, list->findText(name)));
+    } else if (auto* find = qobject_cast<GVXFind*>(t->cellWidget(row, col))) {
+        find->setValue(record);
+        QCOMPARE(find->foreignId(), record);
+    } else {
+        auto* combo = qobject_cast<GVXFindComboBox*>(t->cellWidget(row, col));
+        QVERIFY(combo);
+        combo->setId(record);
+        QCOMPARE(combo->getId(), record);
+    }
+    const bool open = editor == QLatin1String("open") || editor == QLatin1String("chosen");
+    if (editor != QLatin1String("chosen")) {
+        t->setCurrentCell(row, IdCol);
+        QCOMPARE(t->text(row, col), QString::number(record));
+    }
+
+    if (editor == QLatin1String("open"))
+        t->setCurrentCell(row, col);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(table).arg(record)));
+    // What comes next comes in a later turn, with the lists read anew.
+    QCoreApplication::processEvents();
+    if (open) {
+        // As this program's list tells every picker of the register.
+        GVUnit* unit = GVAppWindow::getUnit(city ? QStringLiteral("EXCITY") : QStringLiteral("EXCOUNTRY"));
+        QVERIFY(unit);
+        emit unit->recordDeleted(record);
+    } else if (editor == QLatin1String("again")) {
+        t->setCurrentCell(row, col);
+    }
+    QCOMPARE(bool(t->cellWidget(row, col)), editor != QLatin1String("left"));
+
+    GVAppWindow::startTransaction();
+    QVERIFY(!t->saveData());
+    // As the record's window ends a save a part of it refused.
+    GVAppWindow::rollbackTransaction();
+    QStringList told;
+    for (const GVMessageBox::Record& box : GVMessageBox::history())
+        told << box.caption + QStringLiteral(": ") + box.text;
+    QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Złe dane"));
+    QCOMPARE(GVMessageBox::last().text,
+             QStringLiteral("Pole: %1 – wybrana pozycja „%2” została usunięta. Wybierz inną pozycję z listy.")
+                 .arg(t->horizontalHeaderItem(col)->text(), name));
+    QCOMPARE(t->currentRow(), row);
+    QCOMPARE(t->currentColumn(), col);
+    QCOMPARE(t->text(row, col), QString::number(record));
+    QCOMPARE(storedLines(doc), before);
 }
 
 void tst_GVXPropTableEx::linkColumnShowsItsLabel()
