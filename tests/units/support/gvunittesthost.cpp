@@ -66,6 +66,9 @@ GVAppWindow* start(const QString& login, int* userId, QString* error, bool demo)
 
 void stop(GVAppWindow* app)
 {
+    // The windows go first, as at the program's end: a closed list still waiting for deletion
+    // keeps a query of its own, which a server's client library does not survive at exit.
+    LedgerHost::deleteOtherWindows(app);
     delete app;
     QSqlDatabase::database().close();
 }
