@@ -608,9 +608,9 @@ void endShell(GVAppWindow* appWindow, GVUnitManager* manager)
     // A unit's work on the database on threads of its own (the mail unit's Send / Receive pass,
     // its inbox) ends with the unit: a message a mail server has whole is heard out and filed,
     // nothing more goes, what the pass holds on the database is let go or written, and each thread
-    // closes its connection and ends. Left to run, such a
-    // thread was still on the server when the client library shut down under it, which crashed
-    // the program on its way out. The windows that use the units went first; the libraries stay.
+    // closes its connection and ends. Left to run, such a thread was still on the server when the
+    // client library shut down under it, which crashed the program on its way out. The windows
+    // that use the units went first; the libraries stay.
     for (auto it = units.crbegin(); it != units.crend(); ++it)
         delete *it;
 }

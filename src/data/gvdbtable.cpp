@@ -14,6 +14,7 @@ struct GVDbTablePrivate
     QString tableName;
     QString label;
     QString toolTip;
+    QString takenWithParent;
     QList<GVDbField*> fields;
 };
 
@@ -38,6 +39,8 @@ QString GVDbTable::label() { return d->label; }
 void GVDbTable::setLabel(const QString& v) { d->label = v; }
 QString GVDbTable::toolTip() { return d->toolTip; }
 void GVDbTable::setToolTip(const QString& v) { d->toolTip = v; }
+void GVDbTable::setTakenWithParent(const QString& condition) { d->takenWithParent = condition; }
+QString GVDbTable::takenWithParent() const { return d->takenWithParent; }
 
 void GVDbTable::addField(GVDbField* f)
 {

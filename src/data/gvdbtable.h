@@ -39,6 +39,10 @@ public slots:
     // First field whose "TABLE.COLUMN" (or "ALIAS.COLUMN") equals name, ignoring case.
     GVDbField* findSqlField(const QString& name);
     int fieldCount();
+    // Which of this child table's rows a parent record's delete takes besides naming the record: a
+    // condition over the table's columns, written by the program (empty: every row naming it).
+    void setTakenWithParent(const QString& condition);
+    QString takenWithParent() const;
     // Largest level of all fields' validations (every field runs).
     virtual int validate(GVRefCounter<GVSqlCursor> cursor);
     // Rows per list page from SETTINGS:SPLIT_COUNT; an unusable value gives the default.

@@ -48,6 +48,8 @@ struct GVSqlCursor::Private
     bool conflict = false;
     bool waitedTooLong = false;
     bool tellsStillNamed = true;
+    // Further SQL over the table's columns the rows a delete takes must meet (a child table's own).
+    QString deleteCondition;
     // VERSION of the row the update buffer was primed from, to refuse overwriting a newer one.
     bool haveOriginalVersion = false;
     QVariant originalVersion;
@@ -505,8 +507,12 @@ GVResult GVSqlCursor::runDelete(int* rows)
     if (d->primary.isEmpty())
         return noPrimaryIndex(&d->lastError);
     QSqlQuery q(d->db);
-    const GVResult r = runBound(&q, GVSqlStatement::remove(d->table, bareNames(d->primary),
-                                                            keyValues(d->primary, d->editBuf)));
+    GVSqlStatement statement =
+        GVSqlStatement::remove(d->table, bareNames(d->primary), keyValues(d->primary, d->editBuf));
+    if (!d->deleteCondition.isEmpty())
+        statement = GVSqlStatement(statement.text() + QStringLiteral(" AND (") + d->deleteCondition + QLatin1Char(')'),
+                                   statement.values());
+    const GVResult r = runBound(&q, statement);
     if (r)
         *rows = q.numRowsAffected();
     return r;
@@ -622,12 +628,19 @@ GVResult GVSqlCursor::runDeleteChildren()
         };
         const QString joinName = c->tableName() + QLatin1Char('.') + j->fieldName();
         c->setPrimaryIndex(c->index(joinName));
+        // A child table may leave some of the rows naming the record: they are not the record's to
+        // take, and whatever refuses its delete while they name it says so.
+        GVDbTable* childTable = GVDbTableLookup::dbTable(name);
+        c->d->deleteCondition = childTable ? childTable->takenWithParent() : QString();
         // A child without children of its own has nothing to take first: the record's rows go
-        // by the join column alone. A per-user child deletes only when it selects a row of its user.
+        // in one statement. A per-user child deletes only when it selects a row of its user.
         if (c->d->childrenUnits.isEmpty() && !dynamic_cast<GVUMSqlCursor*>(c.get())) {
             c->primeInsert()->setValue(joinName, ownId);
         } else {
-            if (!c->select(joinName + QLatin1Char('=') + QString::number(ownId.toLongLong())))
+            QString rowsOfRecord = joinName + QLatin1Char('=') + QString::number(ownId.toLongLong());
+            if (!c->d->deleteCondition.isEmpty())
+                rowsOfRecord += QStringLiteral(" AND (") + c->d->deleteCondition + QLatin1Char(')');
+            if (!c->select(rowsOfRecord))
                 return childFailed(failed(c->lastError()));
             // Every child row loses its own children first; then all rows go in one statement.
             bool any = false;

@@ -209,10 +209,13 @@ int GVContactUnit::initUnit(GVAppWindow* app)
         unit->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
     }
     // The same links seen from the representative: his delete, refused while a link names an
-    // existing contractor, takes those left naming a deleted one, in its own transaction.
-    standinChildRows(app, this, "REPRESENTATIVE_AGENTS", "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE",
-                     "Kontrahenci reprezentanta")
-        ->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
+    // existing contractor, takes those left naming a deleted one, in its own transaction. A link
+    // another program saved after the register's check stays and the database refuses the delete.
+    GVPropUnit* links = standinChildRows(app, this, "REPRESENTATIVE_AGENTS", "GV_CONTRACTOR_AGENTS",
+                                         "ID_GV_REPRESENTATIVE", "Kontrahenci reprezentanta");
+    links->dbTable()->setTakenWithParent(QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM GV_CONTRACTOR WHERE GV_CONTRACTOR.ID = GV_CONTRACTOR_AGENTS.ID_GV_CONTRACTOR)"));
+    links->setParentUnitName(QStringLiteral("REPRESENTATIVE"));
     addStandardActions();
     return 0;
 }

@@ -221,11 +221,11 @@ void tst_GVReferences::deleteOfNamedRecord_data()
         << "DELETE FROM GV_CONTRACTOR WHERE ID = 101"
         << "SELECT (SELECT COUNT(*) FROM GV_ADDRESS) + (SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS) FROM RDB$DATABASE"
         << 0;
-    QTest::newRow("representative: his contact stays, his links go")
-        << "DELETE FROM GV_REPRESENTATIVE WHERE ID = 201"
-        << "SELECT (SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = 201) * 10 + "
-           "(SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS) FROM RDB$DATABASE"
-        << 10;
+    QTest::newRow("representative of a link") << "DELETE FROM GV_REPRESENTATIVE WHERE ID = 201" << "" << -1;
+    QTest::newRow("representative once unlinked: his contact stays")
+        << "EXECUTE BLOCK AS BEGIN DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = 201; "
+           "DELETE FROM GV_REPRESENTATIVE WHERE ID = 201; END"
+        << "SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = 201" << 1;
     QTest::newRow("template: the mailing's log stays")
         << "DELETE FROM GV_MAIL_ITEMS WHERE SUBJECT = 'szablon'"
         << "SELECT COUNT(*) FROM GV_MAIL_BULK WHERE NAME = 'm' AND ID_GV_MAIL_ITEMS > 0" << 1;

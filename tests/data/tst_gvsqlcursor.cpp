@@ -132,6 +132,8 @@ private slots:
     void perUserCursor();
     void foreignFieldValue();
     void cascadeDeletesEveryChild();
+    void childTableLeavesSomeRows_data();
+    void childTableLeavesSomeRows();
     void deletesDescribeTablesOnce();
     void reopenedDatabaseIsDescribedAgain();
     void failedDeleteRollsBack();
@@ -618,6 +620,55 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
     QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_CH")), 12);
     QCOMPARE(count(QStringLiteral("SELECT LIST(ID) FROM GV_GC")), 102);
     QCOMPARE(c->cascadedTables(), (QStringList{QStringLiteral("GV_GC"), QStringLiteral("GV_CH")}));
+}
+
+void tst_GVSqlCursor::childTableLeavesSomeRows_data()
+{
+    QTest::addColumn<bool>("ownChildren");  // the child rows have rows of their own
+    QTest::addColumn<QString>("grand");     // GV_GC's ids afterwards
+    QTest::newRow("child rows alone") << false << "100,101,102";
+    QTest::newRow("child rows with their own") << true << "101,102";
+}
+
+// A child table that leaves some of the rows naming the record: the record's delete takes only the
+// others, and their own rows; a row it leaves keeps its own.
+void tst_GVSqlCursor::childTableLeavesSomeRows()
+{
+    QFETCH(bool, ownChildren);
+    QFETCH(QString, grand);
+    QVERIFY(m_db->exec(QStringList{
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
+        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'zostaje')"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
+        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (12, 2)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (100, 10)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
+    GVTestHost host;
+    ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
+    ChildTable grandChild(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
+    child.table.setTakenWithParent(QStringLiteral("GV_CH.ID <> 11"));
+    if (ownChildren)
+        child.unit->registerChild(QStringLiteral("GRAND"));
+    const auto ids = [](const QString& table) {
+        QStringList out;
+        QSqlQuery q(QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(table));
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(','));
+    };
+
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+    QVERIFY(c->select(QStringLiteral("id=1")));
+    QVERIFY(c->next());
+    c->primeDelete();
+    QCOMPARE(c->del(true), 1);
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(ids(QStringLiteral("GV_C")), QStringLiteral("2"));
+    QCOMPARE(ids(QStringLiteral("GV_CH")), QStringLiteral("11,12"));
+    QCOMPARE(ids(QStringLiteral("GV_GC")), grand);
 }
 
 // Rows this connection has read from the tables that describe tables and their keys.

@@ -1380,7 +1380,9 @@ void tst_ContractorForm::deletedRecordOfAddressGridIsNeverStored()
 void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave_data()
 {
     QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("record");   // inserts the register's record (%1 a number of its own, %2 the user)
     QTest::addColumn<QString>("uses");     // another program's save naming record %1 (%2 the user)
+    QTest::addColumn<QString>("named");    // counts the rows naming record %1 afterwards: one, the other's
     QTest::addColumn<QString>("message");  // the register's words
     // "before": its save is committed while the question is open; "meanwhile": written while the
     // question is open, committed once the delete waits for it.
@@ -1388,54 +1390,67 @@ void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave_data()
     const QString city = QStringLiteral("Ta miejscowość jest przypisana do kontrahenta albo jego adresu. Proszę "
                                         "skorzystać z wyszukiwania.");
     const QString account = QStringLiteral("Do tego konta pocztowego należą wiadomości e-mail.");
+    const QString representative = QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę "
+                                                  "skorzystac z wyszukiwania.");
+    const QString newCity = QStringLiteral("INSERT INTO GV_CITY (NAME) VALUES ('Niczyje %1')");
     for (const char* saved : {"before", "meanwhile"}) {
         const QString when = QLatin1String(saved);
         QTest::newRow(qPrintable(QStringLiteral("city of a contractor, ") + when))
-            << "CITY" << "UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE SYMBOL = 'BUDMAX'" << city << when;
+            << "CITY" << newCity << "UPDATE GV_CONTRACTOR SET ID_GV_CITY = %1 WHERE SYMBOL = 'BUDMAX'"
+            << "SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID_GV_CITY = %1" << city << when;
         QTest::newRow(qPrintable(QStringLiteral("city of an address, ") + when))
-            << "CITY"
+            << "CITY" << newCity
             << "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY) SELECT ID, 'Nowa 1', %1 FROM GV_CONTRACTOR "
                "WHERE SYMBOL = 'BUDMAX'"
-            << city << when;
+            << "SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CITY = %1" << city << when;
         QTest::newRow(qPrintable(QStringLiteral("account of a draft, ") + when))
-            << "MAIL_ACCOUNT"
+            << "MAIL_ACCOUNT" << "INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) VALUES (%2, 'niczyje%1@firma.pl')"
             << "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_USERS, DRAFT, ID_GV_MAIL_ACCOUNT) VALUES ('Szkic', %2, 1, %1)"
-            << account << when;
+            << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_ACCOUNT = %1" << account << when;
+        // A representative without a contractor, linked to one by the other program.
+        QTest::newRow(qPrintable(QStringLiteral("representative of a contractor, ") + when))
+            << "REPRESENTATIVE" << "INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Niczyj%1')"
+            << "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) SELECT ID, %1 FROM "
+               "GV_CONTRACTOR WHERE SYMBOL = 'BUDMAX'"
+            << "SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS A JOIN GV_CONTRACTOR C ON C.ID = A.ID_GV_CONTRACTOR "
+               "WHERE A.ID_GV_REPRESENTATIVE = %1 AND C.SYMBOL = 'BUDMAX'"
+            << representative << when;
     }
 }
 
 // A record nobody uses, deleted in its register while another program's save comes to name it
-// after the check before the question: "Tak" is refused with the register's own words, the record
-// stays, and the other program's row names a record that exists.
+// after the check before the question: "Tak" is refused with the register's own words alone, the
+// record stays, and the other program's row is there, naming a record that exists.
 void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave()
 {
     QFETCH(QString, unit);
+    QFETCH(QString, record);
     QFETCH(QString, uses);
+    QFETCH(QString, named);
     QFETCH(QString, message);
     QFETCH(QString, saved);
     static int made = 0;
-    const bool isCity = unit == QLatin1String("CITY");
-    const QString table = isCity ? QStringLiteral("GV_CITY") : QStringLiteral("GV_MAIL_ACCOUNT");
-    const int record = isCity ? newCity(QStringLiteral("Niczyje %1").arg(++made))
-                              : GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL) "
-                                                                      "VALUES (%1, 'niczyje%2@firma.pl')")
-                                                           .arg(m_userId).arg(++made));
-    QVERIFY(record > 0);
+    const auto filled = [this](QString sql, int id) {
+        return sql.replace(QLatin1String("%1"), QString::number(id))
+            .replace(QLatin1String("%2"), QString::number(m_userId));
+    };
+    const int id = GVUnitTestHost::insert(filled(record, ++made));
+    QVERIFY(id > 0);
     QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE SYMBOL = 'BUDMAX'")) == 1);
-    GVTestHeldChange saving(
-        {QString(uses).replace(QLatin1String("%1"), QString::number(record)).replace(QLatin1String("%2"), QString::number(m_userId))});
+    GVUnit* register_ = GVAppWindow::getUnit(unit);
+    QVERIFY(register_);
+    const QString table = register_->tableName();
+    GVTestHeldChange saving({filled(uses, id)});
     saving.requireRows = true;
     if (saved == QLatin1String("meanwhile"))
         saving.endWhenWaiting = QStringLiteral("DELETE FROM ") + table;
     else
         saving.endAtOnce = true;
-    GVUnit* register_ = GVAppWindow::getUnit(unit);
-    QVERIFY(register_);
     GVFindWindow* fw = register_->showFindWindow();
     QVERIFY(fw);
     fw->refresh();
-    fw->setSelection(record);
-    QCOMPARE(fw->getSelectedId(), record);
+    fw->setSelection(id);
+    QCOMPARE(fw->getSelectedId(), id);
     GVMessageBox::clearHistory();
     // The other program saves while the question is open.
     GVMessageBox::setResponder([&saving](const GVMessageBox::Record& r) {
@@ -1453,7 +1468,8 @@ void tst_ContractorForm::deleteConfirmedAfterAnotherProgramsSave()
     QVERIFY2(saving.ok, qPrintable(saving.error));
     if (saved == QLatin1String("meanwhile"))
         QVERIFY(saving.sawWaiting);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(record)), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id)), 1);
+    QCOMPARE(scalar(filled(named, id)), 1);
     QCOMPARE(GVMessageBox::history().size(), 2);
     QCOMPARE(GVMessageBox::last().text, message);
     fw->getQtMainWindow()->close();

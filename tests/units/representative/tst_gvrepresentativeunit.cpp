@@ -321,16 +321,19 @@ void tst_GVRepresentativeUnit::fixedRecordAndLinkedRecordRefused()
 
 void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing_data()
 {
-    QTest::addColumn<bool>("alsoLive");
-    QTest::newRow("only a link to a deleted contractor") << false;
-    QTest::newRow("and a link to an existing one") << true;
+    QTest::addColumn<bool>("noKey");     // the link names no contractor at all, else one deleted before
+    QTest::addColumn<bool>("alsoLive");  // and another link names an existing contractor
+    QTest::newRow("only a link to a deleted contractor") << false << false;
+    QTest::newRow("and a link to an existing one") << false << true;
+    QTest::newRow("only a link naming no contractor") << true << false;
 }
 
 // A link left pointing at a deleted contractor (by a database older than its checked references:
-// a contractor's delete now takes his links) does not keep the representative from being deleted,
-// and goes with him; a link to an existing contractor still refuses the delete.
+// a contractor's delete now takes his links), or at none, does not keep the representative from
+// being deleted, and goes with him; a link to an existing contractor still refuses the delete.
 void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
 {
+    QFETCH(bool, noKey);
     QFETCH(bool, alsoLive);
     const int rep = insert(QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Adam', 'Bezpański')"));
     const int gone = insert(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('Zlikwidowany')"));
@@ -338,7 +341,7 @@ void tst_GVRepresentativeUnit::linkToDeletedContractorHoldsNothing()
     QVERIFY(rep > 0 && gone > 0 && live > 0);
     const QString link = QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) "
                                         "VALUES (%1, %2)");
-    QVERIFY(insert(link.arg(gone).arg(rep)) > 0);
+    QVERIFY(insert(link.arg(noKey ? QStringLiteral("NULL") : QString::number(gone)).arg(rep)) > 0);
     if (alsoLive)
         QVERIFY(insert(link.arg(live).arg(rep)) > 0);
     QSqlQuery q;
