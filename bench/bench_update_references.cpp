@@ -162,10 +162,12 @@ Run timeUpdate(const QString& base, const QString& updates)
             std::fprintf(stderr, "update: %s\n", qPrintable(updater.failureText()));
     }
     r.update = ms(t);
-    QSqlQuery q;
-    updated = updated && q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$references-0001'"))
-              && q.next() && q.value(0).toInt() == 1;
-    q.finish();
+    {
+        QSqlQuery q;
+        updated = updated
+                  && q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$references-0001'"))
+                  && q.next() && q.value(0).toInt() == 1;
+    }
     t.restart();
     for (const char* table : {"GV_CONTRACTOR", "GV_ADDRESS", "GV_MAIL_ITEMS", "GV_CONTACT", "GV_CONTRACTOR_AGENTS",
                               "GV_MAIL_BULK"}) {
@@ -174,7 +176,8 @@ Run timeUpdate(const QString& base, const QString& updates)
         count.next();
     }
     r.firstRead = ms(t);
-    GVDbConnection::closeDefault();
+    if (!GVDbConnection::closeDefault())
+        updated = false;
     QFile::remove(copy);
     if (!updated)
         r.update = -1;

@@ -24,23 +24,11 @@ GVReferenceError::GVReferenceError(const QString& text)
     static const QRegularExpression constraint(
         QStringLiteral("violation of FOREIGN KEY constraint \"[^\"]*\" on table \"([^\"]+)\""),
         QRegularExpression::CaseInsensitiveOption);
-    // Rows that outlive the record they name are checked by a trigger instead, which says the same:
-    // exception GV_REFERENCE_GONE - Reference target does not exist on table "T" - Problematic key
-    // value is ("ID_GV_REPRESENTATIVE" = 12)
-    static const QRegularExpression refused(
-        QStringLiteral("\\bGV_REFERENCE_GONE\\b.*Reference target does not exist on table \"([^\"]+)\""),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = constraint.match(text);
-    const QRegularExpressionMatch r = m.hasMatch() ? QRegularExpressionMatch() : refused.match(text);
-    if (m.hasMatch()) {
-        m_table = m.captured(1);
-        m_kind = text.contains(QLatin1String("references are present"), Qt::CaseInsensitive) ? StillNamed : NamesGone;
-    } else if (r.hasMatch()) {
-        m_table = r.captured(1);
-        m_kind = NamesGone;
-    } else {
+    if (!m.hasMatch())
         return;
-    }
+    m_table = m.captured(1);
+    m_kind = text.contains(QLatin1String("references are present"), Qt::CaseInsensitive) ? StillNamed : NamesGone;
     static const QRegularExpression key(QStringLiteral("Problematic key value is \\(\"([^\"]+)\" = (-?\\d+)\\)"),
                                         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch k = key.match(text);

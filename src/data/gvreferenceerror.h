@@ -10,8 +10,7 @@ class QSqlError;
 // What a statement refused by one of the database's reference checks tells: a row written that
 // names a record which is gone (deleted, also by another program meanwhile), or a record deleted
 // while rows still name it. A reference is checked through a column of its own beside the key
-// ("REF_" and the key's name), or, for rows that outlive the record they name, by a trigger that
-// tells the same; column() is the key as the program knows it.
+// ("REF_" and the key's name); column() is the key as the program knows it.
 class GVAPPF_EXPORT GVReferenceError
 {
 public:

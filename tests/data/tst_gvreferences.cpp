@@ -114,10 +114,6 @@ void tst_GVReferences::errorText_data()
         << "violation of FOREIGN KEY constraint \"INTEG_5\" on table \"GV_X\" - Foreign key reference target does not "
            "exist - Problematic key value is (\"ID_GV_Y\" = -3)"
         << int(GVReferenceError::NamesGone) << "GV_X" << "ID_GV_Y" << -3;
-    QTest::newRow("a row outliving its record, set anew")
-        << "exception 1 - GV_REFERENCE_GONE - Reference target does not exist on table \"GV_CONTACT\" - Problematic "
-           "key value is (\"ID_GV_REPRESENTATIVE\" = 66) - At trigger 'GV_CONTACT_REFS' line: 1, col: 301"
-        << int(GVReferenceError::NamesGone) << "GV_CONTACT" << "ID_GV_REPRESENTATIVE" << 66;
     QTest::newRow("another error") << "update conflicts with concurrent update" << int(GVReferenceError::None) << ""
                                    << "" << -1;
     QTest::newRow("no text") << "" << int(GVReferenceError::None) << "" << "" << -1;
@@ -285,39 +281,46 @@ void tst_GVReferences::checkColumnFollowsItsKey_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("record");  // the named record's table
     QTest::addColumn<QString>("check");   // written to the check column: "NULL" or another record's id
-    QTest::addColumn<bool>("cascades");   // the record's delete takes the row (else it is refused)
+    QTest::addColumn<QString>("deleted"); // what the record's delete does: "refused", "takes the row", "leaves the row"
     const struct {
         const char* name;
         const char* row;
         const char* table;
         const char* key;
         const char* record;
-        bool cascades;
+        const char* deleted;
     } refs[] = {
         {"contractor's city", "INSERT INTO GV_CONTRACTOR (SYMBOL, ID_GV_CITY, ID) VALUES ('N', %1, %2)", "GV_CONTRACTOR",
-         "ID_GV_CITY", "GV_CITY", false},
+         "ID_GV_CITY", "GV_CITY", "refused"},
         {"address's city", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID_GV_CITY, ID) VALUES (101, %1, %2)", "GV_ADDRESS",
-         "ID_GV_CITY", "GV_CITY", false},
+         "ID_GV_CITY", "GV_CITY", "refused"},
         {"address's country", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID_GV_COUNTRY, ID) VALUES (101, %1, %2)",
-         "GV_ADDRESS", "ID_GV_COUNTRY", "GV_COUNTRY", false},
+         "GV_ADDRESS", "ID_GV_COUNTRY", "GV_COUNTRY", "refused"},
         {"address's contractor", "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ID) VALUES (%1, %2)", "GV_ADDRESS",
-         "ID_GV_CONTRACTOR", "GV_CONTRACTOR", true},
+         "ID_GV_CONTRACTOR", "GV_CONTRACTOR", "takes the row"},
         {"message's account", "INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_MAIL_ACCOUNT, ID) VALUES ('s', %1, %2)",
-         "GV_MAIL_ITEMS", "ID_GV_MAIL_ACCOUNT", "GV_MAIL_ACCOUNT", false},
+         "GV_MAIL_ITEMS", "ID_GV_MAIL_ACCOUNT", "GV_MAIL_ACCOUNT", "refused"},
         {"link's contractor", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR, ID) VALUES (201, %1, %2)",
-         "GV_CONTRACTOR_AGENTS", "ID_GV_CONTRACTOR", "GV_CONTRACTOR", true},
+         "GV_CONTRACTOR_AGENTS", "ID_GV_CONTRACTOR", "GV_CONTRACTOR", "takes the row"},
         {"link's representative", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID) VALUES (101, %1, %2)",
-         "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", true},
+         "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", "takes the row"},
+        {"contact's person", "INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE, ID) VALUES ('n', %1, %2)", "GV_CONTACT",
+         "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", "leaves the row"},
+        {"contact's contractor", "INSERT INTO GV_CONTACT (NOTE, ID_GV_CONTRACTOR, ID) VALUES ('n', %1, %2)", "GV_CONTACT",
+         "ID_GV_CONTRACTOR", "GV_CONTRACTOR", "leaves the row"},
+        {"mailing's template", "INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS, ID) VALUES ('m', %1, %2)", "GV_MAIL_BULK",
+         "ID_GV_MAIL_ITEMS", "GV_MAIL_ITEMS", "leaves the row"},
     };
     for (const auto& r : refs)
         for (const char* check : {"NULL", "another"})
             QTest::newRow(qPrintable(QStringLiteral("%1, check column set to %2").arg(QLatin1String(r.name), QLatin1String(check))))
-                << r.row << r.table << r.key << r.record << check << r.cascades;
+                << r.row << r.table << r.key << r.record << check << r.deleted;
 }
 
 // Only the database writes a key's check column: a save that writes it itself, to nothing or to
 // another record, with the key or without, leaves it naming what the key names, and the record
-// stays guarded.
+// stays guarded: its delete is refused, takes the row, or (a row outliving its record) leaves the
+// row with its key, saving as before.
 void tst_GVReferences::checkColumnFollowsItsKey()
 {
     QFETCH(QString, row);
@@ -325,7 +328,7 @@ void tst_GVReferences::checkColumnFollowsItsKey()
     QFETCH(QString, key);
     QFETCH(QString, record);
     QFETCH(QString, check);
-    QFETCH(bool, cascades);
+    QFETCH(QString, deleted);
     const auto newRecord = [&record] {
         return insert(QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(record, QStringLiteral("%1")));
     };
@@ -353,9 +356,21 @@ void tst_GVReferences::checkColumnFollowsItsKey()
     QVERIFY(fresh > 0);
     QCOMPARE(scalar(QStringLiteral("SELECT REF_%1 FROM %2 WHERE ID = %3").arg(key, table).arg(fresh)).toInt(), named);
     QSqlQuery q;
-    if (cascades) {
+    if (deleted == QLatin1String("takes the row")) {
         QVERIFY2(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)), qPrintable(q.lastError().text()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IN (%2, %3)").arg(table).arg(id).arg(fresh)).toInt(), 0);
+    } else if (deleted == QLatin1String("leaves the row")) {
+        // Only the check goes with the record; the rows keep their keys and save as before.
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)), qPrintable(q.lastError().text()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IN (%2, %3) AND %4 = %5 AND REF_%4 IS NULL")
+                            .arg(table)
+                            .arg(id)
+                            .arg(fresh)
+                            .arg(key)
+                            .arg(named))
+                     .toInt(),
+                 2);
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE ID IN (%3, %4)").arg(table, key).arg(id).arg(fresh)));
     } else {
         QVERIFY(!q.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(record).arg(named)));
         QCOMPARE(int(GVReferenceError(q.lastError()).kind()), int(GVReferenceError::StillNamed));
@@ -528,7 +543,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
         if (writtenAfter.value(it.key()) != it.value())
             rewritten << it.key();
     std::sort(rewritten.begin(), rewritten.end());
-    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 601}));
+    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 502, 601, 701}));
 
     const auto row = [](const QString& sql) { return scalar(sql).toString(); };
     const auto checks = [&row](const QString& table, const QString& keys) {
@@ -546,6 +561,9 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
              QStringLiteral("401:- 402:301 403:- 404:-"));
     QCOMPARE(checks(QStringLiteral("GV_CONTRACTOR_AGENTS"), QStringLiteral("ID_GV_CONTRACTOR,ID_GV_REPRESENTATIVE")),
              QStringLiteral("601:102/51 602:-/- 603:-/-"));
+    QCOMPARE(checks(QStringLiteral("GV_CONTACT"), QStringLiteral("ID_GV_REPRESENTATIVE,ID_GV_CONTRACTOR")),
+             QStringLiteral("501:-/- 502:51/102 503:-/-"));
+    QCOMPARE(checks(QStringLiteral("GV_MAIL_BULK"), QStringLiteral("ID_GV_MAIL_ITEMS")), QStringLiteral("701:402 702:-"));
     // The lost record's row is saved as before, its text kept; a record it names now is checked.
     QSqlQuery q;
     QVERIFY2(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = '1' WHERE ID = 101")), qPrintable(q.lastError().text()));

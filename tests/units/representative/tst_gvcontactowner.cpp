@@ -25,11 +25,10 @@ using GVUnitTestHost::insert;
 
 // What a save naming a person or a contractor does against other programs, on the embedded
 // database and, under the "server" label, on the test server: nothing is held on the record it
-// names and other programs' saves naming the same record do not wait for the save. A contact
-// outlives its person: another program's delete of him neither waits for the contact's save nor
-// makes it wait, and a contact open while he is deleted saves as before. A representative's link
-// to a contractor deleted before the link commits is refused (the user is told in Polish, the
-// window keeps what was typed), and a delete meeting the link not committed yet is refused.
+// names, the database refuses a row naming a record deleted before the save commits (the user is
+// told in Polish, nothing is stored, the window keeps what was typed), a delete meeting the
+// save's row not committed yet is refused, and other programs' saves naming the same record do
+// not wait for the save.
 class tst_GVContactOwner : public QObject
 {
     Q_OBJECT
@@ -87,7 +86,6 @@ struct Meanwhile
     std::unique_ptr<GVTestHeldChange> held;
     std::unique_ptr<GVTestDeletingProgram> deleting;
     bool deleteMet = false;
-    bool deleteRefused = true; // a row the save wrote keeps the record from going
 
     // The delete, once it waits for the save or has ended.
     void deleteNow(const QString& table, int id)
@@ -114,7 +112,7 @@ struct Meanwhile
     }
 
     // After the save: a held change saw the save wait when it was to, and ends; the delete met
-    // the save's row and was refused, or went as it was to.
+    // the save's row and was refused.
     void end()
     {
         if (held) {
@@ -127,10 +125,6 @@ struct Meanwhile
             QVERIFY(deleteMet);
             QVERIFY(deleting->wait(60000));
             QVERIFY2(deleting->connected, qPrintable(deleting->error));
-            if (!deleteRefused) {
-                QVERIFY2(deleting->deleted, qPrintable(deleting->error));
-                return;
-            }
             QVERIFY2(!deleting->deleted, "another program deleted the record a save had written a row naming");
             QCOMPARE(int(GVReferenceError(deleting->error).kind()), int(GVReferenceError::StillNamed));
         }
@@ -214,20 +208,28 @@ void tst_GVContactOwner::contactSavedWhileDeleted_data()
     QTest::addColumn<QString>("message");  // what the user is told; empty: nothing
     QTest::addColumn<bool>("stays");       // he is still there after all
 
+    const QString gone = QStringLiteral("Uwaga: Reprezentant, do którego należy ten kontakt, został usunięty. Kontakt "
+                                        "nie został zapisany.");
     for (const char* from : {"Kontakt", "history"}) {
         const QByteArray f = QByteArray(from) + ", ";
-        QTest::newRow(f + "deletes him once the contact is written: both go through")
-            << from << "delete after the write" << true << "" << false;
-        QTest::newRow(f + "has deleted him, not committed: the save does not wait, stored")
-            << from << "delete, hold" << true << "" << true;
-        QTest::newRow(f + "has changed him, not committed: stored") << from << "change, hold" << true << "" << true;
+        QTest::newRow(f + "deletes him once the contact is written: refused")
+            << from << "delete after the write" << true << "" << true;
+        QTest::newRow(f + "has deleted him, commits while the save waits: save refused")
+            << from << "delete, commit" << false << gone << false;
+        QTest::newRow(f + "has deleted him, rolls back while the save waits: stored")
+            << from << "delete, roll back" << true << "" << true;
+        QTest::newRow(f + "has deleted him and keeps it past the wait limit: save refused")
+            << from << "delete, hold" << false << "limit" << true;
+        QTest::newRow(f + "has changed him, commits while the save waits: stored")
+            << from << "change, commit" << true << "" << true;
     }
 }
 
 // A contact being saved for a representative while another program deletes or changes him: a
-// contact outlives its person, so the two do not wait for each other; the contact is stored as
-// his, whether he goes afterwards or not. (One deleted before the save is refused: canSave reads
-// it, and the database refuses the key set to a record that is gone.)
+// delete that meets the written contact is refused; one the contact's write meets makes it wait,
+// and the save is refused in Polish once the delete is committed (at the wait limit, with the
+// limit's own message), nothing stored and the note kept; a change of him refuses nothing (the
+// write waits for it as for a delete, and goes on once it is committed).
 void tst_GVContactOwner::contactSavedWhileDeleted()
 {
     QFETCH(QString, from);
@@ -243,7 +245,6 @@ void tst_GVContactOwner::contactSavedWhileDeleted()
     const QPointer<GVEditWindow> window = ew;
 
     Meanwhile meanwhile;
-    meanwhile.deleteRefused = false;
     if (other == QLatin1String("delete after the write")) {
         // Inside the save, once the contact and its owner are written and before the commit.
         connect(ew, &GVEditWindow::saveObjectSignal, this,
@@ -268,14 +269,15 @@ void tst_GVContactOwner::contactSavedWhileDeleted()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)), stays ? 1 : 0);
-    // The contact's key; "none" when it is not stored.
+    // The contact's key and its checked reference; "none" when it is not stored.
     const auto storedAs = [&note] {
         QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT ID_GV_REPRESENTATIVE FROM GV_CONTACT WHERE NOTE = ?"));
+        q.prepare(QStringLiteral("SELECT ID_GV_REPRESENTATIVE || '/' || COALESCE(REF_ID_GV_REPRESENTATIVE, '-') FROM "
+                                 "GV_CONTACT WHERE NOTE = ?"));
         q.addBindValue(note);
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("none");
     };
-    const QString his = QString::number(rep);
+    const QString his = QStringLiteral("%1/%1").arg(rep);
     if (stored) {
         QCOMPARE(storedAs(), his);
         return;
