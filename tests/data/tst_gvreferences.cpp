@@ -303,7 +303,7 @@ void tst_GVReferences::checkColumnFollowsItsKey_data()
         {"link's contractor", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR, ID) VALUES (201, %1, %2)",
          "GV_CONTRACTOR_AGENTS", "ID_GV_CONTRACTOR", "GV_CONTRACTOR", "takes the row"},
         {"link's representative", "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, ID) VALUES (101, %1, %2)",
-         "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", "takes the row"},
+         "GV_CONTRACTOR_AGENTS", "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", "refused"},
         {"contact's person", "INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE, ID) VALUES ('n', %1, %2)", "GV_CONTACT",
          "ID_GV_REPRESENTATIVE", "GV_REPRESENTATIVE", "leaves the row"},
         {"contact's contractor", "INSERT INTO GV_CONTACT (NOTE, ID_GV_CONTRACTOR, ID) VALUES ('n', %1, %2)", "GV_CONTACT",
