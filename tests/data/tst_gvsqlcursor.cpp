@@ -592,9 +592,10 @@ void tst_GVSqlCursor::foreignFieldValue()
     QVERIFY(!c->value(QStringLiteral("GV_K.NOSUCH")).isValid());
 }
 
-void tst_GVSqlCursor::cascadeDeletesEveryChild()
+// Two records, the first with two child rows, the second with one; each child row has a row of its own.
+static QStringList recordsWithChildren()
 {
-    QVERIFY(m_db->exec(QStringList{
+    return QStringList{
         QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
         QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'zostaje')"),
         QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
@@ -602,7 +603,12 @@ void tst_GVSqlCursor::cascadeDeletesEveryChild()
         QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (12, 2)"),
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (100, 10)"),
         QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
-        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
+        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")};
+}
+
+void tst_GVSqlCursor::cascadeDeletesEveryChild()
+{
+    QVERIFY(m_db->exec(recordsWithChildren()));
     GVTestHost host;
     ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
     ChildTable grand(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
@@ -636,15 +642,7 @@ void tst_GVSqlCursor::childTableLeavesSomeRows()
 {
     QFETCH(bool, ownChildren);
     QFETCH(QString, grand);
-    QVERIFY(m_db->exec(QStringList{
-        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (1, 'usuwany')"),
-        QStringLiteral("INSERT INTO GV_C (ID, NAME) VALUES (2, 'zostaje')"),
-        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (10, 1)"),
-        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)"),
-        QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (12, 2)"),
-        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (100, 10)"),
-        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (101, 11)"),
-        QStringLiteral("INSERT INTO GV_GC (ID, ID_GV_CHILD) VALUES (102, 12)")}));
+    QVERIFY(m_db->exec(recordsWithChildren()));
     GVTestHost host;
     ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
     ChildTable grandChild(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));

@@ -49,6 +49,8 @@ private:
         qint64 pid = 0;
     };
     void start(Program& p);
+    // A program a failed check left running goes with the test.
+    static void killIfRunning(Program& p);
     // Reads what the programs say until each has said word (or ended, or the limit passed).
     static bool waitForWord(std::vector<std::unique_ptr<Program>>& programs, const QByteArray& word,
                             const QDeadlineTimer& limit);
@@ -130,6 +132,14 @@ bool tst_LedgerSharing::waitForWord(std::vector<std::unique_ptr<Program>>& progr
         if (limit.hasExpired())
             return false;
         QTest::qWait(20);
+    }
+}
+
+void tst_LedgerSharing::killIfRunning(Program& p)
+{
+    if (p.process.state() != QProcess::NotRunning) {
+        p.process.kill();
+        p.process.waitForFinished(-1);
     }
 }
 
@@ -237,12 +247,7 @@ void tst_LedgerSharing::queryLeftOpenEndsCleanly()
     programs.back()->mode = QStringLiteral("leak");
     start(*programs.back());
     Program& p = *programs.back();
-    auto stop = qScopeGuard([&p] {
-        if (p.process.state() != QProcess::NotRunning) {
-            p.process.kill();
-            p.process.waitForFinished(-1);
-        }
-    });
+    auto stop = qScopeGuard([&p] { killIfRunning(p); });
     const QDeadlineTimer limit(kLimitMs);
     QVERIFY2(waitForWord(programs, "ready", limit), report(programs).constData());
     p.process.write("go\n");
@@ -316,12 +321,7 @@ void tst_LedgerSharing::quitDuringSendFilesMessageServerHas()
         p.mode = mode;
         p.saves = 0;
         start(p);
-        auto stop = qScopeGuard([&p] {
-            if (p.process.state() != QProcess::NotRunning) {
-                p.process.kill();
-                p.process.waitForFinished(-1);
-            }
-        });
+        auto stop = qScopeGuard([&p] { killIfRunning(p); });
         const QDeadlineTimer limit(kLimitMs);
         QVERIFY2(waitForWord(programs, "ready", limit), report(programs).constData());
         p.process.write("go\n");
