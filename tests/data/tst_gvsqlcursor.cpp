@@ -593,6 +593,18 @@ void tst_GVSqlCursor::foreignFieldValue()
 }
 
 // Two records, the first with two child rows, the second with one; each child row has a row of its own.
+// Deletes GV_C's record id through a cursor whose child unit is CHILD: the rows del() reports,
+// -1 when the record is not there to delete.
+static int deleteWithChildren(int id)
+{
+    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
+    c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
+    if (!c->select(QStringLiteral("GV_C.ID=%1").arg(id)) || !c->next())
+        return -1;
+    c->primeDelete();
+    return c->del(true);
+}
+
 static QStringList recordsWithChildren()
 {
     return QStringList{
@@ -657,12 +669,7 @@ void tst_GVSqlCursor::childTableLeavesSomeRows()
         return out.join(QLatin1Char(','));
     };
 
-    GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
-    c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
-    QVERIFY(c->select(QStringLiteral("id=1")));
-    QVERIFY(c->next());
-    c->primeDelete();
-    QCOMPARE(c->del(true), 1);
+    QCOMPARE(deleteWithChildren(1), 1);
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(ids(QStringLiteral("GV_C")), QStringLiteral("2"));
     QCOMPARE(ids(QStringLiteral("GV_CH")), QStringLiteral("11,12"));
@@ -694,18 +701,10 @@ void tst_GVSqlCursor::deletesDescribeTablesOnce()
     ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
     ChildTable grand(host.app(), QStringLiteral("GRAND"), QStringLiteral("GV_GC"), QStringLiteral("ID_GV_CHILD"));
     child.unit->registerChild(QStringLiteral("GRAND"));
-    const auto deleteRecord = [](int id) {
-        GVRefCounter<GVSqlCursor> c(new GVSqlCursor(QStringLiteral("GV_C")));
-        c->setChildrenUnits(QStringList{QStringLiteral("CHILD")});
-        if (!c->select(QStringLiteral("GV_C.ID=%1").arg(id)) || !c->next())
-            return -1;
-        c->primeDelete();
-        return c->del(true);
-    };
-    QCOMPARE(deleteRecord(1), 1);
+    QCOMPARE(deleteWithChildren(1), 1);
     descriptionReads(); // the statistics' own statement described
     const int before = descriptionReads();
-    QCOMPARE(deleteRecord(2), 1);
+    QCOMPARE(deleteWithChildren(2), 1);
     QCOMPARE(descriptionReads(), before);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_GC")), 0);
 }

@@ -122,6 +122,8 @@ private slots:
 private:
     template<class T> T* makeTable(int doc, const QString& foreign = QStringLiteral("GV_EXLINE.ID_GV_PTDOC"));
     int fillDoc();
+    // The document's lines in a table with the special cells and a row to add, shown.
+    GVXPropTableEx* showSpecialTable(int doc);
 
     GVTestDatabase* m_db = nullptr;
     GVTestHost* m_host = nullptr;
@@ -177,6 +179,17 @@ void tst_GVXPropTableEx::init()
     m_table.reset();
     GVMessageBox::clearHistory();
     GVMessageBox::clearAnswers();
+}
+
+GVXPropTableEx* tst_GVXPropTableEx::showSpecialTable(int doc)
+{
+    auto* t = makeTable<GVXPropTableEx>(doc);
+    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
+    t->refresh();
+    t->addNewRow();
+    t->resize(900, 300);
+    t->show();
+    return t;
 }
 
 template<class T> T* tst_GVXPropTableEx::makeTable(int doc, const QString& foreign)
@@ -880,12 +893,7 @@ void tst_GVXPropTableEx::specialItemsEditAndSave()
 {
     const int doc = PtFixture::insertDoc(QStringLiteral("wybory"));
     insertLine(doc, 1, 1, 1, QStringLiteral("pierwsza"), 1, QDate(2026, 1, 1));
-    auto* t = makeTable<GVXPropTableEx>(doc);
-    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
-    t->refresh();
-    t->addNewRow();
-    t->resize(900, 300);
-    t->show();
+    auto* t = showSpecialTable(doc);
     QVERIFY(QTest::qWaitForWindowExposed(t));
 
     // Making a cell current opens its editor there; moving on stores the editor's choice.
@@ -986,12 +994,7 @@ void tst_GVXPropTableEx::deletedRecordOfCellIsNeverStored()
     const int doc = PtFixture::insertDoc(QStringLiteral("znikanie"));
     insertLine(doc, 1, 1, 1, QStringLiteral("pierwsza"), 1, QDate(2026, 1, 1));
     const QStringList before = storedLines(doc);
-    auto* t = makeTable<GVXPropTableEx>(doc);
-    t->setFieldsSpecialItems(QString::fromLatin1(kSpecialItems));
-    t->refresh();
-    t->addNewRow();
-    t->resize(900, 300);
-    t->show();
+    auto* t = showSpecialTable(doc);
     QVERIFY(QTest::qWaitForWindowExposed(t));
     const int row = newRow ? 1 : 0;
 
