@@ -10,6 +10,67 @@ gv_setup_fail() {
     exit 1
 }
 
+# How long the set-up waits for another package tool (an update the machine runs on its own after
+# boot, say) to let go of the package lock, in seconds.
+GV_APT_LOCK_WAIT="${GV_APT_LOCK_WAIT:-1200}"
+
+# gv_apt VERB ARGS...: runs apt-get VERB ARGS (as root, through sudo when needed), waiting while another
+# package tool holds a lock apt-get needs: the install waits through apt-get's own lock time-out
+# (the package manager's lock), and a step refused for a lock apt-get does not wait for (the package
+# lists' lock of "update") is run again until the wait is over. Any other failure ends the set-up,
+# naming its cause in one line.
+gv_apt() {
+    local verb="$1"
+    local out deadline=$((SECONDS + GV_APT_LOCK_WAIT)) told=""
+    out="$(mktemp)"
+    while :; do
+        local left=$((deadline - SECONDS))
+        [ "$left" -gt 0 ] || left=1
+        # env keeps the settings when sudo would drop them from the environment (LC_ALL: the words
+        # read below are apt-get's English ones). What apt-get says is shown as it comes and kept
+        # for the cause; while it waits for a lock, only what ends the wait is shown. Its status
+        # comes through a file, whatever the caller's shell options.
+        { "${GV_SUDO[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout="$left" "$@" 2>&1 &&
+            echo 0 >"$out.rc" || echo "$?" >"$out.rc"; } | if [ -z "$told" ]; then tee "$out"; else cat >"$out"; fi
+        local lock=""
+        [ "$(cat "$out.rc")" = 0 ] ||
+            lock="$(grep -m1 -o 'Could not get lock [^ ]*[^ .]' "$out" | sed 's/^Could not get lock //' || true)"
+        [ -z "$told" ] || [ -n "$lock" ] || cat "$out"
+        if [ "$(cat "$out.rc")" = 0 ]; then
+            rm -f "$out" "$out.rc"
+            return 0
+        fi
+        if [ -n "$lock" ]; then
+            if [ "$SECONDS" -ge "$deadline" ]; then
+                rm -f "$out" "$out.rc"
+                gv_setup_fail "apt-get $verb: another package tool held $lock for more than $GV_APT_LOCK_WAIT s; run the script again once it is over"
+            fi
+            if [ -z "$told" ]; then
+                echo "Another package tool is using $lock (an update the system runs on its own, say);" \
+                    "waiting for it to finish, at most $GV_APT_LOCK_WAIT s..."
+                told=1
+            fi
+            sleep 5
+            continue
+        fi
+        local cause
+        if grep -q -e '^sudo: ' "$out"; then
+            cause="sudo did not let apt-get run: $(grep -m1 '^sudo: ' "$out")"
+        elif [ "$verb" = update ] && grep -q -i -e 'Failed to fetch' -e 'Temporary failure resolving' \
+            -e 'Could not resolve' -e 'Could not connect' -e 'Connection failed' -e 'Unable to connect' "$out"; then
+            cause="apt-get update could not read the package lists: is a package registry reachable? ($(grep -m1 -i -e 'Failed to fetch' -e 'resolv' -e 'connect' "$out"))"
+        elif [ "$verb" = update ]; then
+            cause="apt-get update failed: $(grep -m1 '^E: ' "$out" || tail -n1 "$out")"
+        else
+            local packages
+            packages="$(printf ' %s' "${@:2}" | sed 's/ -[^ ]*//g')"
+            cause="apt-get $verb could not install:$packages ($(grep -m1 '^E: ' "$out" || tail -n1 "$out"))"
+        fi
+        rm -f "$out" "$out.rc"
+        gv_setup_fail "$cause"
+    done
+}
+
 gv_install_missing() {
     local missing
     # One query for all of them, read by one awk: a process per package costs seconds on a busy
@@ -21,19 +82,15 @@ gv_install_missing() {
                    END { n = split(want, w, /[ \t\n]+/); for (i = 1; i <= n; i++) if (w[i] != "" && !(w[i] in ok)) printf " %s", w[i] }')"
     [ -n "$missing" ] || return 0
     echo "Installing:$missing"
-    local sudo=()
+    GV_SUDO=()
     if [ "$(id -u)" -ne 0 ]; then
         command -v sudo >/dev/null ||
             gv_setup_fail "installing packages needs root, and sudo is not installed; run the script as root"
-        sudo=(sudo)
+        GV_SUDO=(sudo)
     fi
-    # env keeps the setting when sudo would drop it from the environment.
+    gv_apt update
     # shellcheck disable=SC2086
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
-        gv_setup_fail "apt-get update could not read the package lists (is a package registry reachable, and did sudo let it run?)"
-    # shellcheck disable=SC2086
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing ||
-        gv_setup_fail "apt-get install could not install:$missing"
+    gv_apt install -y $missing
 }
 
 # gv_build DIR [CMAKE_ARGS...]: configures DIR when it is new or options are given, then builds

@@ -17,7 +17,7 @@ failed=0
 # The real tools the scripts need, and nothing else of the machine.
 SYS="$WORK/sys"
 mkdir -p "$SYS"
-for t in bash env awk grep cat dirname mkdir rm nproc sed tr printf sleep head touch chmod mktemp; do
+for t in bash env awk grep cat dirname mkdir rm nproc sed tr printf sleep head tail tee touch chmod mktemp; do
     real="$(command -v "$t")" && ln -s "$real" "$SYS/$t"
 done
 
@@ -30,6 +30,9 @@ stub() { # stub NAME BODY
 # (status "deinstall ok config-files"); dpkg has never heard of the others.
 make_machine() {
     local uid="$1" with_sudo="$2" apt_fails="$3"
+    # How many calls of its verb a held lock refuses.
+    local held_for=0
+    [[ "$apt_fails" == *-locked:* ]] && held_for="${apt_fails##*:}"
     M="$WORK/machine.$RANDOM$RANDOM"
     STUBS="$M/bin"
     mkdir -p "$STUBS" "$M/build"
@@ -49,11 +52,37 @@ for p in \"\$@\"; do
     else echo \"dpkg-query: no packages found matching \$p\" >&2; rc=1; fi
 done
 exit \$rc"
+    # apt_fails: the verb that fails and how: "update" (no registry), "update-disk" (another cause),
+    # "install", or "<verb>-locked:N" (another package tool holds its lock for its first N calls).
     stub apt-get "
 echo \"apt-get \$*\" >>$M/log
-[ \"\$1\" = \"$apt_fails\" ] && { echo 'E: Unable to fetch some archives' >&2; exit 100; }
-if [ \"\$1\" = install ]; then
-    for p in \"\$@\"; do case \"\$p\" in -*|install) ;; *) echo \"\$p\" >>$M/installed ;; esac; done
+verb=''
+skip=''
+for a in \"\$@\"; do
+    if [ -n \"\$skip\" ]; then skip=''; continue; fi
+    case \"\$a\" in -o) skip=1 ;; -*) ;; *) [ -n \"\$verb\" ] || verb=\"\$a\" ;; esac
+done
+echo x >>$M/calls.\$verb
+# grep counts the calls: wc is not among the tools.
+case \"$apt_fails\" in
+    \"\$verb\") [ \"\$verb\" = update ] &&
+                  { echo \"E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Temporary failure resolving 'deb.debian.org'\" >&2; exit 100; }
+                echo 'E: Unable to fetch some archives' >&2; exit 100 ;;
+    \"\$verb-disk\") echo \"E: You don't have enough free space in /var/cache/apt/archives/.\" >&2; exit 100 ;;
+    \"\$verb-locked:\"*)
+        if [ \"\$(grep -c x $M/calls.\$verb)\" -le $held_for ]; then
+            if [ \"\$verb\" = install ]; then
+                echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)' >&2
+                echo 'E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?' >&2
+            else
+                echo 'E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)' >&2
+                echo 'E: Unable to lock directory /var/lib/apt/lists/' >&2
+            fi
+            exit 100
+        fi ;;
+esac
+if [ \"\$verb\" = install ]; then
+    for p in \"\$@\"; do case \"\$p\" in -*|install|DPkg::*) ;; *) echo \"\$p\" >>$M/installed ;; esac; done
 fi
 exit 0"
     stub id "[ \"\$1\" = -u ] && echo $uid"
@@ -77,7 +106,7 @@ fi"
 
 # Runs SCRIPT of the sources on the machine; OUT holds what it printed, RC its status.
 run_script() {
-    OUT="$(cd "$WORK" && env -i HOME="$M" PATH="$STUBS:$SYS" GV_BUILD_DIR="$M/build" \
+    OUT="$(cd "$WORK" && env -i HOME="$M" PATH="$STUBS:$SYS" GV_BUILD_DIR="$M/build" GV_APT_LOCK_WAIT="$LOCK_WAIT" \
            QT_QPA_PLATFORM=offscreen "$SYS/bash" "$ROOT/$1" 2>&1 </dev/null)"
     RC=$?
 }
@@ -97,18 +126,22 @@ check() { # check CASE CONDITION-DESCRIPTION COMMAND...
     return 0
 }
 
-asked_for() { # the packages of the one apt-get install call, sorted
-    grep '^apt-get install' "$M/log" | tr ' ' '\n' | grep -v -e '^-' -e '^apt-get$' -e '^install$' | sort
+asked_for() { # the packages of the last apt-get install call, sorted
+    grep '^apt-get .*install ' "$M/log" | tail -n1 | sed 's/.* install //' | tr ' ' '\n' | grep -v -e '^-' -e '^$' | sort
 }
 sorted() { printf '%s\n' "$@" | sort; }
 logged() { grep -q -- "$1" "$M/log"; }
 not_logged() { ! grep -q -- "$1" "$M/log"; }
 is() { [ "$1" = "$2" ]; }
 one_line_naming() { [ "$(grep -c '^set-up failed: ' <<<"$OUT")" -eq 1 ] && grep -q "^set-up failed: .*$1" <<<"$OUT"; }
+said_once() { [ "$(grep -c -- "$1" <<<"$OUT")" -eq 1 ]; }
+not_said() { ! grep -q -- "$1" <<<"$OUT"; }
+calls() { grep -c x "$M/calls.$1" 2>/dev/null || echo 0; }
 
 # Cases: name | script | uid | sudo | apt-get step that fails | installed | removed | expected
 #   expected: "build" (asks for the rest, then builds), "build again" (then starts twice more on the
 #   built tree: with nothing missing, and with eatmydata missing) or "fail:<words of the one-line cause>"
+# A lock of another package tool held for good ends the wait after LOCK_WAIT seconds.
 cases=(
     "some missing, test.sh|test.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
     "some missing, start.sh|start.sh|0|no|-|${ALL[*]:3}|${ALL[0]}|build again"
@@ -119,13 +152,19 @@ cases=(
     "everything installed, start.sh|start.sh|0|no|-|${ALL[*]}||build again"
     "not root, sudo|test.sh|1000|yes|-|${ALL[*]:1}||build again"
     "not root, no sudo|test.sh|1000|no|-|${ALL[*]:1}||fail:needs root"
-    "no package registry|test.sh|0|no|update|${ALL[*]:1}||fail:apt-get update"
-    "package cannot be installed|start.sh|0|no|install|${ALL[*]:1}||fail:apt-get install could not install: ${ALL[0]}"
+    "no package registry|test.sh|0|no|update|${ALL[*]:1}||fail:apt-get update could not read the package lists: is a package registry reachable"
+    "package lists refused for another cause|test.sh|0|no|update-disk|${ALL[*]:1}||fail:apt-get update failed: E: You don't have enough free space"
+    "package cannot be installed|start.sh|0|no|install|${ALL[*]:1}||fail:apt-get install could not install: ${ALL[0]} (E: Unable"
+    "another package tool updating its lists|test.sh|0|no|update-locked:2|${ALL[*]:2}||build"
+    "another package tool installing|start.sh|0|no|install-locked:1|${ALL[*]:2}||build"
+    "another package tool holding its lock for good|test.sh|0|no|update-locked:1000|${ALL[*]:2}||fail:apt-get update: another package tool held /var/lib/apt/lists/lock for more than 3 s"
 )
 
 for c in "${cases[@]}"; do
     IFS='|' read -r name script uid sudo aptfail installed removed expected <<<"$c"
     CASE_FAILED=0
+    LOCK_WAIT=1200
+    [ "$aptfail" = update-locked:1000 ] && LOCK_WAIT=3
     make_machine "$uid" "$sudo" "$aptfail"
     for p in $installed; do echo "$p" >>"$M/installed"; done
     for p in $removed; do echo "$p" >>"$M/removed"; done
@@ -141,15 +180,23 @@ for c in "${cases[@]}"; do
         check "$name" "non-zero status" [ "$RC" -ne 0 ]
         check "$name" "one line naming the failed step (${expected#fail:})" one_line_naming "${expected#fail:}"
         check "$name" "nothing built after a failed set-up" not_logged '^cmake'
+        [ "${aptfail%-*}" = update ] && check "$name" "the registry blamed only when it is the cause" \
+            [ "$(grep -c 'registry' <<<"$OUT")" -eq "$([ "$aptfail" = update ] && echo 1 || echo 0)" ]
     else
         check "$name" "status 0" is "$RC" 0
         if [ "${#missing[@]}" -eq 0 ]; then
             check "$name" "nothing installed" not_logged '^apt-get'
         else
-            check "$name" "the package lists read first" logged '^apt-get update'
+            check "$name" "the package lists read first" logged '^apt-get .*update$'
             check "$name" "exactly the missing packages asked for" is "$(asked_for)" "$(sorted "${missing[@]}")"
         fi
-        [ "$sudo" = yes ] && check "$name" "installed through sudo" logged '^sudo env DEBIAN_FRONTEND=noninteractive apt-get install'
+        [ "$sudo" = yes ] && check "$name" "installed through sudo" logged '^sudo env .*DEBIAN_FRONTEND=noninteractive apt-get .*install '
+        if [[ "$aptfail" == *-locked:* ]]; then
+            verb="${aptfail%%-*}"
+            check "$name" "waited for the other package tool, saying so once" said_once 'waiting for it to finish'
+            check "$name" "$verb asked again until the lock was let go" is "$(calls "$verb")" "$((${aptfail##*:} + 1))"
+            check "$name" "apt-get's own lock time-out asked for" logged '^apt-get -q -o DPkg::Lock::Timeout=[0-9]* '
+        fi
         check "$name" "then built" logged '^cmake --build'
         if [ "$script" = test.sh ]; then
             check "$name" "then tested" logged '^ctest'
