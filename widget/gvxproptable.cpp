@@ -743,7 +743,7 @@ bool GVXPropTable::saveData()
         GVSqlQuery q(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + table
                      + QStringLiteral(".ID=") + QString::number(it.key()));
         if (!q.isActive())
-            error = limit.expired() ? (refusal = GVWaitLimit::text()) : q.lastError().text();
+            error = limit.expired(q.lastError()) ? (refusal = GVWaitLimit::text()) : q.lastError().text();
     }
     QList<int> candidates;
     if (d->tracking) {

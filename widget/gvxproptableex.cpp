@@ -644,7 +644,7 @@ bool GVXPropTableEx::saveData()
         GVSqlQuery del(goneSql, QVariantList() << parentId << gone);
         if (!del.isActive()) {
             error = deleteError = del.lastError().text();
-            if (limit.expired())
+            if (limit.expired(del.lastError()))
                 error = refusal = GVWaitLimit::text();
         }
     }
@@ -708,7 +708,7 @@ bool GVXPropTableEx::saveData()
                                    QVariantList() << id);
                     if (!del.isActive()) {
                         error = deleteError = del.lastError().text();
-                        if (limit.expired())
+                        if (limit.expired(del.lastError()))
                             error = refusal = GVWaitLimit::text();
                     }
                     continue;

@@ -1,6 +1,7 @@
 #include "gvdbconnection.h"
 
 #include "gvsettings.h"
+#include "gvwaitlimit.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -124,6 +125,8 @@ bool GVDbConnection::openDefault(const QString& databaseName, QString* error)
     db.setUserName(adminUser());
     db.setPassword(adminPassword());
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!GVWaitLimit::inForce())
+        qWarning("GVDbConnection: this program is linked so that the database's waits for other programs have no limit");
     if (!db.open()) {
         if (error)
             *error = openFailureText(databaseName, db.lastError().text());

@@ -408,10 +408,10 @@ GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
     bool ok = q->prepare(d->lastQuery);
     for (int i = 0; ok && i < values.count(); ++i)
         q->bindValue(i, values.at(i));
-    GVWaitLimit limit(d->db);
+    GVWaitLimit limit;
     ok = ok && q->exec();
     d->lastError = q->lastError();
-    d->waitedTooLong = !ok && limit.expired();
+    d->waitedTooLong = !ok && limit.expired(d->lastError);
     if (d->waitedTooLong) {
         // The user reads the limit's own words and nothing of the driver's; the trace keeps those.
         d->lastError = QSqlError(QString(), GVWaitLimit::text(), QSqlError::TransactionError,

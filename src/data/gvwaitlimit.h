@@ -3,35 +3,49 @@
 
 #include "gvglobal.h"
 
-#include <QSqlDatabase>
+#include <QElapsedTimer>
 #include <QString>
 
-// Bounds a write on a connection while it is in scope: a statement still running after seconds()
-// that makes no progress (it waits for another program's change not yet committed: a row it
-// updates or deletes, a record its reference names) is cancelled by the engine and fails;
-// expired() then tells, and text() says so to the user. A statement the engine still works for
-// goes on however long it takes. Nothing is asked of the engine before the limit is reached.
+class QSqlError;
+
+// How long a write waits for another program. Every transaction the program starts without
+// parameters of its own (Qt's driver starts all of its transactions so) waits at most seconds()
+// for a change another transaction has not committed yet, wherever the engine meets it: a row the
+// write changes, a key a unique index already holds, a foreign key's check or action, a trigger.
+// The statement then fails as if it had not waited at all; a write that waits for nobody is never
+// cut, however long it takes. The engine counts whole seconds: such a wait ends after more than
+// seconds() - 1 and at most seconds().
+//
+// In scope around a write, expired() tells whether the write's failure was that wait, and text()
+// says so to the user.
 class GVAPPF_EXPORT GVWaitLimit
 {
 public:
-    explicit GVWaitLimit(const QSqlDatabase& db = QSqlDatabase::database());
-    ~GVWaitLimit();
+    GVWaitLimit();
     GVWaitLimit(const GVWaitLimit&) = delete;
     GVWaitLimit& operator=(const GVWaitLimit&) = delete;
 
-    // Whether the statement in scope was cancelled at the limit.
+    // Whether the write in scope, which failed, waited for another program until the limit: it
+    // took the limit's time and ended as the engine ends such a wait. Without the error, the time
+    // alone tells.
     bool expired() const;
+    bool expired(const QSqlError& error) const;
 
     static int seconds();
-    // Tests shorten the wait; 0 or below restores the default.
+    // Tests shorten the wait (2 seconds at least, which the engine's whole seconds can tell from
+    // no wait at all); 0 or below restores the default. Transactions started afterwards take it.
     static void setSeconds(int seconds);
-    // What the user is told when a write was cancelled at the limit.
+    // What the user is told when a write ended at the limit.
     static QString text();
 
+    // Whether the program's transactions take the limit: the client library's start of a transaction
+    // found in this process is the limit's own. False where the program is linked so that the
+    // library's own comes first.
+    static bool inForce();
+
 private:
-    unsigned int m_attachment = 0;
-    mutable unsigned long m_ticket = 0;
-    mutable bool m_expired = false;
+    QElapsedTimer m_timer;
+    int m_seconds;
 };
 
 #endif // GVWAITLIMIT_H

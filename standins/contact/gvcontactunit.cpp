@@ -375,7 +375,7 @@ void GVContactUnit::writeOwner(GVEditWindow* ew)
     {
         GVWaitLimit limit;
         written = q.exec() && q.numRowsAffected() == 1;
-        expired = !written && limit.expired();
+        expired = !written && limit.expired(q.lastError());
     }
     if (written)
         return;

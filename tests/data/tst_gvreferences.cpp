@@ -668,34 +668,69 @@ void tst_GVReferences::savesNamingOneRecordWaitForNothing()
 
 void tst_GVReferences::waitEndsAtTheLimit_data()
 {
-    // A statement of real engine work for three seconds, with a limit of one: rows written one by
+    // A statement of real engine work for three seconds, with a limit of two: rows written one by
     // one until then, and then (%1) what it writes last.
     const QString working = QStringLiteral(
         "EXECUTE BLOCK AS DECLARE UNTIL_T TIMESTAMP; BEGIN "
         "UNTIL_T = DATEADD(3000 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
         "WHILE (CAST('NOW' AS TIMESTAMP) < UNTIL_T) DO "
         "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ID_GV_CITY) VALUES (102, 'praca', 1); %1 END");
+    const QString contractorHeld = QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'x' WHERE ID = 101");
     const QString wanted = QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'y' WHERE ID = 101");
+    const QString contactHeld = QStringLiteral("UPDATE GV_CONTACT SET NOTE = 'x' WHERE NOTE = 'trzymany'");
+    QTest::addColumn<QStringList>("rows"); // committed before
+    QTest::addColumn<QString>("held");     // another program's change it holds, not committed
     QTest::addColumn<QString>("write");
-    QTest::addColumn<bool>("held"); // another program has changed contractor 101 and holds it
+    QTest::addColumn<QString>("kept");     // a count of 1 while nothing of the write stays
     QTest::addColumn<bool>("cut");
-    QTest::newRow("waits for another program's change") << wanted << true << true;
-    QTest::newRow("works alone past the limit") << working.arg(QString()) << false << false;
-    QTest::newRow("works past the limit, then waits") << working.arg(wanted + QLatin1Char(';')) << true << true;
+    const QString contractorKept = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = 101 AND PHONE1 IS NULL");
+    QTest::newRow("waits for another program's change")
+        << QStringList() << contractorHeld << wanted << contractorKept << true;
+    QTest::newRow("works alone past the limit") << QStringList() << QString() << working.arg(QString()) << QString()
+                                                << false;
+    QTest::newRow("works past the limit, then waits")
+        << QStringList() << contractorHeld << working.arg(wanted + QLatin1Char(';')) << contractorKept << true;
+    // The waits inside the engine's own reference work: a foreign key's action on the rows naming
+    // the record, and its check that no row names it.
+    QTest::newRow("representative's delete, his contact held")
+        << QStringList{QStringLiteral("INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE) VALUES ('trzymany', 201)")}
+        << contactHeld << "DELETE FROM GV_REPRESENTATIVE WHERE ID = 201"
+        << "SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = 201" << true;
+    QTest::newRow("contractor's delete, his contact held")
+        << QStringList{QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS) VALUES (101, 'Stara 5')"),
+                       QStringLiteral("INSERT INTO GV_CONTACT (NOTE, ID_GV_CONTRACTOR) VALUES ('trzymany', 101)")}
+        << contactHeld << "DELETE FROM GV_CONTRACTOR WHERE ID = 101"
+        << "SELECT COUNT(*) FROM GV_ADDRESS WHERE ID_GV_CONTRACTOR = 101 AND ADDRESS = 'Stara 5'" << true;
+    QTest::newRow("city's delete, a new contractor naming it held")
+        << QStringList() << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY) VALUES ('N', 'Nowy', 1)"
+        << "DELETE FROM GV_CITY WHERE ID = 1" << "SELECT COUNT(*) FROM GV_CITY WHERE ID = 1" << true;
+    QTest::newRow("template's delete, its mailing held")
+        << QStringList{QStringLiteral("INSERT INTO GV_MAIL_ITEMS (SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES ('szablon', 301)"),
+                       QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) "
+                                      "SELECT 'm', ID FROM GV_MAIL_ITEMS WHERE SUBJECT = 'szablon'")}
+        << "UPDATE GV_MAIL_BULK SET NAME = 'n' WHERE NAME = 'm'" << "DELETE FROM GV_MAIL_ITEMS WHERE SUBJECT = 'szablon'"
+        << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE SUBJECT = 'szablon'" << true;
 }
 
-// Only a write held up by another program's change that is not committed ends at the limit, told
-// as such, whatever it did before; one the engine works for goes on, however long it takes. The
-// next statement on the connection runs as usual.
+// A write held up by another program's change that is not committed ends at the limit, wherever
+// the engine meets the change (the write's own rows, a foreign key's action or check), told as
+// such, whatever it did before; one the engine works for goes on, however long it takes. The next
+// statement on the connection runs as usual.
 void tst_GVReferences::waitEndsAtTheLimit()
 {
+    QFETCH(QStringList, rows);
+    QFETCH(QString, held);
     QFETCH(QString, write);
-    QFETCH(bool, held);
+    QFETCH(QString, kept);
     QFETCH(bool, cut);
-    GVWaitLimit::setSeconds(1);
-    GVTestHeldChange holding({QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'x' WHERE ID = 101")});
+    QVERIFY(m_db->exec(rows));
+    GVWaitLimit::setSeconds(2);
+    QCOMPARE(GVWaitLimit::seconds(), 2);
+    QVERIFY(GVWaitLimit::inForce());
+    GVTestHeldChange holding({held});
     holding.commit = false;
-    if (held) {
+    holding.requireRows = true;
+    if (!held.isEmpty()) {
         holding.start();
         QVERIFY(holding.ran.tryAcquire(1, 60000));
         QVERIFY2(holding.ok, qPrintable(holding.error));
@@ -712,22 +747,28 @@ void tst_GVReferences::waitEndsAtTheLimit()
         QSqlQuery save;
         written = save.exec(write);
         error = save.lastError().text();
-        expired = limit.expired();
+        expired = !written && limit.expired(save.lastError());
     }
+    const qint64 elapsed = took.elapsed();
     QVERIFY2(written != cut, qPrintable(error));
     QCOMPARE(expired, cut);
-    if (cut)
-        QVERIFY(took.elapsed() >= 1000);
-    else
+    if (cut) {
+        // The engine counts whole seconds; the margin is for a busy machine, far below the
+        // other program's hold.
+        QVERIFY2(elapsed >= 1000 && elapsed < 2000 + 8000, qPrintable(QString::number(elapsed)));
+    } else {
         QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_ADDRESS WHERE ADDRESS = 'praca'")).toInt() > 0);
-    QVERIFY(GVWaitLimit::text().contains(QStringLiteral("1 s")));
+    }
+    QVERIFY(GVWaitLimit::text().contains(QStringLiteral("2 s")));
     QSqlQuery next;
     QVERIFY2(next.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE2 = 'z' WHERE ID = 102")),
              qPrintable(next.lastError().text()));
     QVERIFY(db.commit());
     holding.end.release();
-    if (held)
+    if (!held.isEmpty())
         QVERIFY(holding.wait(60000));
+    if (!kept.isEmpty())
+        QCOMPARE(scalar(kept).toInt(), 1);
     // A limit that no wait reached tells nothing.
     GVWaitLimit quick;
     QSqlQuery q;

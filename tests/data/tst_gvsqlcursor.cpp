@@ -787,7 +787,7 @@ void tst_GVSqlCursor::waitLimitToldAsSuch()
                                    QStringLiteral("INSERT INTO GV_CH (ID, ID_GV_TOP) VALUES (11, 1)")}));
     GVTestHost host;
     ChildTable child(host.app(), QStringLiteral("CHILD"), QStringLiteral("GV_CH"), QStringLiteral("ID_GV_TOP"));
-    GVWaitLimit::setSeconds(1);
+    GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
     GVTestHeldChange other({held});
     other.commit = false;

@@ -8,6 +8,7 @@
 #include "gvwaitlimit.h"
 #include "gvxproptable.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +32,9 @@ private slots:
     void cleanup();
     void limitToldInWindows_data();
     void limitToldInWindows();
+    void deleteHeldInReferenceWork_data();
+    void deleteHeldInReferenceWork();
+    void longDeleteAloneFinishes();
 
 private:
     GVAppWindow* m_app = nullptr;
@@ -63,7 +67,7 @@ void tst_WaitLimitWindows::cleanupTestCase()
 
 void tst_WaitLimitWindows::init()
 {
-    GVWaitLimit::setSeconds(1);
+    GVWaitLimit::setSeconds(2);
     GVMessageBox::clearHistory();
 }
 
@@ -168,6 +172,105 @@ void tst_WaitLimitWindows::limitToldInWindows()
         QVERIFY(!window->getClosed());
         QCOMPARE(nameEdit->text(), typed);
     }
+}
+
+void tst_WaitLimitWindows::deleteHeldInReferenceWork_data()
+{
+    QTest::addColumn<QString>("unit");   // whose list deletes the record
+    QTest::addColumn<QString>("record"); // inserts it (%1: a number of this row)
+    QTest::addColumn<QString>("naming"); // a row naming the record %1, committed; empty: none
+    QTest::addColumn<QString>("held");   // another program's change of the record %1, not committed
+    QTest::addColumn<QString>("kept");   // counts the record %1 and what is his
+    QTest::newRow("representative, his contact held")
+        << "REPRESENTATIVE" << "INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Trzymany%1')"
+        << "INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE) VALUES ('n', %1)"
+        << "UPDATE GV_CONTACT SET NOTE = 'x' WHERE ID_GV_REPRESENTATIVE = %1"
+        << "SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1";
+    QTest::newRow("contractor, his contact held")
+        << "CONTRACTOR" << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('K%1', 'Trzymany %1')"
+        << "INSERT INTO GV_CONTACT (NOTE, ID_GV_CONTRACTOR) VALUES ('n', %1)"
+        << "UPDATE GV_CONTACT SET NOTE = 'x' WHERE ID_GV_CONTRACTOR = %1"
+        << "SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = %1";
+    QTest::newRow("city, a new contractor naming it held")
+        << "CITY" << "INSERT INTO GV_CITY (NAME) VALUES ('Trzymanowo %1')" << ""
+        << "INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY) VALUES ('N%1', 'Nowy', %1)"
+        << "SELECT COUNT(*) FROM GV_CITY WHERE ID = %1";
+}
+
+// "Usuń" → "Tak" in a register's list while another program holds, not committed, a row that the
+// engine's own reference work must reach (a foreign key's action on the rows naming the record, or
+// its check that none does): the delete ends at the limit with the limit's box under the delete's
+// caption, and nothing is deleted.
+void tst_WaitLimitWindows::deleteHeldInReferenceWork()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, record);
+    QFETCH(QString, naming);
+    QFETCH(QString, held);
+    QFETCH(QString, kept);
+    static int made = 0;
+    const int id = GVUnitTestHost::insert(record.arg(++made));
+    QVERIFY(id > 0);
+    if (!naming.isEmpty())
+        QVERIFY(GVUnitTestHost::insert(naming.arg(id)) > 0);
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    GVTestHeldChange other({held.arg(id)});
+    other.commit = false;
+    other.requireRows = true;
+    other.start();
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(GVUnitTestHost::deleteFromList(u, id));
+    const qint64 elapsed = took.elapsed();
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    other.end.release();
+    QVERIFY(other.wait(60000));
+
+    // The other program holds its change until told, long after the limit; the margin is for a
+    // busy machine.
+    QVERIFY2(elapsed < GVWaitLimit::seconds() * 1000 + 8000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    QCOMPARE(GVMessageBox::history().first().icon, GVMessageBox::Question);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Usuwanie danych"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(GVUnitTestHost::scalar(kept.arg(id)).toInt(), 1);
+}
+
+// A delete that is long only for its own work (the engine clears the key of each of 200,000
+// contacts) waits for nobody: it is never cut, however long it takes.
+void tst_WaitLimitWindows::longDeleteAloneFinishes()
+{
+    const int rep = GVUnitTestHost::insert(
+        QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Długi')"));
+    QVERIFY(rep > 0);
+    QSqlDatabase db = QSqlDatabase::database();
+    QVERIFY(db.transaction());
+    {
+        QSqlQuery fill;
+        QVERIFY2(fill.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 200000) DO BEGIN "
+                                          "INSERT INTO GV_CONTACT (NOTE, ID_GV_REPRESENTATIVE) VALUES ('n', %1); "
+                                          "I = I + 1; END END")
+                               .arg(rep)),
+                 qPrintable(fill.lastError().text()));
+    }
+    QVERIFY(db.commit());
+    GVUnit* u = GVAppWindow::getUnit(QStringLiteral("REPRESENTATIVE"));
+    QVERIFY(u);
+    QVERIFY(GVUnitTestHost::deleteFromList(u, rep));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_REPRESENTATIVE WHERE ID = %1").arg(rep)).toInt(), 0);
+    // The contacts outlive him, their key kept, their check gone with him.
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = %1 "
+                                                   "AND REF_ID_GV_REPRESENTATIVE IS NULL")
+                                        .arg(rep))
+                 .toInt(),
+             200000);
+    QSqlQuery gone;
+    QVERIFY(gone.exec(QStringLiteral("DELETE FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = %1").arg(rep)));
 }
 
 GV_TEST_MAIN(tst_WaitLimitWindows)

@@ -1,6 +1,7 @@
 #include "gvtestenv.h"
 
 #include "gvmessagebox.h"
+#include "gvwaitlimit.h"
 
 #include <QAbstractItemView>
 #include <QDeadlineTimer>
@@ -121,6 +122,10 @@ int GVTestEnv::exec(QObject* test, int argc, char* argv[])
             if (line.contains(foreignConnection))
                 foreignConnectionUsed(warning.match(line).captured(1));
         }
+    }
+    if (!GVWaitLimit::inForce()) {
+        fprintf(stderr, "FAIL: the database's waits have no limit in this program (link gvappf before fbclient)\n");
+        rc = rc ? rc : 1;
     }
     if (g_connectWarnings > 0) {
         fprintf(stderr, "FAIL: %d QObject::connect warning(s)\n", g_connectWarnings);

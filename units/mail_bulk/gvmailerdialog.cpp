@@ -510,14 +510,14 @@ void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored, bool c
         GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(o.itemId));
     bool expired = false;
     if (o.contact && !contactStored && !contactGone) {
-        // Within the wait limit: a contact naming a person another program is deleting waits
-        // for that program.
+        // A contact naming a person another program is deleting waits for that program, within
+        // the limit.
         GVWaitLimit limit;
         QSqlDatabase db = QSqlDatabase::database();
         contactStored = GVMailingRecorder::storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
                                                         o.time, o.typeId, o.kindId, o.note, o.campaign,
                                                         &contactGone);
-        expired = limit.expired();
+        expired = !contactStored && !contactGone && limit.expired();
     }
     if (o.contact && contactGone)
         d->contactsGone << table->text(row, GVXMailingTable::AddressCol);
@@ -649,7 +649,6 @@ void GVMailerDialog::onCancelClicked()
 bool GVMailerDialog::newContactDb(int contractorId, int representativeId, int userId, const QDate& date,
                                   const QTime& time, int typeId, int kindId, const QString& note, int campaign)
 {
-    GVWaitLimit limit;
     QSqlDatabase db = QSqlDatabase::database();
     return GVMailingRecorder::storeContact(db, contractorId, representativeId, userId, date, time, typeId, kindId,
                                            note, campaign);

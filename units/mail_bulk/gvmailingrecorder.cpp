@@ -5,6 +5,7 @@
 #include "gvlog.h"
 #include "gvmailtrace.h"
 #include "gvreferenceerror.h"
+#include "gvwaitlimit.h"
 
 #include <QList>
 #include <QStringList>
@@ -238,11 +239,15 @@ bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int rep
     q.addBindValue(timeNow());
     q.addBindValue(note);
     q.addBindValue(campaign);
+    GVWaitLimit limit;
     if (!q.exec()) {
         GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
-        // The database refuses a contact naming a person deleted meanwhile, also by another program.
+        // The database refuses a contact naming a person deleted meanwhile, also by another
+        // program; one whose delete is not committed yet holds the contact up to the limit, which
+        // the engine words alike.
         if (gone)
-            *gone = GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone;
+            *gone = !limit.expired(q.lastError())
+                    && GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone;
         return false;
     }
     return q.numRowsAffected() == 1;

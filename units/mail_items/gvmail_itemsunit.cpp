@@ -26,6 +26,7 @@
 #include "gvsqlcursor.h"
 #include "gvsqlquery.h"
 #include "gvtransactionguard.h"
+#include "gvwaitlimit.h"
 #include "singlenode.h"
 
 #include <QAction>
@@ -568,7 +569,11 @@ namespace {
 void eraseOne(GVSqlQuery& query, int mailId)
 {
     const GVSqlQuery mark(QStringLiteral("SAVEPOINT GV_ERASE_MAIL"));
-    query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
+    // A mailing's log naming the message, changed by another program and not committed, holds
+    // the delete up to the limit.
+    GVWaitLimit limit;
+    const bool ran = query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
+    const bool waitedTooLong = !ran && limit.expired(query.lastError());
     bool erased = query.numRowsAffected() == 1;
     if (erased) {
         GVSqlQuery attachments(QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=?"),
@@ -579,7 +584,9 @@ void eraseOne(GVSqlQuery& query, int mailId)
     }
     const GVSqlQuery end(erased ? QStringLiteral("RELEASE SAVEPOINT GV_ERASE_MAIL")
                                 : QStringLiteral("ROLLBACK TO SAVEPOINT GV_ERASE_MAIL"));
-    if (!erased)
+    if (waitedTooLong)
+        GVMessageBox::critical(nullptr, GVMailItemsUnit::tr("Kasowanie"), GVWaitLimit::text());
+    else if (!erased)
         warn(GVMailItemsUnit::tr("Wystąpił błąd podczas kasowania."));
 }
 

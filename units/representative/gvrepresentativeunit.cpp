@@ -639,19 +639,21 @@ void GVRepresentativeUnit::onRecordSaved()
         {
             GVWaitLimit limit;
             linked = insert.exec() && insert.numRowsAffected() >= 0;
-            expired = !linked && limit.expired();
+            expired = !linked && limit.expired(insert.lastError());
         }
         if (!linked) {
+            // A wait cut at the limit comes first: the engine words it as a record gone.
             const GVReferenceError refused(insert.lastError());
-            if (refused.kind() == GVReferenceError::NamesGone && refused.column() == QLatin1String("ID_GV_CONTRACTOR")) {
-                // Deleted after the read: as if gone before. The refused statement leaves the
-                // transaction usable, and the representative is saved.
-                contractorGone();
-            } else if (expired) {
+            if (expired) {
                 // Another program has kept the contractor changing too long: the save is not
                 // committed, and the user saves again in a moment.
                 ew->formSaveFailed();
                 GVMessageBox::critical(parent, tr("Zapisywanie"), GVWaitLimit::text());
+            } else if (refused.kind() == GVReferenceError::NamesGone
+                       && refused.column() == QLatin1String("ID_GV_CONTRACTOR")) {
+                // Deleted after the read: as if gone before. The refused statement leaves the
+                // transaction usable, and the representative is saved.
+                contractorGone();
             } else {
                 GV_TRACE(QStringLiteral("GV_CONTRACTOR_AGENTS not inserted: ") + insert.lastError().text());
                 tellAfterSave(parent, failed);

@@ -19,9 +19,11 @@
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
 #include "gvtestfile.h"
+#include "gvtestheldchange.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
+#include "gvwaitlimit.h"
 #include "gvxdatatable.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableex.h"
@@ -33,6 +35,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +72,7 @@ private slots:
     void mixedDeleteCancelled();
     void deleteFromDeletedItemsErases();
     void deleteOfTemplatesInUseRefused();
+    void eraseHeldByMailingToldAtLimit();
     void replyFillsEditor_data();
     void replyFillsEditor();
     void replyWithoutPreviewDoesNothing();
@@ -441,6 +445,41 @@ void tst_GVMailFindWindow::deleteOfTemplatesInUseRefused()
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Z pośród skasowanych wiadomości nie można było skasować 2"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=6")), 2);
+}
+
+// A template erased from "Usunięte" while another program starts a mailing with it and has not
+// committed the mailing yet: the database's clearing of the mailing's reference waits for that
+// program up to the limit, then the erase is told in the limit's words and the template stays.
+void tst_GVMailFindWindow::eraseHeldByMailingToldAtLimit()
+{
+    const int t = storeRaw(4, message(QStringLiteral("szablon w użyciu")));
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVTestHeldChange other({QStringLiteral("INSERT INTO GV_MAIL_BULK (NAME, ID_GV_MAIL_ITEMS) VALUES ('m', %1)").arg(t)});
+    other.commit = false;
+    other.start();
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    for (int r = 0; r < fw->folderTable()->rowCount(); ++r)
+        if (fw->folderTable()->getIdFromRow(r) == 4)
+            fw->folderTable()->selectRow(r);
+    select({t});
+    GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+    QElapsedTimer took;
+    took.start();
+    fw->deleteObject();
+    const qint64 elapsed = took.elapsed();
+    other.end.release();
+    QVERIFY(other.wait(60000));
+    // The other program holds its mailing until told; the margin is for a busy machine.
+    QVERIFY2(elapsed < 2000 + 8000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(GVMessageBox::history().size(), 2);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Kasowanie"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(t)), 1);
+    QVERIFY(!GVAppWindow::isTransactionActive());
 }
 
 void tst_GVMailFindWindow::replyFillsEditor_data()

@@ -105,7 +105,7 @@ struct Meanwhile
         if (!other.endsWith(QLatin1String("hold")))
             held->endWhenWaiting = waitedBy;
         if (limit)
-            GVWaitLimit::setSeconds(1);
+            GVWaitLimit::setSeconds(2);
         held->start();
         QVERIFY(held->ran.tryAcquire(1, 60000));
         QVERIFY2(held->ok, qPrintable(held->error));
