@@ -463,7 +463,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     m_db.reset();
     m_db = std::make_unique<GVTestDatabase>(false);
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    // The update scripts of this version but the last, which brings the checks.
+    // The update scripts before the one that brings the checks.
     const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
     QTemporaryDir before(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
     QStringList order;
@@ -474,13 +474,14 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
             if (!line.trimmed().isEmpty())
                 order << line.trimmed();
     }
-    QCOMPARE(order.last(), QStringLiteral("references_0001.update"));
-    for (const QString& name : order.mid(0, order.size() - 1))
+    const int checksAt = int(order.indexOf(QStringLiteral("references_0001.update")));
+    QVERIFY(checksAt > 0);
+    for (const QString& name : order.mid(0, checksAt))
         QVERIFY(QFile::copy(updates + QLatin1Char('/') + name, before.filePath(name)));
     {
         QFile f(before.filePath(QStringLiteral("order.update")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        f.write((order.mid(0, order.size() - 1).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        f.write((order.mid(0, checksAt).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
     QString error;
     QVERIFY2(GVTestDatabase::applyScripts(before.path(), &error), qPrintable(error));
