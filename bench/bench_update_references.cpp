@@ -1,5 +1,5 @@
-// The first start of this version on a database of the version before: the update that brings the
-// database's reference checks (references_0001.update), run as the program runs it at start
+// The first start of this version on a database of the version before: the updates that bring the
+// database's reference checks (references_0001.update and those after it), run as the program runs them at start
 // (GVDatabaseUpdater over the updates folder), on a copy of a database of --rows contractors, each
 // with an address, a contact of every second one, a representative's link of every fourth, and
 // --mails messages with bodies. Some rows name records deleted before (a city, a country, an
@@ -12,7 +12,7 @@
 //   bench_update_references [--rows=200000] [--mails=20000] [--runs=3] [--updates=DIR[,DIR...]]
 //
 // --updates: folders holding order.update and its scripts (default: the run tree's updates);
-// each must end with references_0001.update. The database of the version before is built once
+// each must hold references_0001.update. The database of the version before is built once
 // from the scripts before it in the first folder and kept at /tmp/gv_bench_update_references_<rows>.fdb
 // ($GV_BENCH_DB); each run works on a copy beside it.
 #include "benchcommon.h"
@@ -202,8 +202,8 @@ int main(int argc, char* argv[])
          option(QStringLiteral("updates"), GVTestEnv::runDir() + QStringLiteral("/updates")).split(QLatin1Char(',')))
         folders << QFileInfo(f).absoluteFilePath();
     for (const QString& f : std::as_const(folders))
-        if (orderOf(f).value(orderOf(f).size() - 1) != kUpdate) {
-            std::fprintf(stderr, "%s: order.update does not end with %s\n", qPrintable(f), qPrintable(kUpdate));
+        if (!orderOf(f).contains(kUpdate)) {
+            std::fprintf(stderr, "%s: order.update does not hold %s\n", qPrintable(f), qPrintable(kUpdate));
             return 1;
         }
     const QString base = qEnvironmentVariableIsSet("GV_BENCH_DB")
