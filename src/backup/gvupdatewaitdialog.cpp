@@ -114,9 +114,10 @@ void GVUpdateWaitDialog::tell(const QString& text)
     const QString told = d->told->text();
     d->told->setText(told.isEmpty() ? text : told + QStringLiteral("\n\n") + text);
     d->told->show();
-    // Grown to the new text, which the layout's minimum alone would not do while shown.
+    // As tall as the new text needs at the window's width; the layout alone would not grow a
+    // window already shown.
     if (isVisible())
-        adjustSize();
+        resize(width(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
 }
 
 QString GVUpdateWaitDialog::text() const
