@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,7 +51,8 @@ const QString kBackupsButton = QStringLiteral("Kopie zapasowe...");
 
 namespace {
 // What lower layers tell the user while the start brings the database up to date, gathered for
-// the one box that says how the update ended; questions still reach the user.
+// the one box that says how a failed update ended, and also handed to onTold as it comes;
+// questions still reach the user.
 class GatheringHandler : public GVMessageHandler
 {
 public:
@@ -63,20 +65,25 @@ public:
         if (buttons.size() > 1)
             return m_previous->show(icon, caption, text, buttons, defaultButton, escapeButton);
         told << text;
+        if (onTold)
+            onTold(text);
         return defaultButton;
     }
 
     QStringList told;
+    std::function<void(const QString&)> onTold;
 
 private:
     GVMessageHandler* const m_previous;
 };
 
 // While the start updates the database: from the update's first step a window says so, that the
-// program must not be closed and which step runs. A single statement may run for minutes, so each
-// runs on a thread of its own while this one keeps the window painted and answering; that thread
-// uses only the engine's attachment, never the Qt connection, which stays this thread's. A
-// database with nothing to update shows nothing and runs nothing elsewhere.
+// program must not be closed and which step runs, the backups and restores of the update
+// included, which then show no box of their own over it; and what happened on the way, as it
+// happens. A single statement may run for minutes, so each runs on a thread of its own while this
+// one keeps the window painted and answering; that thread uses only the engine's attachment,
+// never the Qt connection, which stays this thread's. A database with nothing to update shows
+// nothing and runs nothing elsewhere.
 class UpdateWindow
 {
 public:
@@ -91,23 +98,38 @@ public:
     {
         GVDatabaseUpdater::setProgressFunction(m_previousProgress);
         GVDatabaseUpdater::setWorkRunner(m_previousRunner);
+        if (m_dialog)
+            GVBackup::setWaitWindow(m_previousWaitWindow);
     }
     UpdateWindow(const UpdateWindow&) = delete;
     UpdateWindow& operator=(const UpdateWindow&) = delete;
+
+    // Said on the window, once it shows if it does not yet.
+    void tell(const QString& text)
+    {
+        m_told << text;
+        if (m_dialog)
+            m_dialog->tell(text);
+    }
+    bool shown() const { return m_dialog != nullptr; }
 
 private:
     void showStep(GVDatabaseUpdater::Step what, int step, int steps)
     {
         const bool first = !m_dialog;
-        if (first)
+        if (first) {
             m_dialog = std::make_unique<GVUpdateWaitDialog>();
+            for (const QString& text : std::as_const(m_told))
+                m_dialog->tell(text);
+        }
         m_dialog->showStep(what, step, steps);
         if (first) {
             m_dialog->show();
             m_dialog->raise();
             m_dialog->activateWindow();
+            m_previousWaitWindow = GVBackup::setWaitWindow(m_dialog.get());
         }
-        // The step itself may keep this thread (a backup waits in a window of its own).
+        // The step itself may keep this thread (a backup waits for its work).
         QCoreApplication::processEvents();
     }
 
@@ -133,6 +155,8 @@ private:
     }
 
     std::unique_ptr<GVUpdateWaitDialog> m_dialog;
+    QStringList m_told;
+    QWidget* m_previousWaitWindow = nullptr;
     GVDatabaseUpdater::ProgressFunction m_previousProgress;
     GVDatabaseUpdater::WorkRunner m_previousRunner;
 };
@@ -177,19 +201,24 @@ bool bringUpToDate(const QString& updatesDir, QString* error)
     for (;;) {
         UpdateRun run;
         QStringList told;
+        bool toldOnWindow = false;
         {
-            // One box says what happened: the updater and the backups it makes tell it here.
+            // What the updater and the backups it makes tell: on the update window as it happens,
+            // and in one box when the update fails.
             GatheringHandler gathering;
             // Gone before that box.
             UpdateWindow window;
+            gathering.onTold = [&window](const QString& text) { window.tell(text); };
             GVDatabaseUpdater::setReportsFailures(false);
             run = runUpdater(updatesDir, true);
             GVDatabaseUpdater::setReportsFailures(true);
+            gathering.onTold = nullptr;
             told = gathering.told;
+            toldOnWindow = window.shown();
         }
         if (run.ok) {
-            // An interrupted earlier update put right on the way, for instance.
-            if (!told.isEmpty())
+            // Nothing was updated, and so no window said it (a mark of another database dropped).
+            if (!told.isEmpty() && !toldOnWindow)
                 GVMessageBox::show(nullptr, GVMessageBox::Warning, QStringLiteral("Aktualizacja bazy danych"),
                                    told.join(QStringLiteral("\n\n")));
             return true;

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -40,7 +41,9 @@ public:
     bool succeeded = false;
     QProcess* process = nullptr;
     GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
-    QPointer<GVBackupWaitDialog> dialog;
+    QPointer<GVBackupWaitDialog> dialog;  // none while the wait window tells the work
+    QEventLoop* loop = nullptr;   // the wait without a box
+    bool loopAccepted = false;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     bool closeWhenDone = false;   // the caller tells the outcome: no "OK" to wait for
     QString restoreTarget;        // the database a restore replaces
@@ -61,6 +64,19 @@ const char* const kCreateFailed = "Nie udało się utworzyć pliku z bazą danyc
 const char* const kRestoreFailed = "Nie udało się odtworzyć pliku z bazą danych. Komunikat o błędzie: ";
 const char* const kCheckConnection = "gvbackup-check";
 const char* const kReleaseConnection = "gvbackup-release";
+
+QPointer<QWidget>& waitWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// A second box over the window that tells the work would hide what that window says.
+bool waitShownElsewhere()
+{
+    const QPointer<QWidget>& window = waitWindow();
+    return window && window->isVisible();
+}
 
 QString& lastAutomaticBackup()
 {
@@ -732,7 +748,8 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     if (!inEngine && isLocalDatabase(database))
         closeDefault();
     delete d->dialog;
-    d->dialog = new GVBackupWaitDialog(parentWidget());
+    if (!waitShownElsewhere())
+        d->dialog = new GVBackupWaitDialog(parentWidget());
     GVResult started;
     if (inEngine)
         startService(database, d->backupPart);
@@ -750,7 +767,7 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         tellFailure(kCreateFailed, started);
         return 0;
     }
-    const int result = d->closedEarly ? int(QDialog::Accepted) : d->dialog->exec();
+    const int result = waitForWork();
     delete d->dialog;
     return result;
 }
@@ -782,22 +799,12 @@ void GVBackup::creatingFinished()
     const bool reopened = reopenDefault();
     if (ok && reopened) {
         d->succeeded = true;
-        d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona pomyślnie"));
-        if (d->dialog->isVisible())
-            d->dialog->accept();
-        else
-            d->closedEarly = true;
+        workOver(QStringLiteral("Operacja tworzenia kopii zakończona pomyślnie"), true);
         return;
     }
     if (!ok)
         tellFailure(kCreateFailed, GVResult::failure(errors));
-    d->dialog->finish(QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"));
-    if (d->closeWhenDone) {
-        if (d->dialog->isVisible())
-            d->dialog->accept();
-        else
-            d->closedEarly = true;
-    }
+    workOver(QStringLiteral("Operacja tworzenia kopii zakończona niepowodzeniem"), d->closeWhenDone);
 }
 
 bool GVBackup::restoreBackup(const QString& file, const QString& database)
@@ -819,7 +826,9 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
     if (!isLocalDatabase(database))
         closeDefault();
     delete d->dialog;
-    d->dialog = new GVBackupWaitDialog(parentWidget());
+    d->closedEarly = false;
+    if (!waitShownElsewhere())
+        d->dialog = new GVBackupWaitDialog(parentWidget());
     const GVResult started = startGbak(QStringList() << QStringLiteral("-C") << file << d->restoreInto,
                                        &GVBackup::restoringFinished);
     if (!started) {
@@ -828,7 +837,7 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
         tellFailure(kRestoreFailed, started);
         return false;
     }
-    d->dialog->exec();
+    waitForWork();
     delete d->dialog;
     return true;
 }
@@ -878,18 +887,14 @@ void GVBackup::restoringFinished()
         // The database in place now is not the one an interrupted update was changing: a mark of
         // that update says nothing about it.
         QFile::remove(GVUpdateMark::markFile(d->restoreTarget));
-        d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"));
-        if (d->closeWhenDone)
-            d->dialog->accept();
+        workOver(QStringLiteral("Operacja przywracania kopii zakończona pomyślnie"), d->closeWhenDone);
         return;
     }
     if (errors.startsWith(QStringLiteral("baza danych jest używana przez innego użytkownika")))
         errors = QStringLiteral("baza danych jest używana przez innego użytkownika; odtworzenie kopii jest możliwe, "
                                 "gdy wszyscy inni użytkownicy zakończą pracę z programem.");
     tellFailure(kRestoreFailed, GVResult::failure(errors));
-    d->dialog->finish(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"));
-    if (d->closeWhenDone)
-        d->dialog->accept();
+    workOver(QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem"), d->closeWhenDone);
 }
 
 void GVBackup::selectBackup(const QString& symbol, const QString& target)
@@ -910,6 +915,49 @@ bool GVBackup::restoreFromList(const QString& symbol, const QString& target)
 void GVBackup::setCloseWhenDone(bool on)
 {
     d->closeWhenDone = on;
+}
+
+QWidget* GVBackup::setWaitWindow(QWidget* window)
+{
+    QWidget* const previous = waitWindow();
+    waitWindow() = window;
+    return previous;
+}
+
+int GVBackup::waitForWork()
+{
+    // A backup by the engine's service may be over before the wait begins.
+    if (d->closedEarly)
+        return QDialog::Accepted;
+    if (d->dialog)
+        return d->dialog->exec();
+    QEventLoop loop;
+    d->loop = &loop;
+    d->loopAccepted = false;
+    // Like the box's, ended early by a signal that ends the program.
+    loop.exec();
+    d->loop = nullptr;
+    return d->loopAccepted ? QDialog::Accepted : QDialog::Rejected;
+}
+
+void GVBackup::workOver(const QString& outcome, bool close)
+{
+    if (d->dialog) {
+        d->dialog->finish(outcome);
+        // The user reads the outcome and closes the box.
+        if (!close)
+            return;
+        if (d->dialog->isVisible()) {
+            d->dialog->accept();
+            return;
+        }
+    }
+    if (d->loop) {
+        d->loopAccepted = true;
+        d->loop->quit();
+    } else {
+        d->closedEarly = true;
+    }
 }
 
 // The administrator account reaches gbak through its environment, never its command line.

@@ -15,7 +15,8 @@ class QWidget;
 
 // Backs up and restores the Firebird database. A file of this computer is backed up by the engine
 // the program holds, beside its open connection; a server's database, and every restore, with gbak.
-// A modal wait dialog holds the caller until the work is over.
+// A modal wait dialog holds the caller until the work is over, unless a window that tells the
+// work is shown (setWaitWindow).
 class GVAPPF_EXPORT GVBackup : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,11 @@ public:
     // For work the caller reports itself: the wait dialog closes when the work is over instead of
     // waiting for "OK" with its outcome.
     void setCloseWhenDone(bool on);
+
+    // A window that tells the user of the work under way, as the start's update window does: while
+    // it shows, backups and restores wait without a box of their own and end by themselves, failed
+    // or not, for their caller to tell the outcome. Returns the window set before.
+    static QWidget* setWaitWindow(QWidget* window);
 
     // Later restores put a backup in place only when the restored database, open on the given
     // connection, also passes check.
@@ -62,6 +68,12 @@ public slots:
     void restoringFinished();
 
 private:
+    // Holds the caller until the work is over: in the wait box, or in an event loop of its own
+    // while the wait window tells the work. The box's result code.
+    int waitForWork();
+    // The work is over: the box shows the outcome, and the wait ends when close is set or when
+    // there is no box to read it in.
+    void workOver(const QString& outcome, bool close);
     GVResult startGbak(const QStringList& arguments, void (GVBackup::*finished)());
     void startService(const QString& database, const QString& file);
     // How the finished gbak or service ended; false while nothing has finished.

@@ -348,7 +348,7 @@ GVResult GVUpdateMark::recover()
         return GVResult::failure(QStringLiteral("kopia nie jest kopią tej bazy danych wykonaną przed przerwaną "
                                                 "aktualizacją"));
     });
-    // What happened is told below, in one box.
+    // What happened is told below.
     backup.setCloseWhenDone(true);
     GVDatabaseUpdater::tellProgress(GVDatabaseUpdater::Step::Recover, 0, 0);
     backup.restoreBackup(mark.backup, database);

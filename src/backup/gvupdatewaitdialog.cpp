@@ -11,6 +11,7 @@ struct GVUpdateWaitDialog::Private
 {
     QLabel* text = nullptr;
     QLabel* warning = nullptr;
+    QLabel* told = nullptr;
     QLabel* step = nullptr;
     QProgressBar* bar = nullptr;
     QLabel* elapsed = nullptr;
@@ -49,6 +50,10 @@ GVUpdateWaitDialog::GVUpdateWaitDialog(QWidget* parent) : QDialog(parent), d(std
     QFont bold = d->warning->font();
     bold.setBold(true);
     d->warning->setFont(bold);
+    d->told = new QLabel(this);
+    d->told->setObjectName(QStringLiteral("told"));
+    d->told->setWordWrap(true);
+    d->told->hide();
     d->step = new QLabel(this);
     d->step->setObjectName(QStringLiteral("step"));
     d->step->setWordWrap(true);
@@ -59,6 +64,7 @@ GVUpdateWaitDialog::GVUpdateWaitDialog(QWidget* parent) : QDialog(parent), d(std
     d->elapsed->setObjectName(QStringLiteral("elapsed"));
     layout->addWidget(d->text);
     layout->addWidget(d->warning);
+    layout->addWidget(d->told);
     layout->addSpacing(8);
     layout->addWidget(d->step);
     layout->addWidget(d->bar);
@@ -101,6 +107,17 @@ void GVUpdateWaitDialog::showStep(GVDatabaseUpdater::Step what, int step, int st
         d->step->setText(doing);
         d->bar->setRange(0, 0);
     }
+}
+
+void GVUpdateWaitDialog::tell(const QString& text)
+{
+    const QString told = d->told->text();
+    d->told->setText(told.isEmpty() ? text : told + QStringLiteral("\n\n") + text);
+    d->told->show();
+    // As tall as the new text needs at the window's width; the layout alone would not grow a
+    // window already shown.
+    if (isVisible())
+        resize(width(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
 }
 
 QString GVUpdateWaitDialog::text() const

@@ -21,6 +21,9 @@ public:
     ~GVUpdateWaitDialog() override;
 
     void showStep(GVDatabaseUpdater::Step what, int step, int steps);
+    // What happened on the way (an interrupted earlier update put right, for instance), said
+    // between the message and the step for as long as the window shows; each text a paragraph.
+    void tell(const QString& text);
     // The message above the step.
     QString text() const;
     QString stepText() const;

@@ -104,6 +104,23 @@ QString scriptedGbak(const QString& folder, const QString& body)
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
+// Counts the wait boxes shown.
+class WaitBoxesShown : public QObject
+{
+public:
+    WaitBoxesShown() { qApp->installEventFilter(this); }
+    ~WaitBoxesShown() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<GVBackupWaitDialog*>(watched))
+            ++shown;
+        return false;
+    }
+};
 } // namespace
 
 class tst_GVBackup : public QObject
@@ -138,6 +155,8 @@ private slots:
     void badRestoreKeepsLiveDatabase();
     void restoreRefusedWhileAnotherUserAttached();
     void waitDialogHoldsUntilFinished();
+    void waitWindowTellsTheWork_data();
+    void waitWindowTellsTheWork();
     void backupWithListOpen_data();
     void backupWithListOpen();
     void engineBackupFailure_data();
@@ -854,6 +873,68 @@ void tst_GVBackup::restoreRefusedWhileAnotherUserAttached()
     QSqlQuery q(other);
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM GV_BK")) && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void tst_GVBackup::waitWindowTellsTheWork_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("windowShown");
+    // What the user reads in the wait box.
+    QTest::addColumn<QStringList>("boxTexts");
+    QTest::newRow("backup beside the shown window") << "backup" << false << true << QStringList();
+    QTest::newRow("failed backup beside the shown window") << "backup" << true << true << QStringList();
+    QTest::newRow("restore beside the shown window") << "restore" << false << true << QStringList();
+    QTest::newRow("failed restore beside the shown window") << "restore" << true << true << QStringList();
+    QTest::newRow("backup, the window hidden") << "backup" << false << false << QStringList();
+    QTest::newRow("failed restore, the window hidden")
+        << "restore" << true << false << QStringList{QStringLiteral("Operacja przywracania kopii zakończona niepowodzeniem")};
+}
+
+// While a window tells the user of the work (the start's update window does), a backup or a
+// restore shows no wait box over it and ends by itself, also when it fails, which is told as
+// always; while that window is hidden, the work waits in its box as it does without one.
+void tst_GVBackup::waitWindowTellsTheWork()
+{
+    QFETCH(QString, work);
+    QFETCH(bool, fails);
+    QFETCH(bool, windowShown);
+    QFETCH(QStringList, boxTexts);
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(fillSample(db));
+    const QStringList before = dump();
+    const QString name = m_folder->path() + QStringLiteral("/told");
+    WaitDialogAnswerer user;
+    if (work == QLatin1String("restore")) {
+        GVBackup first;
+        first.doBackup(name, db.path());
+        QVERIFY2(first.succeeded(), qPrintable(GVMessageBox::last().text));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM GV_BK WHERE ID = 2")));
+    }
+    if (fails)
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), fakeGbak());
+    const QStringList live = dump();
+    GVMessageBox::clearHistory();
+
+    QWidget window;
+    if (windowShown)
+        window.show();
+    QWidget* const previous = GVBackup::setWaitWindow(&window);
+    const auto unset = qScopeGuard([previous] { GVBackup::setWaitWindow(previous); });
+    WaitBoxesShown boxes;
+    GVBackup backup;
+    if (work == QLatin1String("backup"))
+        backup.doBackup(name + QStringLiteral("-2"), db.path());
+    else
+        QVERIFY(backup.restoreBackup(name + QStringLiteral(".bak"), db.path()));
+
+    QCOMPARE(backup.succeeded(), !fails);
+    QCOMPARE(boxes.shown, windowShown ? 0 : 1);
+    QCOMPARE(user.texts, boxTexts);
+    QCOMPARE(GVMessageBox::history().size(), fails ? 1 : 0);
+    QCOMPARE(dump(), work == QLatin1String("restore") && !fails ? before : live);
+    QCOMPARE(QFile::exists(name + QStringLiteral("-2.bak")), work == QLatin1String("backup") && !fails);
 }
 
 void tst_GVBackup::waitDialogHoldsUntilFinished()

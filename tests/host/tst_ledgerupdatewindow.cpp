@@ -1,5 +1,7 @@
 #include "gvappwindow.h"
+#include "gvbackup.h"
 #include "gvbackupwaitdialog.h"
+#include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -11,6 +13,7 @@
 #include "../backup/waitdialoganswerer.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
@@ -22,8 +25,9 @@
 #include <QtTest>
 
 // The window a start shows while it brings a database up to date: there from the update's first
-// step, painted and answering while a single statement runs, never closed by the user, gone before
-// anything else is shown; an up-to-date database shows none.
+// step, painted and answering while a single statement runs, never closed by the user, the only
+// window while the update's backups and restores run, gone before anything else is shown; an
+// up-to-date database shows none.
 class tst_LedgerUpdateWindow : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,9 @@ private slots:
     void cleanup();
     void windowWhileUpdateRuns_data();
     void windowWhileUpdateRuns();
+    void onlyTheUpdateWindowWhileBackupsRun_data();
+    void onlyTheUpdateWindowWhileBackupsRun();
+    void backupAfterTheUpdateShowsItsBox();
     void upToDateShowsNoWindow();
     // Last: it leaves the shell's units loaded.
     void mainWindowAfterUpdateWindow();
@@ -49,9 +56,45 @@ private:
     static int count(const QString& sql) { return GVTestDatabase::scalar(sql).toInt(); }
 
     // What the filter saw, in order: "update shown: <step>", "update gone" (deleted), "main shown",
-    // "backup wait: <the update window's step>".
+    // "window shown: <class>: <the update window's step>" for any other window.
     QStringList m_seen;
 };
+
+namespace {
+// A gbak that says it was called (its first argument, a line of the file log) and then waits for
+// the test's word, the file log.go<n> for its n-th call (a minute at most), before it does its work.
+QString heldGbak(const QString& log)
+{
+    const QString path = log + QStringLiteral(".sh");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(QStringLiteral("#!/bin/sh\n"
+                           "echo \"$1\" >> '%1'\n"
+                           "n=$(wc -l < '%1')\n"
+                           "i=0\n"
+                           "while [ ! -e \"%1.go$n\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+                           "exec gbak \"$@\"\n")
+                .arg(log)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// What the user sees at one call of gbak: the call, the update window's step and texts, and the
+// windows shown.
+struct Moment
+{
+    QString call;
+    QString step;
+    QString texts;
+    QStringList windows;
+};
+
+const QString kRestoredNotice = QStringLiteral("Poprzednia aktualizacja bazy danych została przerwana. Baza danych "
+                                               "została przywrócona z kopii zapasowej wykonanej przed nią");
+} // namespace
 
 void tst_LedgerUpdateWindow::init()
 {
@@ -66,6 +109,7 @@ void tst_LedgerUpdateWindow::cleanup()
     qApp->removeEventFilter(this);
     GVMessageBox::setResponder(nullptr);
     GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
+    GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
 }
 
 GVUpdateWaitDialog* tst_LedgerUpdateWindow::updateWindow()
@@ -86,8 +130,9 @@ bool tst_LedgerUpdateWindow::eventFilter(QObject* watched, QEvent* event)
         }
         else if (qobject_cast<QMainWindow*>(watched))
             m_seen << QStringLiteral("main shown");
-        else if (qobject_cast<GVBackupWaitDialog*>(watched))
-            m_seen << QStringLiteral("backup wait: ") + (updateWindow() ? updateWindow()->stepText() : QString());
+        else if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
+            m_seen << QStringLiteral("window shown: ") + QLatin1String(window->metaObject()->className())
+                          + QStringLiteral(": ") + (updateWindow() ? updateWindow()->stepText() : QString());
     }
     return false;
 }
@@ -175,11 +220,11 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
     QCOMPARE(barMaximum, 6);
     QCOMPARE(barValue, 3);
     QVERIFY(openAfterClose);
-    // Shown before the backup, the first step, which waits in a window of its own.
+    // Shown before the backup, the first step, and the only window while it lasts, the restore
+    // of a refused update included (onlyTheUpdateWindowWhileBackupsRun looks at those moments).
     QVERIFY2(!m_seen.isEmpty() && m_seen.first().startsWith(QStringLiteral("update shown: Krok 1 z 6")),
              qPrintable(m_seen.join(QLatin1Char('\n'))));
-    QVERIFY2(m_seen.contains(QStringLiteral("backup wait: Krok 1 z 6: kopia zapasowa bazy danych przed aktualizacją")),
-             qPrintable(m_seen.join(QLatin1Char('\n'))));
+    QCOMPARE(m_seen.filter(QStringLiteral("window shown: ")), QStringList());
     QCOMPARE(updateWindow(), nullptr);
     QCOMPARE(m_seen.last(), QStringLiteral("update gone"));
     if (!holderCommits) {
@@ -192,10 +237,7 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
         QCOMPARE(GVMessageBox::history().size(), 0);
     } else {
         QVERIFY(!ok);
-        // The database was put back with the window up, and the box came once it was gone.
-        QVERIFY2(m_seen.contains(QStringLiteral("backup wait: Aktualizacja nie powiodła się. Przywracanie bazy danych "
-                                                "z kopii zapasowej wykonanej przed aktualizacją")),
-                 qPrintable(m_seen.join(QLatin1Char('\n'))));
+        // The database was put back, and the box came once the window was gone.
         QCOMPARE(GVMessageBox::history().size(), 1);
         QVERIFY(!windowAtBox);
         QVERIFY2(GVMessageBox::last().text.contains(QStringLiteral("Baza danych została przywrócona")),
@@ -205,6 +247,159 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
         QCOMPARE(count(QStringLiteral("SELECT X FROM TST_HELD WHERE ID = 1")), 1);
     }
     QCOMPARE(user.texts, QStringList());
+}
+
+void tst_LedgerUpdateWindow::onlyTheUpdateWindowWhileBackupsRun_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("script");
+    // At each call of gbak: its switch, and the update window's step.
+    QTest::addColumn<QStringList>("calls");
+    // At each call: whether the window says the database was put back after an interrupted update.
+    QTest::addColumn<QList<bool>>("restoredTold");
+    const QString backup = QStringLiteral("-B | Krok 1 z 3: kopia zapasowa bazy danych przed aktualizacją");
+    const QByteArray script = "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n";
+    QTest::newRow("backup before the update") << "update" << script << QStringList{backup} << QList<bool>{false};
+    QTest::newRow("restore after a refused statement")
+        << "refused" << script + "INSERT INTO GV_NOWHERE (ID) VALUES (1)\n"
+        << QStringList{QStringLiteral("-B | Krok 1 z 4: kopia zapasowa bazy danych przed aktualizacją"),
+                       QStringLiteral("-C | Aktualizacja nie powiodła się. Przywracanie bazy danych z kopii zapasowej "
+                                      "wykonanej przed aktualizacją")}
+        << QList<bool>{false, false};
+    // The program ended half-way through the update: the start puts the database back and runs the
+    // update again, saying so on the window as it does.
+    QTest::newRow("restore after an interrupted update")
+        << "interrupted" << script + "CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)\n"
+        << QStringList{QStringLiteral("-C | Poprzednia aktualizacja została przerwana. Przywracanie bazy danych z "
+                                      "kopii zapasowej wykonanej przed nią"),
+                       QStringLiteral("-B | Krok 1 z 4: kopia zapasowa bazy danych przed aktualizacją")}
+        << QList<bool>{false, true};
+}
+
+// While gbak writes the update's backup or puts the database back, the update window is the only
+// window, and its step says which; what happened to an interrupted update is said there, as it
+// happens, and no box follows a start that went on.
+void tst_LedgerUpdateWindow::onlyTheUpdateWindowWhileBackupsRun()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("the moments are the same on a server; the run here is embedded");
+    QFETCH(QString, start);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, calls);
+    QFETCH(QList<bool>, restoredTold);
+    QTemporaryDir backups(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), backups.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    WaitDialogAnswerer user;
+    QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    QVERIFY(writeFile(updates.path() + QStringLiteral("/order.update"), "x.update\n"));
+    QVERIFY(writeFile(updates.path() + QStringLiteral("/x.update"), script));
+    if (start == QLatin1String("interrupted")) {
+        // The run ends before its last statement, as when the program ends: its mark stays.
+        const GVDatabaseUpdater::StopFunction previous = GVDatabaseUpdater::setStopFunction(
+            [] { return count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X1'")) > 0; });
+        {
+            const GVDatabaseUpdater updater(updates.path());
+            QVERIFY(updater.wasStopped());
+        }
+        GVDatabaseUpdater::setStopFunction(previous);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X2'")), 0);
+        m_seen.clear();
+        GVMessageBox::clearHistory();
+    }
+
+    const QString log = backups.path() + QStringLiteral("/gbak.log");
+    const QString gbak = heldGbak(log);
+    QVERIFY(!gbak.isEmpty());
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), gbak);
+    // Each call of gbak waits until what the user sees is taken down.
+    QList<Moment> moments;
+    QTimer watcher;
+    watcher.setInterval(10);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QStringList said = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (moments.size() < said.size()) {
+            Moment m;
+            m.call = said.at(moments.size());
+            if (GVUpdateWaitDialog* window = updateWindow(); window && window->isVisible()) {
+                m.step = window->stepText();
+                for (const QLabel* label : window->findChildren<QLabel*>()) {
+                    if (label->isVisible())
+                        m.texts += label->text() + QLatin1Char('\n');
+                }
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible())
+                    m.windows << QLatin1String(w->metaObject()->className());
+            }
+            moments << m;
+            QVERIFY(writeFile(log + QStringLiteral(".go") + QString::number(moments.size()), QByteArray()));
+        }
+    });
+    watcher.start();
+    bool windowAtBox = true;
+    GVMessageBox::setResponder([&windowAtBox](const GVMessageBox::Record& r) {
+        windowAtBox = updateWindow() != nullptr;
+        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
+    });
+    QString error;
+    const bool ok = LedgerHost::bringUpToDate(updates.path(), &error);
+    watcher.stop();
+
+    QStringList seenCalls;
+    QList<bool> seenTold;
+    for (const Moment& m : std::as_const(moments)) {
+        seenCalls << m.call + QStringLiteral(" | ") + m.step;
+        seenTold << m.texts.contains(kRestoredNotice);
+        QVERIFY2(m.windows == QStringList{QStringLiteral("GVUpdateWaitDialog")},
+                 qPrintable(m.call + QStringLiteral(": ") + m.windows.join(QStringLiteral(", "))));
+    }
+    QCOMPARE(seenCalls, calls);
+    QCOMPARE(seenTold, restoredTold);
+    QCOMPARE(m_seen.filter(QStringLiteral("window shown: ")), QStringList());
+    QCOMPARE(user.texts, QStringList());
+    if (start == QLatin1String("refused")) {
+        QVERIFY(!ok);
+        // The one box of a failed update, once the window is gone.
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QVERIFY(!windowAtBox);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X1'")), 0);
+    } else {
+        QVERIFY2(ok, qPrintable(error));
+        // Nothing holds the start once the update is over: what happened was said on the way.
+        QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$x-1'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION STARTING WITH '~'")), 0);
+        if (start == QLatin1String("interrupted"))
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X2'")), 1);
+    }
+}
+
+// A backup the user asks for once the start is over (System, or the backup list) waits in its own
+// box again.
+void tst_LedgerUpdateWindow::backupAfterTheUpdateShowsItsBox()
+{
+    QTemporaryDir backups(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), backups.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    WaitDialogAnswerer user;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE GV_TST_NEW (ID INTEGER NOT NULL PRIMARY KEY)")));
+    QString error;
+    QVERIFY2(LedgerHost::bringUpToDate(GVTestEnv::runDir() + QStringLiteral("/updates"), &error), qPrintable(error));
+    QCOMPARE(m_seen, QStringList() << QStringLiteral("update shown: Krok 1 z 2: kopia zapasowa bazy danych przed "
+                                                     "aktualizacją")
+                                   << QStringLiteral("update gone"));
+    m_seen.clear();
+    GVMessageBox::setResponder([](const GVMessageBox::Record& r) { return int(r.buttons.indexOf(QStringLiteral("Utwórz"))); });
+    GVBackup backup;
+    backup.createBackup(false, QStringLiteral("data"), QStringLiteral("db/data.gdb"));
+    QVERIFY2(backup.succeeded(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(m_seen, QStringList() << QStringLiteral("window shown: GVBackupWaitDialog: "));
 }
 
 // The start of a database the scripts have nothing for shows no window and runs nothing aside.
@@ -252,8 +447,8 @@ void tst_LedgerUpdateWindow::mainWindowAfterUpdateWindow()
     delete app.data();
     delete main.data();
 
+    // The backup, the first step, is told on the update window alone.
     const QStringList expected{QStringLiteral("update shown: Krok 1 z 2: kopia zapasowa bazy danych przed aktualizacją"),
-                               QStringLiteral("backup wait: Krok 1 z 2: kopia zapasowa bazy danych przed aktualizacją"),
                                QStringLiteral("update gone"), QStringLiteral("main shown")};
     QCOMPARE(seen, expected);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'GV_TST_NEW' "
