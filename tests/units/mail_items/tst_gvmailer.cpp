@@ -998,11 +998,13 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     if (failure == QLatin1String("login")) {
         QVERIFY2(real.start(QString(), QStringLiteral("ewa:DobreHaslo1")), qPrintable(real.errorText()));
         host = QStringLiteral("ewa:ZleHaslo2@127.0.0.1:%1").arg(real.port());
+    } else if (failure == QLatin1String("refused")) {
+        // A port nobody listens on: below 1024, so no other test's server takes it meanwhile, as
+        // it could a port just let go.
+        host = QStringLiteral("127.0.0.1:1");
     } else {
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         host = QStringLiteral("127.0.0.1:%1").arg(peer.serverPort());
-        if (failure == QLatin1String("refused"))
-            peer.close();
         connect(&peer, &QTcpServer::newConnection, &peer, [&] {
             while (QTcpSocket* s = peer.nextPendingConnection()) {
                 ++connections;
