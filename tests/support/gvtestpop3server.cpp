@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -166,7 +165,8 @@ GVTestPop3Server::Launch GVTestPop3Server::launch(uint uid, uint gid)
             if (answer.trimmed() == greeting)
                 return Launch::Ready;
         }
-        QThread::msleep(100);
+        // Also notices the end: the process's state is updated only while waiting on it.
+        m_process.waitForFinished(100);
     }
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
