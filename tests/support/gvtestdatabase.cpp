@@ -192,6 +192,26 @@ QSqlDatabase GVTestDatabase::openSecond(const QString& connectionName)
     return db;
 }
 
+bool GVTestDatabase::emptyTables(const QStringList& tables, QString* error)
+{
+    QSqlQuery q;
+    for (const QString& table : tables) {
+        if (!q.exec(QStringLiteral("DELETE FROM ") + table)) {
+            *error = table + QStringLiteral(" not emptied: ") + q.lastError().text();
+            return false;
+        }
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next()) {
+            *error = table + QStringLiteral(" not counted: ") + q.lastError().text();
+            return false;
+        }
+        if (const int left = q.value(0).toInt(); left != 0) {
+            *error = QStringLiteral("%1: %2 row(s) left after the delete").arg(table).arg(left);
+            return false;
+        }
+    }
+    return true;
+}
+
 QVariant GVTestDatabase::scalar(const QString& sql, const QString& connectionName)
 {
     QSqlQuery q(connectionName.isEmpty() ? QSqlDatabase::database() : QSqlDatabase::database(connectionName));

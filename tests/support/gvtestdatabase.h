@@ -41,6 +41,10 @@ public:
     // No write can do that (the column's trigger keeps it), so the trigger is off meanwhile. On the
     // default connection, each statement committed; false, with a warning, on failure.
     static bool uncheckReference(const QString& table, const QString& key, const QString& where);
+    // Deletes every row of each table, in the order given, on the default connection (each
+    // statement committed), and finds the table empty afterwards. False, with the database's
+    // refusal or the rows left in *error, otherwise: a cleanup that leaves rows behind must say so.
+    static bool emptyTables(const QStringList& tables, QString* error);
     // One-value query helper for assertions.
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 

@@ -1,12 +1,12 @@
 #include "gvtestpop3server.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
+#include <QRandomGenerator>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -53,13 +53,6 @@ QString GVTestPop3Server::binary()
                ? path : QString();
 }
 
-int GVTestPop3Server::freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool GVTestPop3Server::addMessage(const QByteArray& data)
 {
     ++m_count;
@@ -76,10 +69,58 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
     }
     const uid_t uid = pw->pw_uid;
     const gid_t gid = pw->pw_gid;
-    m_port = freePort();
     const QString home = m_dir + QStringLiteral("/home");
     writeFile(m_dir + QStringLiteral("/passwd"),
               QStringLiteral("%1:{PLAIN}%2:%3:%4::%5::\n").arg(user, password).arg(uid).arg(gid).arg(home).toUtf8());
+    ::chown(home.toLocal8Bit().constData(), uid, gid);
+    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::chown(it.next().toLocal8Bit().constData(), uid, gid);
+
+    // Dovecot binds the port its configuration names. A port below the range the system hands
+    // out by itself is taken only by a program naming it too; when one holds it, dovecot's log
+    // says so and another port is tried.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        m_port = candidatePort();
+        switch (launch(uid, gid)) {
+        case Launch::Ready:
+            return true;
+        case Launch::PortTaken:
+            continue;
+        case Launch::Failed:
+            return false;
+        }
+    }
+    m_error = QStringLiteral("every port tried was taken:\n") + m_error;
+    return false;
+}
+
+int GVTestPop3Server::candidatePort()
+{
+    int low = 32768;
+    int high = 60999;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        if (bounds.size() == 2) {
+            low = bounds.at(0).toInt();
+            high = bounds.at(1).toInt();
+        }
+    }
+    if (low > 11000)
+        return 10000 + int(QRandomGenerator::global()->bounded(low - 10000));
+    return high + 1 + int(QRandomGenerator::global()->bounded(qMax(1, 65535 - high)));
+}
+
+GVTestPop3Server::Launch GVTestPop3Server::launch(uint uid, uint gid)
+{
+    // The greeting names this server's folder: an answer from another server on the port is
+    // never taken for this one's.
+    const QByteArray greeting = "+OK gvtest " + QFileInfo(m_dir).fileName().toLatin1();
+    const QString log = m_dir + QStringLiteral("/dovecot.log");
+    QFile::remove(log);
+    // Left by a start that failed; a process that took its number meanwhile would pass for it.
+    QFile::remove(m_dir + QStringLiteral("/run/master.pid"));
     const QString conf = QStringLiteral(
         "base_dir = %1/run\n"
         "state_dir = %1/state\n"
@@ -90,6 +131,7 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
         "disable_plaintext_auth = no\n"
         "auth_mechanisms = plain login\n"
         "auth_failure_delay = 0\n"
+        "login_greeting = %5\n"
         "default_login_user = dovenull\n"
         "default_internal_user = dovecot\n"
         "first_valid_uid = %2\n"
@@ -100,30 +142,44 @@ bool GVTestPop3Server::start(const QString& user, const QString& password)
         "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = %4\n  }\n}\n"
         // No growing delay after the refused logins the tests make on purpose.
         "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n")
-        .arg(m_dir).arg(uid).arg(gid).arg(m_port);
+        .arg(m_dir).arg(uid).arg(gid).arg(m_port).arg(QString::fromLatin1(greeting.mid(4)));
     const QString confPath = m_dir + QStringLiteral("/dovecot.conf");
     writeFile(confPath, conf.toUtf8());
-    ::chown(home.toLocal8Bit().constData(), uid, gid);
-    QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        ::chown(it.next().toLocal8Bit().constData(), uid, gid);
 
     m_process.start(binary(), {QStringLiteral("-F"), QStringLiteral("-c"), confPath});
     m_process.closeWriteChannel();
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
-        return false;
+        return Launch::Failed;
     }
-    // Until it answers or ends, however slow a busy machine makes its start.
-    while (m_process.state() != QProcess::NotRunning) {
+    // Until it greets as this server or ends, however slow a busy machine makes its start; one
+    // silent for two minutes is given up.
+    const QDeadlineTimer limit(120000);
+    while (m_process.state() != QProcess::NotRunning && !limit.hasExpired()) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-        if (probe.waitForConnected(1000) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("+OK"))
-            return true;
-        QThread::msleep(100);
+        if (probe.waitForConnected(1000)) {
+            QByteArray answer;
+            while (!answer.contains('\n') && probe.waitForReadyRead(2000))
+                answer += probe.readAll();
+            if (answer.trimmed() == greeting)
+                return Launch::Ready;
+        }
+        // Also notices the end: the process's state is updated only while waiting on it.
+        m_process.waitForFinished(100);
     }
-    QFile log(m_dir + QStringLiteral("/dovecot.log"));
-    log.open(QIODevice::ReadOnly);
-    m_error = QString::fromLocal8Bit(m_process.readAllStandardError() + log.readAll());
-    return false;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QFile logFile(log);
+    logFile.open(QIODevice::ReadOnly);
+    const QByteArray said = m_process.readAllStandardError() + logFile.readAll();
+    m_error = QString::fromLocal8Bit(said);
+    if (!limit.hasExpired() && said.contains(QByteArray("listen(127.0.0.1, ") + QByteArray::number(m_port)
+                                             + ") failed: Address already in use"))
+        return Launch::PortTaken;
+    if (limit.hasExpired())
+        m_error.prepend(QStringLiteral("no greeting from dovecot in two minutes\n"));
+    return Launch::Failed;
 }

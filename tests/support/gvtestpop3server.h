@@ -13,7 +13,6 @@ public:
     ~GVTestPop3Server();
 
     static QString binary();     // empty when dovecot is not installed
-    static int freePort();
 
     // Puts a message into the mailbox; call before start().
     bool addMessage(const QByteArray& data);
@@ -22,6 +21,12 @@ public:
     QString errorText() const { return m_error; }
 
 private:
+    enum class Launch { Ready, PortTaken, Failed };
+    // A port to name in the configuration, outside the range the system gives out by itself.
+    static int candidatePort();
+    // One start of dovecot on m_port.
+    Launch launch(uint uid, uint gid);
+
     QString m_dir;
     QProcess m_process;
     int m_port = 0;

@@ -1,7 +1,6 @@
 #include "gvtestsmtpserver.h"
 
-#include "gvtestpop3server.h"
-
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,9 +68,11 @@ bool GVTestSmtpServer::launch(const QStringList& extra)
         m_error = QStringLiteral("python3 with aiosmtpd not installed");
         return false;
     }
-    m_port = m_wantedPort ? m_wantedPort : GVTestPop3Server::freePort();
+    // Port 0: the server binds a free port itself and says which; one chosen here and bound
+    // there later could be taken by another program in between.
+    m_port = 0;
     const QStringList args = QStringList{QStringLiteral(GV_MAILTEST_SOURCE_DIR "/smtpcapture.py"),
-                                         QString::number(m_port), m_dir.path()} + extra;
+                                         QString::number(m_wantedPort), m_dir.path()} + extra;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(py, args);
     m_process.closeWriteChannel();
@@ -79,14 +80,28 @@ bool GVTestSmtpServer::launch(const QStringList& extra)
         m_error = m_process.errorString();
         return false;
     }
-    // Until the server's word or its end, however slow a busy machine makes its start.
+    // Until the server's word or its end, however slow a busy machine makes its start; a server
+    // silent for two minutes is given up.
+    const QDeadlineTimer limit(120000);
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(-1)) {
-            m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
+        if (!m_process.waitForReadyRead(int(qMax<qint64>(1, limit.remainingTime())))) {
+            const bool running = m_process.state() != QProcess::NotRunning;
+            if (running) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+            m_error = (running ? QStringLiteral("no word from the server in two minutes\n") : QString())
+                + QString::fromLocal8Bit(m_process.readAllStandardError());
             return false;
         }
     }
-    return m_process.readLine().startsWith("READY");
+    const QByteArray line = m_process.readLine().trimmed();
+    if (!line.startsWith("READY ")) {
+        m_error = QString::fromLocal8Bit(line + '\n' + m_process.readAllStandardError());
+        return false;
+    }
+    m_port = line.mid(6).toInt();
+    return m_port > 0;
 }
 
 QList<GVTestSmtpServer::Received> GVTestSmtpServer::received() const

@@ -31,7 +31,8 @@ public:
     bool startDiscarding();
     // TLS with a self-signed certificate no authority vouches for: from the start, or by STARTTLS.
     bool startUntrusted(bool implicitTls);
-    // The next start listens on this port instead of a free one (0: a free one again).
+    // The next start listens on this port instead of a free one the server binds itself (0: a
+    // free one again); that start fails when another program holds the port.
     void setPort(int port) { m_wantedPort = port; }
     int port() const { return m_port; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); } // host:port

@@ -3,7 +3,8 @@
 Usage: smtpcapture.py PORT OUTDIR [--reject ADDRESS] [--auth USER:PASSWORD]
                       [--tls CERT KEY] [--starttls CERT KEY] [--discard]
 Each accepted message is written to OUTDIR as <n>.eml (the DATA after dot-unstuffing) and
-<n>.json (envelope sender, recipients, whether the session logged in). Prints READY once listening.
+<n>.json (envelope sender, recipients, whether the session logged in). PORT 0 lets the system
+choose a free port as the server binds it. Prints "READY <port>" once listening on 127.0.0.1.
 With --discard nothing is written: a peer for benchmarks that is not itself the bottleneck.
 """
 import argparse
@@ -75,7 +76,8 @@ def main():
     server = loop.run_until_complete(
         loop.create_server(lambda: SMTP(handler, loop=loop, **options), '127.0.0.1', args.port,
                            ssl=context if args.tls else None))
-    print('READY', flush=True)
+    # The port bound, as the caller cannot know it beforehand without a race for it.
+    print('READY %d' % server.sockets[0].getsockname()[1], flush=True)
     try:
         loop.run_forever()
     finally:

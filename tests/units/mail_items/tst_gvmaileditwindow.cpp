@@ -11,6 +11,7 @@
 #include "gvmessagebox.h"
 #include "gvotherprogram.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestsmtpserver.h"
 #include "gvtestenv.h"
 #include "gvunittesthost.h"
@@ -268,11 +269,17 @@ void tst_GVMailEditWindow::cleanup()
         dlg->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // A send pass the test started ("Wyślij" also to a server nobody answers on) claims and gives
+    // back outbox rows on the mailer's own connection until it ends, and warns as it ends: the
+    // rows cannot go meanwhile, nor may its warning reach the next test.
+    QTRY_VERIFY2_WITH_TIMEOUT(!unit()->mailer()->isSending(), "the send pass did not end", 60000);
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
-    QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_SIGNATURE", "GV_MAIL_ATTACHEMENT"})
-        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QString error;
+    QVERIFY2(GVTestDatabase::emptyTables({QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_ACCOUNT"),
+                                          QStringLiteral("GV_MAIL_SIGNATURE"), QStringLiteral("GV_MAIL_ATTACHEMENT")},
+                                         &error),
+             qPrintable(error));
 }
 
 void tst_GVMailEditWindow::draftSavedAndReopenedWithEveryField()
@@ -549,7 +556,18 @@ void tst_GVMailEditWindow::chosenOfTwoAccountsOfOneAddressSends()
     }
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_ACCOUNT FROM GV_MAIL_ITEMS WHERE SUBJECT = '%1'").arg(subject)), expected);
-    QTRY_VERIFY_WITH_TIMEOUT(through.acceptedCount() == 1 && !unit()->mailer()->isSending(), 20000);
+    // Told when the message does not arrive: how far it got.
+    const auto progress = [&] {
+        return QStringLiteral("accepted %1 (other server %2), sending %3, folders %4, claims %5, last box: %6")
+            .arg(through.acceptedCount())
+            .arg(other.acceptedCount())
+            .arg(unit()->mailer()->isSending())
+            .arg(value(QStringLiteral("SELECT LIST(ID_GV_MAIL_DIR) FROM GV_MAIL_ITEMS")).toString(),
+                 value(QStringLiteral("SELECT LIST(COALESCE(SEND_CLAIM, 0)) FROM GV_MAIL_ITEMS")).toString(),
+                 GVMessageBox::history().isEmpty() ? QString() : GVMessageBox::last().text);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(through.acceptedCount() == 1 && !unit()->mailer()->isSending(), qPrintable(progress()),
+                              60000);
     QCOMPARE(other.acceptedCount(), 0);
     GVMail got;
     got.setData(through.received().first().data);

@@ -206,13 +206,17 @@ void tst_GVMailer::init()
 
 void tst_GVMailer::cleanup()
 {
-    QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT", "GV_MAIL_SENDER"})
-        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // A send pass still under way writes outbox rows on its own connection: the rows go after it.
+    QTRY_VERIFY2_WITH_TIMEOUT(!unit()->mailer()->isSending(), "the send pass did not end", 60000);
+    QString error;
+    const bool emptied = GVTestDatabase::emptyTables({QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_ATTACHEMENT"),
+                                                      QStringLiteral("GV_MAIL_ACCOUNT"), QStringLiteral("GV_MAIL_SENDER")},
+                                                     &error);
     unit()->updateServers();
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(emptied, qPrintable(error));
 }
 
 // First in the run: the process's first distribution has transaction id 0.
@@ -994,11 +998,13 @@ void tst_GVMailer::failingServerEndsPassWithOneWarning()
     if (failure == QLatin1String("login")) {
         QVERIFY2(real.start(QString(), QStringLiteral("ewa:DobreHaslo1")), qPrintable(real.errorText()));
         host = QStringLiteral("ewa:ZleHaslo2@127.0.0.1:%1").arg(real.port());
+    } else if (failure == QLatin1String("refused")) {
+        // A port nobody listens on: below 1024, so no other test's server takes it meanwhile, as
+        // it could a port just let go.
+        host = QStringLiteral("127.0.0.1:1");
     } else {
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         host = QStringLiteral("127.0.0.1:%1").arg(peer.serverPort());
-        if (failure == QLatin1String("refused"))
-            peer.close();
         connect(&peer, &QTcpServer::newConnection, &peer, [&] {
             while (QTcpSocket* s = peer.nextPendingConnection()) {
                 ++connections;

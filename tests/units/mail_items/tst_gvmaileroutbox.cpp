@@ -133,12 +133,12 @@ void tst_GVMailerOutbox::init()
 
 void tst_GVMailerOutbox::cleanup()
 {
-    QSqlQuery q;
-    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
-    q.exec(QStringLiteral("DELETE FROM GV_MAIL_SENDER"));
-    q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
+    QString error;
+    const bool emptied = GVTestDatabase::emptyTables(
+        {QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_SENDER"), QStringLiteral("GV_MAIL_ACCOUNT")}, &error);
     delete m_server;
     m_server = nullptr;
+    QVERIFY2(emptied, qPrintable(error));
 }
 
 void tst_GVMailerOutbox::fillOutbox(int count)

@@ -322,11 +322,14 @@ void tst_GVMailFindWindow::cleanup()
     GVSettings::removeEntry(QStringLiteral("SETTINGS:TABLAYOUT"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // A send pass still under way writes outbox rows on its own connection, and warns as it ends.
+    QTRY_VERIFY2_WITH_TIMEOUT(!unit()->mailer()->isSending(), "the send pass did not end", 60000);
     GVMessageBox::clearHistory();
-    QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT", "GV_MAIL_BULK"})
-        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QString error;
+    const bool emptied = GVTestDatabase::emptyTables(
+        {QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_ACCOUNT"), QStringLiteral("GV_MAIL_BULK")}, &error);
     unit()->updateServers();
+    QVERIFY2(emptied, qPrintable(error));
 }
 
 void tst_GVMailFindWindow::foldersFilterTheList()
@@ -1038,15 +1041,16 @@ void tst_GVMailFindWindow::roundEndShownInStatusBar()
     if (GVTestSmtpServer::python().isEmpty() || GVTestPop3Server::binary().isEmpty())
         QSKIP("no SMTP (python3-aiosmtpd) or POP3 (dovecot) test server installed");
     GVTestSmtpServer smtp;
-    int smtpPort = GVTestPop3Server::freePort();
+    // Not reached: a port nobody listens on (below 1024, so no other test's server takes it).
+    QString smtpAddress = QStringLiteral("127.0.0.1:1");
     if (smtpUp) {
         QVERIFY2(smtp.start(), qPrintable(smtp.errorText()));
-        smtpPort = smtp.port();
+        smtpAddress = smtp.address();
     }
     GVTestPop3Server pop3;
     QVERIFY(pop3.addMessage(message(QStringLiteral("Oferta"))));
     QVERIFY2(pop3.start(QStringLiteral("ewa"), QStringLiteral("Haslo#1")), qPrintable(pop3.errorText()));
-    QVERIFY(useServers(QStringLiteral("127.0.0.1:%1").arg(smtpPort), pop3.port()));
+    QVERIFY(useServers(smtpAddress, pop3.port()));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
     GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Spotkanie"), QStringLiteral("O 10."));

@@ -8,6 +8,7 @@
 #include "gvmessagebox.h"
 #include "gvotherprogram.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestfile.h"
 #include "gvunittesthost.h"
@@ -134,15 +135,19 @@ void tst_GVMailItemsUnit::cleanup()
 {
     if (GVUnit* u = unit(); u && u->findWindow())
         u->findWindow()->close();
-    QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_BULK", "GV_MAIL_ATTACHEMENT", "GV_MAIL_ACCOUNT"})
-        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    // A send pass still under way writes outbox rows on its own connection: the rows go after it.
+    QTRY_VERIFY2_WITH_TIMEOUT(!unit()->mailer()->isSending(), "the send pass did not end", 60000);
+    QString error;
+    const bool emptied = GVTestDatabase::emptyTables({QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_BULK"),
+                                                      QStringLiteral("GV_MAIL_ATTACHEMENT"), QStringLiteral("GV_MAIL_ACCOUNT")},
+                                                     &error);
     unit()->updateServers();
     GVMessageBox::clearAnswers();
     GVMessageBox::clearHistory();
     sent.clear();
     errors.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(emptied, qPrintable(error));
 }
 
 void tst_GVMailItemsUnit::idsZeroOrLessNeedNoRow()

@@ -4,6 +4,7 @@
 #include "gvmailer.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
+#include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestscriptedpop3server.h"
 #include "gvotherprogram.h"
@@ -284,10 +285,11 @@ void tst_GVMailReceive::cleanupTestCase()
 
 void tst_GVMailReceive::cleanup()
 {
-    QSqlQuery q;
-    for (const char* table : {"GV_MAIL_ITEMS", "GV_MAIL_ACCOUNT"})
-        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QString error;
+    const bool emptied =
+        GVTestDatabase::emptyTables({QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_MAIL_ACCOUNT")}, &error);
     unit()->updateServers();
+    QVERIFY2(emptied, qPrintable(error));
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     GVMessageBox::clearHistory();
 }
