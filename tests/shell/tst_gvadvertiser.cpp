@@ -267,9 +267,8 @@ void tst_GVAdvertiser::failedDownloadDeletesNothing()
         QVERIFY(server.start());
         base = server.base();
     } else {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        base = QStringLiteral("http://127.0.0.1:%1/adv/").arg(closed.serverPort());
+        // Nobody listens on port 1 of this machine; a port just let go could be another test's by now.
+        base = QStringLiteral("http://127.0.0.1:1/adv/");
     }
     GVSettings::writeEntry("SETTINGS:ADVERT_SERVER", base);
     GVAdvertiser adv;

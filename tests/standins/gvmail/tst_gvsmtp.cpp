@@ -548,18 +548,24 @@ void tst_GVSmtp::serverOfferingTlsLaterIsAskedForIt()
         ? QString()
         : credentials.left(colon) + QLatin1Char(':')
             + QString::fromLatin1(QUrl::toPercentEncoding(credentials.mid(colon + 1))) + QLatin1Char('@');
-    int port = 0;
-    {
-        GVTestSmtpServer plain;
-        QVERIFY2(plain.start(QString(), credentials), qPrintable(plain.errorText()));
-        port = plain.port();
-        GVSmtp smtp(QStringLiteral("smtp://") + login + plain.address());
-        const QString text = outcomeOfOne(smtp, QStringLiteral("Bez szyfrowania"));
-        QVERIFY2(text.isEmpty(), qPrintable(text));
-    }
+    // The second server takes the first one's port once it is let go; another program may take
+    // it first, which the server says: then the two start again on another port.
     GVTestSmtpServer secured;
-    secured.setPort(port);
-    QVERIFY2(secured.startUntrusted(false), qPrintable(secured.errorText()));
+    for (int attempt = 1;; ++attempt) {
+        int port = 0;
+        {
+            GVTestSmtpServer plain;
+            QVERIFY2(plain.start(QString(), credentials), qPrintable(plain.errorText()));
+            port = plain.port();
+            GVSmtp smtp(QStringLiteral("smtp://") + login + plain.address());
+            const QString text = outcomeOfOne(smtp, QStringLiteral("Bez szyfrowania"));
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+        }
+        secured.setPort(port);
+        if (secured.startUntrusted(false))
+            break;
+        QVERIFY2(attempt < 10 && secured.errorText().contains(QLatin1String("in use")), qPrintable(secured.errorText()));
+    }
     GVSmtp smtp(QStringLiteral("smtp://") + login + secured.address());
     const QString text = outcomeOfOne(smtp, QStringLiteral("Tylko bezpiecznie"));
     QVERIFY2(text.contains(QStringLiteral("zabezpieczyć")), qPrintable(text));
@@ -582,11 +588,11 @@ void tst_GVSmtp::serverFaults()
     QFETCH(QString, server);
     QFETCH(QString, expected);
     GVSettings::writeEntry(QStringLiteral("MAIL:TIMEOUT"), 1);
+    // Nobody listens on port 1 of this machine; a port just let go could be another test's by now.
     QTcpServer peer;
-    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = peer.serverPort();
-    if (server == QLatin1String("closed"))
-        peer.close();
+    if (server != QLatin1String("closed"))
+        QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server == QLatin1String("closed") ? 1 : peer.serverPort();
     int connections = 0;
     connect(&peer, &QTcpServer::newConnection, &peer, [&] {
         while (QTcpSocket* s = peer.nextPendingConnection()) {
