@@ -1,6 +1,7 @@
 #include "gveditwindow.h"
 
 #include "gvappwindow.h"
+#include "gvbusycursor.h"
 #include "gvdeferredboxes.h"
 #include "gvform.h"
 #include "gvmessagebox.h"
@@ -371,13 +372,16 @@ bool GVEditWindow::saveObject()
     if (d->saving)
         return false;
     const int idBefore = d->currentId;
-    // What the save tells its user comes once its transaction is over, committed or rolled back.
+    // What the save tells its user comes once its transaction is over, committed or rolled back,
+    // and with the wait cursor gone.
     GVDeferredBoxes tellAfterwards;
-    GVAppWindow::startTransaction();
     d->saving = true;
     d->saveFailed = false;
     d->closePending = false;
     d->refusedField = nullptr;
+    // A close asked for while the screen is brought up to date waits for the commit, as later on.
+    const GVBusyCursor busy;
+    GVAppWindow::startTransaction();
     leaveEditedField();
     emit beforeSave();
 

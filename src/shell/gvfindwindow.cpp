@@ -1,6 +1,7 @@
 #include "gvfindwindow.h"
 
 #include "gvappwindow.h"
+#include "gvbusycursor.h"
 #include "gvdbfield.h"
 #include "gvdbtable.h"
 #include "gvdeferredboxes.h"
@@ -28,6 +29,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSqlIndex>
 #include <QTableWidget>
@@ -66,6 +68,8 @@ public:
     QVariantList savedIds;
     QVariantList deletedIds;
     QList<GVToolBarFilter*> filters;
+    // A delete under way: the window events its write lets through start no second one.
+    bool deleting = false;
     bool canDelete = true;
     QString deleteCaption;
     QString deleteText;
@@ -735,8 +739,9 @@ void GVFindWindow::editObject()
 
 void GVFindWindow::deleteObject()
 {
-    if (!d->unit)
+    if (!d->unit || d->deleting)
         return;
+    const QScopedValueRollback<bool> deleting(d->deleting, true);
     if (!d->unit->canDelete(this))
         return;
     if (!checkAccess(QStringLiteral("DELETE")))
@@ -766,6 +771,8 @@ void GVFindWindow::deleteObject()
     bool taken = false;
     {
         GVDeferredBoxes tellAfterwards;
+        // Ends before the boxes the delete raised are shown.
+        const GVBusyCursor busy;
         if (own)
             GVAppWindow::startTransaction();
         cursor->primeDelete();

@@ -1,5 +1,6 @@
 #include "gvmessagebox.h"
 
+#include "gvbusycursor.h"
 #include "gvdeferredboxes.h"
 #include "gvmessagehandler.h"
 
@@ -46,6 +47,20 @@ int escapeOf(const QStringList& buttons, int escapeButton)
     return buttons.size() == 1 ? 0 : -1;
 }
 
+// A box waits for the user: it shows the arrow, not the wait cursor of a write going on around it,
+// which comes back once the box is answered.
+class ArrowWhileAsking
+{
+public:
+    ArrowWhileAsking() : m_levels(GVBusyCursor::lift()) {}
+    ~ArrowWhileAsking() { GVBusyCursor::resume(m_levels); }
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+private:
+    const int m_levels;
+};
+
 QString startIn(const QString& dir)
 {
     if (dir.isEmpty())
@@ -62,6 +77,7 @@ int GVMessageBox::show(QWidget* parent, Icon icon, const QString& caption, const
 {
     if (GVDeferredBoxes::take(parent, icon, caption, text, buttons, defaultButton, escapeButton, detail))
         return defaultButton >= 0 ? defaultButton : 0;
+    const ArrowWhileAsking arrow;
     if (state().scripted) {
         Record r;
         r.icon = icon;
@@ -146,6 +162,7 @@ bool GVMessageBox::yesNo(QWidget* parent, const QString& caption, const QString&
 
 static QString scriptedText(GVMessageBox::Icon, const QString& caption, const QString& text, bool* ok)
 {
+    const ArrowWhileAsking arrow;
     GVMessageBox::Record r;
     r.caption = caption;
     r.text = text;
@@ -167,6 +184,7 @@ QString GVMessageBox::getOpenFileName(QWidget* parent, const QString& caption, c
 {
     if (state().scripted)
         return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    const ArrowWhileAsking arrow;
     return QFileDialog::getOpenFileName(parent, caption, startIn(dir), filter);
 }
 
@@ -175,6 +193,7 @@ QString GVMessageBox::getSaveFileName(QWidget* parent, const QString& caption, c
 {
     if (state().scripted)
         return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    const ArrowWhileAsking arrow;
     return QFileDialog::getSaveFileName(parent, caption, startIn(dir), filter);
 }
 
@@ -182,6 +201,7 @@ QString GVMessageBox::getExistingDirectory(QWidget* parent, const QString& capti
 {
     if (state().scripted)
         return scriptedText(NoIcon, caption, startIn(dir), nullptr);
+    const ArrowWhileAsking arrow;
     return QFileDialog::getExistingDirectory(parent, caption, startIn(dir));
 }
 
@@ -190,6 +210,7 @@ QString GVMessageBox::getText(QWidget* parent, const QString& caption, const QSt
 {
     if (state().scripted)
         return scriptedText(NoIcon, caption, label, ok);
+    const ArrowWhileAsking arrow;
     return QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, ok);
 }
 

@@ -1,6 +1,7 @@
 #include "gvcontractoragentspage.h"
 
 #include "gvappwindow.h"
+#include "gvbusycursor.h"
 #include "gveditwindow.h"
 #include "gvmessagebox.h"
 #include "gvrepresentativeunit.h"
@@ -204,11 +205,15 @@ void GVContractorAgentsPage::removeLink()
                                 "kartotece reprezentantów.")
                                  .arg(name)))
         return;
+    // Read before the wait cursor brings the screen up to date, which may read the list again.
+    const int contractor = window->currentId();
+    const QVariant representative = first->data(Qt::UserRole);
+    const GVBusyCursor busy;
     GVTransactionGuard tx;
     QSqlQuery q;
     q.prepare(QStringLiteral("DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? AND ID_GV_REPRESENTATIVE = ?"));
-    q.addBindValue(window->currentId());
-    q.addBindValue(first->data(Qt::UserRole));
+    q.addBindValue(contractor);
+    q.addBindValue(representative);
     if (!q.exec())
         tx.fail(q.lastError().text());
     if (!tx.commit()) {

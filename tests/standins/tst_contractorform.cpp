@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -737,7 +738,28 @@ void tst_ContractorForm::removedLinkLetsRepresentativeGo()
     page.list->selectRow(0);
     QCOMPARE(page.list->item(0, 1)->text(), QStringLiteral("Odlaczany%1").arg(made));
     GVMessageBox::enqueueAnswer(answer);
+    // The link's delete shows the wait cursor until it is over, the question the arrow.
+    const auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return !c ? QStringLiteral("arrow") : c->shape() == Qt::WaitCursor ? QStringLiteral("wait") : QStringLiteral("other");
+    };
+    QStringList whileWriting;
+    QString atQuestion;
+    const QMetaObject::Connection written = connect(GVAppWindow::get(), &GVAppWindow::onChangeData, this,
+                                                    [&](const QString& table) {
+                                                        if (table == QLatin1String("GV_CONTRACTOR_AGENTS"))
+                                                            whileWriting << shown();
+                                                    });
+    GVMessageBox::setResponder([&](const GVMessageBox::Record&) {
+        atQuestion = shown();
+        return -1;
+    });
     page.remove->click();
+    GVMessageBox::setResponder(nullptr);
+    disconnect(written);
+    QCOMPARE(atQuestion, QStringLiteral("arrow"));
+    QCOMPARE(whileWriting, removed ? QStringList{QStringLiteral("wait")} : QStringList());
+    QCOMPARE(shown(), QStringLiteral("arrow"));
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Usuwanie powiązania"));
     const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_REPRESENTATIVE = %1");
     QCOMPARE(scalar(links.arg(rep)), removed ? 0 : 1);

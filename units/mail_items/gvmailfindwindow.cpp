@@ -1,6 +1,7 @@
 #include "gvmailfindwindow.h"
 
 #include "gvappwindow.h"
+#include "gvbusycursor.h"
 #include "gvform.h"
 #include "gvmail.h"
 #include "gvmailbrowser.h"
@@ -40,6 +41,8 @@ struct GVMailFindWindow::Private
     QPointer<GVPropsMenu> popupMenu;
     int previewId = -1;
     bool holdPreview = false;   // rows read back: the list's passing changes of row are not choices
+    // A delete under way: the window events its write lets through start no second one.
+    bool deleting = false;
 };
 
 GVMailFindWindow::GVMailFindWindow(QWidget* parent, const char* name, int mode)
@@ -381,8 +384,9 @@ int GVMailFindWindow::folderOf(int id) const
 void GVMailFindWindow::deleteObject()
 {
     auto* mailUnit = qobject_cast<GVMailItemsUnit*>(unit());
-    if (!mailUnit)
+    if (!mailUnit || d->deleting)
         return;
+    const QScopedValueRollback<bool> deleting(d->deleting, true);
     const QList<int> ids = getSelectedIds(0);
     QList<int> toErase;
     QList<int> toMove;
@@ -395,7 +399,10 @@ void GVMailFindWindow::deleteObject()
         else
             toMove.append(id);
     }
-    mailUnit->moveMailsToFolder(toMove, 4);
+    if (!toMove.isEmpty()) {
+        const GVBusyCursor busy;
+        mailUnit->moveMailsToFolder(toMove, 4);
+    }
     if (toErase.isEmpty()) {
         onUpdateGui();
         deleteObjectPrintWarnig(refused);
@@ -408,7 +415,10 @@ void GVMailFindWindow::deleteObject()
         QStringList() << tr("Usuń") << tr("Anuluj"), 0, 1);
     if (answer != 0)
         return;
-    mailUnit->eraseMails(toErase);
+    {
+        const GVBusyCursor busy;
+        mailUnit->eraseMails(toErase);
+    }
     onUpdateGui();
     deleteObjectPrintWarnig(refused);
 }

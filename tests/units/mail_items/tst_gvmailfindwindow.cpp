@@ -34,8 +34,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,7 +428,25 @@ void tst_GVMailFindWindow::deleteFromDeletedItemsErases()
     QCOMPARE(listed(), (QList<int>{a, keep}));
     select({a});
     GVMessageBox::enqueueAnswer(QStringLiteral("Usuń"));
+    // What runs once the question is answered, before the message goes, sees the screen as the
+    // user sees it while the message goes: the wait cursor, the question shown with the arrow.
+    QObject answered;
+    QString atQuestion;
+    QString whileErasing = QStringLiteral("nothing ran");
+    const auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return !c ? QStringLiteral("arrow") : c->shape() == Qt::WaitCursor ? QStringLiteral("wait") : QStringLiteral("other");
+    };
+    GVMessageBox::setResponder([&](const GVMessageBox::Record&) {
+        atQuestion = shown();
+        QTimer::singleShot(0, &answered, [&] { whileErasing = shown(); });
+        return -1;
+    });
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
     fw->deleteObject();
+    QCOMPARE(atQuestion, QStringLiteral("arrow"));
+    QCOMPARE(whileErasing, QStringLiteral("wait"));
+    QCOMPARE(shown(), QStringLiteral("arrow"));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID=%1").arg(keep)), 1);
