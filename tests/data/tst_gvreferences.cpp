@@ -2,6 +2,7 @@
 #include "gvreferenceerror.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestolderrows.h"
 #include "gvtestheldchange.h"
 #include "gvwaitlimit.h"
 
@@ -485,42 +486,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     }
     QString error;
     QVERIFY2(GVTestDatabase::applyScripts(before.path(), &error), qPrintable(error));
-    // Lost: city 9, country 77, account 88, contractor 999, representative 66, template 888.
-    // Nothing: -1 and NULL. There: city 1, city 3 (renamed since its name was copied), country 1,
-    // account 301, contractors 102 and 103, representative 51, template 402.
-    QVERIFY(m_db->exec(QStringList{
-        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (1, 'Kraków')"),
-        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (3, 'Stara Wieś')"),
-        QStringLiteral("INSERT INTO GV_CITY (ID, NAME) VALUES (9, 'Skasowo')"),
-        QStringLiteral("INSERT INTO GV_COUNTRY (ID, COUNTRY) VALUES (1, 'Polska')"),
-        QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID, MAIL) VALUES (301, 'biuro@example.com')"),
-        QStringLiteral("INSERT INTO GV_REPRESENTATIVE (ID, NAME, LASTNAME) VALUES (51, 'Anna', 'Kowalska')"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (101, 'A', 'A', 9)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY) VALUES (102, 'B', 'B', 1)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, ID_GV_CITY, VERSION) VALUES (103, 'C', 'C', 3, 4)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, CITY, ID_GV_CITY) VALUES (104, 'D', 'Ręczne', -1)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR (ID, SYMBOL, CITY) VALUES (105, 'E', 'Bez klucza')"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY, ZIP) VALUES (201, 102, 1, 77, '30-001')"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY) VALUES (202, 101, 9, 1)"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, CITY, VERSION) VALUES (203, 999, -1, 'Ręczne', 2)"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY, ID_GV_COUNTRY, CITY) VALUES (204, -1, 9, 77, 'x')"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES (205, 103, 3)"),
-        QStringLiteral("INSERT INTO GV_ADDRESS (ID, ADDRESS) VALUES (206, 'Nigdzie')"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, BODY, ID_GV_MAIL_ACCOUNT) VALUES (401, 'lost', 'treść', 88)"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, BODY, ID_GV_MAIL_ACCOUNT) VALUES (402, 'kept', 'treść', 301)"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT, ID_GV_MAIL_ACCOUNT) VALUES (403, 'none', -1)"),
-        QStringLiteral("INSERT INTO GV_MAIL_ITEMS (ID, SUBJECT) VALUES (404, 'null')"),
-        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR) VALUES (501, 'n', 66, 999)"),
-        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE, ID_GV_CONTRACTOR) VALUES (502, 'o', 51, 102)"),
-        QStringLiteral("INSERT INTO GV_CONTACT (ID, NOTE, ID_GV_REPRESENTATIVE) VALUES (503, 'p', -1)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (601, 102, 51)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) VALUES (602, 999, 66)"),
-        QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID, ID_GV_CONTRACTOR, NAME) VALUES (603, -1, 'Jan')"),
-        QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (701, 'm', 402)"),
-        QStringLiteral("INSERT INTO GV_MAIL_BULK (ID, NAME, ID_GV_MAIL_ITEMS) VALUES (702, 'n', 888)"),
-        QStringLiteral("DELETE FROM GV_CITY WHERE ID = 9"),
-        QStringLiteral("UPDATE GV_CITY SET NAME = 'Nowa Wieś' WHERE ID = 3"),
-    }));
+    QVERIFY(m_db->exec(GVTestOlderRows::statements()));
     const QStringList tables{QStringLiteral("GV_CONTRACTOR"), QStringLiteral("GV_ADDRESS"), QStringLiteral("GV_MAIL_ITEMS"),
                              QStringLiteral("GV_CONTACT"), QStringLiteral("GV_CONTRACTOR_AGENTS"),
                              QStringLiteral("GV_MAIL_BULK")};
@@ -528,7 +494,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     QHash<int, qint64> writtenBefore;
     for (const QString& table : tables)
         rowsBefore << rowsOf(table, &writtenBefore);
-    QCOMPARE(rowsBefore.size(), 23);
+    QCOMPARE(rowsBefore.size(), 24);
     QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 103")).toString(), QStringLiteral("Stara Wieś"));
 
     QVERIFY2(GVTestDatabase::applyScripts(updates, &error), qPrintable(error));
@@ -544,7 +510,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
         if (writtenAfter.value(it.key()) != it.value())
             rewritten << it.key();
     std::sort(rewritten.begin(), rewritten.end());
-    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 502, 601, 701}));
+    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 502, 601, 604, 701}));
 
     const auto row = [](const QString& sql) { return scalar(sql).toString(); };
     const auto checks = [&row](const QString& table, const QString& keys) {
@@ -561,7 +527,7 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     QCOMPARE(checks(QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("ID_GV_MAIL_ACCOUNT")),
              QStringLiteral("401:- 402:301 403:- 404:-"));
     QCOMPARE(checks(QStringLiteral("GV_CONTRACTOR_AGENTS"), QStringLiteral("ID_GV_CONTRACTOR,ID_GV_REPRESENTATIVE")),
-             QStringLiteral("601:102/51 602:-/- 603:-/-"));
+             QStringLiteral("601:102/51 602:-/- 603:-/- 604:103/52"));
     QCOMPARE(checks(QStringLiteral("GV_CONTACT"), QStringLiteral("ID_GV_REPRESENTATIVE,ID_GV_CONTRACTOR")),
              QStringLiteral("501:-/- 502:51/102 503:-/-"));
     QCOMPARE(checks(QStringLiteral("GV_MAIL_BULK"), QStringLiteral("ID_GV_MAIL_ITEMS")), QStringLiteral("701:402 702:-"));
