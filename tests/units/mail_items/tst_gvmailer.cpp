@@ -11,17 +11,20 @@
 #include "gvtestdatabase.h"
 #include "gvtestdeepmessage.h"
 #include "gvtestenv.h"
+#include "gvtestheldchange.h"
 #include "gvtestpop3server.h"
 #include "gvtestscriptedsmtpserver.h"
 #include "gvtestsmtpserver.h"
 #include "gvotherprogram.h"
 #include "gvunittesthost.h"
+#include "gvwaitlimit.h"
 #include "gvxfindcombobox.h"
 #include "ledgerhost.h"
 
 #include <QComboBox>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTcpServer>
@@ -763,18 +766,24 @@ void releaseOnWaiting(QtMsgType type, const QMessageLogContext& context, const Q
 void tst_GVMailer::endWhileServerAnswersSendsNothingTwice_data()
 {
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("the server takes it") << QByteArray("250 2.0.0 OK queued");
-    QTest::newRow("the server refuses it") << QByteArray("554 5.7.1 Message refused");
+    QTest::addColumn<bool>("held"); // another program holds a change of the message claimed next
+    QTest::newRow("the server takes it") << QByteArray("250 2.0.0 OK queued") << false;
+    QTest::newRow("the server refuses it") << QByteArray("554 5.7.1 Message refused") << false;
+    QTest::newRow("the server takes it, the next message held") << QByteArray("250 2.0.0 OK queued") << true;
 }
 
 // The program ends while a server slow to answer has the whole text of a pass's second message
 // (its final dot came, its answer is held): the end waits for the server's answer and files the
 // message it took, or leaves the one it refused in the outbox; what never reached the server
 // stays there too, and nothing stays claimed. The next pass sends the rest: each message reaches
-// the server once. The server runs on a thread of its own, as the ending program waits.
+// the server once. The server runs on a thread of its own, as the ending program waits. Where
+// another program holds a change of the message the pass claimed next, not committed, the end
+// waits for it no longer than the limit: that message stays claimed by the program gone, and the
+// next pass sends it too.
 void tst_GVMailer::endWhileServerAnswersSendsNothingTwice()
 {
     QFETCH(QByteArray, answer);
+    QFETCH(bool, held);
     const bool taken = answer.startsWith("250");
     QThread serverThread;
     auto* server = new GVTestScriptedSmtpServer;
@@ -820,17 +829,46 @@ void tst_GVMailer::endWhileServerAnswersSendsNothingTwice()
             qInstallMessageHandler(previousHandler);
             answeringServer = nullptr;
         });
+        GVWaitLimit::setSeconds(2);
+        const auto restoreLimit = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
         auto program = std::make_unique<GVMailer>();
         program->sendAll();
         QVERIFY(waitFor([&] { return textsEnded >= 2; }));
+        std::unique_ptr<GVTestHeldChange> other;
+        if (held) {
+            // Once the pass has claimed the third message ahead (its committed claim is the word).
+            const QString third = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE SUBJECT = '%1' AND "
+                                                 "SEND_CLAIM > 0").arg(subjects.at(2));
+            QVERIFY(waitFor([&] { return scalar(third) == 1; }));
+            other = std::make_unique<GVTestHeldChange>(QStringList{
+                QStringLiteral("UPDATE GV_MAIL_ITEMS SET RCPT = RCPT WHERE SUBJECT = '%1'").arg(subjects.at(2))});
+            other->commit = false;
+            other->requireRows = true;
+            other->start();
+            QVERIFY(other->ran.tryAcquire(1, 60000));
+            QVERIFY2(other->ok, qPrintable(other->error));
+        }
         // On the server's word, before this thread hears anything more of the pass: the program ends.
+        QElapsedTimer ending;
+        ending.start();
         program.reset();
+        const qint64 took = ending.elapsed();
+        if (other) {
+            // The other program holds its change until told, long after the limit; the margin is
+            // for a busy machine.
+            QVERIFY2(took < 2000 + 8000, qPrintable(QString::number(took)));
+            other->end.release();
+            QVERIFY(other->wait(60000));
+        }
     }
     const QStringList sent = taken ? subjects.mid(0, 2) : subjects.mid(0, 1);
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 3 ORDER BY ID")), sent);
+    QStringList givenBack = subjects.mid(sent.size());
+    if (held)
+        givenBack.removeOne(subjects.at(2));
     QCOMPARE(column(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 2 AND SEND_CLAIM IS NULL "
                                    "ORDER BY ID")),
-             subjects.mid(sent.size()));
+             givenBack);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_SENDER")), 0);
     QCOMPARE(receivedSubjects(), sent);
 
