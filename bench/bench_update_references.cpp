@@ -28,7 +28,6 @@
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -36,17 +35,6 @@ namespace {
 using namespace Bench;
 
 const QString kUpdate = QStringLiteral("references_0001.update");
-
-QStringList orderOf(const QString& dir)
-{
-    QStringList order;
-    QFile f(dir + QStringLiteral("/order.update"));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (!line.trimmed().isEmpty())
-                order << line.trimmed();
-    return order;
-}
 
 bool exec(const QString& sql)
 {
@@ -60,21 +48,10 @@ bool exec(const QString& sql)
 // The database of the version before: the scripts of `updates` before the update, then the rows.
 bool buildBase(const QString& path, const QString& updates, int rows, int mails)
 {
-    const QStringList order = orderOf(updates);
-    const int at = order.indexOf(kUpdate);
+    const int at = int(GVTestDatabase::updateOrder(updates).indexOf(kUpdate));
     if (at < 0) {
         std::fprintf(stderr, "%s: no %s in order.update\n", qPrintable(updates), qPrintable(kUpdate));
         return false;
-    }
-    QTemporaryDir before;
-    for (const QString& name : order.mid(0, at))
-        if (!QFile::copy(updates + QLatin1Char('/') + name, before.filePath(name)))
-            return false;
-    {
-        QFile f(before.filePath(QStringLiteral("order.update")));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        f.write((order.mid(0, at).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
     QElapsedTimer t;
     t.start();
@@ -82,7 +59,7 @@ bool buildBase(const QString& path, const QString& updates, int rows, int mails)
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building);
     if (!GVDbConnection::createDatabase(building, &error) || !GVDbConnection::openDefault(building, &error)
-        || !GVTestDatabase::applyScripts(before.path(), &error)) {
+        || !GVTestDatabase::applyFirstScripts(updates, at, &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return false;
     }
@@ -202,7 +179,7 @@ int main(int argc, char* argv[])
          option(QStringLiteral("updates"), GVTestEnv::runDir() + QStringLiteral("/updates")).split(QLatin1Char(',')))
         folders << QFileInfo(f).absoluteFilePath();
     for (const QString& f : std::as_const(folders))
-        if (!orderOf(f).contains(kUpdate)) {
+        if (!GVTestDatabase::updateOrder(f).contains(kUpdate)) {
             std::fprintf(stderr, "%s: order.update does not hold %s\n", qPrintable(f), qPrintable(kUpdate));
             return 1;
         }

@@ -8,10 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QHash>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -423,36 +419,6 @@ void tst_GVReferences::rowOutlivingItsRecordSaves()
     QVERIFY(m_db->exec(QStringLiteral("UPDATE %1 SET %2 = -1 WHERE ID = %3").arg(table, key).arg(id)));
 }
 
-namespace {
-// Every row of table by ID, each column but the check columns as "NAME=value"; and, by ID, the
-// transaction that wrote the row's version read.
-QStringList rowsOf(const QString& table, QHash<int, qint64>* versions)
-{
-    QStringList rows;
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("SELECT T.*, T.RDB$RECORD_VERSION AS WRITTEN_BY FROM %1 T ORDER BY T.ID").arg(table))) {
-        qWarning("%s: %s", qPrintable(table), qPrintable(q.lastError().text()));
-        return rows;
-    }
-    while (q.next()) {
-        const QSqlRecord r = q.record();
-        QStringList columns;
-        for (int i = 0; i < r.count(); ++i) {
-            const QString name = r.fieldName(i);
-            if (name == QLatin1String("WRITTEN_BY") || GVReferenceError::isCheckColumn(name))
-                continue;
-            const QVariant v = r.value(i);
-            columns << name + QLatin1Char('=')
-                           + (v.isNull() ? QStringLiteral("NULL")
-                                         : v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
-                                                                                      : v.toString());
-        }
-        rows << table + QLatin1Char(' ') + columns.join(QLatin1Char(' '));
-        versions->insert(r.value(QStringLiteral("ID")).toInt(), r.value(QStringLiteral("WRITTEN_BY")).toLongLong());
-    }
-    return rows;
-}
-} // namespace
 
 // A database of the version before, holding rows that name records it lost (deleted), rows that
 // name nothing and rows that name records that are there, takes the update that brings the checks:
@@ -466,51 +432,27 @@ void tst_GVReferences::olderDatabaseTakesTheChecks()
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
     // The update scripts before the one that brings the checks.
     const QString updates = GVTestEnv::runDir() + QStringLiteral("/updates");
-    QTemporaryDir before(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
-    QStringList order;
-    {
-        QFile f(updates + QStringLiteral("/order.update"));
-        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (!line.trimmed().isEmpty())
-                order << line.trimmed();
-    }
-    const int checksAt = int(order.indexOf(QStringLiteral("references_0001.update")));
+    const int checksAt = int(GVTestDatabase::updateOrder(updates).indexOf(QStringLiteral("references_0001.update")));
     QVERIFY(checksAt > 0);
-    for (const QString& name : order.mid(0, checksAt))
-        QVERIFY(QFile::copy(updates + QLatin1Char('/') + name, before.filePath(name)));
-    {
-        QFile f(before.filePath(QStringLiteral("order.update")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        f.write((order.mid(0, checksAt).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    }
     QString error;
-    QVERIFY2(GVTestDatabase::applyScripts(before.path(), &error), qPrintable(error));
+    QVERIFY2(GVTestDatabase::applyFirstScripts(updates, checksAt, &error), qPrintable(error));
     QVERIFY(m_db->exec(GVTestOlderRows::statements()));
     const QStringList tables{QStringLiteral("GV_CONTRACTOR"), QStringLiteral("GV_ADDRESS"), QStringLiteral("GV_MAIL_ITEMS"),
                              QStringLiteral("GV_CONTACT"), QStringLiteral("GV_CONTRACTOR_AGENTS"),
                              QStringLiteral("GV_MAIL_BULK")};
-    QStringList rowsBefore;
-    QHash<int, qint64> writtenBefore;
-    for (const QString& table : tables)
-        rowsBefore << rowsOf(table, &writtenBefore);
-    QCOMPARE(rowsBefore.size(), 24);
+    const GVTestOlderRows::Snapshot before = GVTestOlderRows::snapshot(tables);
+    QCOMPARE(before.rows.size(), 24);
     QCOMPARE(scalar(QStringLiteral("SELECT CITY FROM GV_CONTRACTOR WHERE ID = 103")).toString(), QStringLiteral("Stara Wieś"));
 
     QVERIFY2(GVTestDatabase::applyScripts(updates, &error), qPrintable(error));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION = '$references-0001'")).toInt(), 1);
-    QStringList rowsAfter;
-    QHash<int, qint64> writtenAfter;
-    for (const QString& table : tables)
-        rowsAfter << rowsOf(table, &writtenAfter);
-    QCOMPARE(rowsAfter, rowsBefore);
+    const GVTestOlderRows::Snapshot after = GVTestOlderRows::snapshot(tables);
+    QCOMPARE(after.rows, before.rows);
     // Rewritten: the rows naming a record that is there, and no other.
-    QList<int> rewritten;
-    for (auto it = writtenBefore.cbegin(); it != writtenBefore.cend(); ++it)
-        if (writtenAfter.value(it.key()) != it.value())
-            rewritten << it.key();
-    std::sort(rewritten.begin(), rewritten.end());
-    QCOMPARE(rewritten, (QList<int>{102, 103, 201, 202, 205, 402, 502, 601, 604, 701}));
+    QCOMPARE(GVTestOlderRows::rewritten(before, after),
+             (QStringList{"GV_ADDRESS:201", "GV_ADDRESS:202", "GV_ADDRESS:205", "GV_CONTACT:502", "GV_CONTRACTOR:102",
+                          "GV_CONTRACTOR:103", "GV_CONTRACTOR_AGENTS:601", "GV_CONTRACTOR_AGENTS:604",
+                          "GV_MAIL_BULK:701", "GV_MAIL_ITEMS:402"}));
 
     const auto row = [](const QString& sql) { return scalar(sql).toString(); };
     const auto checks = [&row](const QString& table, const QString& keys) {

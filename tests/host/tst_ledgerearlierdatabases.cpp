@@ -8,7 +8,6 @@
 #include "ledgerhost.h"
 #include "../backup/waitdialoganswerer.h"
 
-#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -95,17 +94,6 @@ QString difference(const QStringList& expected, const QStringList& actual)
     for (const QString& line : std::as_const(left))
         out << QStringLiteral("+ ") + line;
     return out.join(QLatin1Char('\n'));
-}
-
-QStringList orderOf(const QString& folder)
-{
-    QStringList order;
-    QFile f(folder + QStringLiteral("/order.update"));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (!line.isEmpty())
-                order << line;
-    return order;
 }
 } // namespace
 
@@ -286,25 +274,9 @@ QStringList tst_LedgerEarlierDatabases::isqlExtract(const QString& databaseName)
 
 bool tst_LedgerEarlierDatabases::buildEarlier(int files, bool shippedReferences, QString* error)
 {
-    const QString updates = GVTestEnv::runDir() + kUpdates;
-    const QStringList order = orderOf(updates).mid(0, files);
-    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
-    for (const QString& name : order) {
-        const QString from = shippedReferences && name == QLatin1String("references_0001.update")
-                                 ? GVTestEnv::sourceDir() + QStringLiteral("/tests/host/earlier_updates/") + name
-                                 : updates + QLatin1Char('/') + name;
-        if (!QFile::copy(from, folder.filePath(name))) {
-            *error = QStringLiteral("cannot copy ") + from;
-            return false;
-        }
-    }
-    QFile f(folder.filePath(QStringLiteral("order.update")));
-    if (!f.open(QIODevice::WriteOnly) || f.write((order.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) <= 0) {
-        *error = QStringLiteral("cannot write ") + f.fileName();
-        return false;
-    }
-    f.close();
-    return GVTestDatabase::applyScripts(folder.path(), error);
+    return GVTestDatabase::applyFirstScripts(
+        GVTestEnv::runDir() + kUpdates, files, error,
+        shippedReferences ? GVTestEnv::sourceDir() + QStringLiteral("/tests/host/earlier_updates") : QString());
 }
 
 bool tst_LedgerEarlierDatabases::startOfThisRelease(QString* error)
@@ -370,36 +342,6 @@ void tst_LedgerEarlierDatabases::schemaOfThisRelease()
 }
 
 namespace {
-// Every column of every row of table but the check columns, and in versions the transaction that
-// last wrote each row ("TABLE:ID").
-QStringList valuesOf(const QString& table, QHash<QString, qint64>* versions)
-{
-    QStringList rows;
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("SELECT T.*, T.RDB$RECORD_VERSION AS WRITTEN_BY FROM %1 T ORDER BY T.ID").arg(table))) {
-        qWarning("%s: %s", qPrintable(table), qPrintable(q.lastError().text()));
-        return {QStringLiteral("query failed: ") + table};
-    }
-    while (q.next()) {
-        const QSqlRecord r = q.record();
-        QStringList columns;
-        for (int i = 0; i < r.count(); ++i) {
-            const QString name = r.fieldName(i);
-            if (name == QLatin1String("WRITTEN_BY") || GVReferenceError::isCheckColumn(name))
-                continue;
-            const QVariant v = r.value(i);
-            columns << name + QLatin1Char('=')
-                           + (v.metaType().id() == QMetaType::QByteArray && !v.isNull()
-                                  ? QString::fromLatin1(v.toByteArray().toHex())
-                                  : text(v));
-        }
-        rows << table + QLatin1Char(' ') + columns.join(QLatin1Char(' '));
-        versions->insert(table + QLatin1Char(':') + r.value(QStringLiteral("ID")).toString(),
-                         r.value(QStringLiteral("WRITTEN_BY")).toLongLong());
-    }
-    return rows;
-}
-
 struct Check {
     QString table;
     QString key;
@@ -482,17 +424,11 @@ void tst_LedgerEarlierDatabases::storedValuesKept()
                              QStringLiteral("GV_REPRESENTATIVE"), QStringLiteral("GV_CONTRACTOR"),
                              QStringLiteral("GV_ADDRESS"), QStringLiteral("GV_MAIL_ITEMS"), QStringLiteral("GV_CONTACT"),
                              QStringLiteral("GV_CONTRACTOR_AGENTS"), QStringLiteral("GV_MAIL_BULK")};
-    QStringList before;
-    QHash<QString, qint64> writtenBefore;
-    for (const QString& table : tables)
-        before << valuesOf(table, &writtenBefore);
+    const GVTestOlderRows::Snapshot before = GVTestOlderRows::snapshot(tables);
 
     QVERIFY2(startOfThisRelease(&error), qPrintable(error));
-    QStringList after;
-    QHash<QString, qint64> writtenAfter;
-    for (const QString& table : tables)
-        after << valuesOf(table, &writtenAfter);
-    QCOMPARE(after, before);
+    const GVTestOlderRows::Snapshot after = GVTestOlderRows::snapshot(tables);
+    QCOMPARE(after.rows, before.rows);
     // A representative whom a link to a contractor names stays, the link too, whether the link's
     // check column was written by the older program or not.
     for (const int representative : {51, 52}) {
@@ -503,12 +439,7 @@ void tst_LedgerEarlierDatabases::storedValuesKept()
     }
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS "
                                                    "WHERE ID IN (601, 604)")).toInt(), 2);
-    QStringList written;
-    for (auto it = writtenBefore.cbegin(); it != writtenBefore.cend(); ++it)
-        if (writtenAfter.value(it.key()) != it.value())
-            written << it.key();
-    written.sort();
-    QCOMPARE(written, rewritten);
+    QCOMPARE(GVTestOlderRows::rewritten(before, after), rewritten);
     // Each check column names the record its key names, or nothing where the key names none.
     for (const Check& c : kChecks) {
         const QString wrong = QStringLiteral("SELECT COUNT(*) FROM %1 C WHERE C.REF_%2 IS DISTINCT FROM "

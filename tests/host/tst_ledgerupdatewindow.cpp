@@ -48,6 +48,9 @@ protected:
 
 private:
     static GVUpdateWaitDialog* updateWindow();
+    // The start's update over updates, the user ending the program at a box the update shows;
+    // windowAtBox: whether the update window still showed when that box came.
+    static bool updateAnsweringEnd(const QString& updates, bool* windowAtBox, QString* error);
     static bool writeFile(const QString& path, const QByteArray& text)
     {
         QFile f(path);
@@ -110,6 +113,15 @@ void tst_LedgerUpdateWindow::cleanup()
     GVMessageBox::setResponder(nullptr);
     GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"));
     GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
+}
+
+bool tst_LedgerUpdateWindow::updateAnsweringEnd(const QString& updates, bool* windowAtBox, QString* error)
+{
+    GVMessageBox::setResponder([windowAtBox](const GVMessageBox::Record& r) {
+        *windowAtBox = updateWindow() != nullptr;
+        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
+    });
+    return LedgerHost::bringUpToDate(updates, error);
 }
 
 GVUpdateWaitDialog* tst_LedgerUpdateWindow::updateWindow()
@@ -204,12 +216,8 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
     });
     watcher.start();
     bool windowAtBox = true;
-    GVMessageBox::setResponder([&windowAtBox](const GVMessageBox::Record& r) {
-        windowAtBox = updateWindow() != nullptr;
-        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
-    });
     QString error;
-    const bool ok = LedgerHost::bringUpToDate(updates.path(), &error);
+    const bool ok = updateAnsweringEnd(updates.path(), &windowAtBox, &error);
     watcher.stop();
     holder.wait();
 
@@ -342,12 +350,8 @@ void tst_LedgerUpdateWindow::onlyTheUpdateWindowWhileBackupsRun()
     });
     watcher.start();
     bool windowAtBox = true;
-    GVMessageBox::setResponder([&windowAtBox](const GVMessageBox::Record& r) {
-        windowAtBox = updateWindow() != nullptr;
-        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
-    });
     QString error;
-    const bool ok = LedgerHost::bringUpToDate(updates.path(), &error);
+    const bool ok = updateAnsweringEnd(updates.path(), &windowAtBox, &error);
     watcher.stop();
 
     QStringList seenCalls;

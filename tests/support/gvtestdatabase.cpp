@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
@@ -177,6 +178,39 @@ bool GVTestDatabase::applyScripts(const QString& updatesDir, QString* error)
         return false;
     }
     return true;
+}
+
+QStringList GVTestDatabase::updateOrder(const QString& updatesDir)
+{
+    QStringList order;
+    QFile f(updatesDir + QStringLiteral("/order.update"));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                order << line.trimmed();
+    return order;
+}
+
+bool GVTestDatabase::applyFirstScripts(const QString& updatesDir, int files, QString* error,
+                                       const QString& replacements)
+{
+    const QStringList order = updateOrder(updatesDir).mid(0, files);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    for (const QString& name : order) {
+        const QString replaced = replacements.isEmpty() ? QString() : replacements + QLatin1Char('/') + name;
+        const QString from = !replaced.isEmpty() && QFile::exists(replaced) ? replaced : updatesDir + QLatin1Char('/') + name;
+        if (!QFile::copy(from, folder.filePath(name))) {
+            *error = QStringLiteral("cannot copy ") + from;
+            return false;
+        }
+    }
+    QFile f(folder.filePath(QStringLiteral("order.update")));
+    if (!f.open(QIODevice::WriteOnly) || f.write((order.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) <= 0) {
+        *error = QStringLiteral("cannot write ") + f.fileName();
+        return false;
+    }
+    f.close();
+    return applyScripts(folder.path(), error);
 }
 
 QSqlDatabase GVTestDatabase::openSecond(const QString& connectionName)

@@ -29,6 +29,13 @@ public:
     bool exec(const QStringList& statements);
     // Builds the schema from updates/order.update and its files through the schema updater.
     static bool applyScripts(const QString& updatesDir, QString* error);
+    // The file names updatesDir's order.update lists, in their order.
+    static QStringList updateOrder(const QString& updatesDir);
+    // Builds the schema as a release whose order listed only the first `files` names of
+    // updatesDir's made it: each file taken from replacements instead where that folder holds
+    // one of its name (the text a release shipped before it was changed).
+    static bool applyFirstScripts(const QString& updatesDir, int files, QString* error,
+                                  const QString& replacements = QString());
     // A second connection to the same file, for concurrency tests; removed with the fixture.
     QSqlDatabase openSecond(const QString& connectionName);
     // The test server: false when the tests run embedded. Points the settings (host, path,

@@ -1,6 +1,12 @@
 #ifndef GVTESTOLDERROWS_H
 #define GVTESTOLDERROWS_H
 
+#include "gvreferenceerror.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 // Rows as a database from before the reference checks may hold them. Lost: city 9, country 77,
@@ -45,6 +51,56 @@ inline QStringList statements()
         QStringLiteral("DELETE FROM GV_CITY WHERE ID = 9"),
         QStringLiteral("UPDATE GV_CITY SET NAME = 'Nowa Wieś' WHERE ID = 3"),
     };
+}
+
+// Every row of some tables as stored: each column but the check columns ("TABLE NAME=value ..."),
+// and the transaction that last wrote each row ("TABLE:ID").
+struct Snapshot
+{
+    QStringList rows;
+    QHash<QString, qint64> writtenBy;
+};
+
+inline Snapshot snapshot(const QStringList& tables)
+{
+    Snapshot out;
+    for (const QString& table : tables) {
+        QSqlQuery q;
+        if (!q.exec(QStringLiteral("SELECT T.*, T.RDB$RECORD_VERSION AS WRITTEN_BY FROM %1 T ORDER BY T.ID").arg(table))) {
+            qWarning("%s: %s", qPrintable(table), qPrintable(q.lastError().text()));
+            out.rows << QStringLiteral("query failed: ") + table;
+            continue;
+        }
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            QStringList columns;
+            for (int i = 0; i < r.count(); ++i) {
+                const QString name = r.fieldName(i);
+                if (name == QLatin1String("WRITTEN_BY") || GVReferenceError::isCheckColumn(name))
+                    continue;
+                const QVariant v = r.value(i);
+                columns << name + QLatin1Char('=')
+                               + (v.isNull() ? QStringLiteral("NULL")
+                                  : v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                               : v.toString());
+            }
+            out.rows << table + QLatin1Char(' ') + columns.join(QLatin1Char(' '));
+            out.writtenBy.insert(table + QLatin1Char(':') + r.value(QStringLiteral("ID")).toString(),
+                                 r.value(QStringLiteral("WRITTEN_BY")).toLongLong());
+        }
+    }
+    return out;
+}
+
+// The rows ("TABLE:ID") written between the two snapshots, sorted.
+inline QStringList rewritten(const Snapshot& before, const Snapshot& after)
+{
+    QStringList out;
+    for (auto it = before.writtenBy.cbegin(); it != before.writtenBy.cend(); ++it)
+        if (after.writtenBy.value(it.key()) != it.value())
+            out << it.key();
+    out.sort();
+    return out;
 }
 } // namespace GVTestOlderRows
 
