@@ -1,6 +1,7 @@
 #include "gvwaitlimit.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <ibase.h>
 
@@ -83,6 +84,17 @@ bool GVWaitLimit::expired() const
 bool GVWaitLimit::expired(const QSqlError& error) const
 {
     return endsAWait(error) && expired();
+}
+
+bool GVWaitLimit::heldByOther(const QSqlError& error)
+{
+    return heldByOther(error, QSqlDatabase::database(QSqlDatabase::defaultConnection, false));
+}
+
+bool GVWaitLimit::heldByOther(const QSqlError& error, const QSqlDatabase& db)
+{
+    Q_UNUSED(db);
+    return endsAWait(error);
 }
 
 int GVWaitLimit::seconds()

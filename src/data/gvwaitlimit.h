@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class QSqlDatabase;
 class QSqlError;
 
 // How long a write waits for another program. Every transaction the program starts without
@@ -30,6 +31,13 @@ public:
     // alone tells.
     bool expired() const;
     bool expired(const QSqlError& error) const;
+
+    // Whether a write that failed with error on db (the default connection when not given) met
+    // another program's change not yet committed and waited for it until the limit. Told from the
+    // engine's words and, where they cannot tell (a key's refusal), from what another transaction
+    // holds uncommitted on the rows the refusal names; never from the time the write took.
+    static bool heldByOther(const QSqlError& error);
+    static bool heldByOther(const QSqlError& error, const QSqlDatabase& db);
 
     static int seconds();
     // Tests shorten the wait (2 seconds at least, which the engine's whole seconds can tell from
