@@ -739,11 +739,10 @@ bool GVXPropTable::saveData()
         if (it.value() != -2)
             continue;
         reload = true;
-        GVWaitLimit limit;
         GVSqlQuery q(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + table
                      + QStringLiteral(".ID=") + QString::number(it.key()));
         if (!q.isActive())
-            error = limit.expired(q.lastError()) ? (refusal = GVWaitLimit::text()) : q.lastError().text();
+            error = GVWaitLimit::heldByOther(q.lastError()) ? (refusal = GVWaitLimit::text()) : q.lastError().text();
     }
     QList<int> candidates;
     if (d->tracking) {

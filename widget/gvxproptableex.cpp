@@ -640,11 +640,10 @@ bool GVXPropTableEx::saveData()
                    + QLatin1Char(')');
     }
     if (key < 0 || !gone.isEmpty()) {
-        GVWaitLimit limit;
         GVSqlQuery del(goneSql, QVariantList() << parentId << gone);
         if (!del.isActive()) {
             error = deleteError = del.lastError().text();
-            if (limit.expired(del.lastError()))
+            if (GVWaitLimit::heldByOther(del.lastError()))
                 error = refusal = GVWaitLimit::text();
         }
     }
@@ -702,13 +701,12 @@ bool GVXPropTableEx::saveData()
                 QSqlRecord* buf = cur->primeUpdate();
                 if (!fillBuffer(buf, r, idName, true)) {
                     // A row the user emptied is gone, as a new empty row is never written.
-                    GVWaitLimit limit;
                     GVSqlQuery del(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + idName
                                        + QStringLiteral("=?"),
                                    QVariantList() << id);
                     if (!del.isActive()) {
                         error = deleteError = del.lastError().text();
-                        if (limit.expired(del.lastError()))
+                        if (GVWaitLimit::heldByOther(del.lastError()))
                             error = refusal = GVWaitLimit::text();
                     }
                     continue;

@@ -22,6 +22,10 @@ namespace {
 // so it neither takes a number of the header page nor marks an end in the transaction inventory.
 const char readOnlyCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                   isc_tpb_nowait};
+// The same without record versions: a row whose latest version another transaction has not
+// committed is a conflict, told at once.
+const char readOnlyLatest[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_no_rec_version,
+                               isc_tpb_nowait};
 
 // Descriptor areas of the client library, room for n variables.
 class Area
@@ -116,9 +120,11 @@ private:
 struct GVCommittedReader::Private
 {
     QSqlDatabase db;
+    Versions versions = Committed;
     isc_db_handle handle = 0;
     isc_tr_handle tr = 0;
     bool tried = false;
+    QString lastError;
 
     bool start();
     bool execute(const QString& sql, const QVariantList& values, isc_stmt_handle* stmt, Area* out);
@@ -126,9 +132,10 @@ struct GVCommittedReader::Private
     bool selectDriver(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
 };
 
-GVCommittedReader::GVCommittedReader(QSqlDatabase* db) : d(std::make_unique<Private>())
+GVCommittedReader::GVCommittedReader(QSqlDatabase* db, Versions versions) : d(std::make_unique<Private>())
 {
     d->db = db ? *db : QSqlDatabase::database();
+    d->versions = versions;
 }
 
 GVCommittedReader::~GVCommittedReader()
@@ -146,14 +153,20 @@ bool GVCommittedReader::Private::start()
         return false;
     tried = true;
     // The application's transaction holds changes of its own that a read in it must see.
-    if (db.connectionName() == QLatin1String(QSqlDatabase::defaultConnection) && GVTransactions::isActive())
+    if (versions == Committed && db.connectionName() == QLatin1String(QSqlDatabase::defaultConnection)
+        && GVTransactions::isActive())
         return false;
     handle = GVDbConnection::nativeHandle(db);
-    if (!handle)
+    if (!handle) {
+        lastError = QStringLiteral("no attachment of the client library");
         return false;
+    }
     ISC_STATUS_ARRAY status = {};
-    if (isc_start_transaction(status, &tr, 1, &handle, short(sizeof readOnlyCommitted), readOnlyCommitted)) {
-        GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+    const bool latest = versions == Latest;
+    if (isc_start_transaction(status, &tr, 1, &handle, short(latest ? sizeof readOnlyLatest : sizeof readOnlyCommitted),
+                              latest ? readOnlyLatest : readOnlyCommitted)) {
+        lastError = GVDbConnection::statusText(status);
+        GV_TRACE(QStringLiteral("GVCommittedReader : ") + lastError);
         tr = 0;
         return false;
     }
@@ -165,10 +178,17 @@ bool GVCommittedReader::select(const QString& sql, const QVariantList& values, Q
     if (!rows)
         return false;
     rows->clear();
-    if (d->start() && d->selectNative(sql, values, rows))
+    if (d->start() && d->selectNative(sql, values, rows)) {
+        d->lastError.clear();
         return true;
+    }
     rows->clear();
-    return d->selectDriver(sql, values, rows);
+    return d->versions == Committed && d->selectDriver(sql, values, rows);
+}
+
+QString GVCommittedReader::lastError() const
+{
+    return d->lastError;
 }
 
 GVCommittedReader::BlobResult GVCommittedReader::streamBlob(const QString& sql, const QVariantList& values,
@@ -225,25 +245,34 @@ bool GVCommittedReader::Private::selectDriver(const QString& sql, const QVariant
 }
 
 // Prepares sql on the allocated stmt, describes its columns into *out and runs it with values
-// bound. False (and the caller goes through the driver) for anything but integer and text values.
+// bound. False (and the caller goes through the driver) for anything but integer and text values;
+// a text bound to a parameter of another type (a number, a date) is converted by the engine.
 bool GVCommittedReader::Private::execute(const QString& sql, const QVariantList& values, isc_stmt_handle* stmt,
                                          Area* out)
 {
     ISC_STATUS_ARRAY status = {};
+    const auto failed = [this, &status] {
+        lastError = GVDbConnection::statusText(status);
+        return false;
+    };
     const QByteArray text = sql.toUtf8();
     if (isc_dsql_prepare(status, &tr, stmt, 0, text.constData(), SQL_DIALECT_V6, out->da()))
-        return false;
+        return failed();
     const int columns = out->da()->sqld;
     if (columns > out->da()->sqln) {
         *out = Area(columns);
         if (isc_dsql_describe(status, stmt, SQL_DIALECT_V6, out->da()))
-            return false;
+            return failed();
     }
 
     const int params = int(values.size());
     Area in(params);
-    if (isc_dsql_describe_bind(status, stmt, SQL_DIALECT_V6, in.da()) || in.da()->sqld != params)
+    if (isc_dsql_describe_bind(status, stmt, SQL_DIALECT_V6, in.da()))
+        return failed();
+    if (in.da()->sqld != params) {
+        lastError = QStringLiteral("%1 values for %2 parameters").arg(params).arg(in.da()->sqld);
         return false;
+    }
     std::vector<ISC_INT64> numbers(size_t(params) + 1);
     std::vector<QByteArray> texts(size_t(params) + 1);
     std::vector<short> nulls(size_t(params) + 1);
@@ -265,10 +294,14 @@ bool GVCommittedReader::Private::execute(const QString& sql, const QVariantList&
             v.sqldata = reinterpret_cast<ISC_SCHAR*>(&numbers[size_t(i)]);
             break;
         case QMetaType::QString:
-            // The character set the engine described for the parameter stays; the connection's
-            // is UTF-8.
-            if (described != SQL_TEXT && described != SQL_VARYING)
+            // The character set the engine described for a text parameter stays; the connection's
+            // is UTF-8. Another type's digits and signs need none.
+            if (described == SQL_BLOB || described == SQL_ARRAY)
                 return false;
+            if (described != SQL_TEXT && described != SQL_VARYING) {
+                v.sqlsubtype = 0;
+                v.sqlscale = 0;
+            }
             texts[size_t(i)] = x.toString().toUtf8();
             if (texts[size_t(i)].size() > 32765)
                 return false;
@@ -280,7 +313,7 @@ bool GVCommittedReader::Private::execute(const QString& sql, const QVariantList&
             return false;
         }
     }
-    return !isc_dsql_execute(status, &tr, stmt, SQL_DIALECT_V6, params ? in.da() : nullptr);
+    return !isc_dsql_execute(status, &tr, stmt, SQL_DIALECT_V6, params ? in.da() : nullptr) || failed();
 }
 
 bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariantList& values,
@@ -368,7 +401,10 @@ bool GVCommittedReader::Private::selectNative(const QString& sql, const QVariant
         rows->append(row);
     }
     if (fetched != 100) {
-        GV_TRACE(QStringLiteral("GVCommittedReader : ") + GVDbConnection::statusText(status));
+        lastError = GVDbConnection::statusText(status);
+        // A Latest reader's conflict is its answer, no fault.
+        if (versions == Committed)
+            GV_TRACE(QStringLiteral("GVCommittedReader : ") + lastError);
         return false;
     }
     return true;

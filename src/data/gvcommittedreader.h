@@ -24,7 +24,14 @@
 class GVAPPF_EXPORT GVCommittedReader
 {
 public:
-    explicit GVCommittedReader(QSqlDatabase* db = nullptr);
+    // What a read does with a row another transaction has changed and not committed yet: takes the
+    // version committed before (Committed), or fails at once naming that transaction in
+    // lastError() (Latest), which tells a row another transaction holds from one it does not. A
+    // Latest reader reads only through the client library, in a transaction of its own also within
+    // the application's transaction (whose changes are then another transaction's).
+    enum Versions { Committed, Latest };
+
+    explicit GVCommittedReader(QSqlDatabase* db = nullptr, Versions versions = Committed);
     ~GVCommittedReader();
     GVCommittedReader(const GVCommittedReader&) = delete;
     GVCommittedReader& operator=(const GVCommittedReader&) = delete;
@@ -33,6 +40,8 @@ public:
     // list of the columns' values: integers, texts (text blobs included), an invalid QVariant
     // for NULL. False, with the rows read so far dropped, when the statement failed.
     bool select(const QString& sql, const QVariantList& values, QList<QVariantList>* rows);
+    // The engine's words for the last select() that failed on the client library; empty when it ran.
+    QString lastError() const;
 
     enum BlobResult { BlobRead, NoRow, NullBlob, BlobBroken, NotHere };
     // Reads the blob sql selects (its one column, first row; values bound as for select()) piece

@@ -22,12 +22,13 @@ GVReferenceError::GVReferenceError(const QString& text)
     // violation of FOREIGN KEY constraint "FK_…" on table "T" - Foreign key reference target does
     // not exist - Problematic key value is ("REF_ID_GV_CITY" = 12)
     static const QRegularExpression constraint(
-        QStringLiteral("violation of FOREIGN KEY constraint \"[^\"]*\" on table \"([^\"]+)\""),
+        QStringLiteral("violation of FOREIGN KEY constraint \"([^\"]*)\" on table \"([^\"]+)\""),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = constraint.match(text);
     if (!m.hasMatch())
         return;
-    m_table = m.captured(1);
+    m_constraint = m.captured(1);
+    m_table = m.captured(2);
     m_kind = text.contains(QLatin1String("references are present"), Qt::CaseInsensitive) ? StillNamed : NamesGone;
     static const QRegularExpression key(QStringLiteral("Problematic key value is \\(\"([^\"]+)\" = (-?\\d+)\\)"),
                                         QRegularExpression::CaseInsensitiveOption);

@@ -30,6 +30,8 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isReference() const { return m_kind != None; }
+    // The refusing foreign key's name, as the database's catalogue holds it.
+    QString constraint() const { return m_constraint; }
     // The table whose row names the record: the written row's for NamesGone, the naming rows'
     // for StillNamed.
     QString table() const { return m_table; }
@@ -40,6 +42,7 @@ public:
 
 private:
     Kind m_kind = None;
+    QString m_constraint;
     QString m_table;
     QString m_column;
     int m_id = -1;

@@ -400,7 +400,7 @@ GVResult failed(const QSqlError& e)
 } // namespace
 
 // Runs the write with its values bound in order on q; keeps the statement and its error. A write
-// that waits too long for another program's uncommitted change is cancelled and says so.
+// that waited until the limit for another program's uncommitted change says so.
 GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
 {
     d->lastQuery = statement.text();
@@ -408,10 +408,9 @@ GVResult GVSqlCursor::runBound(QSqlQuery* q, const GVSqlStatement& statement)
     bool ok = q->prepare(d->lastQuery);
     for (int i = 0; ok && i < values.count(); ++i)
         q->bindValue(i, values.at(i));
-    GVWaitLimit limit;
     ok = ok && q->exec();
     d->lastError = q->lastError();
-    d->waitedTooLong = !ok && limit.expired(d->lastError);
+    d->waitedTooLong = !ok && GVWaitLimit::heldByOther(d->lastError, d->db);
     if (d->waitedTooLong) {
         // The user reads the limit's own words and nothing of the driver's; the trace keeps those.
         d->lastError = QSqlError(QString(), GVWaitLimit::text(), QSqlError::TransactionError,

@@ -3,7 +3,6 @@
 
 #include "gvglobal.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 class QSqlDatabase;
@@ -17,25 +16,17 @@ class QSqlError;
 // cut, however long it takes. The engine counts whole seconds: such a wait ends after more than
 // seconds() - 1 and at most seconds().
 //
-// In scope around a write, expired() tells whether the write's failure was that wait, and text()
-// says so to the user.
+// heldByOther() tells whether a write's failure was that wait, and text() says so to the user.
 class GVAPPF_EXPORT GVWaitLimit
 {
 public:
-    GVWaitLimit();
-    GVWaitLimit(const GVWaitLimit&) = delete;
-    GVWaitLimit& operator=(const GVWaitLimit&) = delete;
-
-    // Whether the write in scope, which failed, waited for another program until the limit: it
-    // took the limit's time and ended as the engine ends such a wait. Without the error, the time
-    // alone tells.
-    bool expired() const;
-    bool expired(const QSqlError& error) const;
+    GVWaitLimit() = delete;
 
     // Whether a write that failed with error on db (the default connection when not given) met
     // another program's change not yet committed and waited for it until the limit. Told from the
     // engine's words and, where they cannot tell (a key's refusal), from what another transaction
-    // holds uncommitted on the rows the refusal names; never from the time the write took.
+    // holds uncommitted on the rows the refusal names; never from the time the write took. A
+    // refusal whose reason is committed, or lies in the write's own data, is no such wait.
     static bool heldByOther(const QSqlError& error);
     static bool heldByOther(const QSqlError& error, const QSqlDatabase& db);
 
@@ -50,10 +41,6 @@ public:
     // found in this process is the limit's own. False where the program is linked so that the
     // library's own comes first.
     static bool inForce();
-
-private:
-    QElapsedTimer m_timer;
-    int m_seconds;
 };
 
 #endif // GVWAITLIMIT_H

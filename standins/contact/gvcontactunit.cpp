@@ -370,17 +370,11 @@ void GVContactUnit::writeOwner(GVEditWindow* ew)
     q.prepare(QStringLiteral("UPDATE GV_CONTACT SET ") + ownerColumn(owner.type) + QStringLiteral(" = ? WHERE ID = ?"));
     q.addBindValue(owner.id);
     q.addBindValue(ew->currentId());
-    bool written = false;
-    bool expired = false;
-    {
-        GVWaitLimit limit;
-        written = q.exec() && q.numRowsAffected() == 1;
-        expired = !written && limit.expired(q.lastError());
-    }
-    if (written)
+    if (q.exec() && q.numRowsAffected() == 1)
         return;
+    const bool held = GVWaitLimit::heldByOther(q.lastError());
     QString text;
-    if (expired) {
+    if (held) {
         text = GVWaitLimit::text();
     } else if (GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone) {
         text = goneText(owner.type);
@@ -391,7 +385,7 @@ void GVContactUnit::writeOwner(GVEditWindow* ew)
     // Nothing of the contact is stored; the window keeps the note. The save tells it once its
     // transaction is over.
     ew->formSaveFailed();
-    if (expired)
+    if (held)
         GVMessageBox::critical(ew->getQtMainWindow(), tr("Zapisywanie"), text);
     else
         GVMessageBox::warning(ew->getQtMainWindow(), tr("Uwaga"), text);

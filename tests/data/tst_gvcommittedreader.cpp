@@ -5,6 +5,7 @@
 #include "gvtestenv.h"
 #include "gvtransactions.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlError>
 
@@ -53,6 +54,7 @@ private slots:
     void failedStatement();
     void seesWhatOthersCommit();
     void applicationTransactionSeesItsOwnChanges();
+    void latestVersionsTellAHeldRow();
     void writesNothing();
 
 private:
@@ -242,6 +244,48 @@ void tst_GVCommittedReader::applicationTransactionSeesItsOwnChanges()
     QCOMPARE(read(QStringLiteral("SELECT COUNT(*) FROM T")).value(0).value(0).toInt(), 3);
     GVTransactions::rollback();
     QCOMPARE(read(QStringLiteral("SELECT COUNT(*) FROM T")).value(0).value(0).toInt(), 2);
+}
+
+// Reading the latest versions, a row another transaction has changed and not committed fails the
+// read at once, naming that transaction, where reading what is committed takes the version before;
+// the application's own open transaction is another transaction for such a reader.
+void tst_GVCommittedReader::latestVersionsTellAHeldRow()
+{
+    QSqlDatabase other = m_db->openSecond(QStringLiteral("other"));
+    QVERIFY(other.transaction());
+    QSqlQuery change(other);
+    QVERIFY(change.exec(QStringLiteral("UPDATE T SET V = 'inne' WHERE ID = 1")));
+    QVERIFY(change.exec(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")) && change.next());
+    const QString holder = change.value(0).toString();
+    change.finish();
+    QCOMPARE(read(QStringLiteral("SELECT V FROM T WHERE ID = ?"), {1}).value(0).value(0).toString(),
+             QStringLiteral("Zażółć gęślą"));
+    GVCommittedReader latest(nullptr, GVCommittedReader::Latest);
+    QList<QVariantList> rows;
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!latest.select(QStringLiteral("SELECT V FROM T WHERE ID = ?"), {1}, &rows));
+    QVERIFY2(took.elapsed() < 5000, "told at once, not waited for");
+    QVERIFY2(latest.lastError().contains(QStringLiteral("concurrent transaction number is ") + holder),
+             qPrintable(latest.lastError()));
+    QVERIFY(rows.isEmpty());
+    QVERIFY(latest.select(QStringLiteral("SELECT ID FROM T WHERE ID = ?"), {QStringLiteral("2")}, &rows));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(latest.lastError().isEmpty());
+    QVERIFY(other.rollback());
+    QVERIFY(latest.select(QStringLiteral("SELECT V FROM T WHERE ID = ?"), {1}, &rows));
+
+    GVTransactions::start();
+    {
+        GVSqlQuery q(QStringLiteral("INSERT INTO T (ID) VALUES (4)"));
+        QVERIFY(q.isActive());
+    }
+    QCOMPARE(read(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = 4")).value(0).value(0).toInt(), 1);
+    GVCommittedReader inTransaction(nullptr, GVCommittedReader::Latest);
+    QVERIFY(!inTransaction.select(QStringLiteral("SELECT ID FROM T WHERE ID = ?"), {4}, &rows));
+    QVERIFY2(inTransaction.lastError().contains(QLatin1String("concurrent transaction number is")),
+             qPrintable(inTransaction.lastError()));
+    GVTransactions::rollback();
 }
 
 // The driver's own read starts a transaction, which writes the database's header page; the

@@ -637,13 +637,8 @@ void tst_GVReferences::waitEndsAtTheLimit()
     QCOMPARE(GVWaitLimit::seconds(), 2);
     QVERIFY(GVWaitLimit::inForce());
     GVTestHeldChange holding({held});
-    holding.commit = false;
-    holding.requireRows = true;
-    if (!held.isEmpty()) {
-        holding.start();
-        QVERIFY(holding.ran.tryAcquire(1, 60000));
-        QVERIFY2(holding.ok, qPrintable(holding.error));
-    }
+    if (!held.isEmpty())
+        QVERIFY2(holding.hold(), qPrintable(holding.error));
     QSqlDatabase db = QSqlDatabase::database();
     QVERIFY(db.transaction());
     bool expired = false;
@@ -652,11 +647,10 @@ void tst_GVReferences::waitEndsAtTheLimit()
     QElapsedTimer took;
     took.start();
     {
-        GVWaitLimit limit;
         QSqlQuery save;
         written = save.exec(write);
         error = save.lastError().text();
-        expired = !written && limit.expired(save.lastError());
+        expired = !written && GVWaitLimit::heldByOther(save.lastError());
     }
     const qint64 elapsed = took.elapsed();
     QVERIFY2(written != cut, qPrintable(error));
@@ -678,11 +672,10 @@ void tst_GVReferences::waitEndsAtTheLimit()
         QVERIFY(holding.wait(60000));
     if (!kept.isEmpty())
         QCOMPARE(scalar(kept).toInt(), 1);
-    // A limit that no wait reached tells nothing.
-    GVWaitLimit quick;
+    // A write that ran tells no wait.
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("UPDATE GV_CONTRACTOR SET PHONE1 = 'w' WHERE ID = 101")));
-    QVERIFY(!quick.expired());
+    QVERIFY(!GVWaitLimit::heldByOther(q.lastError()));
 }
 
 GV_TEST_MAIN(tst_GVReferences)

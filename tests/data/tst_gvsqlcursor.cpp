@@ -12,6 +12,7 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtestheldchange.h"
+#include "gvtestlimittold.h"
 #include "gvtesthost.h"
 #include "gvumsqlcursor.h"
 #include "gvunit.h"
@@ -790,11 +791,7 @@ void tst_GVSqlCursor::waitLimitToldAsSuch()
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
     GVTestHeldChange other({held});
-    other.commit = false;
-    other.requireRows = true;
-    other.start();
-    QVERIFY(other.ran.tryAcquire(1, 60000));
-    QVERIFY2(other.ok, qPrintable(other.error));
+    QVERIFY2(other.hold(), qPrintable(other.error));
 
     GVRefCounter<GVSqlCursor> c(new GVSqlCursor(write == QLatin1String("insert") ? QStringLiteral("GV_REF")
                                                                                 : QStringLiteral("GV_C")));
@@ -815,16 +812,8 @@ void tst_GVSqlCursor::waitLimitToldAsSuch()
             QCOMPARE(c->update(), 0);
         }
     }
-    QVERIFY(c->waitedTooLong());
-    QVERIFY(!c->changedByAnotherUser());
-    QCOMPARE(c->lastError().text(), GVWaitLimit::text());
-    if (caption.isEmpty()) {
-        QVERIFY(GVMessageBox::history().isEmpty());
-    } else {
-        QCOMPARE(GVMessageBox::history().size(), 1);
-        QCOMPARE(GVMessageBox::last().caption, caption);
-        QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
-    }
+    const QString told = limitToldByCursor(*c, caption);
+    QVERIFY2(told.isEmpty(), qPrintable(told));
     other.end.release();
     QVERIFY(other.wait(60000));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_C")), 2);

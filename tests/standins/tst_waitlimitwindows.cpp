@@ -1,6 +1,8 @@
 #include "gvappwindow.h"
 #include "gveditwindow.h"
+#include "gvfindwindow.h"
 #include "gvmessagebox.h"
+#include "gvtestdeleteanswer.h"
 #include "gvtestenv.h"
 #include "gvtestheldchange.h"
 #include "gvunit.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -35,6 +38,8 @@ private slots:
     void deleteHeldInReferenceWork_data();
     void deleteHeldInReferenceWork();
     void longDeleteAloneFinishes();
+    void longDeleteRefusedInItsOwnWords_data();
+    void longDeleteRefusedInItsOwnWords();
 
 private:
     GVAppWindow* m_app = nullptr;
@@ -138,11 +143,7 @@ void tst_WaitLimitWindows::limitToldInWindows()
         QCOMPARE(grid->numRows(), rows - 1);
     }
     GVTestHeldChange other({held.arg(contractor)});
-    other.commit = false;
-    other.requireRows = true;
-    other.start();
-    QVERIFY(other.ran.tryAcquire(1, 60000));
-    QVERIFY2(other.ok, qPrintable(other.error));
+    QVERIFY2(other.hold(), qPrintable(other.error));
 
     GVMessageBox::clearHistory();
     if (action == QLatin1String("delete"))
@@ -216,11 +217,7 @@ void tst_WaitLimitWindows::deleteHeldInReferenceWork()
     GVUnit* u = GVAppWindow::getUnit(unit);
     QVERIFY(u);
     GVTestHeldChange other({held.arg(id)});
-    other.commit = false;
-    other.requireRows = true;
-    other.start();
-    QVERIFY(other.ran.tryAcquire(1, 60000));
-    QVERIFY2(other.ok, qPrintable(other.error));
+    QVERIFY2(other.hold(), qPrintable(other.error));
 
     QElapsedTimer took;
     took.start();
@@ -271,6 +268,83 @@ void tst_WaitLimitWindows::longDeleteAloneFinishes()
              200000);
     QSqlQuery gone;
     QVERIFY(gone.exec(QStringLiteral("DELETE FROM GV_CONTACT WHERE ID_GV_REPRESENTATIVE = %1").arg(rep)));
+}
+
+void tst_WaitLimitWindows::longDeleteRefusedInItsOwnWords_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("record");    // inserts it (%1: a number of this row)
+    QTest::addColumn<QStringList>("naming"); // another program's rows naming the record %1
+    QTest::addColumn<QString>("told");
+    QTest::newRow("city, a contractor saved meanwhile")
+        << "CITY" << "GV_CITY" << "INSERT INTO GV_CITY (NAME) VALUES ('Zajętowo %1')"
+        << QStringList{QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME, ID_GV_CITY) VALUES ('Z%1', 'Zajęty', %1)")}
+        << "Ta miejscowość jest przypisana do kontrahenta albo jego adresu. Proszę skorzystać z wyszukiwania.";
+    QTest::newRow("representative, linked to a contractor meanwhile")
+        << "REPRESENTATIVE" << "GV_REPRESENTATIVE" << "INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Zajęty%1')"
+        << QStringList{QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES ('R%1', 'Firma %1')"),
+                       QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE) "
+                                      "VALUES ((SELECT ID FROM GV_CONTRACTOR WHERE NAME = 'Firma %1'), %1)")}
+        << "Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z wyszukiwania.";
+}
+
+// "Usuń" → "Tak" in a register's list while another program saves, and commits, a row naming the
+// record (after the register's own look, while its question is shown); the delete works past the
+// limit and is then refused. Nobody holds anything: the register tells who uses the record, and
+// no box speaks of the limit.
+void tst_WaitLimitWindows::longDeleteRefusedInItsOwnWords()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, table);
+    QFETCH(QString, record);
+    QFETCH(QStringList, naming);
+    QFETCH(QString, told);
+    static int made = 0;
+    const int id = GVUnitTestHost::insert(record.arg(++made));
+    QVERIFY(id > 0);
+    QStringList statements;
+    for (const QString& s : std::as_const(naming))
+        statements << s.arg(id);
+    // The delete works three seconds before the engine checks what names the record.
+    QSqlQuery ddl;
+    QVERIFY2(ddl.exec(QStringLiteral("CREATE TRIGGER GV_TEST_SLOW FOR %1 BEFORE DELETE POSITION 99 AS DECLARE UNTIL_T "
+                                     "TIMESTAMP; BEGIN UNTIL_T = DATEADD(3000 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
+                                     "WHILE (CAST('NOW' AS TIMESTAMP) < UNTIL_T) DO BEGIN END END")
+                          .arg(table)),
+             qPrintable(ddl.lastError().text()));
+    const auto drop = qScopeGuard([] { QSqlQuery().exec(QStringLiteral("DROP TRIGGER GV_TEST_SLOW")); });
+    GVUnit* u = GVAppWindow::getUnit(unit);
+    QVERIFY(u);
+    GVFindWindow* fw = u->showFindWindow();
+    QVERIFY(fw);
+    fw->refresh();
+    fw->setSelection(id);
+    QCOMPARE(fw->getSelectedId(), id);
+    bool saved = false;
+    QString error;
+    const GVTestDeleteAnswer answer(
+        [&statements, &saved, &error] {
+            GVTestHeldChange other(statements);
+            other.endAtOnce = true;
+            other.requireRows = true;
+            other.start();
+            saved = other.wait(60000) && other.ok;
+            error = other.error;
+        },
+        true);
+    GVMessageBox::clearHistory();
+    QElapsedTimer took;
+    took.start();
+    fw->deleteObject();
+    GVUnitTestHost::flush();
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY2(took.elapsed() >= 2500, "the delete worked past the limit");
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVUnitTestHost::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(table).arg(id)).toInt(), 1);
+    for (const GVMessageBox::Record& r : GVMessageBox::history())
+        QVERIFY2(r.text != GVWaitLimit::text(), qPrintable(r.caption));
+    QCOMPARE(GVMessageBox::last().text, told);
 }
 
 GV_TEST_MAIN(tst_WaitLimitWindows)

@@ -48,6 +48,16 @@ public:
         return started.tryAcquire(1, ms);
     }
 
+    // Starts it holding its change, not committed until told (end), each statement writing a row;
+    // waits for its word that they ran: whether they all did (error: why not).
+    bool hold(int ms = 60000)
+    {
+        commit = false;
+        requireRows = true;
+        start();
+        return ran.tryAcquire(1, ms) && ok;
+    }
+
     // Whether a statement of another connection starting with text is held up: running, and
     // counted by the engine as having waited for a record another transaction has changed. Read
     // on db, each time in a transaction of its own.

@@ -508,29 +508,27 @@ void GVMailerDialog::onRecorded(int row, bool stored, bool contactStored, bool c
     // What the recorder could not write is written here, on the window's own connection.
     if (!stored && !table->updateRow(row))
         GV_TRACE(QStringLiteral("Recipient row %1 not updated after sending").arg(o.itemId));
-    bool expired = false;
+    bool held = false;
     if (o.contact && !contactStored && !contactGone) {
         // A contact naming a person another program is deleting waits for that program, within
         // the limit.
-        GVWaitLimit limit;
         QSqlDatabase db = QSqlDatabase::database();
         contactStored = GVMailingRecorder::storeContact(db, o.contractorId, o.representativeId, o.userId, o.date,
                                                         o.time, o.typeId, o.kindId, o.note, o.campaign,
-                                                        &contactGone);
-        expired = !contactStored && !contactGone && limit.expired();
+                                                        &contactGone, &held);
     }
     if (o.contact && contactGone)
         d->contactsGone << table->text(row, GVXMailingTable::AddressCol);
     else if (o.contact && !contactStored && !d->closing) {
         // Told once the result's slot has returned: a box's event loop must not run inside it.
         QPointer<QDialog> dlg = dialog();
-        const QString text = expired ? GVWaitLimit::text() : tr("Nie udało się stworzyc kontaktu.");
+        const QString text = held ? GVWaitLimit::text() : tr("Nie udało się stworzyc kontaktu.");
         QMetaObject::invokeMethod(
             this,
-            [dlg, text, expired]() {
+            [dlg, text, held]() {
                 if (!dlg || !dlg->isVisible())
                     return;
-                if (expired)
+                if (held)
                     GVMessageBox::critical(dlg, tr("Zapisywanie"), text);
                 else
                     GVMessageBox::warning(dlg, tr("Uwaga"), text);

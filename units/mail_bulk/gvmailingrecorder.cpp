@@ -189,10 +189,12 @@ QTime GVMailingRecorder::timeNow()
 
 bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                                      const QDate& date, const QTime& time, int typeId, int kindId,
-                                     const QString& note, int campaign, bool* gone)
+                                     const QString& note, int campaign, bool* gone, bool* held)
 {
     if (gone)
         *gone = false;
+    if (held)
+        *held = false;
     // -1 when the read failed.
     auto count = [&db](const QString& sql, const QList<QVariant>& values) {
         QSqlQuery q(db);
@@ -239,15 +241,16 @@ bool GVMailingRecorder::storeContact(QSqlDatabase& db, int contractorId, int rep
     q.addBindValue(timeNow());
     q.addBindValue(note);
     q.addBindValue(campaign);
-    GVWaitLimit limit;
     if (!q.exec()) {
         GV_TRACE(QStringLiteral("newContactDb: ") + q.lastError().text());
         // The database refuses a contact naming a person deleted meanwhile, also by another
         // program; one whose delete is not committed yet holds the contact up to the limit, which
         // the engine words alike.
+        const bool waited = GVWaitLimit::heldByOther(q.lastError(), db);
+        if (held)
+            *held = waited;
         if (gone)
-            *gone = !limit.expired(q.lastError())
-                    && GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone;
+            *gone = !waited && GVReferenceError(q.lastError()).kind() == GVReferenceError::NamesGone;
         return false;
     }
     return q.numRowsAffected() == 1;

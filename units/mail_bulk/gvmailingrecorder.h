@@ -51,10 +51,11 @@ public:
     static QTime timeNow();
     // One GV_CONTACT row after its checks; true when exactly one row was inserted. gone (when
     // given) tells whether it was not because its contractor or representative is no longer in
-    // the database (deleted meanwhile, also by another program).
+    // the database (deleted meanwhile, also by another program); held (when given), because
+    // another program kept a change of them uncommitted until the wait limit (GVWaitLimit).
     static bool storeContact(QSqlDatabase& db, int contractorId, int representativeId, int userId,
                              const QDate& date, const QTime& time, int typeId, int kindId, const QString& note,
-                             int campaign, bool* gone = nullptr);
+                             int campaign, bool* gone = nullptr, bool* held = nullptr);
 
 signals:
     // stored: the recipient record holds the outcome; contactStored: the contact asked for is;

@@ -571,9 +571,8 @@ void eraseOne(GVSqlQuery& query, int mailId)
     const GVSqlQuery mark(QStringLiteral("SAVEPOINT GV_ERASE_MAIL"));
     // A mailing's log naming the message, changed by another program and not committed, holds
     // the delete up to the limit.
-    GVWaitLimit limit;
     const bool ran = query.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS WHERE ID=") + QString::number(mailId));
-    const bool waitedTooLong = !ran && limit.expired(query.lastError());
+    const bool waitedTooLong = !ran && GVWaitLimit::heldByOther(query.lastError());
     bool erased = query.numRowsAffected() == 1;
     if (erased) {
         GVSqlQuery attachments(QStringLiteral("DELETE FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=?"),

@@ -634,17 +634,11 @@ void GVRepresentativeUnit::onRecordSaved()
             "VALUES (?, ?, '', '', '')"));
         insert.addBindValue(d->appendToContractor);
         insert.addBindValue(id);
-        bool linked = false;
-        bool expired = false;
-        {
-            GVWaitLimit limit;
-            linked = insert.exec() && insert.numRowsAffected() >= 0;
-            expired = !linked && limit.expired(insert.lastError());
-        }
+        const bool linked = insert.exec() && insert.numRowsAffected() >= 0;
         if (!linked) {
             // A wait cut at the limit comes first: the engine words it as a record gone.
             const GVReferenceError refused(insert.lastError());
-            if (expired) {
+            if (GVWaitLimit::heldByOther(insert.lastError())) {
                 // Another program has kept the contractor changing too long: the save is not
                 // committed, and the user saves again in a moment.
                 ew->formSaveFailed();
