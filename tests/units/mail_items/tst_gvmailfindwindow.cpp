@@ -37,6 +37,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -94,6 +95,9 @@ private slots:
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
+    void heldMessageToldAtLimit_data();
+    void heldMessageToldAtLimit();
+    void heldAttachmentKeepsDraftOpen();
     void statusShownInStatusBar();
     void roundEndShownInStatusBar_data();
     void roundEndShownInStatusBar();
@@ -124,6 +128,8 @@ private:
     // As a user chooses a message: a click on its row.
     static void click(GVFindWindow* fw, int id);
     static void chooseFolder(GVMailFindWindow* fw, int folder);
+    // The folder chooser about to open is answered with folder (-1: "Anuluj").
+    static void pickFolderSoon(int folder);
     // Pages of the database this connection has fetched so far.
     static qint64 pageFetches();
     static QString shownRead(GVFindWindow* fw, int id);
@@ -249,6 +255,22 @@ void tst_GVMailFindWindow::chooseFolder(GVMailFindWindow* fw, int folder)
         if (folders->getIdFromRow(r) == folder)
             folders->selectRow(r);
     }
+}
+
+void tst_GVMailFindWindow::pickFolderSoon(int folder)
+{
+    QTimer::singleShot(0, [folder]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<QDialog*>(w);
+            auto* table = dlg ? dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")) : nullptr;
+            if (!table || !dlg->isVisible())
+                continue;
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->getIdFromRow(r) == folder)
+                    table->selectRow(r);
+            dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
+        }
+    });
 }
 
 qint64 tst_GVMailFindWindow::pageFetches()
@@ -1005,20 +1027,7 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
     const int b = storeRaw(1, message(QStringLiteral("b")));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
-    auto pick = [](int folder) {
-        QTimer::singleShot(0, [folder]() {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = qobject_cast<QDialog*>(w);
-                auto* table = dlg ? dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")) : nullptr;
-                if (!table || !dlg->isVisible())
-                    continue;
-                for (int r = 0; r < table->rowCount(); ++r)
-                    if (table->getIdFromRow(r) == folder)
-                        table->selectRow(r);
-                dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
-            }
-        });
-    };
+    const auto pick = &pickFolderSoon;
     select({a});
     pick(-1);
     fw->contextMenu()->onMove();
@@ -1032,6 +1041,145 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
     fw->contextMenu()->onCopy();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(b)), 1);
+}
+
+void tst_GVMailFindWindow::heldMessageToldAtLimit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("held");    // another program's change: %1 the message
+    QTest::addColumn<QString>("written"); // counts what the action writes: %1 the message
+    const QString message = QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'inny' WHERE ID = %1");
+    QTest::newRow("Usuń: into the deleted items")
+        << "delete" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 4";
+    QTest::newRow("Przenieś do folderu")
+        << "move" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3";
+    QTest::newRow("Oznacz jako przeczytane")
+        << "read" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_STATUS = 1";
+}
+
+// A message another program is changing and has not committed yet: the list's "Usuń", a move or
+// a read mark waits for it up to the limit, then says so in the limit's words under the
+// action's caption, alone, and writes nothing; once that program is done, the same action works.
+void tst_GVMailFindWindow::heldMessageToldAtLimit()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(QString, written);
+    const int m = storeRaw(1, message(QStringLiteral("trzymana")));
+    QVERIFY(m > 0);
+    const QString writtenSql = written.arg(m);
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    const auto act = [&] {
+        select({m});
+        if (action == QLatin1String("delete")) {
+            fw->deleteObject();
+        } else if (action == QLatin1String("move")) {
+            pickFolderSoon(3);
+            fw->contextMenu()->onMove();
+        } else {
+            fw->contextMenu()->onAboutToShow();
+            fw->contextMenu()->onRead();
+        }
+    };
+    {
+        GVTestHeldChange other({held.arg(m)});
+        other.commit = false;
+        other.requireRows = true;
+        other.start();
+        QVERIFY(other.ran.tryAcquire(1, 60000));
+        QVERIFY2(other.ok, qPrintable(other.error));
+        GVMessageBox::clearHistory();
+        act();
+        other.end.release();
+        QVERIFY(other.wait(60000));
+    }
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(scalar(writtenSql), 0);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+
+    GVMessageBox::clearHistory();
+    act();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(writtenSql), 1);
+}
+
+// A draft whose removed attachment another program holds: the save waits up to the limit, says
+// so once under "Zapisywanie", stores nothing of the draft, and the window stays open with what
+// was typed; once that program is done, the same save goes through.
+void tst_GVMailFindWindow::heldAttachmentKeepsDraftOpen()
+{
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString path = files.filePath(QStringLiteral("oferta.txt"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write("oferta") == 6);
+    }
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Szkic"), QStringLiteral("Treść"));
+    QVERIFY(ew);
+    QWidget* page = ew->attachementPage();
+    QVERIFY(page);
+    GVMessageBox::enqueueAnswer(path);
+    page->findChild<QPushButton*>(QStringLiteral("addAttachement"))->click();
+    QVERIFY(ew->saveMessageInDraft());
+    GVUnitTestHost::flush();
+    const int draft = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 5"));
+    QVERIFY(draft > 0);
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %1").arg(draft);
+    QCOMPARE(scalar(stored), 1);
+
+    unit()->showEditWindow(fw, draft);
+    ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
+    QVERIFY(ew);
+    page = ew->attachementPage();
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
+    QCOMPARE(table->rowCount(), 1);
+    table->selectRow(0);
+    page->findChild<QPushButton*>(QStringLiteral("removeAttachement"))->click();
+    QCOMPARE(table->rowCount(), 0);
+    ew->setSubject(QStringLiteral("Szkic bez załącznika"));
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    {
+        GVTestHeldChange other(
+            {QStringLiteral("UPDATE GV_MAIL_ATTACHEMENT SET PATH = PATH WHERE ID_GV_MAIL_ITEMS = %1").arg(draft)});
+        other.commit = false;
+        other.requireRows = true;
+        other.start();
+        QVERIFY(other.ran.tryAcquire(1, 60000));
+        QVERIFY2(other.ok, qPrintable(other.error));
+        GVMessageBox::clearHistory();
+        QVERIFY(!ew->saveMessageInDraft());
+        other.end.release();
+        QVERIFY(other.wait(60000));
+    }
+    GVUnitTestHost::flush();
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(scalar(stored), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID = %1").arg(draft)).toString(),
+             QStringLiteral("Szkic"));
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
+             QStringLiteral("Szkic bez załącznika"));
+    QCOMPARE(table->rowCount(), 0);
+
+    GVMessageBox::clearHistory();
+    QVERIFY(ew->saveMessageInDraft());
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(stored), 0);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID = %1").arg(draft)).toString(),
+             QStringLiteral("Szkic bez załącznika"));
 }
 
 void tst_GVMailFindWindow::statusShownInStatusBar()
