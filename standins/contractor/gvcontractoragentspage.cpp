@@ -224,15 +224,14 @@ void GVContractorAgentsPage::removeLink()
             tx.fail(q.lastError().text());
         }
         removed = tx.commit();
-        if (!removed)
+        if (removed)
+            GVAppWindow::changeData(QStringLiteral("GV_CONTRACTOR_AGENTS"));
+        else
             GV_TRACE(QStringLiteral("link not removed: ") + q.lastError().text());
     }
     // Told with the transaction over: the link stays free for other programs while the box is open.
-    if (!removed) {
+    if (!removed)
         GVMessageBox::warning(parent, tr("Uwaga"),
                               held ? GVWaitLimit::text()
                                    : tr("Nie udało się usunąć powiązania reprezentanta z kontrahentem."));
-        return;
-    }
-    GVAppWindow::changeData(QStringLiteral("GV_CONTRACTOR_AGENTS"));
 }
