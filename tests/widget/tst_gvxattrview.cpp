@@ -3,8 +3,8 @@
 #include "gvmessagebox.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
-#include "gvtestheldchange.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
 #include "gvxattrview.h"
@@ -474,18 +474,13 @@ void tst_GVXAttrView::heldSaveToldAtLimit()
     item(v, 22)->setOn(true);
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other({QStringLiteral("UPDATE %1 SET ID_GV_ATTRIBUTE = 13 WHERE ID_GV_ATTRIBUTE = 12")
-                                    .arg(QLatin1String(setup ? "GV_ATTRIBUTE_DEFAULTS" : "GV_CONTRACTOR_FEATURES"))});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        QVERIFY(!v->save());
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+    bool saved = true;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("UPDATE %1 SET ID_GV_ATTRIBUTE = 13 WHERE ID_GV_ATTRIBUTE = 12")
+                                  .arg(QLatin1String(setup ? "GV_ATTRIBUTE_DEFAULTS" : "GV_CONTRACTOR_FEATURES"))},
+                             [&] { saved = v->save(); }, &error),
+             qPrintable(error));
+    QVERIFY(!saved);
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Cechy"));
     QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());

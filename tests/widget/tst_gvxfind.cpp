@@ -15,8 +15,8 @@
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
-#include "gvtestheldchange.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvtesttableunit.h"
 #include "gvtextedittableitemex.h"
 #include "gvwaitlimit.h"
@@ -420,18 +420,11 @@ void tst_GVXFind::addHeldByAnotherProgram()
     const QString stored = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME = 'Hel'").arg(table);
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other({QStringLiteral("INSERT INTO %1 (NAME) VALUES ('Hel')").arg(table)});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        GVMessageBox::clearHistory();
-        QMetaObject::invokeMethod(w, "onAddButtonClicked");
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("INSERT INTO %1 (NAME) VALUES ('Hel')").arg(table)},
+                             [w] { QMetaObject::invokeMethod(w, "onAddButtonClicked"); }, &error),
+             qPrintable(error));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());

@@ -2,8 +2,8 @@
 #include "gvmessagebox.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
-#include "gvtestheldchange.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvwaitlimit.h"
 #include "gvxcurrencyedit.h"
 #include "gvxtablebase.h"
@@ -352,17 +352,12 @@ void tst_GVXVatTable::heldRowsToldAtLimit()
     type(row, 4, QStringLiteral("500"));
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other({QStringLiteral("UPDATE GV_CALCULATE_CONTROL SET NET_VALUE = 11 WHERE ID_GV_DOCUMENT = 777")});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        QVERIFY(!vat()->save());
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+    bool saved = true;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("UPDATE GV_CALCULATE_CONTROL SET NET_VALUE = 11 WHERE ID_GV_DOCUMENT = 777")},
+                             [&] { saved = vat()->save(); }, &error),
+             qPrintable(error));
+    QVERIFY(!saved);
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
     QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());

@@ -13,8 +13,8 @@
 #include "gvsqlselectcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
-#include "gvtestheldchange.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvunit.h"
 #include "gvwaitlimit.h"
 #include "gvxcustomforeigncombo.h"
@@ -154,6 +154,8 @@ private:
     void addCriterion(GVSearchWindow* sw, const QString& element, const QString& value);
     static QStringList listedNames(GVFindWindow* fw);
     int insertSet(const QString& name, int user, const QString& unit);
+    // Stores in set, on db, the criterion that a contractor's name holds "bet".
+    static bool insertBetaCriterion(QSqlDatabase db, int set);
     GVEditWindow* pressSave(GVSearchWindow* sw);
 
     GVTestDatabase* m_db = nullptr;
@@ -256,6 +258,25 @@ int tst_GVSearch::insertSet(const QString& name, int user, const QString& unit)
     if (!q.exec() || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+bool tst_GVSearch::insertBetaCriterion(QSqlDatabase db, int set)
+{
+    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
+                            "Kontrahent - Name", "bet");
+    QString clause, element, value;
+    byName.Export(&clause, &element, &value);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
+                             "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(clause);
+    q.addBindValue(element);
+    q.addBindValue(value);
+    q.addBindValue(set);
+    if (q.exec())
+        return true;
+    qWarning("%s", qPrintable(q.lastError().text()));
+    return false;
 }
 
 void tst_GVSearch::workedExample()
@@ -591,20 +612,7 @@ void tst_GVSearch::defaultSetChangedElsewhere()
         QVERIFY(q.next());
         set = q.value(0).toInt();
     }
-    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
-                            "Kontrahent - Name", "bet");
-    QString clause, element, value;
-    byName.Export(&clause, &element, &value);
-    {
-        QSqlQuery q(other);
-        q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
-                                 "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
-        q.addBindValue(clause);
-        q.addBindValue(element);
-        q.addBindValue(value);
-        q.addBindValue(set);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
+    QVERIFY(insertBetaCriterion(other, set));
 
     GVFindWindow* fw = openList();
     QCOMPARE(fw->getFindRowsCount(), 3);
@@ -663,20 +671,7 @@ void tst_GVSearch::heldSetToldAtLimit()
     QFETCH(QString, written);
     const int set = insertSet(QStringLiteral("Z Bety"), m_user, QStringLiteral("KONTR"));
     QVERIFY(set > 0);
-    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
-                            "Kontrahent - Name", "bet");
-    QString clause, element, value;
-    byName.Export(&clause, &element, &value);
-    {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
-                                 "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
-        q.addBindValue(clause);
-        q.addBindValue(element);
-        q.addBindValue(value);
-        q.addBindValue(set);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
+    QVERIFY(insertBetaCriterion(QSqlDatabase::database(), set));
     QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
     GVFindWindow* fw = openList();
     QCOMPARE(listedNames(fw), QStringList{"Beta"});
@@ -698,18 +693,9 @@ void tst_GVSearch::heldSetToldAtLimit()
     };
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other({held.arg(set)});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        GVMessageBox::clearHistory();
-        press();
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held.arg(set)}, press, &error), qPrintable(error));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, caption);
     QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());

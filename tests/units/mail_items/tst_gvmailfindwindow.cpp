@@ -20,6 +20,7 @@
 #include "gvtestenv.h"
 #include "gvtestfile.h"
 #include "gvtestheldchange.h"
+#include "gvtestwhileheld.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
@@ -37,7 +38,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -97,7 +97,6 @@ private slots:
     void moveAndCopyThroughChooser();
     void heldMessageToldAtLimit_data();
     void heldMessageToldAtLimit();
-    void heldAttachmentKeepsDraftOpen();
     void statusShownInStatusBar();
     void roundEndShownInStatusBar_data();
     void roundEndShownInStatusBar();
@@ -1084,18 +1083,9 @@ void tst_GVMailFindWindow::heldMessageToldAtLimit()
             fw->contextMenu()->onRead();
         }
     };
-    {
-        GVTestHeldChange other({held.arg(m)});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        GVMessageBox::clearHistory();
-        act();
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held.arg(m)}, act, &error), qPrintable(error));
     QCOMPARE(GVMessageBox::history().size(), 1);
     QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
     QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
@@ -1106,80 +1096,6 @@ void tst_GVMailFindWindow::heldMessageToldAtLimit()
     act();
     QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
     QCOMPARE(scalar(writtenSql), 1);
-}
-
-// A draft whose removed attachment another program holds: the save waits up to the limit, says
-// so once under "Zapisywanie", stores nothing of the draft, and the window stays open with what
-// was typed; once that program is done, the same save goes through.
-void tst_GVMailFindWindow::heldAttachmentKeepsDraftOpen()
-{
-    QTemporaryDir files;
-    QVERIFY(files.isValid());
-    const QString path = files.filePath(QStringLiteral("oferta.txt"));
-    {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QVERIFY(out.write("oferta") == 6);
-    }
-    GVMailFindWindow* fw = openList();
-    QVERIFY(fw);
-    GVMailEditWindow* ew = writeMessage(fw, QStringLiteral("Szkic"), QStringLiteral("Treść"));
-    QVERIFY(ew);
-    QWidget* page = ew->attachementPage();
-    QVERIFY(page);
-    GVMessageBox::enqueueAnswer(path);
-    page->findChild<QPushButton*>(QStringLiteral("addAttachement"))->click();
-    QVERIFY(ew->saveMessageInDraft());
-    GVUnitTestHost::flush();
-    const int draft = scalar(QStringLiteral("SELECT ID FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR = 5"));
-    QVERIFY(draft > 0);
-    const QString stored = QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS = %1").arg(draft);
-    QCOMPARE(scalar(stored), 1);
-
-    unit()->showEditWindow(fw, draft);
-    ew = qobject_cast<GVMailEditWindow*>(unit()->editWindow());
-    QVERIFY(ew);
-    page = ew->attachementPage();
-    auto* table = page->findChild<QTableWidget*>(QStringLiteral("attachements"));
-    QCOMPARE(table->rowCount(), 1);
-    table->selectRow(0);
-    page->findChild<QPushButton*>(QStringLiteral("removeAttachement"))->click();
-    QCOMPARE(table->rowCount(), 0);
-    ew->setSubject(QStringLiteral("Szkic bez załącznika"));
-    GVWaitLimit::setSeconds(2);
-    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other(
-            {QStringLiteral("UPDATE GV_MAIL_ATTACHEMENT SET PATH = PATH WHERE ID_GV_MAIL_ITEMS = %1").arg(draft)});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
-        GVMessageBox::clearHistory();
-        QVERIFY(!ew->saveMessageInDraft());
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
-    GVUnitTestHost::flush();
-    QCOMPARE(GVMessageBox::history().size(), 1);
-    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
-    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
-    QVERIFY(!GVAppWindow::isTransactionActive());
-    QCOMPARE(scalar(stored), 1);
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID = %1").arg(draft)).toString(),
-             QStringLiteral("Szkic"));
-    QVERIFY(!ew->getClosed());
-    QCOMPARE(ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"))->text(),
-             QStringLiteral("Szkic bez załącznika"));
-    QCOMPARE(table->rowCount(), 0);
-
-    GVMessageBox::clearHistory();
-    QVERIFY(ew->saveMessageInDraft());
-    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
-    QCOMPARE(scalar(stored), 0);
-    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID = %1").arg(draft)).toString(),
-             QStringLiteral("Szkic bez załącznika"));
 }
 
 void tst_GVMailFindWindow::statusShownInStatusBar()

@@ -2,7 +2,7 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
-#include "gvtestheldchange.h"
+#include "gvtestwhileheld.h"
 #include "gvunit.h"
 #include "gvunittesthost.h"
 #include "gvwaitlimit.h"
@@ -1039,19 +1039,15 @@ void tst_GVRolesImport::heldRowEndsImport()
     const QStringList before = target() + assets();
     GVWaitLimit::setSeconds(2);
     const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
-    {
-        GVTestHeldChange other({held});
-        other.commit = false;
-        other.requireRows = true;
-        other.start();
-        QVERIFY(other.ran.tryAcquire(1, 60000));
-        QVERIFY2(other.ok, qPrintable(other.error));
+    const auto import = [this, &slot] {
         GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
         GVMessageBox::enqueueAnswer(m_source);
-        QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
-        other.end.release();
-        QVERIFY(other.wait(60000));
-    }
+        return QMetaObject::invokeMethod(m_role, slot.toLatin1().constData());
+    };
+    bool ran = false;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held}, [&] { ran = import(); }, &error), qPrintable(error));
+    QVERIFY(ran);
     // The question and the file, then the one box.
     QCOMPARE(GVMessageBox::history().size(), 3);
     QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Critical);
@@ -1061,9 +1057,7 @@ void tst_GVRolesImport::heldRowEndsImport()
     QCOMPARE(target() + assets(), before);
 
     GVMessageBox::clearHistory();
-    GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
-    GVMessageBox::enqueueAnswer(m_source);
-    QVERIFY(QMetaObject::invokeMethod(m_role, slot.toLatin1().constData()));
+    QVERIFY(import());
     QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Information);
     QVERIFY(target() + assets() != before);
 }
