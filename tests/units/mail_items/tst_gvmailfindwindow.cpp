@@ -1026,17 +1026,16 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
     const int b = storeRaw(1, message(QStringLiteral("b")));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
-    const auto pick = &pickFolderSoon;
     select({a});
-    pick(-1);
+    pickFolderSoon(-1);
     fw->contextMenu()->onMove();
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 1);
-    pick(3);
+    pickFolderSoon(3);
     fw->contextMenu()->onMove();
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 3);
     QCOMPARE(listed(), QList<int>{b});
     select({b});
-    pick(5);
+    pickFolderSoon(5);
     fw->contextMenu()->onCopy();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(b)), 1);
@@ -1047,13 +1046,13 @@ void tst_GVMailFindWindow::heldMessageToldAtLimit_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("held");    // another program's change: %1 the message
     QTest::addColumn<QString>("written"); // counts what the action writes: %1 the message
-    const QString message = QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'inny' WHERE ID = %1");
+    const QString changed = QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'inny' WHERE ID = %1");
     QTest::newRow("Usuń: into the deleted items")
-        << "delete" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 4";
+        << "delete" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 4";
     QTest::newRow("Przenieś do folderu")
-        << "move" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3";
+        << "move" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3";
     QTest::newRow("Oznacz jako przeczytane")
-        << "read" << message << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_STATUS = 1";
+        << "read" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_STATUS = 1";
 }
 
 // A message another program is changing and has not committed yet: the list's "Usuń", a move or
