@@ -2,13 +2,16 @@
 
 #include "gvappwindow.h"
 #include "gvdbfield.h"
+#include "gvdeferredboxes.h"
 #include "gvmessagebox.h"
 #include "gvsqlquery.h"
 #include "gvtransactionguard.h"
+#include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
 #include "gvxattrviewcheckitem.h"
 #include "gvxattrviewitem.h"
 #include "gvxbinding.h"
+#include "gvxheldwrite.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -242,6 +245,9 @@ bool GVXAttrView::saveActiveAttrs(const GVAttrViewCheckItemList& list)
     sqlName(table);
     sqlName(ownerColumn);
 
+    // What the save tells comes once its own transaction is rolled back: nothing it wrote stays
+    // held for other programs meanwhile.
+    GVDeferredBoxes tellAfterwards;
     // Joins the record's transaction when one is open; a failed statement then rolls it back.
     GVTransactionGuard tx;
     GVSqlQuery q;
@@ -257,6 +263,10 @@ bool GVXAttrView::saveActiveAttrs(const GVAttrViewCheckItemList& list)
             error = run(q, insert, {owner, item->getId()});
     }
     if (!error.isEmpty()) {
+        if (GVXHeldWrite::told(this, q.lastError(), tr("Cechy"))) {
+            tx.fail(GVWaitLimit::text());
+            return false;
+        }
         tx.fail(error);
         if (!tx.joined())
             GVMessageBox::critical(this, tr("Cechy"), tr("Nie udało się zapisać cech:\n") + error);

@@ -7,6 +7,7 @@
 #include "gvrecordcheck.h"
 #include "gvsqlquery.h"
 #include "gvunit.h"
+#include "gvwaitlimit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -539,8 +540,10 @@ int findSimilar(const QComboBox* combo, const QString& text, QString* out)
     return 0;
 }
 
-int addRecord(const QString& unitName, const QString& column, const QString& text, QString* error)
+int addRecord(const QString& unitName, const QString& column, const QString& text, QString* error, bool* held)
 {
+    if (held)
+        *held = false;
     // Table and column come from the form, never from what the user typed; still only plain
     // identifiers reach the statement.
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
@@ -556,6 +559,8 @@ int addRecord(const QString& unitName, const QString& column, const QString& tex
     if (!q.exec() || !q.next()) {
         if (error)
             *error = q.lastError().text();
+        if (held)
+            *held = GVWaitLimit::heldByOther(q.lastError());
         return -1;
     }
     // Rows read earlier in this turn lack the new record.
@@ -618,11 +623,14 @@ int addTypedText(QWidget* picker, const QComboBox* combo, bool unitLoaded, const
     if (!unitLoaded)
         return -1;
     QString error;
-    const int id = addRecord(unitName, column, t, &error);
+    bool held = false;
+    const int id = addRecord(unitName, column, t, &error, &held);
     if (id < 0) {
         GV_TRACE(tag + QStringLiteral(" add: ") + error);
+        // Another program storing the same key and not done yet: the typed text stays for the next try.
         GVMessageBox::warning(picker, QCoreApplication::translate("GVXPickerLookup", "Uwaga"),
-                              QCoreApplication::translate("GVXPickerLookup", "Nie udalo sie zapisac."));
+                              held ? GVWaitLimit::text()
+                                   : QCoreApplication::translate("GVXPickerLookup", "Nie udalo sie zapisac."));
     }
     return id;
 }

@@ -114,8 +114,9 @@ int similar(const QString& a, const QString& b);
 // The first row (after the none row) whose text is similar to text, or 0.
 int findSimilar(const QComboBox* combo, const QString& text, QString* out);
 // Stores text as a new record of GV_<unitName> in column; the new record's id, -1 on failure
-// (the reason in error).
-int addRecord(const QString& unitName, const QString& column, const QString& text, QString* error);
+// (the reason in error; held: another program's change not yet committed stood in the way).
+int addRecord(const QString& unitName, const QString& column, const QString& text, QString* error,
+              bool* held = nullptr);
 // Writes the parts of the typed text into the edit window's line edits GV_<unit>:<column>.
 void prefill(GVEditWindow* ew, const QString& unitName, const QStringList& fields, const QString& text);
 // Adds the typed text of combo as a new record of unitName in column, unless it is similar to a

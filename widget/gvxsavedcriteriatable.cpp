@@ -115,9 +115,11 @@ bool GVXSavedCriteriaTable::deleteCurrentCriteria()
     GVRefCounter<GVSqlCursor> cursor = d->unit->createSqlCursor();
     if (!cursor)
         return false;
-    // The set may have gone meanwhile; then there is nothing to delete.
-    if (!cursor->select(QStringLiteral("ID=") + QString::number(id), QSqlIndex()) || !cursor->next())
+    // The set may have gone meanwhile; then there is nothing to delete, and the list shows so.
+    if (!cursor->select(QStringLiteral("ID=") + QString::number(id), QSqlIndex()) || !cursor->next()) {
+        refresh();
         return false;
+    }
     // The set goes with its criteria and default mark, or not at all.
     GVAppWindow* app = GVAppWindow::get();
     const bool own = app && !GVAppWindow::isTransactionActive();
@@ -125,8 +127,12 @@ bool GVXSavedCriteriaTable::deleteCurrentCriteria()
         GVAppWindow::startTransaction();
     cursor->primeDelete();
     bool ok = cursor->del(true) > 0;
-    if (own)
-        ok = app->stopTransaction() && ok;
+    // A delete refused (another program holding the set, say) has told why: it is not told
+    // again as the transaction ends.
+    if (own && ok)
+        ok = app->stopTransaction();
+    else if (own)
+        GVAppWindow::rollbackTransaction();
     refresh();
     return ok;
 }

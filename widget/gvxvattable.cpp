@@ -2,8 +2,11 @@
 
 #include "gvamounttext.h"
 #include "gvappwindow.h"
+#include "gvdeferredboxes.h"
 #include "gvtransactionguard.h"
+#include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
+#include "gvxheldwrite.h"
 #include "gvxtablebase.h"
 #include "qcurrencytableitem.h"
 
@@ -245,15 +248,22 @@ void GVXVatTable::fillTable()
 
 bool GVXVatTable::save()
 {
+    // Told once the table's own transaction is rolled back.
+    GVDeferredBoxes tellAfterwards;
     GVTransactionGuard tx;
+    // Another program holding the document's rows is told in the limit's words; any other
+    // refusal goes unsaid, to the transaction that is rolled back.
+    const auto failed = [this, &tx](const QSqlQuery& q) {
+        const bool held = GVXHeldWrite::told(this, q.lastError(), tr("Zapisywanie"));
+        tx.fail(held ? GVWaitLimit::text() : q.lastError().text());
+        return false;
+    };
     QSqlQuery del;
     del.prepare(QStringLiteral("Delete from ") + kControlTable + QStringLiteral(" WHERE ") + kControlTable
                 + QStringLiteral(".ID_GV_DOCUMENT=?"));
     del.addBindValue(d->documentId);
-    if (!del.exec()) {
-        tx.fail(del.lastError().text());
-        return false;
-    }
+    if (!del.exec())
+        return failed(del);
     const QString insert = QStringLiteral("INSERT INTO ") + kControlTable + QStringLiteral(" (") + kControlTable
         + QStringLiteral(".ID_GV_DOCUMENT,") + kControlTable + QStringLiteral(".ID_GV_VAT_RATE,") + kControlTable
         + QStringLiteral(".NET_VALUE,") + kControlTable + QStringLiteral(".VAT_VALUE,") + kControlTable
@@ -273,10 +283,8 @@ bool GVXVatTable::save()
         ins.addBindValue(numberText(GVAppWindow::round(net)));
         ins.addBindValue(numberText(GVAppWindow::round(vat)));
         ins.addBindValue(numberText(GVAppWindow::round(gross)));
-        if (!ins.exec()) {
-            tx.fail(ins.lastError().text());
-            return false;
-        }
+        if (!ins.exec())
+            return failed(ins);
     }
     return tx.commit();
 }

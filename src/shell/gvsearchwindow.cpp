@@ -13,6 +13,7 @@
 #include "gvsqlstatement.h"
 #include "gvtransactionguard.h"
 #include "gvunit.h"
+#include "gvwaitlimit.h"
 #include "gvxcriteriatable.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
@@ -410,7 +411,12 @@ void GVSearchWindow::onRemoveCriteriaClicked()
 
 void GVSearchWindow::onOkClicked()
 {
-    saveDefaultCriteriaSet();
+    // Another program holding the user's default set keeps the window open with what was chosen
+    // and typed: nothing is applied until the choice is stored.
+    if (!saveDefaultCriteriaSet()) {
+        GVMessageBox::warning(getQtMainWindow(), tr("Uwaga"), GVWaitLimit::text());
+        return;
+    }
     GVFindWindow* fw = d->findWindow;
     if (fw) {
         fw->updateSearchAction();
@@ -568,28 +574,39 @@ void GVSearchWindow::refreshDefaultCriteriaCombo()
     d->defaultCriteriaSet->fillCombos(d->defaultCriteriaSet->foreignId());
 }
 
-void GVSearchWindow::saveDefaultCriteriaSet()
+bool GVSearchWindow::saveDefaultCriteriaSet()
 {
     const int chosen = d->defaultCriteriaSet ? d->defaultCriteriaSet->foreignId() : -1;
     GVTransactionGuard tx;
+    // The old mark and the new one go together; once another program is found holding either,
+    // nothing more waits for it.
+    bool held = false;
+    const auto failed = [&held, &tx](const QSqlQuery& q) {
+        held = held || GVWaitLimit::heldByOther(q.lastError());
+        tx.fail(q.lastError().text());
+    };
     GVSqlQuery sets(QStringLiteral("SELECT A.ID FROM GV_SAVED_CRITERIA A WHERE A.ID_GV_USER=? AND A.UNIT=?"),
                     QVariantList{d->userId, d->unitName});
     QList<int> ids;
     while (sets.next())
         ids << sets.value(0).toInt();
     for (int id : std::as_const(ids)) {
+        if (held)
+            break;
         GVSqlQuery del(QStringLiteral("DELETE FROM GV_DEFAULT_SEARCH A WHERE A.ID_GV_SAVED_CRITERIA=?"),
                        QVariantList{id});
         if (!del.isActive())
-            tx.fail(del.lastError().text());
+            failed(del);
     }
-    if (chosen > 0) {
+    if (chosen > 0 && !held) {
         GVSqlQuery ins(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (?)"),
                        QVariantList{chosen});
         if (!ins.isActive())
-            tx.fail(ins.lastError().text());
+            failed(ins);
     }
     tx.commit();
+    // Any other refusal leaves the marks as they were and the search goes on, as it always did.
+    return !held;
 }
 
 void GVSearchWindow::onSaveClicked()
@@ -703,9 +720,11 @@ void GVSearchWindow::onEditClicked()
 
 void GVSearchWindow::onDeleteClicked()
 {
-    if (!d->savedCriteriaTable.deleteCurrentCriteria()) {
+    if (!d->savedCriteriaTable.isActive() || d->savedCriteriaTable.currentId() < 0) {
         GVMessageBox::warning(nullptr, tr("Uwaga"), tr("Musisz zaznaczyć pozycję do skasowania."));
         return;
     }
-    refreshDefaultCriteriaCombo();
+    // A delete that failed has said why itself.
+    if (d->savedCriteriaTable.deleteCurrentCriteria())
+        refreshDefaultCriteriaCombo();
 }

@@ -68,7 +68,8 @@ private:
     void configureValueCombo(const GVLeaf* leaf);
     void setWidgets(const GVLeaf* leaf);
     void fillElementsCombo();
-    void saveDefaultCriteriaSet();
+    // False when another program holds the marks: nothing is stored then.
+    bool saveDefaultCriteriaSet();
     void configDefaultCriteriaSet();
     void showValueWidget(int kind);
     QString currentValueText() const;

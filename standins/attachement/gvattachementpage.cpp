@@ -5,6 +5,8 @@
 #include "gvmail.h"
 #include "gvmailparts.h"
 #include "gvmessagebox.h"
+#include "gvwaitlimit.h"
+#include "gvxheldwrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,10 +298,16 @@ bool GVAttachementPage::store(int mailId)
         return true;
     load();
     bool ok = true;
-    auto run = [&ok](QSqlQuery& q) {
+    bool held = false;
+    // After the first refusal nothing more is written: the message's save rolls back anyway, and
+    // another program holding its rows would make each further statement wait again.
+    auto run = [this, &ok, &held](QSqlQuery& q) {
+        if (!ok)
+            return;
         if (!q.exec()) {
             GV_TRACE(QStringLiteral("attachments not stored: ") + q.lastError().text());
             ok = false;
+            held = GVXHeldWrite::told(this, q.lastError(), tr("Zapisywanie"));
         }
     };
     for (int id : std::as_const(d->removedIds)) {
@@ -327,7 +335,7 @@ bool GVAttachementPage::store(int mailId)
     mark.addBindValue(mailId);
     run(mark);
     if (!ok) {
-        GVAppWindow::addDbError(tr("Nie udało się zapisać załączników wiadomości."));
+        GVAppWindow::addDbError(held ? GVWaitLimit::text() : tr("Nie udało się zapisać załączników wiadomości."));
         return false;
     }
     d->removedIds.clear();

@@ -7,6 +7,7 @@
 #include "gvrepresentativeunit.h"
 #include "gvtransactionguard.h"
 #include "gvuiloader.h"
+#include "gvwaitlimit.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -208,18 +209,29 @@ void GVContractorAgentsPage::removeLink()
     // Read before the wait cursor brings the screen up to date, which may read the list again.
     const int contractor = window->currentId();
     const QVariant representative = first->data(Qt::UserRole);
-    const GVBusyCursor busy;
-    GVTransactionGuard tx;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? AND ID_GV_REPRESENTATIVE = ?"));
-    q.addBindValue(contractor);
-    q.addBindValue(representative);
-    if (!q.exec())
-        tx.fail(q.lastError().text());
-    if (!tx.commit()) {
-        GV_TRACE(QStringLiteral("link not removed: ") + q.lastError().text());
-        GVMessageBox::warning(parent, tr("Uwaga"), tr("Nie udało się usunąć powiązania reprezentanta z kontrahentem."));
-        return;
+    bool removed = false;
+    bool held = false;
+    {
+        const GVBusyCursor busy;
+        GVTransactionGuard tx;
+        QSqlQuery q;
+        q.prepare(QStringLiteral(
+            "DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = ? AND ID_GV_REPRESENTATIVE = ?"));
+        q.addBindValue(contractor);
+        q.addBindValue(representative);
+        if (!q.exec()) {
+            held = GVWaitLimit::heldByOther(q.lastError());
+            tx.fail(q.lastError().text());
+        }
+        removed = tx.commit();
+        if (removed)
+            GVAppWindow::changeData(QStringLiteral("GV_CONTRACTOR_AGENTS"));
+        else
+            GV_TRACE(QStringLiteral("link not removed: ") + q.lastError().text());
     }
-    GVAppWindow::changeData(QStringLiteral("GV_CONTRACTOR_AGENTS"));
+    // Told with the transaction over: the link stays free for other programs while the box is open.
+    if (!removed)
+        GVMessageBox::warning(parent, tr("Uwaga"),
+                              held ? GVWaitLimit::text()
+                                   : tr("Nie udało się usunąć powiązania reprezentanta z kontrahentem."));
 }

@@ -9,7 +9,11 @@
 #include "gvunit.h"
 #include "gvotherprogram.h"
 #include "gvtestdeletingprogram.h"
+#include "gvtestwhileheld.h"
 #include "gvunittesthost.h"
+#include "gvwaitlimit.h"
+#include "gvxattrmanager.h"
+#include "gvxattrviewcheckitem.h"
 #include "gvxfind.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableblank.h"
@@ -58,6 +62,8 @@ private slots:
     void newRepresentativeIsLinkedOnce();
     void removedLinkLetsRepresentativeGo_data();
     void removedLinkLetsRepresentativeGo();
+    void rowsHeldByAnotherProgramToldAtLimit_data();
+    void rowsHeldByAnotherProgramToldAtLimit();
     void deletedContractorIsNotLinked_data();
     void deletedContractorIsNotLinked();
     void mailingListsLinkedRepresentative();
@@ -774,6 +780,126 @@ void tst_ContractorForm::removedLinkLetsRepresentativeGo()
         QCOMPARE(GVMessageBox::history().first().text,
                  QStringLiteral("Ten reprezentant jest przypisany do jakiegoś kontrahenta. Proszę skorzystac z "
                                 "wyszukiwania."));
+}
+
+void tst_ContractorForm::rowsHeldByAnotherProgramToldAtLimit_data()
+{
+    QTest::addColumn<QString>("action"); // "unlink" on the representatives' page, or "save"
+    QTest::addColumn<QString>("held");   // another program's change: %1 the contractor
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Usuń powiązanie, the link changed")
+        << "unlink" << "UPDATE GV_CONTRACTOR_AGENTS SET DESCRIPTION = 'inny' WHERE ID_GV_CONTRACTOR = %1" << "Uwaga";
+    QTest::newRow("Usuń powiązanie, the link being removed")
+        << "unlink" << "DELETE FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = %1" << "Uwaga";
+    QTest::newRow("Zapisz, his attributes changed")
+        << "save" << "UPDATE GV_CONTRACTOR_FEATURES SET ID_GV_ATTRIBUTE = ID_GV_ATTRIBUTE WHERE ID_GV_CONTRACTOR = %1"
+        << "Zapisywanie";
+}
+
+// Rows the window's pages write, held by another program that has not committed them: "Usuń
+// powiązanie" and the attributes stored by "Zapisz" wait for it up to the limit, then say so once in
+// the limit's words under the action's caption; nothing is written, and the window keeps what was
+// typed and ticked. Once that program is done, the same action goes through.
+void tst_ContractorForm::rowsHeldByAnotherProgramToldAtLimit()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(QString, caption);
+    static int made = 0;
+    const QString symbol = QStringLiteral("TRZYMANY%1").arg(++made);
+    const int contractor = newContractor(symbol);
+    const int rep = GVUnitTestHost::insert(
+        QStringLiteral("INSERT INTO GV_REPRESENTATIVE (NAME, LASTNAME) VALUES ('Jan', 'Trzymany%1')").arg(made));
+    const int kind =
+        GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_FEATURE_KIND (NAME) VALUES ('Trzymane %1')").arg(made));
+    QVERIFY(contractor > 0 && rep > 0 && kind > 0);
+    const int kept = GVUnitTestHost::insert(
+        QStringLiteral("INSERT INTO GV_ATTRIBUTE (ID_GV_FEATURE_KIND, NAME) VALUES (%1, 'Stała')").arg(kind));
+    const int ticked = GVUnitTestHost::insert(
+        QStringLiteral("INSERT INTO GV_ATTRIBUTE (ID_GV_FEATURE_KIND, NAME) VALUES (%1, 'Nowa')").arg(kind));
+    QVERIFY(kept > 0 && ticked > 0);
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, "
+                                                  "ID_GV_REPRESENTATIVE) VALUES (%1, %2)")
+                                       .arg(contractor)
+                                       .arg(rep))
+            > 0);
+    QVERIFY(GVUnitTestHost::insert(QStringLiteral("INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, "
+                                                  "ID_GV_ATTRIBUTE) VALUES (%1, %2)")
+                                       .arg(contractor)
+                                       .arg(kept))
+            > 0);
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID_GV_CONTRACTOR = %1").arg(contractor);
+    const QString features =
+        QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_CONTRACTOR_FEATURES WHERE ID_GV_CONTRACTOR = %1").arg(contractor);
+    const QString storedName = QStringLiteral("SELECT NAME FROM GV_CONTRACTOR WHERE ID = %1").arg(contractor);
+
+    RepresentativesPage page;
+    QVERIFY(openRepresentatives(contractor, &page));
+    QMainWindow* mw = page.window->getQtMainWindow();
+    auto* name = mw->findChild<QLineEdit*>(QStringLiteral("GV_CONTRACTOR:NAME"));
+    auto* attributes = mw->findChild<GVXAttrManager*>(QStringLiteral("GV_CONTRACTOR:ID"));
+    QVERIFY(name && attributes);
+    const QString typed = symbol + QStringLiteral(" zmieniony");
+    name->setText(typed);
+    GVXAttrViewCheckItem* tick = nullptr;
+    for (GVXAttrViewCheckItem* i : attributes->view()->attrItems())
+        if (i->getId() == ticked)
+            tick = i;
+    QVERIFY(tick);
+    tick->setOn(true);
+    QCOMPARE(page.list->rowCount(), 1);
+    const auto act = [&] {
+        if (action == QLatin1String("unlink")) {
+            page.list->selectRow(0);
+            GVMessageBox::enqueueAnswer(QStringLiteral("Tak"));
+            page.remove->click();
+        } else {
+            page.window->saveObject();
+        }
+        GVUnitTestHost::flush();
+    };
+    const auto told = [] {
+        QList<GVMessageBox::Record> boxes;
+        for (const GVMessageBox::Record& r : GVMessageBox::history())
+            if (r.icon != GVMessageBox::Question)
+                boxes << r;
+        return boxes;
+    };
+
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVMessageBox::clearHistory();
+    bool transactionLeftOpen = true;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held.arg(contractor)},
+                             [&] {
+                                 act();
+                                 transactionLeftOpen = GVAppWindow::isTransactionActive();
+                             },
+                             &error),
+             qPrintable(error));
+    QVERIFY(!transactionLeftOpen);
+    QCOMPARE(told().size(), 1);
+    QCOMPARE(told().first().caption, caption);
+    QCOMPARE(told().first().text, GVWaitLimit::text());
+    QCOMPARE(scalar(links), 1);
+    QCOMPARE(column(features), QStringList{QString::number(kept)});
+    QCOMPARE(column(storedName), QStringList{symbol});
+    QVERIFY(page.window && !page.window->getClosed());
+    QCOMPARE(name->text(), typed);
+    QVERIFY(tick->isOn());
+    QCOMPARE(page.list->rowCount(), 1);
+
+    GVMessageBox::clearHistory();
+    act();
+    QVERIFY2(told().isEmpty(), qPrintable(told().value(0).text));
+    if (action == QLatin1String("unlink")) {
+        QCOMPARE(scalar(links), 0);
+        QCOMPARE(page.list->rowCount(), 0);
+    } else {
+        QCOMPARE(column(features), (QStringList{QString::number(kept), QString::number(ticked)}));
+        QCOMPARE(column(storedName), QStringList{typed});
+    }
 }
 
 void tst_ContractorForm::deletedContractorIsNotLinked_data()

@@ -4,11 +4,14 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
+#include "gvwaitlimit.h"
 #include "gvwidgetregistry.h"
 #include "gvxattrview.h"
 #include "gvxattrviewcheckitem.h"
 #include "gvxattrviewitem.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -40,6 +43,8 @@ private slots:
     void saveJoinsOpenTransaction();
     void failedSaveRollsBackRecordTransaction();
     void failedOwnSaveTellsUser();
+    void heldSaveToldAtLimit_data();
+    void heldSaveToldAtLimit();
     void readOnlyItemsCannotBeTicked();
 
 private:
@@ -446,6 +451,46 @@ void tst_GVXAttrView::failedOwnSaveTellsUser()
     // The delete before the failed insert is undone.
     QCOMPARE(stored(QStringLiteral("SELECT ID_GV_ATTRIBUTE FROM GV_ATTRIBUTE_DEFAULTS WHERE ID_GV_USERS=%1").arg(m_user)),
              QList<int>{12});
+}
+
+void tst_GVXAttrView::heldSaveToldAtLimit_data()
+{
+    roundTrip_data();
+}
+
+// Another program changing the same ticks and not done yet: the save waits for it up to the
+// limit, says so once in the limit's words under the view's caption, writes nothing and keeps
+// the ticks; once that program is done, the same save goes through.
+void tst_GVXAttrView::heldSaveToldAtLimit()
+{
+    QFETCH(bool, setup);
+    QFETCH(QString, storedSql);
+    const QString sql = storedSql.contains(QLatin1String("%1")) ? storedSql.arg(m_user) : storedSql;
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (5, 12)")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_ATTRIBUTE_DEFAULTS (ID_GV_USERS, ID_GV_ATTRIBUTE) VALUES (%1, 12)").arg(m_user)));
+    GVXAttrView* v = makeView(setup);
+    v->setId(5);
+    item(v, 11)->setOn(true);
+    item(v, 22)->setOn(true);
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    bool saved = true;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("UPDATE %1 SET ID_GV_ATTRIBUTE = 13 WHERE ID_GV_ATTRIBUTE = 12")
+                                  .arg(QLatin1String(setup ? "GV_ATTRIBUTE_DEFAULTS" : "GV_CONTRACTOR_FEATURES"))},
+                             [&] { saved = v->save(); }, &error),
+             qPrintable(error));
+    QVERIFY(!saved);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Cechy"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(stored(sql), QList<int>{12});
+    QCOMPARE(ticked(v), (QList<int>{11, 22}));
+
+    GVMessageBox::clearHistory();
+    QVERIFY(v->save());
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(stored(sql), (QList<int>{11, 22}));
 }
 
 void tst_GVXAttrView::readOnlyItemsCannotBeTicked()

@@ -16,8 +16,10 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvtesttableunit.h"
 #include "gvtextedittableitemex.h"
+#include "gvwaitlimit.h"
 #include "gvxfind.h"
 #include "gvxfindcombobox.h"
 #include "gvxlinklabel.h"
@@ -34,6 +36,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,6 +71,8 @@ private slots:
     void add();
     void addButtonOnlyForANewName_data();
     void addButtonOnlyForANewName();
+    void addHeldByAnotherProgram_data();
+    void addHeldByAnotherProgram();
     void findWindowChoiceIsWrittenAndReloaded();
     void findWindowClosedWithoutChoiceReloads();
     void pickerGoneBeforeTheAnswer();
@@ -389,6 +394,47 @@ void tst_GVXFind::addButtonOnlyForANewName()
     QCOMPARE(GVTestDatabase::scalar(count).toInt(), before + (enabled ? 1 : 0));
     if (!enabled && typed.value(0) != QStringLiteral("Gdańsk"))
         QVERIFY(GVMessageBox::history().isEmpty());
+}
+
+void tst_GVXFind::addHeldByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("find widget") << "GV_TADDR:ID_GV_CITY" << "GV_CITY";
+    QTest::newRow("find combo box") << "GV_TADDR:ID_GV_ACCOUNT" << "GV_TACCOUNT";
+}
+
+// Another program storing the same name under a unique key and not done yet: the add button's
+// insert waits for it up to the limit, then says so in the limit's words under the picker's
+// caption; nothing is stored, the typed name stays; once that program gave up, the same add works.
+void tst_GVXFind::addHeldByAnotherProgram()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, table);
+    QVERIFY(m_db->exec(QStringLiteral("CREATE UNIQUE INDEX GV_TEST_NAME_UNIQUE ON %1 (NAME)").arg(table)));
+    m_form = loadWidgetForm(QStringLiteral("pickers.ui"));
+    QWidget* w = m_form->findChild<QWidget*>(picker);
+    QVERIFY(w);
+    QComboBox* c = w->findChild<QComboBox*>();
+    c->setEditText(QStringLiteral("Hel"));
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME = 'Hel'").arg(table);
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("INSERT INTO %1 (NAME) VALUES ('Hel')").arg(table)},
+                             [w] { QMetaObject::invokeMethod(w, "onAddButtonClicked"); }, &error),
+             qPrintable(error));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(GVTestDatabase::scalar(stored).toInt(), 0);
+    QCOMPARE(c->currentText(), QStringLiteral("Hel"));
+
+    GVMessageBox::clearHistory();
+    QMetaObject::invokeMethod(w, "onAddButtonClicked");
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(GVTestDatabase::scalar(stored).toInt(), 1);
 }
 
 GVFindWindow* tst_GVXFind::openCityList(GVXFind* w)

@@ -1,13 +1,17 @@
 #include "gvappwindow.h"
+#include "gvmessagebox.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
+#include "gvwaitlimit.h"
 #include "gvxcurrencyedit.h"
 #include "gvxtablebase.h"
 #include "gvxvattable.h"
 #include "widgetforms.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 // The VAT summary over the rate table of the update scripts: typing one amount fills the other
@@ -29,6 +33,7 @@ private slots:
     void saveAndReload();
     void failedSaveRollsBack_data();
     void failedSaveRollsBack();
+    void heldRowsToldAtLimit();
 
 private:
     GVXVatTable* vat() const { return m_form->findChild<GVXVatTable*>(QStringLiteral("vat")); }
@@ -332,6 +337,43 @@ void tst_GVXVatTable::failedSaveRollsBack()
     QCOMPARE(GVTestDatabase::scalar(QStringLiteral(
                  "SELECT GROSS_VALUE FROM GV_CALCULATE_CONTROL WHERE ID_GV_DOCUMENT=666")).toDouble(),
              12.3);
+}
+
+// Another program changing the document's rows and not done yet: the save waits for it up to the
+// limit, says so once under "Zapisywanie", writes nothing and keeps the typed amounts; once that
+// program is done, the same save goes through.
+void tst_GVXVatTable::heldRowsToldAtLimit()
+{
+    GVMessageBox::clearHistory();
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_CALCULATE_CONTROL (ID_GV_DOCUMENT, ID_GV_VAT_RATE, "
+                                      "NET_VALUE, VAT_VALUE, GROSS_VALUE) VALUES (777, 1, 10, 2.3, 12.3)")));
+    vat()->setDocumentId(777);
+    const int row = rowOf(QStringLiteral("23%"));
+    type(row, 4, QStringLiteral("500"));
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    bool saved = true;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({QStringLiteral("UPDATE GV_CALCULATE_CONTROL SET NET_VALUE = 11 WHERE ID_GV_DOCUMENT = 777")},
+                             [&] { saved = vat()->save(); }, &error),
+             qPrintable(error));
+    QVERIFY(!saved);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(storedRows(777), 1);
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NET_VALUE FROM GV_CALCULATE_CONTROL WHERE ID_GV_DOCUMENT=777"))
+                 .toDouble(),
+             10.0);
+    QCOMPARE(vat()->getPrivateTable()->text(row, 4), QStringLiteral("500,00"));
+
+    GVMessageBox::clearHistory();
+    QVERIFY(vat()->save());
+    QVERIFY(GVMessageBox::history().isEmpty());
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT NET_VALUE FROM GV_CALCULATE_CONTROL WHERE ID_GV_DOCUMENT=777"))
+                 .toDouble(),
+             500.0);
 }
 
 GV_TEST_MAIN(tst_GVXVatTable)

@@ -67,6 +67,16 @@ void warn(const QString& text)
     GVMessageBox::warning(nullptr, QStringLiteral("Uwaga"), text);
 }
 
+// A statement of a list that did not write its one message: a message another program is
+// changing is told once the list is done (held, in the limit's words), any other failure at once.
+void failedInList(const QSqlQuery& query, const QString& text, bool* held)
+{
+    if (GVWaitLimit::heldByOther(query.lastError()))
+        *held = true;
+    else if (!text.isEmpty())
+        warn(text);
+}
+
 // The box's first sentence and the reason, which ends as one sentence: a reason that ends with
 // its own full stop (or another end of a sentence) gets no second one.
 QString failureText(const QString& lead, const QString& reason)
@@ -532,14 +542,17 @@ bool GVMailItemsUnit::canDelete(int mailId)
 
 void GVMailItemsUnit::moveMailsToFolder(const QList<int>& ids, int folderId)
 {
+    bool held = false;
     for (int id : ids) {
         if (id == 0 || id == -1)
             continue;
         d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_MAIL_DIR=") + QString::number(folderId)
                       + QStringLiteral(" WHERE ID=") + QString::number(id));
         if (d->query.numRowsAffected() != 1)
-            warn(tr("Wystąpił błąd podczas przenoszenia."));
+            failedInList(d->query, tr("Wystąpił błąd podczas przenoszenia."), &held);
     }
+    if (held)
+        warn(GVWaitLimit::text());
 }
 
 void GVMailItemsUnit::copyMailsToFolder(const QList<int>& ids, int folderId)
@@ -638,10 +651,22 @@ bool GVMailItemsUnit::getIsRead(int mailId)
 
 void GVMailItemsUnit::setIsRead(int mailId, bool read)
 {
-    if (mailId <= 0)
-        return;
-    d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_STATUS=") + QString::number(read ? 1 : 0)
-                  + QStringLiteral(" WHERE ID=") + QString::number(mailId));
+    setIsRead(QList<int>{mailId}, read);
+}
+
+void GVMailItemsUnit::setIsRead(const QList<int>& ids, bool read)
+{
+    // A mark that does not take is no news, unless another program held the message.
+    bool held = false;
+    for (int id : ids) {
+        if (id <= 0)
+            continue;
+        if (!d->query.exec(QStringLiteral("UPDATE GV_MAIL_ITEMS SET ID_GV_STATUS=") + QString::number(read ? 1 : 0)
+                           + QStringLiteral(" WHERE ID=") + QString::number(id)))
+            failedInList(d->query, QString(), &held);
+    }
+    if (held)
+        warn(GVWaitLimit::text());
 }
 
 int GVMailItemsUnit::getMailFolder(int mailId)

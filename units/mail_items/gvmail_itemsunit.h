@@ -63,6 +63,7 @@ public:
     void eraseMails(const QList<int>& ids);
     bool getIsRead(int mailId);
     void setIsRead(int mailId, bool read);
+    void setIsRead(const QList<int>& ids, bool read);
     int getMailFolder(int mailId);
     void setMailFolder(int mailId, int folderId);
     int getMailAccount(int mailId);

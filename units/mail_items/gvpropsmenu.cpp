@@ -55,8 +55,7 @@ void GVPropsMenu::onRead()
 {
     if (!unit())
         return;
-    for (int id : qAsConst(d->ids))
-        unit()->setIsRead(id, true);
+    unit()->setIsRead(d->ids, true);
     unit()->updateGui();
 }
 
@@ -64,7 +63,6 @@ void GVPropsMenu::onUnread()
 {
     if (!unit())
         return;
-    for (int id : qAsConst(d->ids))
-        unit()->setIsRead(id, false);
+    unit()->setIsRead(d->ids, false);
     unit()->updateGui();
 }

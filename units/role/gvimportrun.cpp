@@ -1,6 +1,7 @@
 #include "gvimportrun.h"
 
 #include "gvglobal.h"
+#include "gvwaitlimit.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -28,6 +29,8 @@ public:
     QStringList written;
     int ticks = 0;
     int failed = 0;
+    // A statement met another program's change not yet committed: the run writes nothing more.
+    bool held = false;
     int skipped = 0;
     QStringList unreadable;
     QStringList empty;
@@ -66,14 +69,20 @@ public:
 
     bool run(QSqlQuery* q, const QString& sql, const QVariantList& values)
     {
+        // Each further statement could wait for that program again; the run is rolled back anyway.
+        if (held)
+            return false;
         for (int i = 0; i < values.size(); ++i)
             q->bindValue(i, values.at(i));
         if (q->exec()) {
             noteWritten(sql);
             return true;
         }
-        ++failed;
         GV_TRACE(QStringLiteral("import: ") + sql + QStringLiteral(" : ") + q->lastError().text());
+        if (GVWaitLimit::heldByOther(q->lastError()))
+            held = true;
+        else
+            ++failed;
         return false;
     }
 };
@@ -98,7 +107,7 @@ bool GVImportRun::startStep(const QString& label)
     d->progress.setLabelText(label);
     d->progress.setValue(d->step++);
     QCoreApplication::processEvents();
-    return !cancelled();
+    return !cancelled() && !d->held;
 }
 
 void GVImportRun::skipStep()
@@ -112,12 +121,17 @@ bool GVImportRun::tick()
     // Often enough to repaint and take a cancel, seldom enough not to slow the rows down.
     if (++d->ticks % 64 == 0)
         QCoreApplication::processEvents();
-    return !cancelled();
+    return !cancelled() && !d->held;
 }
 
 bool GVImportRun::cancelled() const
 {
     return d->progress.wasCanceled();
+}
+
+bool GVImportRun::heldByOther() const
+{
+    return d->held;
 }
 
 std::unique_ptr<QSqlQuery> GVImportRun::source(const QString& sql, const QString& table, const QVariantList& values)

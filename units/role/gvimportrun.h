@@ -22,13 +22,16 @@ public:
     GVImportRun(const GVImportRun&) = delete;
     GVImportRun& operator=(const GVImportRun&) = delete;
 
-    // False once the user cancelled.
+    // False once the user cancelled, or a statement met another program's change.
     bool startStep(const QString& label);
     // The current step changes nothing, as its source could not be read; the closing text
     // names it.
     void skipStep();
     bool tick();
     bool cancelled() const;
+    // A statement met another program's change not yet committed and waited for it until the
+    // limit: no statement runs after it, and the run must not be committed.
+    bool heldByOther() const;
 
     // Runs a select on the source; null (and the table noted as unreadable) when it fails.
     std::unique_ptr<QSqlQuery> source(const QString& sql, const QString& table,
@@ -41,7 +44,7 @@ public:
     bool wasEmpty(const QString& table) const;
     // How many steps skipStep() named.
     int skippedStepCount() const;
-    // Runs a statement on the target; a failure is counted and traced.
+    // Runs a statement on the target; a failure is counted (unless it is heldByOther()) and traced.
     bool exec(const QString& sql, const QVariantList& values = QVariantList());
     // Runs an INSERT ... RETURNING ID; the new id, or an invalid variant when the insert failed.
     QVariant insertReturningId(const QString& sql, const QVariantList& values);

@@ -66,6 +66,8 @@ private:
     bool sourceHoldsAny(const QString& fileName, const QStringList& tables);
     // The closing text of a run whose every step was skipped.
     static QString nothingImported();
+    // The close of a run rolled back as another program kept data it changes past the wait limit.
+    void closeHeldRun();
     // Tells open windows that the import changed these tables.
     static void announceWritten(const QStringList& tables);
     void importFixedAssetRows();

@@ -20,6 +20,8 @@ public:
     QString lastSummary;
     // The last run could not open its source file.
     bool sourceNotOpened = false;
+    // The last run met another program's change not yet committed and was rolled back.
+    bool heldByOther = false;
     // The run in progress, null between runs.
     GVImportRun* run = nullptr;
     // Whether this run's sales step has emptied the document tables the later document steps add to.

@@ -23,6 +23,7 @@ QVariant column(const QSqlQuery& q, const QSqlRecord& record, const char* name, 
 bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
 {
     d->lastSummary.clear();
+    d->heldByOther = false;
     if (!openSourceDatabase(fileName)) {
         closeSourceDatabase();
         return false;
@@ -39,7 +40,7 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
         GVTransactionGuard tx;
         if (run.startStep(tr("Import środków trwałych"))) {
             importFixedAssetRows();
-            if (!run.cancelled() && run.skippedStepCount() == 0) {
+            if (!run.cancelled() && !run.heldByOther() && run.skippedStepCount() == 0) {
                 run.startStep(tr("Zapisywanie danych"));
                 done = tx.commit();
             }
@@ -48,6 +49,8 @@ bool GVRolesUnit::runFixedAssetsImport(const QString& fileName)
         written = run.writtenTables();
         if (done)
             d->lastSummary = run.summary(tr("Dane zostały zaimportowane"));
+        else if (run.heldByOther())
+            closeHeldRun();
         else if (run.skippedStepCount() > 0)
             d->lastSummary = run.summary(nothingImported());
         else if (run.cancelled())

@@ -8,6 +8,7 @@
 #include "gvrolesunit.h"
 #include "gvrolesunit_p.h"
 #include "gvtransactionguard.h"
+#include "gvwaitlimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@
 namespace {
 const char* const kSource = "source";
 
-enum ImportOutcome { ImportDone, ImportNothing, ImportCancelled, ImportNotSaved };
+enum ImportOutcome { ImportDone, ImportNothing, ImportCancelled, ImportHeld, ImportNotSaved };
 
 // Finds a name in a dictionary table, adding it on first use; ids already seen in this step are
 // kept so that each name costs one statement.
@@ -97,9 +98,11 @@ static int runImportSteps(GVRolesUnit* unit, GVImportRun* run)
         {QT_TRANSLATE_NOOP("GVRolesUnit", "Import danych firmy"), &GVRolesUnit::importCompany}};
     for (const auto& s : steps) {
         if (!run->startStep(QCoreApplication::translate("GVRolesUnit", s.label)))
-            return ImportCancelled;
+            break;
         (unit->*s.step)();
     }
+    if (run->heldByOther())
+        return ImportHeld;
     if (run->cancelled())
         return ImportCancelled;
     if (run->skippedStepCount() == int(std::size(steps)))
@@ -132,6 +135,12 @@ bool GVRolesUnit::sourceHoldsAny(const QString& fileName, const QStringList& tab
     return false;
 }
 
+void GVRolesUnit::closeHeldRun()
+{
+    d->heldByOther = true;
+    d->lastSummary = GVWaitLimit::text();
+}
+
 QString GVRolesUnit::nothingImported()
 {
     return tr("Nie zaimportowano żadnych danych: w pliku nie ma danych dla żadnego kroku importu.\n"
@@ -148,6 +157,7 @@ void GVRolesUnit::announceWritten(const QStringList& tables)
 bool GVRolesUnit::runImport(const QString& fileName)
 {
     d->lastSummary.clear();
+    d->heldByOther = false;
     if (!openSourceDatabase(fileName)) {
         closeSourceDatabase();
         return false;
@@ -175,6 +185,8 @@ bool GVRolesUnit::runImport(const QString& fileName)
             d->lastSummary = run.summary(nothingImported());
         else if (outcome == ImportCancelled)
             d->lastSummary = tr("Import został przerwany. Dane nie zostały zmienione.");
+        else if (outcome == ImportHeld)
+            closeHeldRun();
         else
             d->lastSummary = tr("Nie udało się zapisać zaimportowanych danych. Dane nie zostały zmienione.");
     }
@@ -213,7 +225,7 @@ void GVRolesUnit::askAndImport(const QString& caption, const QString& question,
     }
     if (d->lastSummary.isEmpty())
         GVMessageBox::critical(nullptr, caption, tr("Błąd połączenia z bazą danych"));
-    else if (d->sourceNotOpened)
+    else if (d->sourceNotOpened || d->heldByOther)
         GVMessageBox::critical(nullptr, caption, d->lastSummary);
     else
         GVMessageBox::warning(nullptr, caption, d->lastSummary);

@@ -14,7 +14,9 @@
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
 #include "gvtesthost.h"
+#include "gvtestwhileheld.h"
 #include "gvunit.h"
+#include "gvwaitlimit.h"
 #include "gvxcustomforeigncombo.h"
 #include "gvxdatatable.h"
 #include "gvxfind.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -132,6 +135,8 @@ private slots:
     void criteriaNarrowTheList();
     void savedSetBecomesTheDefault();
     void defaultSetChangedElsewhere();
+    void heldSetToldAtLimit_data();
+    void heldSetToldAtLimit();
     void closingTheListClosesItsSearch();
     void separatorsAreRefused();
     void listsWithoutSearchableFieldsWarn();
@@ -149,6 +154,8 @@ private:
     void addCriterion(GVSearchWindow* sw, const QString& element, const QString& value);
     static QStringList listedNames(GVFindWindow* fw);
     int insertSet(const QString& name, int user, const QString& unit);
+    // Stores in set, on db, the criterion that a contractor's name holds "bet".
+    static bool insertBetaCriterion(QSqlDatabase db, int set);
     GVEditWindow* pressSave(GVSearchWindow* sw);
 
     GVTestDatabase* m_db = nullptr;
@@ -251,6 +258,25 @@ int tst_GVSearch::insertSet(const QString& name, int user, const QString& unit)
     if (!q.exec() || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+bool tst_GVSearch::insertBetaCriterion(QSqlDatabase db, int set)
+{
+    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
+                            "Kontrahent - Name", "bet");
+    QString clause, element, value;
+    byName.Export(&clause, &element, &value);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
+                             "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(clause);
+    q.addBindValue(element);
+    q.addBindValue(value);
+    q.addBindValue(set);
+    if (q.exec())
+        return true;
+    qWarning("%s", qPrintable(q.lastError().text()));
+    return false;
 }
 
 void tst_GVSearch::workedExample()
@@ -586,20 +612,7 @@ void tst_GVSearch::defaultSetChangedElsewhere()
         QVERIFY(q.next());
         set = q.value(0).toInt();
     }
-    GVSearchCriteria byName(QStringList(), {"GV_CONTRACTOR"}, {"UPPER (GV_CONTRACTOR.NAME)  LIKE UPPER ('%%bet%%')"},
-                            "Kontrahent - Name", "bet");
-    QString clause, element, value;
-    byName.Export(&clause, &element, &value);
-    {
-        QSqlQuery q(other);
-        q.prepare(QStringLiteral("INSERT INTO GV_SEARCH_CRITERIA (CLAUSES, ELEMENT_NAME, VALUE_NAME, "
-                                 "ID_GV_SAVED_CRITERIA) VALUES (?, ?, ?, ?)"));
-        q.addBindValue(clause);
-        q.addBindValue(element);
-        q.addBindValue(value);
-        q.addBindValue(set);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
+    QVERIFY(insertBetaCriterion(other, set));
 
     GVFindWindow* fw = openList();
     QCOMPARE(fw->getFindRowsCount(), 3);
@@ -628,6 +641,81 @@ void tst_GVSearch::defaultSetChangedElsewhere()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fw = openList();
     QCOMPARE(listedNames(fw), QStringList{"Gamma O'Brien"});
+}
+
+void tst_GVSearch::heldSetToldAtLimit_data()
+{
+    QTest::addColumn<QString>("button"); // pressed in the search window
+    QTest::addColumn<QString>("held");   // another program's change, %1 the user's default set
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("written"); // 1 before the button did its work, 0 after
+    QTest::newRow("OK, the default mark held")
+        << "okButton" << "UPDATE GV_DEFAULT_SEARCH SET VERSION = 1 WHERE ID_GV_SAVED_CRITERIA = %1" << "Uwaga"
+        << "SELECT COUNT(*) FROM GV_DEFAULT_SEARCH WHERE ID_GV_SAVED_CRITERIA = %1";
+    QTest::newRow("Usuń, the set held") << "delete" << "UPDATE GV_SAVED_CRITERIA SET NAME = 'inna' WHERE ID = %1"
+                                        << "Usuwanie danych" << "SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE ID = %1";
+    QTest::newRow("Usuń, its criterion held")
+        << "delete" << "UPDATE GV_SEARCH_CRITERIA SET VALUE_NAME = 'x' WHERE ID_GV_SAVED_CRITERIA = %1"
+        << "Usuwanie danych" << "SELECT COUNT(*) FROM GV_SAVED_CRITERIA WHERE ID = %1";
+}
+
+// The user's default set, or its mark, changed by another program that is not done yet: OK (with
+// no default chosen any more) or "Usuń" waits for it up to the limit, says so once under the
+// button's caption and writes nothing; OK leaves the window open with its criteria, unapplied.
+// Once that program is done, the same button does its work.
+void tst_GVSearch::heldSetToldAtLimit()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, held);
+    QFETCH(QString, caption);
+    QFETCH(QString, written);
+    const int set = insertSet(QStringLiteral("Z Bety"), m_user, QStringLiteral("KONTR"));
+    QVERIFY(set > 0);
+    QVERIFY(insertBetaCriterion(QSqlDatabase::database(), set));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GV_DEFAULT_SEARCH (ID_GV_SAVED_CRITERIA) VALUES (%1)").arg(set)));
+    GVFindWindow* fw = openList();
+    QCOMPARE(listedNames(fw), QStringList{"Beta"});
+    GVSearchWindow* sw = openSearch(fw);
+    QVERIFY(sw);
+    QMainWindow* mw = sw->getQtMainWindow();
+    auto* picker = mw->findChild<GVXFind*>(QStringLiteral("defaultCriteriaSet"));
+    QVERIFY(picker);
+    auto* saved = mw->findChild<GVXDataTable*>(QStringLiteral("savedCriteriaTable"));
+    QVERIFY(saved);
+    if (button == QLatin1String("okButton")) {
+        addCriterion(sw, QStringLiteral("Kontrahent - Name"), QStringLiteral("alf"));
+        choose(picker, 0);
+    }
+    const auto press = [&] {
+        if (button == QLatin1String("delete"))
+            saved->selectRow(0);
+        mw->findChild<QPushButton*>(button)->click();
+    };
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held.arg(set)}, press, &error), qPrintable(error));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, caption);
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(GVTestDatabase::scalar(written.arg(set)).toInt(), 1);
+    QVERIFY(!sw->getClosed());
+    if (button == QLatin1String("okButton")) {
+        QCOMPARE(sw->criteria().size(), 1);
+        QCOMPARE(picker->currentItem(), 0);
+        QCOMPARE(listedNames(fw), QStringList{"Beta"});
+    }
+
+    GVMessageBox::clearHistory();
+    press();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(GVTestDatabase::scalar(written.arg(set)).toInt(), 0);
+    if (button == QLatin1String("okButton")) {
+        QVERIFY(sw->getClosed());
+        QCOMPARE(listedNames(fw), QStringList{"Alfa"});
+    }
 }
 
 void tst_GVSearch::closingTheListClosesItsSearch()

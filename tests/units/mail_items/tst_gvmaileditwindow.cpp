@@ -14,7 +14,9 @@
 #include "gvtestdatabase.h"
 #include "gvtestsmtpserver.h"
 #include "gvtestenv.h"
+#include "gvtestwhileheld.h"
 #include "gvunittesthost.h"
+#include "gvwaitlimit.h"
 #include "gvxfindcombobox.h"
 #include "gvxproptableex.h"
 #include "gvxtextedit.h"
@@ -32,6 +34,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -842,7 +845,10 @@ void tst_GVMailEditWindow::closeStoresDraftWithoutChooser()
 }
 
 // The files of a draft: a file added only on the page still asks to be saved on close, is
-// stored with the draft, listed again when it is reopened, and removed with the next save.
+// stored with the draft, listed again when it is reopened, and removed with the next save. While
+// another program holds the file's row, that save waits up to the limit, says so once under
+// "Zapisywanie" and stores nothing; the window stays open with the file taken off and the subject
+// typed, and the next save goes through.
 void tst_GVMailEditWindow::attachmentsStoredWithDraft()
 {
     QTemporaryDir dir;
@@ -892,7 +898,35 @@ void tst_GVMailEditWindow::attachmentsStoredWithDraft()
     table->selectRow(0);
     page->findChild<QPushButton*>(QStringLiteral("removeAttachement"))->click();
     QCOMPARE(table->rowCount(), 0);
+    auto* subject = ew->getQtMainWindow()->findChild<QLineEdit*>(QStringLiteral("GV_MAIL_ITEMS:SUBJECT"));
+    QVERIFY(subject);
+    const QString storedSubject = value(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)).toString();
+    subject->setText(QStringLiteral("Cennik bez pliku"));
+    {
+        GVWaitLimit::setSeconds(2);
+        const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+        GVMessageBox::clearHistory();
+        bool saved = true;
+        QString error;
+        QVERIFY2(gvTestWhileHeld({QStringLiteral("UPDATE GV_MAIL_ATTACHEMENT SET PATH = PATH WHERE ID_GV_MAIL_ITEMS = %1")
+                                      .arg(id)},
+                                 [&] { saved = ew->saveMessageInDraft(); }, &error),
+                 qPrintable(error));
+        QVERIFY(!saved);
+        QCOMPARE(GVMessageBox::history().size(), 1);
+        QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Zapisywanie"));
+        QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=%1").arg(id)), 1);
+    QCOMPARE(value(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)).toString(), storedSubject);
+    QVERIFY(!ew->getClosed());
+    QCOMPARE(subject->text(), QStringLiteral("Cennik bez pliku"));
+    QCOMPARE(table->rowCount(), 0);
     QVERIFY(ew->saveMessageInDraft());
+    QCOMPARE(value(QStringLiteral("SELECT SUBJECT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)).toString(),
+             QStringLiteral("Cennik bez pliku"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ATTACHEMENT WHERE ID_GV_MAIL_ITEMS=%1").arg(id)), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_ATTACHEMENT FROM GV_MAIL_ITEMS WHERE ID=%1").arg(id)), 0);
 }

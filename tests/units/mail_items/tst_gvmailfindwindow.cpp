@@ -20,6 +20,7 @@
 #include "gvtestenv.h"
 #include "gvtestfile.h"
 #include "gvtestheldchange.h"
+#include "gvtestwhileheld.h"
 #include "gvtestpop3server.h"
 #include "gvtestsmtpserver.h"
 #include "gvunittesthost.h"
@@ -94,6 +95,8 @@ private slots:
     void contextMenuItems_data();
     void contextMenuItems();
     void moveAndCopyThroughChooser();
+    void heldMessageToldAtLimit_data();
+    void heldMessageToldAtLimit();
     void statusShownInStatusBar();
     void roundEndShownInStatusBar_data();
     void roundEndShownInStatusBar();
@@ -124,6 +127,8 @@ private:
     // As a user chooses a message: a click on its row.
     static void click(GVFindWindow* fw, int id);
     static void chooseFolder(GVMailFindWindow* fw, int folder);
+    // The folder chooser about to open is answered with folder (-1: "Anuluj").
+    static void pickFolderSoon(int folder);
     // Pages of the database this connection has fetched so far.
     static qint64 pageFetches();
     static QString shownRead(GVFindWindow* fw, int id);
@@ -249,6 +254,22 @@ void tst_GVMailFindWindow::chooseFolder(GVMailFindWindow* fw, int folder)
         if (folders->getIdFromRow(r) == folder)
             folders->selectRow(r);
     }
+}
+
+void tst_GVMailFindWindow::pickFolderSoon(int folder)
+{
+    QTimer::singleShot(0, [folder]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<QDialog*>(w);
+            auto* table = dlg ? dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")) : nullptr;
+            if (!table || !dlg->isVisible())
+                continue;
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->getIdFromRow(r) == folder)
+                    table->selectRow(r);
+            dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
+        }
+    });
 }
 
 qint64 tst_GVMailFindWindow::pageFetches()
@@ -1005,33 +1026,75 @@ void tst_GVMailFindWindow::moveAndCopyThroughChooser()
     const int b = storeRaw(1, message(QStringLiteral("b")));
     GVMailFindWindow* fw = openList();
     QVERIFY(fw);
-    auto pick = [](int folder) {
-        QTimer::singleShot(0, [folder]() {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = qobject_cast<QDialog*>(w);
-                auto* table = dlg ? dlg->findChild<GVXPropTableEx*>(QStringLiteral(":PROPS:GV_MAIL_DIR")) : nullptr;
-                if (!table || !dlg->isVisible())
-                    continue;
-                for (int r = 0; r < table->rowCount(); ++r)
-                    if (table->getIdFromRow(r) == folder)
-                        table->selectRow(r);
-                dlg->findChild<QPushButton*>(QLatin1String(folder > 0 ? "pushButton1" : "pushButton2"))->click();
-            }
-        });
-    };
     select({a});
-    pick(-1);
+    pickFolderSoon(-1);
     fw->contextMenu()->onMove();
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 1);
-    pick(3);
+    pickFolderSoon(3);
     fw->contextMenu()->onMove();
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(a)), 3);
     QCOMPARE(listed(), QList<int>{b});
     select({b});
-    pick(5);
+    pickFolderSoon(5);
     fw->contextMenu()->onCopy();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID_GV_MAIL_DIR=5")), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT ID_GV_MAIL_DIR FROM GV_MAIL_ITEMS WHERE ID=%1").arg(b)), 1);
+}
+
+void tst_GVMailFindWindow::heldMessageToldAtLimit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("held");    // another program's change: %1 the message
+    QTest::addColumn<QString>("written"); // counts what the action writes: %1 the message
+    const QString changed = QStringLiteral("UPDATE GV_MAIL_ITEMS SET SUBJECT = 'inny' WHERE ID = %1");
+    QTest::newRow("Usuń: into the deleted items")
+        << "delete" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 4";
+    QTest::newRow("Przenieś do folderu")
+        << "move" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_MAIL_DIR = 3";
+    QTest::newRow("Oznacz jako przeczytane")
+        << "read" << changed << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = %1 AND ID_GV_STATUS = 1";
+}
+
+// A message another program is changing and has not committed yet: the list's "Usuń", a move or
+// a read mark waits for it up to the limit, then says so in the limit's words under the
+// action's caption, alone, and writes nothing; once that program is done, the same action works.
+void tst_GVMailFindWindow::heldMessageToldAtLimit()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(QString, written);
+    const int m = storeRaw(1, message(QStringLiteral("trzymana")));
+    QVERIFY(m > 0);
+    const QString writtenSql = written.arg(m);
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVMailFindWindow* fw = openList();
+    QVERIFY(fw);
+    const auto act = [&] {
+        select({m});
+        if (action == QLatin1String("delete")) {
+            fw->deleteObject();
+        } else if (action == QLatin1String("move")) {
+            pickFolderSoon(3);
+            fw->contextMenu()->onMove();
+        } else {
+            fw->contextMenu()->onAboutToShow();
+            fw->contextMenu()->onRead();
+        }
+    };
+    GVMessageBox::clearHistory();
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held.arg(m)}, act, &error), qPrintable(error));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    QCOMPARE(GVMessageBox::last().caption, QStringLiteral("Uwaga"));
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QCOMPARE(scalar(writtenSql), 0);
+    QVERIFY(!GVAppWindow::isTransactionActive());
+
+    GVMessageBox::clearHistory();
+    act();
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(scalar(writtenSql), 1);
 }
 
 void tst_GVMailFindWindow::statusShownInStatusBar()

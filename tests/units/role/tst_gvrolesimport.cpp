@@ -2,14 +2,17 @@
 #include "gvmessagebox.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
+#include "gvtestwhileheld.h"
 #include "gvunit.h"
 #include "gvunittesthost.h"
+#include "gvwaitlimit.h"
 #include "importfixture.h"
 #include "ledgerhost.h"
 
 #include <QDir>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -54,6 +57,8 @@ private slots:
     void importAnnouncesWrittenTables_data();
     void importAnnouncesWrittenTables();
     void cancelledRunLeavesOldData();
+    void heldRowEndsImport_data();
+    void heldRowEndsImport();
     void killedRunLeavesOldData();
 
 private:
@@ -1007,6 +1012,54 @@ void tst_GVRolesImport::cancelledRunLeavesOldData()
     QVERIFY(runSlot());
     QCOMPARE(GVMessageBox::last().text, QStringLiteral("Import został przerwany. Dane nie zostały zmienione."));
     QCOMPARE(target(), before);
+}
+
+void tst_GVRolesImport::heldRowEndsImport_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("held"); // another program's change of a row the import replaces
+    QTest::newRow("contractors' step, a contractor held")
+        << "importData" << "Import danych" << "UPDATE GV_CONTRACTOR SET NAME = 'Zmieniany' WHERE SYMBOL = 'STARY'";
+    QTest::newRow("invoices' step, an invoice held")
+        << "importData" << "Import danych" << "UPDATE GV_INVOICE SET NUMBER = 'STARA/2' WHERE NUMBER = 'STARA/1'";
+    QTest::newRow("fixed assets, an asset held")
+        << "importFixedAssets" << "Import środków trwałych"
+        << "UPDATE GV_FIXED_ASSETS SET SYMBOL = 'ZMIENIANY' WHERE SYMBOL = 'STARY'";
+}
+
+// A row the import replaces is being changed by another program that has not committed yet: the
+// import waits for it up to the limit, then ends with nothing changed, the earlier steps' rows
+// rolled back too, and says so once in the limit's words; once that program is done, it runs.
+void tst_GVRolesImport::heldRowEndsImport()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, caption);
+    QFETCH(QString, held);
+    const QStringList before = target() + assets();
+    GVWaitLimit::setSeconds(2);
+    const auto restore = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    const auto import = [this, &slot] {
+        GVMessageBox::enqueueAnswer(QStringLiteral("&Tak"));
+        GVMessageBox::enqueueAnswer(m_source);
+        return QMetaObject::invokeMethod(m_role, slot.toLatin1().constData());
+    };
+    bool ran = false;
+    QString error;
+    QVERIFY2(gvTestWhileHeld({held}, [&] { ran = import(); }, &error), qPrintable(error));
+    QVERIFY(ran);
+    // The question and the file, then the one box.
+    QCOMPARE(GVMessageBox::history().size(), 3);
+    QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Critical);
+    QCOMPARE(GVMessageBox::last().caption, caption);
+    QCOMPARE(GVMessageBox::last().text, GVWaitLimit::text());
+    QVERIFY(!GVAppWindow::isTransactionActive());
+    QCOMPARE(target() + assets(), before);
+
+    GVMessageBox::clearHistory();
+    QVERIFY(import());
+    QCOMPARE(GVMessageBox::last().icon, GVMessageBox::Information);
+    QVERIFY(target() + assets() != before);
 }
 
 void tst_GVRolesImport::killedRunLeavesOldData()
