@@ -11,15 +11,8 @@
 inline bool gvTestWhileHeld(const QStringList& statements, const std::function<void()>& action, QString* error)
 {
     GVTestHeldChange other(statements);
-    other.commit = false;
-    other.requireRows = true;
-    other.start();
-    if (!other.ran.tryAcquire(1, 60000)) {
-        *error = QStringLiteral("the other program did not make its change");
-        return false;
-    }
-    if (!other.ok) {
-        *error = other.error;
+    if (!other.hold()) {
+        *error = other.error.isEmpty() ? QStringLiteral("the other program did not make its change") : other.error;
         return false;
     }
     action();
