@@ -218,10 +218,15 @@ namespace {
 int g_met = 0;
 int g_missed = 0;
 
-// A whole number as one, any other with two decimals.
-QString figureText(double v)
+// A whole number as one, any other with two decimals, or as many more as tell it from `other`.
+QString figureText(double v, double other)
 {
-    return v == std::floor(v) && std::abs(v) < 1e12 ? QString::number(qint64(v)) : QString::number(v, 'f', 2);
+    if (v == std::floor(v) && std::abs(v) < 1e12)
+        return QString::number(qint64(v));
+    int decimals = 2;
+    while (decimals < 6 && v != other && QString::number(v, 'f', decimals) == QString::number(other, 'f', decimals))
+        ++decimals;
+    return QString::number(v, 'f', decimals);
 }
 } // namespace
 
@@ -234,10 +239,11 @@ bool verdict(const QString& figure, const QList<Bound>& bounds)
         // NaN and a figure that failed (negative) fail the bound too.
         const bool held = b.value >= 0 && b.value <= b.limit;
         met = met && held;
+        const QString limit = figureText(b.limit, b.limit);
         text << (b.value >= 0 ? QStringLiteral("%1 %2%3 %4 %5%3")
-                                    .arg(b.name, figureText(b.value), unit,
-                                         held ? QStringLiteral("<=") : QStringLiteral(">"), figureText(b.limit))
-                              : QStringLiteral("%1 not measured (goal <= %2%3)").arg(b.name, figureText(b.limit), unit));
+                                    .arg(b.name, figureText(b.value, b.limit), unit,
+                                         held ? QStringLiteral("<=") : QStringLiteral(">"), limit)
+                              : QStringLiteral("%1 not measured (goal <= %2%3)").arg(b.name, limit, unit));
     }
     ++(met ? g_met : g_missed);
     std::printf("  %s: %s (%s)\n", met ? "goal met" : "goal missed", qPrintable(figure),
