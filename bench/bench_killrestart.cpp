@@ -138,6 +138,8 @@ int main(int argc, char* argv[])
             QProcess child;
             QProcessEnvironment childEnv = g_env;
             childEnv.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+            // A killed child leaves its temporary folder: it goes inside this program's, removed at its end.
+            childEnv.insert(QStringLiteral("TMPDIR"), GVTestEnv::tempPath());
             child.setProcessEnvironment(childEnv);
             child.setWorkingDirectory(GVTestEnv::runDir());
             child.start(QStringLiteral(GV_SAFETY_CHILD), {QStringLiteral("work"), database, kind, backups});
