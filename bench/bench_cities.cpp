@@ -17,9 +17,10 @@
 //     painted: its city picker and its address grid's city column list the cities
 //                                         floor: one bare read of the city rows the pickers
 //                                         read, in their order; goal 1.5
-// Under each figure, the rows of GV_CITY the program read for one action, as Firebird counts
-// them; under the save, its parts. Medians of --runs runs (7), after one run
-// not counted; the load average beside every figure.
+// Under each figure, its verdict ("goal met" or "goal missed": the ratio of the medians to the
+// goal), the rows of GV_CITY the program read for one action, as Firebird counts them; under the
+// save, its parts. Medians of --runs runs (7), after one run not counted; the load average beside
+// every figure.
 //
 //   bench_cities [--cities=100000] [--runs=N] [--only=save,contractor,open] [--db=FILE]
 //
@@ -202,7 +203,7 @@ void report(const QString& what, const QList<double>& unit, const QList<double>&
     std::printf("%-52s unit %9.2f ms (worst %9.2f ms)   floor %9.2f ms   ratio %5.2f (goal <= %.1f)   load %s\n",
                 qPrintable(what), mu, *std::max_element(unit.begin(), unit.end()), mf, mu / mf, goal,
                 qPrintable(loadAverage()));
-    std::fflush(stdout);
+    verdict(what, {{QStringLiteral("ratio"), mu / mf, goal, QString()}});
 }
 
 // "Zapisz" in the city's own edit window, a new name typed.
@@ -445,5 +446,6 @@ int main(int argc, char* argv[])
     if (only.contains(QStringLiteral("open")))
         contractorOpenings(app, contractor, cities);
     GVUnitTestHost::stop(app);
+    goalSummary();
     return 0;
 }

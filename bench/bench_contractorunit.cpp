@@ -5,14 +5,17 @@
 // until the edit window is gone, the list has painted and the events then waiting are handled;
 // beside it the longest stall of the event loop meanwhile, and its floor, the same SQL through a
 // bare connection (or a bare Qt window) in the same run:
-//   - a save with no list open                       floor: UPDATE + COMMIT
+//   - a save with no list open                       floor: UPDATE + COMMIT; goal 3 times the floor
 //   - a save with the list sorted by name, scrolled to rows ~1,800, ~50,000 and ~500,000
-//                                                    floor: UPDATE + COMMIT; goal 100 ms, stall 200 ms
+//                                                    floor: UPDATE + COMMIT; goal 3 times the floor,
+//                                                    100 ms, stall 200 ms
 //   - the paged list (256 rows a page), first page sorted by name, ascending and descending
-//                                                    floor: the bare page query
+//                                                    floor: the bare page query; goal 1.5 times it
 //   - "Kontrahenci" opened from the menu until the first rows are on the screen
-//                                                    floor: a bare QTableView window over the same SQL
-// Medians of --runs runs (7), after one run not counted; the load average beside every figure.
+//                                                    floor: a bare QTableView window over the same
+//                                                    SQL; goal 1.1 times it
+// Medians of --runs runs (7), after one run not counted; the load average beside every figure, and
+// under it the verdict ("goal met" or "goal missed") on the medians.
 // Under each save and page figure, the part of it spent off the CPU, by the unit and by its floor:
 // waiting for the window system's replies, the disk's flush or other threads.
 //
@@ -55,8 +58,10 @@ const int Rows = 1000000;
 int g_runs = 7;
 bool g_mainActivates = false; // whether the window system makes the main window active
 
+// The figure against its floor: the goal bounds the ratio of the medians and, when given
+// (positive), the unit's median time and its median stall.
 void report(const QString& what, const QList<Timing>& unit, const QList<double>& floor, double goal,
-            const QString& more = QString(), const QList<double>& floorWaited = {})
+            const QList<double>& floorWaited = {}, double goalMs = -1, double goalStall = -1)
 {
     QList<double> u, s;
     for (const Timing& x : unit) {
@@ -78,7 +83,12 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
         printf("  %s: %s ms\n", names[qBound(0, int(unit.first().parts.size()), 4)],
                qPrintable(text.join(QStringLiteral(" / "))));
     }
-    printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f)%s   "
+    QString more;
+    if (goalMs > 0)
+        more += QStringLiteral(", <= %1 ms").arg(goalMs);
+    if (goalStall > 0)
+        more += QStringLiteral(", stall <= %1 ms").arg(goalStall);
+    printf("%-44s unit %8.2f ms (stall %7.2f ms, worst %8.2f ms)   floor %8.2f ms   ratio %5.2f (goal <= %.1f%s)   "
            "load %s\n",
            qPrintable(what), mu, median(s), *std::max_element(u.begin(), u.end()), mf, mu / mf, goal,
            qPrintable(more), qPrintable(loadAverage()));
@@ -89,7 +99,12 @@ void report(const QString& what, const QList<Timing>& unit, const QList<double>&
         printf("  off the CPU (window system, disk flush, other threads): unit %.2f ms, floor %.2f ms\n", median(w),
                median(floorWaited));
     }
-    fflush(stdout);
+    QList<Bound> bounds{{QStringLiteral("ratio"), mu / mf, goal, QString()}};
+    if (goalMs > 0)
+        bounds << Bound{QStringLiteral("time"), mu, goalMs, QStringLiteral("ms")};
+    if (goalStall > 0)
+        bounds << Bound{QStringLiteral("stall"), median(s), goalStall, QStringLiteral("ms")};
+    verdict(what, bounds);
 }
 
 QAction* menuAction(GVAppWindow* app)
@@ -168,7 +183,7 @@ void savesWithoutList(GVUnit* unit)
             floorW << f.waited;
         }
     }
-    report(QStringLiteral("save, no list open"), unitT, floorT, 3.0, QString(), floorW);
+    report(QStringLiteral("save, no list open"), unitT, floorT, 3.0, floorW);
 }
 
 void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
@@ -212,8 +227,7 @@ void savesDeep(GVAppWindow* app, GVUnit* unit, const QList<int>& depths)
                 floorW << f.waited;
             }
         }
-        report(QStringLiteral("save, %1 rows loaded").arg(list->numRows()), unitT, floorT, 3.0,
-               QStringLiteral(", goal <= 100 ms"), floorW);
+        report(QStringLiteral("save, %1 rows loaded").arg(list->numRows()), unitT, floorT, 3.0, floorW, 100, 200);
         printf("  scrolled to row %d in %.0f ms; place, selection and the saved value shown after %d of %d saves; "
                "%.1f rows read back a save\n",
                row, loadMs, kept, g_runs + 1, double(model->rowsRead() - readBefore) / (g_runs + 1));
@@ -254,8 +268,8 @@ void pagedFirstPage(GVAppWindow* app, GVUnit* unit)
             fprintf(stderr, "the page has %d rows\n", list->numRows());
     }
     printf("  %s\n", qPrintable(sql[0]));
-    report(QStringLiteral("paged, first page of 256 by name, asc"), unitT[0], floorT[0], 1.5, QString(), floorW[0]);
-    report(QStringLiteral("paged, first page of 256 by name, desc"), unitT[1], floorT[1], 1.5, QString(), floorW[1]);
+    report(QStringLiteral("paged, first page of 256 by name, asc"), unitT[0], floorT[0], 1.5, floorW[0]);
+    report(QStringLiteral("paged, first page of 256 by name, desc"), unitT[1], floorT[1], 1.5, floorW[1]);
     closeList(fw);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
 }
@@ -382,5 +396,6 @@ int main(int argc, char* argv[])
         opening(app, unit);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
     GVUnitTestHost::stop(app);
+    goalSummary();
     return 0;
 }

@@ -47,42 +47,54 @@ using namespace Bench;
 
 const int Rows = 1000000;
 
+const int Representative = 9001;
+const int Attributes[] = {1, 2};
+
+// The representative and the attributes the contractors' child rows name, kept in the database.
+bool addNamedRecords()
+{
+    return runCommitted({
+        {QStringLiteral("UPDATE OR INSERT INTO GV_REPRESENTATIVE (ID, NAME, LASTNAME) VALUES (?, 'Jan', 'Kowalski') "
+                        "MATCHING (ID)"),
+         {Representative}},
+        {QStringLiteral("UPDATE OR INSERT INTO GV_FEATURE_KIND (ID, NAME) VALUES (1, 'Branża') MATCHING (ID)"), {}},
+        {QStringLiteral("UPDATE OR INSERT INTO GV_ATTRIBUTE (ID, ID_GV_FEATURE_KIND, NAME) VALUES (?, 1, 'Handel') "
+                        "MATCHING (ID)"),
+         {Attributes[0]}},
+        {QStringLiteral("UPDATE OR INSERT INTO GV_ATTRIBUTE (ID, ID_GV_FEATURE_KIND, NAME) VALUES (?, 1, 'Usługi') "
+                        "MATCHING (ID)"),
+         {Attributes[1]}},
+    });
+}
+
 // The contractor's rows in its child tables, as users' contractors have them.
 bool addChildRows(int id)
 {
-    static const char* const rows[] = {
-        "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP) VALUES (?, 'Rynek 1', '00-001')",
-        "INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP) VALUES (?, 'Polna 2', '00-002')",
-        "INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, NAME) VALUES (?, 9001, 'Jan')",
-        "INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (?, 1)",
-        "INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (?, 2)",
-        "INSERT INTO GV_EMAIL (ID_GV_CONTRACTOR, NAME) VALUES (?, 'biuro@firma.pl')",
-    };
-    for (const char* sql : rows) {
-        QSqlQuery q;
-        q.prepare(QString::fromLatin1(sql));
-        q.addBindValue(id);
-        if (!q.exec()) {
-            fprintf(stderr, "%s: %s\n", sql, qPrintable(q.lastError().text()));
-            return false;
-        }
-    }
-    return true;
+    return runCommitted({
+        {QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP) VALUES (?, 'Rynek 1', '00-001')"), {id}},
+        {QStringLiteral("INSERT INTO GV_ADDRESS (ID_GV_CONTRACTOR, ADDRESS, ZIP) VALUES (?, 'Polna 2', '00-002')"), {id}},
+        {QStringLiteral("INSERT INTO GV_CONTRACTOR_AGENTS (ID_GV_CONTRACTOR, ID_GV_REPRESENTATIVE, NAME) "
+                        "VALUES (?, ?, 'Jan')"),
+         {id, Representative}},
+        {QStringLiteral("INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (?, ?)"),
+         {id, Attributes[0]}},
+        {QStringLiteral("INSERT INTO GV_CONTRACTOR_FEATURES (ID_GV_CONTRACTOR, ID_GV_ATTRIBUTE) VALUES (?, ?)"),
+         {id, Attributes[1]}},
+        {QStringLiteral("INSERT INTO GV_EMAIL (ID_GV_CONTRACTOR, NAME) VALUES (?, 'biuro@firma.pl')"), {id}},
+    });
 }
 
-// A contractor beyond any rows the list loads (the names sort last), with its child rows.
+// A contractor beyond any rows the list loads (the names sort last), with its child rows. It is
+// committed before them: their keys must see it.
 int floorContractor(int n)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES (?, ?) RETURNING ID"));
-    q.addBindValue(QStringLiteral("ZZ%1").arg(n));
-    q.addBindValue(QStringLiteral("Żuraw podłoga %1").arg(n));
-    if (!q.exec() || !q.next()) {
-        fprintf(stderr, "floor contractor: %s\n", qPrintable(q.lastError().text()));
+    QVariant id;
+    if (!runCommitted({{QStringLiteral("INSERT INTO GV_CONTRACTOR (SYMBOL, NAME) VALUES (?, ?) RETURNING ID"),
+                        {QStringLiteral("ZZ%1").arg(n), QStringLiteral("Żuraw podłoga %1").arg(n)}}},
+                      &id)
+        || !addChildRows(id.toInt()))
         return -1;
-    }
-    const int id = q.value(0).toInt();
-    return addChildRows(id) ? id : -1;
+    return id.toInt();
 }
 
 // Rows this connection has read from the tables that describe tables and their keys.
@@ -192,6 +204,7 @@ void report(const QString& what, const QList<Timing>& unit, const QList<Timing>&
     printf("  off the CPU (window system, disk flush, other threads): unit %.2f ms, floor %.2f ms, with the box %.2f "
            "ms\n",
            medianOf(unit, &Timing::waited), medianOf(floor, &Timing::waited), medianOf(asked, &Timing::waited));
+    verdict(what, {{QStringLiteral("ratio"), mu / mf, 1.5, QString()}, {QStringLiteral("time"), mu, 100, QStringLiteral("ms")}});
 }
 
 void deletes(GVAppWindow* app, GVUnit* unit, const QList<int>& depths, int runs)
@@ -313,7 +326,7 @@ int main(int argc, char* argv[])
     // The question is a real box, answered by a click.
     GVMessageBox::setScripted(false);
     GVSettings::writeEntry(QStringLiteral("SETTINGS:USE_SPLIT"), QStringLiteral("0"));
-    if (!openLargeDatabase(Rows))
+    if (!openLargeDatabase(Rows) || !addNamedRecords())
         return 1;
     bool activates = false;
     GVAppWindow* app = startProgram(QStringLiteral("bench"), &activates);
@@ -323,5 +336,6 @@ int main(int argc, char* argv[])
     printf("platform %s, %d runs a figure\n", qPrintable(QGuiApplication::platformName()), runs);
     deletes(app, unit, depths, runs);
     GVUnitTestHost::stop(app);
+    goalSummary();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Import of a source with many contractors through the role unit, against the same rows copied
 // with bare prepared statements in one transaction.
+//   bench_import [contractors, default 100000]
 #include "gvappwindow.h"
 #include "gvmessagebox.h"
 #include "gvtestdatabase.h"

@@ -1,10 +1,13 @@
 // Kills a program with SIGKILL at random moments while it saves, reads a list or writes a backup
 // (tests/backup/safety_child on the demo database), checks the file with gfix -v -full, then
 // starts ledger again and measures how long it takes to reach the main window or to say why it
-// cannot. Prints every start over 30 s and the slowest start per kind.
+// cannot. Prints every start over 30 s and the slowest start per kind. Goal, per kind: every next
+// start reaches the main window within 30 s with gfix finding nothing; its verdict ("goal met" or
+// "goal missed") under the kind's line.
 //   bench_killrestart [kills per kind, default 20] [own|shared]
 // "own": the lock folder ledger picks under the user's runtime folder; "shared": one folder given
 // to every process through FIREBIRD_LOCK, as the engine's default /tmp/firebird would be.
+#include "benchcommon.h"
 #include "gvsettings.h"
 #include "gvtestenv.h"
 
@@ -130,10 +133,13 @@ int main(int argc, char* argv[])
     int failures = 0;
     for (const QString& kind : {QStringLiteral("save"), QStringLiteral("list"), QStringLiteral("backup")}) {
         qint64 slowest = 0;
+        int problems = 0;
         for (int i = 0; i < kills; ++i) {
             QProcess child;
             QProcessEnvironment childEnv = g_env;
             childEnv.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+            // A killed child leaves its temporary folder: it goes inside this program's, removed at its end.
+            childEnv.insert(QStringLiteral("TMPDIR"), GVTestEnv::tempPath());
             child.setProcessEnvironment(childEnv);
             child.setWorkingDirectory(GVTestEnv::runDir());
             child.start(QStringLiteral(GV_SAFETY_CHILD), {QStringLiteral("work"), database, kind, backups});
@@ -160,7 +166,7 @@ int main(int argc, char* argv[])
             slowest = ms < 0 ? kLimitMs : qMax(slowest, ms);
             const bool bad = ms < 0 || !check.isEmpty() || !wasWorking || outcome != QLatin1String("main window");
             if (bad) {
-                ++failures;
+                ++problems;
                 const QString helper = wasWorking ? QString()
                                                   : QStringLiteral("helper had stopped (exit %1): ").arg(child.exitCode())
                                                         + QString::fromLocal8Bit(out + child.readAllStandardOutput()
@@ -176,8 +182,12 @@ int main(int argc, char* argv[])
                 QFile::remove(backups + QLatin1Char('/') + f);
         }
         std::printf("%s: %d kills, slowest next start %lld ms\n", qPrintable(kind), kills, static_cast<long long>(slowest));
-        std::fflush(stdout);
+        Bench::verdict(QStringLiteral("%1, the next start after a kill").arg(kind),
+                       {{QStringLiteral("slowest start"), slowest / 1000.0, kLimitMs / 1000.0, QStringLiteral("s")},
+                        {QStringLiteral("kills with a problem"), double(problems), 0, QString()}});
+        failures += problems;
     }
     std::printf("%d kills with a problem (start over %d s, no window, or gfix errors)\n", failures, kLimitMs / 1000);
+    Bench::goalSummary();
     return failures ? 1 : 0;
 }

@@ -3,7 +3,9 @@
 // until the window answers again, with the list sorted, in natural order and closed; the first page
 // of a paged list sorted by a column; the two actions that must scan (a sort by a column without an
 // index, a "contains" filter); and the peak memory of scrolling the whole list (measured in child
-// processes, one figure each). Every figure is the median of several runs.
+// processes, one figure each). Every figure is the median of several runs. Goals, as ratios to the
+// bare SQL: the sorted list's first rows and the paged list's first page 1.5, a save 3, the scans
+// 1.1; under each figure its verdict ("goal met" or "goal missed"). The memory has none.
 //
 // The database is built once and kept for later runs (Bench::openLargeDatabase).
 #include "benchcommon.h"
@@ -91,7 +93,7 @@ void report(const char* what, double list, double sql, double goal)
 {
     printf("%-44s list %8.2f ms   bare %8.2f ms   ratio %5.2f (goal <= %.1f)   load %s\n", what, list, sql,
            list / sql, goal, qPrintable(loadAverage()));
-    fflush(stdout);
+    verdict(QString::fromUtf8(what), {{QStringLiteral("ratio"), list / sql, goal, QString()}});
 }
 
 long statusKb(const char* key)
@@ -307,6 +309,7 @@ int main(int argc, char* argv[])
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         saveCase("save, no list open", false, 0);
         GVDbConnection::closeDefault();
+        goalSummary();
         return 0;
     }
 
@@ -385,7 +388,11 @@ int main(int argc, char* argv[])
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::fromLatin1(mode)});
-        p.waitForFinished(-1);
+        // Reading every row takes a minute or two; a child far past that is stuck.
+        if (!p.waitForFinished(20 * 60 * 1000)) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
         const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         if (v.size() < 5) {
             fprintf(stderr, "memory child %s failed\n", mode);
@@ -400,5 +407,6 @@ int main(int argc, char* argv[])
             printf("   after close %8ld", after - base);
         printf("\n");
     }
+    goalSummary();
     return 0;
 }

@@ -1,9 +1,10 @@
-// Receiving from a local dovecot: 1,000 small messages, then one message with a 50 MB
-// attachment. Times the whole round as the user waits for it in the mail window: "Wyślij /
+// Receiving from a local dovecot: 1,000 small messages (or the count given), then one message with
+// a 50 MB attachment. Times the whole round as the user waits for it in the mail window: "Wyślij /
 // Odbierz" (F9) pressed in the open window of the received folder, until the window has refreshed
 // its list after the round (fetched, parsed, stored, list re-read); then the window's refresh on
 // its own, the gvmail POP3 client alone, and Python's poplib fetching the same mailbox in the same
 // run. A 10 ms timer on the GUI thread records the longest stall of the window during each round.
+//   bench_mailreceive [count of small messages, default 1000]
 #include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvfindwindow.h"
@@ -212,7 +213,7 @@ void report(const char* what, const Round& r)
                 static_cast<long long>(r.ms), static_cast<long long>(r.stall));
 }
 
-bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray>& messages)
+bool runMailbox(GVMailItemsUnit* unit, const QString& title, const QList<QByteArray>& messages)
 {
     GVTestPop3Server server;
     for (const QByteArray& m : messages)
@@ -221,7 +222,7 @@ bool runMailbox(GVMailItemsUnit* unit, const char* title, const QList<QByteArray
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return false;
     }
-    std::printf("%s (load average %s)\n", title, qPrintable(Bench::loadAverage()));
+    std::printf("%s (load average %s)\n", qPrintable(title), qPrintable(Bench::loadAverage()));
     const double py = poplibSeconds(server.port(), int(messages.size()));
     std::printf("  %-28s %5d messages in %6.0f ms\n", "Python poplib", int(messages.size()), py * 1000);
     const Round lib = libraryAlone(server.port());
@@ -255,8 +256,8 @@ int main(int argc, char* argv[])
     QList<QByteArray> small;
     for (int i = 1; i <= count; ++i)
         small << smallMessage(i);
-    bool ok = runMailbox(unit, "1,000 small messages (about 7 KB each)", small);
-    ok = runMailbox(unit, "one message with a 50 MB attachment", {largeMessage()}) && ok;
+    bool ok = runMailbox(unit, QStringLiteral("%1 small messages (about 7 KB each)").arg(count), small);
+    ok = runMailbox(unit, QStringLiteral("one message with a 50 MB attachment"), {largeMessage()}) && ok;
     GVMessageBox::clearHistory();
     GVUnitTestHost::stop(app);
     return ok ? 0 : 1;

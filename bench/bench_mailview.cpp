@@ -235,12 +235,14 @@ int main(int argc, char* argv[])
     QSqlQuery q;
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ITEMS"));
     q.exec(QStringLiteral("DELETE FROM GV_MAIL_ACCOUNT"));
-    q.prepare(QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) "
-                             "VALUES (?, 'ewa@przyklad.pl', '127.0.0.1:1') RETURNING ID"));
-    q.addBindValue(GVAppWindow::getLoggedUserId());
-    if (!q.exec() || !q.next())
+    // Committed before the messages stored name it.
+    QVariant returned;
+    if (!runCommitted({{QStringLiteral("INSERT INTO GV_MAIL_ACCOUNT (ID_GV_USERS, MAIL, HOST_NAME_SEND) "
+                                       "VALUES (?, 'ewa@przyklad.pl', '127.0.0.1:1') RETURNING ID"),
+                        {GVAppWindow::getLoggedUserId()}}},
+                      &returned))
         return 1;
-    const int account = q.value(0).toInt();
+    const int account = returned.toInt();
     unit->updateServers();
     const auto store = [&](const QByteArray& raw) {
         GVMail mail;
@@ -251,8 +253,10 @@ int main(int argc, char* argv[])
 
     unit->showFindWindow();
     auto* fw = qobject_cast<GVMailFindWindow*>(unit->findWindow());
-    if (!fw)
+    if (!fw) {
+        std::fprintf(stderr, "no mail window\n");
         return 1;
+    }
     fw->getQtMainWindow()->resize(1000, 720);
     fw->getQtMainWindow()->show();
     settle();
@@ -281,8 +285,10 @@ int main(int argc, char* argv[])
         QSqlQuery data;
         data.prepare(QStringLiteral("SELECT MAIL_DATA FROM GV_MAIL_ITEMS WHERE ID = ?"));
         data.addBindValue(id);
-        if (id <= 0 || !data.exec() || !data.next())
+        if (id <= 0 || !data.exec() || !data.next()) {
+            std::fprintf(stderr, "%s: the message was not stored\n", sample.key);
             return 1;
+        }
         const QByteArray stored = data.value(0).toByteArray();
         data.finish();
         fw->refresh();

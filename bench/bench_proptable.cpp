@@ -1,5 +1,7 @@
 // Property table with many child rows: load, save with one row edited (beside a bare UPDATE and
-// COMMIT of one row), save with every row edited. Rows from the first argument, default 20,000.
+// COMMIT of one row; goal: at most 3 times it, its verdict "goal met" or "goal missed" under it),
+// save with every row edited. Rows from the first argument, default 20,000.
+#include "benchcommon.h"
 #include "gvappwindow.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
@@ -72,6 +74,7 @@ int main(int argc, char* argv[])
     const double bare = bares.at(bares.size() / 2);
     std::printf("save, one row edited: %.2f ms   bare UPDATE + COMMIT: %.2f ms   ratio %.2f (goal <= 3)\n", save,
                 bare, save / bare);
+    Bench::verdict(QStringLiteral("save, one row edited"), {{QStringLiteral("ratio"), save / bare, 3, QString()}});
 
     for (int r = 0; r < t.numRows(); ++r)
         t.setCellValue(r, QStringLiteral("GV_PTLINE.QTY"), r + 1);
@@ -167,6 +170,7 @@ int main(int argc, char* argv[])
     }
     QSqlDatabase::database().commit();
     std::printf("bare QSqlQuery, delete and insert the same rows: %lld ms\n", static_cast<long long>(timer.elapsed()));
+    Bench::goalSummary();
     return 0;
 }
 #include "../tests/widget/proptable/moc_ptfixture.cpp"

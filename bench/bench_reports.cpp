@@ -1,5 +1,6 @@
 // Times the report engines on large inputs: a character report of many wrapped rows and a
 // rich-text report paged by measuring. Run from anywhere; writes report.txt to a temporary folder.
+// The figures go to the standard output, the engines' traces to the error output.
 #include "gvcharreport.h"
 #include "gvreport.h"
 #include "gvreportpart.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -84,7 +86,9 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         report.start(QStringLiteral("rows.xml"));
-        qInfo("character report: %d rows, %lld pages, %lld ms", rows, qlonglong(report.pages.size()), t.elapsed());
+        std::printf("character report: %d rows, %lld pages, %lld ms\n", rows, qlonglong(report.pages.size()),
+                    t.elapsed());
+        std::fflush(stdout);
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
     }
@@ -99,7 +103,9 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         report.makeReport();
-        qInfo("rich-text report, layout mode %s: 500 lines, %d pages, %lld ms", mode, report.pagesCount(), t.elapsed());
+        std::printf("rich-text report, layout mode %s: 500 lines, %d pages, %lld ms\n", mode, report.pagesCount(),
+                    t.elapsed());
+        std::fflush(stdout);
     }
     return 0;
 }

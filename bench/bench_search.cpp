@@ -119,16 +119,21 @@ int main(int argc, char* argv[])
     }
     QElapsedTimer fill;
     fill.start();
-    db.exec(QStringList()
-            << QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 1000) DO BEGIN "
-                              "INSERT INTO GV_CITY (ID, NAME) VALUES (:i, 'Miasto ' || :i); i = i + 1; END END")
-            << QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                              "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY) VALUES (:i, 'K' || :i, "
-                              "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 1000)); "
-                              "INSERT INTO GV_ADDRESS (ID, ADDRESS, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES "
-                              "(:i, 'Ulica ' || :i, :i, MOD(:i, 1000) + 1); i = i + 1; END END")
-                   .arg(Rows));
+    const bool filled = fillWithoutListIndexes({QStringLiteral("GV_CONTRACTOR"), QStringLiteral("GV_ADDRESS")}, [&db] {
+        return db.exec(QStringList()
+                       << QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 1000) DO BEGIN "
+                                         "INSERT INTO GV_CITY (ID, NAME) VALUES (:i, 'Miasto ' || :i); i = i + 1; END END")
+                       << QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
+                                         "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY) VALUES (:i, 'K' || :i, "
+                                         "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 1000)); "
+                                         "INSERT INTO GV_ADDRESS (ID, ADDRESS, ID_GV_CONTRACTOR, ID_GV_CITY) VALUES "
+                                         "(:i, 'Ulica ' || :i, :i, MOD(:i, 1000) + 1); i = i + 1; END END")
+                              .arg(Rows));
+    });
+    if (!filled)
+        return 1;
     printf("GV_CONTRACTOR and GV_ADDRESS: %d rows each, filled in %.1f s\n", Rows, fill.elapsed() / 1000.0);
+    fflush(stdout);
 
     GVTestHost host;
     host.loginNewUser(QStringLiteral("bench"));

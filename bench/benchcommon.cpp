@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -213,6 +214,50 @@ QString option(const QString& name, const QString& fallback)
     return fallback;
 }
 
+namespace {
+int g_met = 0;
+int g_missed = 0;
+
+// A whole number as one, any other with two decimals, or as many more as tell it from `other`.
+QString figureText(double v, double other)
+{
+    if (v == std::floor(v) && std::abs(v) < 1e12)
+        return QString::number(qint64(v));
+    int decimals = 2;
+    while (decimals < 6 && v != other && QString::number(v, 'f', decimals) == QString::number(other, 'f', decimals))
+        ++decimals;
+    return QString::number(v, 'f', decimals);
+}
+} // namespace
+
+bool verdict(const QString& figure, const QList<Bound>& bounds)
+{
+    QStringList text;
+    bool met = true;
+    for (const Bound& b : bounds) {
+        const QString unit = b.unit.isEmpty() ? QString() : QLatin1Char(' ') + b.unit;
+        // NaN and a figure that failed (negative) fail the bound too.
+        const bool held = b.value >= 0 && b.value <= b.limit;
+        met = met && held;
+        const QString limit = figureText(b.limit, b.limit);
+        text << (b.value >= 0 ? QStringLiteral("%1 %2%3 %4 %5%3")
+                                    .arg(b.name, figureText(b.value, b.limit), unit,
+                                         held ? QStringLiteral("<=") : QStringLiteral(">"), limit)
+                              : QStringLiteral("%1 not measured (goal <= %2%3)").arg(b.name, limit, unit));
+    }
+    ++(met ? g_met : g_missed);
+    std::printf("  %s: %s (%s)\n", met ? "goal met" : "goal missed", qPrintable(figure),
+                qPrintable(text.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    return met;
+}
+
+void goalSummary()
+{
+    std::printf("goals: %d met, %d missed\n", g_met, g_missed);
+    std::fflush(stdout);
+}
+
 GVAppWindow* startProgram(const QString& login, bool* activates)
 {
     QString error;
@@ -288,6 +333,37 @@ QString loadAverage()
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
+bool runCommitted(const QList<Statement>& statements, QVariant* returned)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        std::fprintf(stderr, "transaction: %s\n", qPrintable(db.lastError().text()));
+        return false;
+    }
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const auto& [sql, values] = statements.at(i);
+        const bool reads = returned && i == statements.size() - 1;
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || (reads && !q.next())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+            q.finish();
+            db.rollback();
+            return false;
+        }
+        if (reads)
+            *returned = q.value(0);
+    }
+    if (!db.commit()) {
+        std::fprintf(stderr, "commit: %s\n", qPrintable(db.lastError().text()));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 double bareContractorUpdate(const QString& column, const QVariant& value, int id)
 {
     QElapsedTimer t;
@@ -321,6 +397,34 @@ QString largeDatabasePath()
     return env.isEmpty() ? QStringLiteral("/tmp/gv_bench_contractors.fdb") : QString::fromLocal8Bit(env);
 }
 
+bool fillWithoutListIndexes(const QStringList& tables, const std::function<bool()>& fill, int* indexes)
+{
+    QStringList names;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = ? "
+                             "AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+                             "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = "
+                             "I.RDB$INDEX_NAME)"));
+    for (const QString& table : tables) {
+        q.addBindValue(table);
+        q.exec();
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    q.finish();
+    // The names come from the engine's own catalogue.
+    for (const QString& i : std::as_const(names))
+        if (!q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i)))
+            std::fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
+    const bool filled = fill();
+    for (const QString& i : std::as_const(names))
+        if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
+            std::fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
+    if (indexes)
+        *indexes = int(names.size());
+    return filled;
+}
+
 bool openLargeDatabase(int rows)
 {
     const QString path = largeDatabasePath();
@@ -349,32 +453,27 @@ bool openLargeDatabase(int rows)
         QFile::remove(path);
         return false;
     }
-    // The rows go in with the list indexes switched off, which are then built once.
-    QStringList indexes;
-    QSqlQuery q;
-    q.exec(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = "
-                          "'GV_CONTRACTOR' AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
-                          "RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"));
-    while (q.next())
-        indexes << q.value(0).toString();
-    for (const QString& i : std::as_const(indexes))
-        q.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
-    if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                               "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY, PHONE1) VALUES (:i, 'K' || :i, "
-                               "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997), "
-                               "'+48 ' || MOD(:i * 104729, 1000000007)); "
-                               "i = i + 1; END END")
-                    .arg(rows))) {
+    int indexes = 0;
+    const bool filled = fillWithoutListIndexes({QStringLiteral("GV_CONTRACTOR")}, [rows] {
+        QSqlQuery q;
+        if (q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
+                                  "INSERT INTO GV_CONTRACTOR (ID, SYMBOL, NAME, CITY, PHONE1) VALUES (:i, 'K' || :i, "
+                                  "'Firma ' || MOD(:i * 7919, 1000003), 'Miasto ' || MOD(:i, 997), "
+                                  "'+48 ' || MOD(:i * 104729, 1000000007)); "
+                                  "i = i + 1; END END")
+                       .arg(rows)))
+            return true;
         std::fprintf(stderr, "fill: %s\n", qPrintable(q.lastError().text()));
+        return false;
+    }, &indexes);
+    if (!filled) {
+        GVDbConnection::closeDefault();
         QFile::remove(path);
         return false;
     }
-    for (const QString& i : std::as_const(indexes))
-        if (!q.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i)))
-            std::fprintf(stderr, "index %s: %s\n", qPrintable(i), qPrintable(q.lastError().text()));
     generatorAfterRows();
-    std::printf("built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), rows,
-                int(indexes.size()), t.elapsed() / 1000.0);
+    std::printf("built %s: %d contractors, %d list indexes, in %.1f s\n", qPrintable(path), rows, indexes,
+                t.elapsed() / 1000.0);
     std::fflush(stdout);
     return true;
 }

@@ -39,6 +39,15 @@ QString loadAverage();
 // $GV_BENCH_DB (default /tmp/gv_bench_contractors.fdb); scripts added since are applied first.
 bool openLargeDatabase(int rows);
 QString largeDatabasePath();
+// Runs fill() on the default connection with the indexes of `tables` that no constraint holds
+// switched off, then builds them once: rows by the million go in far faster so. Whether fill()
+// succeeded; *indexes, when given, counts the indexes rebuilt.
+bool fillWithoutListIndexes(const QStringList& tables, const std::function<bool()>& fill, int* indexes = nullptr);
+// Runs the statements, each with its bound values, in a transaction of their own, committed once
+// all ran: rows written later that name their records see them. *returned, when given, takes what
+// the last one returned (the id of an INSERT ... RETURNING ID). False, the reason printed, on failure.
+using Statement = QPair<QString, QVariantList>;
+bool runCommitted(const QList<Statement>& statements, QVariant* returned = nullptr);
 // The bare UPDATE of one contractor's column (its VERSION stepped as a save steps it) and the
 // COMMIT, as one transaction; the time taken in ms.
 double bareContractorUpdate(const QString& column, const QVariant& value, int id);
@@ -129,6 +138,20 @@ int columnOf(GVXDataTable* list, const QString& field);
 void clickHeader(GVXDataTable* list, int col);
 // The value of the command line's --name=value, or fallback.
 QString option(const QString& name, const QString& fallback);
+
+// One bound of a figure's goal: its value (negative when it could not be measured) and the most
+// it may be; unit follows both numbers ("ms", "s" or nothing).
+struct Bound {
+    QString name;
+    double value;
+    double limit;
+    QString unit;
+};
+// Prints the figure's verdict on its own line, "goal met" when every bound holds and "goal
+// missed" otherwise, each bound with its value; counted for goalSummary(). Whether it was met.
+bool verdict(const QString& figure, const QList<Bound>& bounds);
+// The verdicts printed so far, met and missed, as the program's last line.
+void goalSummary();
 
 // The program's own start on the open database (which it then opens itself): a login with every
 // unit of units/crm.xml, the units loaded from there, the main window shown. Nullptr, the reason
