@@ -3,6 +3,7 @@
 #include "backups.h"
 #include "gvbackupservice.h"
 #include "gvbackupwaitdialog.h"
+#include "gvdatabaseshutdown.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagehandler.h"
@@ -132,6 +133,7 @@ bool restoreAutomaticBackup()
                                                GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
                                                GVDatabaseUpdater::setDefaultRecoverFunctions(&GVUpdateMark::recover,
                                                                                              &GVUpdateMark::finish),
+                                               GVDatabaseUpdater::setDefaultTakeFunction(&GVUpdateMark::take),
                                                true);
 
 QSqlDatabase defaultDatabase()
@@ -744,8 +746,10 @@ int GVBackup::doBackup(const QString& name, const QString& database)
     }
     const bool inEngine = useEngineService(database);
     // The engine's own service works beside open lists and edits, and so does gbak on a server;
-    // only a gbak program reading a file of this computer needs the engine to let go of it.
-    if (!inEngine && isLocalDatabase(database))
+    // only a gbak program reading a file of this computer needs the engine to let go of it, and
+    // a server's database in single-user shutdown (the start's update) lets in one attachment.
+    if (!inEngine
+        && (isLocalDatabase(database) || GVDatabaseShutdown::mode() == GVDatabaseShutdown::Mode::Single))
         closeDefault();
     delete d->dialog;
     if (!waitShownElsewhere())

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <ibase.h>
 
@@ -148,6 +149,16 @@ QString GVDbConnection::openFailureText(const QString& databaseName, const QStri
                               "jeden program.\n\nZamknij drugą kopię programu. Aby kilku użytkowników pracowało "
                               "jednocześnie, baza musi działać na serwerze Firebird: wpisz adres serwera w "
                               "ustawieniu SETTINGS:DATABASE_HOST (zob. README).")
+            .arg(databaseName);
+    }
+    // A server's database in single-user shutdown lets in nobody while one program holds it: the
+    // start's update of another computer, or the administrator's own work.
+    static const QRegularExpression shutdown(QStringLiteral("\\bshutdown\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!embedded && shutdown.match(serverText).hasMatch()) {
+        return QStringLiteral("Baza danych %1 jest chwilowo zamknięta dla innych programów: aktualizuje ją program "
+                              "uruchomiony na innym komputerze albo zamknął ją administrator serwera.\n\nSpróbuj "
+                              "ponownie za chwilę. Jeżeli baza danych pozostaje zamknięta dłużej, zapytaj, kto ją "
+                              "aktualizuje, albo zwróć się do administratora serwera.")
             .arg(databaseName);
     }
     return serverText;

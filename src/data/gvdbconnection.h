@@ -18,7 +18,8 @@ public:
     // Opens Qt's default connection with the QIBASE driver, UTF8 connection character set.
     static bool openDefault(const QString& databaseName, QString* error = nullptr);
     // What the user is told when opening failed: a file in use by another program is said in
-    // Polish with the way to share a database; any other failure is the server's text.
+    // Polish with the way to share a database, and so is a server's database another program holds
+    // alone (single-user shutdown); any other failure is the server's text.
     static QString openFailureText(const QString& databaseName, const QString& serverText);
     // Closes and removes Qt's default connection. False when its attachment stayed open: a query
     // of the driver still held a transaction of its own on it (a SELECT run outside the
