@@ -322,11 +322,9 @@ QSqlDatabase defaultConnection()
 // The program's own attachment ends: nothing else may be attached to a database in single-user
 // shutdown while gbak or the service manager works on it, and a start that leaves the database to
 // another program's update must not keep it from that program while its box waits.
-void closeConnection()
+bool closeConnection()
 {
-    QSqlDatabase db = defaultConnection();
-    if (db.isOpen())
-        db.close();
+    return GVDbConnection::detachDefault();
 }
 
 GVResult reopenConnection()
@@ -428,7 +426,12 @@ GVResult takeAlone(const QString& database, bool* shutByUs)
     // Nobody but this program gets in already.
     if (GVDatabaseShutdown::mode() == GVDatabaseShutdown::Mode::Single)
         return GVResult();
-    closeConnection();
+    if (!closeConnection()) {
+        reopenConnection();
+        return refusal(QStringLiteral("program nie może zamknąć własnego połączenia z bazą danych (jedno z jego "
+                                      "zapytań wciąż trwa)"),
+                       QStringLiteral("Uruchom program ponownie."));
+    }
     bool denied = false;
     const GVResult shut = GVDatabaseShutdown::shutDownSingle(database, &denied);
     const GVResult reopened = reopenConnection();

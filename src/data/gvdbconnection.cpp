@@ -191,6 +191,15 @@ bool GVDbConnection::closeDefault()
     return detached;
 }
 
+bool GVDbConnection::detachDefault()
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    const isc_db_handle handle = nativeHandle(db);
+    if (db.isOpen())
+        db.close();
+    return !handle || !stillAttached(handle);
+}
+
 QString GVDbConnection::statusText(const std::intptr_t* status, QChar separator)
 {
     QString text;

@@ -28,6 +28,9 @@ public:
     // the server ends it, rolling back what it held, when the program's connection goes with
     // the process.
     static bool closeDefault();
+    // Closes Qt's default connection and keeps it, to be opened again as it was. False when its
+    // attachment stayed open (as for closeDefault).
+    static bool detachDefault();
     // The database the default connection names; empty without one.
     static QString defaultDatabaseName();
     // Database administrator account from the settings (defaults SYSDBA / masterkey).

@@ -1,4 +1,5 @@
 #include "gvbackup.h"
+#include "gvdatabaseshutdown.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
@@ -136,9 +137,15 @@ bool restoreNow(const QString& file)
 }
 
 // What a program killed after the first change of x.update leaves: the run's rows in the control
-// table, its backup and mark in the backup folder, GV_X1 created. Returns the backup.
+// table, its backup and mark in the backup folder, GV_X1 created; a server's database shut down
+// for the run. Returns the backup.
 QString interruptedRun(GVTestDatabase& db)
 {
+    const GVResult taken = GVUpdateMark::take();
+    if (!taken) {
+        qInfo("interrupted run: database not taken: %s", qPrintable(taken.text()));
+        return QString();
+    }
     const GVResult prepared = GVUpdateMark::prepare();
     if (!prepared) {
         qInfo("interrupted run not prepared: %s", qPrintable(prepared.text()));
@@ -156,6 +163,8 @@ QString interruptedRun(GVTestDatabase& db)
     }
     if (!db.exec(QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")))
         return QString();
+    // The run ends there as a killed one does: its mark stays, and so does the shutdown.
+    GVUpdateMark::finish(false);
     return backup;
 }
 
@@ -645,7 +654,8 @@ void tst_GVDatabaseUpdater::interruptedUpdateMarks()
     QVERIFY(tableExists(QStringLiteral("GV_X1")));
     QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).first, -1);
     QCOMPARE(applied().filter(QStringLiteral("$x-1")), QStringList());
-    QCOMPARE(runRows(), 2);
+    // With the row naming the computer of a server's run.
+    QCOMPARE(runRows(), GVTestDatabase::useServer() ? 3 : 2);
     QCOMPARE(markFile(), file);
 }
 
@@ -778,11 +788,12 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole_data()
 }
 
 // A program killed while it updates the database: the next start puts back the backup made just
-// before the first change and runs the update again whole.
+// before the first change and runs the update again whole. A server's database stays shut down
+// for the others meanwhile (nobody can have written to it): it is put back without a question and
+// then given back to the others.
 void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
 {
-    if (GVTestDatabase::useServer())
-        QSKIP("the program killed holds an embedded database");
+    const bool server = GVTestDatabase::useServer();
     QFETCH(QString, moment);
     QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
@@ -800,7 +811,8 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
             {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
              QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER"),
              QStringLiteral("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN IF (RDB$GET_CONTEXT('USER_SESSION', "
-                            "'GV_SLOW') = '1') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
+                            "'GV_SLOW') = '1' OR RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS') LIKE "
+                            "'%safety_child') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
              QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)")});
     GVDbConnection::closeDefault();
     QVERIFY(KilledChild::fileFree(db.file()));
@@ -816,23 +828,24 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
                      }),
                      child.output().constData());
         } else {
-            QVERIFY2(child.waitUntil([&backups] {
-                         return !backups.entryList(QStringList() << QStringLiteral(".update-running-*"),
-                                                   QDir::Files | QDir::Hidden).isEmpty();
-                     }),
-                     child.output().constData());
-            // The first statements are done; the third runs.
-            QTest::qWait(1500);
+            // The first statements are done; the third, which keeps the child busy, begins.
+            QVERIFY2(!child.waitForLineStarting("step 4 of").isNull(), child.output().constData());
         }
         QVERIFY2(child.isRunning(), child.output().constData());
         child.killHard();
     }
     QVERIFY(KilledChild::fileFree(db.file()));
-    const QString check = KilledChild::validate(db.file());
-    QVERIFY2(check.isEmpty(), qPrintable(check));
-
     QString error;
-    QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    if (server) {
+        // The server ends the killed program's attachment once it sees its connection gone; till
+        // then the database, still shut down, lets nobody else in.
+        QVERIFY2(GVTestEnv::eventually([&] { return GVDbConnection::openDefault(db.path(), &error); }), qPrintable(error));
+        QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+    } else {
+        const QString check = KilledChild::validate(db.file());
+        QVERIFY2(check.isEmpty(), qPrintable(check));
+        QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    }
     QVERIFY(!applied().contains(QStringLiteral("$x-1")));
     if (moment == QLatin1String("statements"))
         QVERIFY(tableExists(QStringLiteral("GV_X1")));    // the half state the kill left
@@ -856,6 +869,7 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
     QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).second, 8);
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_BULK")), 20000);
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
     // The mark is gone: the next start changes nothing.
     QVERIFY(QDir(folder.path()).entryList(QStringList() << QStringLiteral(".update-running-*"),
                                           QDir::Files | QDir::Hidden).isEmpty());
