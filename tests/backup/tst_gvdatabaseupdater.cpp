@@ -229,6 +229,7 @@ private slots:
     void realBackupBeforeFirstChange();
     void killedUpdateRunsAgainWhole_data();
     void killedUpdateRunsAgainWhole();
+    void onlineAfterKillPutBackOnlyOnYes();
     void malformedControlLinesRunNothing_data();
     void malformedControlLinesRunNothing();
     void failedUpdateRestoresTheDatabase();
@@ -880,6 +881,91 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
     }
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+}
+
+// A server's database whose update was killed, brought online again by the administrator and
+// worked on since: the next start puts it back only on the user's word, which would lose that work.
+// Without it the database stays as it is, with the trigger the run had switched off on again.
+void tst_GVDatabaseUpdater::onlineAfterKillPutBackOnlyOnYes()
+{
+    if (!GVTestDatabase::useServer())
+        QSKIP("an embedded database is one program's");
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    const auto settings = qScopeGuard([] { GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH")); });
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QStringList before = applied();
+    const QString triggerOn = QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'GV_CONTACT_REFS' "
+                                             "AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0");
+    QCOMPARE(count(triggerOn), 1);
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("ALTER TRIGGER GV_CONTACT_REFS INACTIVE"),
+             QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN IF (RDB$GET_CONTEXT('SYSTEM', "
+                            "'CLIENT_PROCESS') LIKE '%safety_child') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
+             QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("ALTER TRIGGER GV_CONTACT_REFS ACTIVE")});
+    GVDbConnection::closeDefault();
+    {
+        KilledChild child;
+        QVERIFY(child.start({QStringLiteral("update"), db.path(), u.path(), folder.path()}));
+        // The trigger is off and GV_X1 made; the statement that keeps the child busy begins.
+        QVERIFY2(!child.waitForLineStarting("step 4 of").isNull(), child.output().constData());
+        child.killHard();
+    }
+    QString error;
+    QVERIFY2(GVTestEnv::eventually([&] { return GVDbConnection::openDefault(db.path(), &error); }), qPrintable(error));
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+    QCOMPARE(count(triggerOn), 0);
+    // The administrator brings it online, and another program saves a contractor.
+    QVERIFY(GVDbConnection::detachDefault());
+    QVERIFY(GVDatabaseShutdown::bringOnline(db.path()));
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('po awarii')")));
+    const QString saved = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE NAME = 'po awarii'");
+    const QString mark = markFile();
+    QVERIFY(!mark.isEmpty());
+
+    QString answer = QStringLiteral("Nie przywracaj");
+    QString asked;
+    GVMessageBox::setResponder([&answer, &asked](const GVMessageBox::Record& r) {
+        if (r.buttons.size() < 2)
+            return -1;
+        asked = r.text;
+        return int(r.buttons.indexOf(answer));
+    });
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    WaitDialogAnswerer user;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(QStringLiteral("nie wybrano jej przywrócenia")),
+                 qPrintable(updater.failureText()));
+    }
+    QVERIFY2(asked.contains(QStringLiteral("usunie wszystko, co od tamtej chwili zapisano w bazie danych")), qPrintable(asked));
+    QCOMPARE(count(saved), 1);
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QCOMPARE(count(triggerOn), 1);
+    QCOMPARE(markFile(), mark);
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
+
+    // Asked again, the user says yes: the database is as before the update, then updated whole.
+    answer = QStringLiteral("Przywróć");
+    asked.clear();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(count(saved), 0);
+    QVERIFY(tableExists(QStringLiteral("GV_X2")));
+    QCOMPARE(count(triggerOn), 1);
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
+    QVERIFY(markFile().isEmpty());
 }
 
 void tst_GVDatabaseUpdater::malformedControlLinesRunNothing_data()
