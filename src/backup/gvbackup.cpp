@@ -11,6 +11,7 @@
 #include "gvsettings.h"
 #include "gvupdatemark.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -43,8 +44,8 @@ public:
     QProcess* process = nullptr;
     GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
     QPointer<GVBackupWaitDialog> dialog;  // none while the wait window tells the work
-    QEventLoop* loop = nullptr;   // the wait without a box
-    bool loopAccepted = false;
+    bool waiting = false;         // the wait without a box, until the work is over
+    bool over = false;
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     bool closeWhenDone = false;   // the caller tells the outcome: no "OK" to wait for
     QString restoreTarget;        // the database a restore replaces
@@ -935,13 +936,14 @@ int GVBackup::waitForWork()
         return QDialog::Accepted;
     if (d->dialog)
         return d->dialog->exec();
-    QEventLoop loop;
-    d->loop = &loop;
-    d->loopAccepted = false;
-    // Like the box's, ended early by a signal that ends the program.
-    loop.exec();
-    d->loop = nullptr;
-    return d->loopAccepted ? QDialog::Accepted : QDialog::Rejected;
+    // Waited for to its end also once a signal has asked the program to end, as the update's
+    // statements are: gbak stopped half-way through putting a database back leaves none.
+    d->waiting = true;
+    d->over = false;
+    while (!d->over)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    d->waiting = false;
+    return QDialog::Accepted;
 }
 
 void GVBackup::workOver(const QString& outcome, bool close)
@@ -956,9 +958,8 @@ void GVBackup::workOver(const QString& outcome, bool close)
             return;
         }
     }
-    if (d->loop) {
-        d->loopAccepted = true;
-        d->loop->quit();
+    if (d->waiting) {
+        d->over = true;
     } else {
         d->closedEarly = true;
     }
