@@ -155,8 +155,8 @@ QString GVDbConnection::openFailureText(const QString& databaseName, const QStri
     // start's update of another computer, or the administrator's own work.
     static const QRegularExpression shutdown(QStringLiteral("\\bshutdown\\b"), QRegularExpression::CaseInsensitiveOption);
     if (!embedded && shutdown.match(serverText).hasMatch()) {
-        return QStringLiteral("Baza danych %1 jest chwilowo zamknięta dla innych programów: aktualizuje ją program "
-                              "uruchomiony na innym komputerze albo zamknął ją administrator serwera.\n\nSpróbuj "
+        return QStringLiteral("Baza danych %1 jest chwilowo zamknięta dla innych programów: aktualizuje ją w tej chwili "
+                              "inny program albo zamknął ją administrator serwera.\n\nSpróbuj "
                               "ponownie za chwilę. Jeżeli baza danych pozostaje zamknięta dłużej, zapytaj, kto ją "
                               "aktualizuje, albo zwróć się do administratora serwera.")
             .arg(databaseName);
