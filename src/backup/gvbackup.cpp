@@ -44,8 +44,9 @@ public:
     QProcess* process = nullptr;
     GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
     QPointer<GVBackupWaitDialog> dialog;  // none while the wait window tells the work
-    bool waiting = false;         // the wait without a box, until the work is over
-    bool over = false;
+    QEventLoop* loop = nullptr;   // the wait without a box
+    bool over = false;            // the work waited for there is over
+    bool onServer = false;        // the work is on a server's database
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     bool closeWhenDone = false;   // the caller tells the outcome: no "OK" to wait for
     QString restoreTarget;        // the database a restore replaces
@@ -746,6 +747,7 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         chosen = d->nextName();
     }
     const bool inEngine = useEngineService(database);
+    d->onServer = !isLocalDatabase(database);
     // The engine's own service works beside open lists and edits, and so does gbak on a server;
     // only a gbak program reading a file of this computer needs the engine to let go of it, and
     // a server's database in single-user shutdown (the start's update) lets in one attachment.
@@ -817,6 +819,7 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
     d->succeeded = false;
     d->restoreTarget = database;
     d->restoreFile = file;
+    d->onServer = !isLocalDatabase(database);
     // gbak leaves a half-written file behind on failure: never let it write over the live one.
     d->restoreInto = database + QStringLiteral(".restore-tmp");
     if (isLocalDatabase(database)) {
@@ -936,14 +939,17 @@ int GVBackup::waitForWork()
         return QDialog::Accepted;
     if (d->dialog)
         return d->dialog->exec();
-    // Waited for to its end also once a signal has asked the program to end, as the update's
-    // statements are: gbak stopped half-way through putting a database back leaves none.
-    d->waiting = true;
+    QEventLoop loop;
+    d->loop = &loop;
     d->over = false;
-    while (!d->over)
+    // Like the box's, ended early by a signal that ends the program.
+    loop.exec();
+    // A server's database is put back by gbak in place (-REP): stopped half-way, it leaves no
+    // database. Its work is waited for to its end, as the update's statements are.
+    while (!d->over && d->onServer)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    d->waiting = false;
-    return QDialog::Accepted;
+    d->loop = nullptr;
+    return d->over ? QDialog::Accepted : QDialog::Rejected;
 }
 
 void GVBackup::workOver(const QString& outcome, bool close)
@@ -958,8 +964,9 @@ void GVBackup::workOver(const QString& outcome, bool close)
             return;
         }
     }
-    if (d->waiting) {
+    if (d->loop) {
         d->over = true;
+        d->loop->quit();
     } else {
         d->closedEarly = true;
     }

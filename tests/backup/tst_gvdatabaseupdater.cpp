@@ -7,7 +7,9 @@
 #include "gvsqlcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestheldchange.h"
 #include "gvupdatemark.h"
+#include "gvwaitlimit.h"
 #include "killedchild.h"
 #include "waitdialoganswerer.h"
 
@@ -230,6 +232,7 @@ private slots:
     void killedUpdateRunsAgainWhole_data();
     void killedUpdateRunsAgainWhole();
     void onlineAfterKillPutBackOnlyOnYes();
+    void heldRowStopsAtTheLimit();
     void malformedControlLinesRunNothing_data();
     void malformedControlLinesRunNothing();
     void failedUpdateRestoresTheDatabase();
@@ -966,6 +969,40 @@ void tst_GVDatabaseUpdater::onlineAfterKillPutBackOnlyOnYes()
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
     QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
     QVERIFY(markFile().isEmpty());
+}
+
+// A statement meeting another program's change not committed yet waits no longer than the limit;
+// the run stops there and says that it waited for another program, and how long.
+void tst_GVDatabaseUpdater::heldRowStopsAtTheLimit()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("a server's update is refused while another program is attached");
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringList{QStringLiteral("CREATE TABLE TST_HELD (ID INTEGER NOT NULL PRIMARY KEY, X INTEGER)"),
+                                QStringLiteral("INSERT INTO TST_HELD (ID, X) VALUES (1, 1)")}));
+    GVWaitLimit::setSeconds(2);
+    const auto limitBack = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVTestHeldChange other(QStringList{QStringLiteral("UPDATE TST_HELD SET X = 2 WHERE ID = 1")});
+    other.commit = false;
+    QVERIFY(other.startAndWait());
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"), {QStringLiteral("$x-1"), QStringLiteral("UPDATE TST_HELD SET X = 3 WHERE ID = 1")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureResult().text().contains(QStringLiteral("czekało na zmianę innego programu, jeszcze "
+                                                                        "nie zatwierdzoną, i po 2 s zostało przerwane")),
+                 qPrintable(updater.failureText()));
+        QVERIFY2(updater.failureResult().text().contains(QStringLiteral("x.update:2")), qPrintable(updater.failureText()));
+    }
+    other.end.release();
+    other.wait();
+    QCOMPARE(applied().filter(QStringLiteral("$x-1")), QStringList());
 }
 
 void tst_GVDatabaseUpdater::malformedControlLinesRunNothing_data()
