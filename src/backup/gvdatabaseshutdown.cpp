@@ -16,15 +16,6 @@ const QRegularExpression& serverName()
     return re;
 }
 
-void addString(QByteArray& buffer, char tag, const QByteArray& value)
-{
-    buffer.append(tag);
-    const int size = int(qMin(value.size(), qsizetype(65535)));
-    buffer.append(char(size & 0xff));
-    buffer.append(char((size >> 8) & 0xff));
-    buffer.append(value.constData(), size);
-}
-
 void addInt(QByteArray& buffer, char tag, int value)
 {
     buffer.append(tag);
@@ -76,7 +67,7 @@ Outcome properties(const QString& database, const QByteArray& request)
     spb.append(password.left(255));
     QByteArray action;
     action.append(char(isc_action_svc_properties));
-    addString(action, char(isc_spb_dbname), m.captured(2).toUtf8());
+    GVDbConnection::appendServiceString(action, char(isc_spb_dbname), m.captured(2).toUtf8());
     action.append(request);
 
     ISC_STATUS_ARRAY status = {};

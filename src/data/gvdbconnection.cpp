@@ -200,6 +200,15 @@ bool GVDbConnection::detachDefault()
     return !handle || !stillAttached(handle);
 }
 
+void GVDbConnection::appendServiceString(QByteArray& request, char tag, const QByteArray& value)
+{
+    request.append(tag);
+    const int size = int(qMin(value.size(), qsizetype(65535)));
+    request.append(char(size & 0xff));
+    request.append(char((size >> 8) & 0xff));
+    request.append(value.constData(), size);
+}
+
 QString GVDbConnection::statusText(const std::intptr_t* status, QChar separator)
 {
     QString text;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class QByteArray;
 class QSqlDatabase;
 
 // Creating and opening Firebird databases: embedded on a file path, or "host:path" on a server.
@@ -39,6 +40,9 @@ public:
     // The client library's attachment (isc_db_handle) under an open Firebird connection of Qt's
     // driver, for the calls the driver does not offer; 0 for any other connection.
     static unsigned int nativeHandle(const QSqlDatabase& db);
+    // Appends to a service manager's request an item of tag holding value (two bytes of length,
+    // then at most 65535 bytes).
+    static void appendServiceString(QByteArray& request, char tag, const QByteArray& value);
     // The engine's texts of a failed call's status vector (ISC_STATUS*), one per separator.
     static QString statusText(const std::intptr_t* status, QChar separator = QLatin1Char(' '));
 };
