@@ -23,12 +23,7 @@ namespace {
 GVResult runBackup(const QByteArray& database, const QByteArray& file, const QByteArray& user)
 {
     ISC_STATUS_ARRAY status = {};
-    QByteArray spb;
-    spb.append(char(isc_spb_version));
-    spb.append(char(isc_spb_current_version));
-    spb.append(char(isc_spb_user_name));
-    spb.append(char(qMin(user.size(), qsizetype(255))));
-    spb.append(user.left(255));
+    const QByteArray spb = GVDbConnection::serviceLogin(user);
     isc_svc_handle service = 0;
     // No host: the service manager of the engine loaded in this process.
     char serviceName[] = "service_mgr";

@@ -54,17 +54,8 @@ Outcome properties(const QString& database, const QByteArray& request)
         return out;
     }
     const QByteArray service = (m.captured(1) + QStringLiteral(":service_mgr")).toUtf8();
-    const QByteArray user = GVDbConnection::adminUser().toUtf8();
-    const QByteArray password = GVDbConnection::adminPassword().toUtf8();
-    QByteArray spb;
-    spb.append(char(isc_spb_version));
-    spb.append(char(isc_spb_current_version));
-    spb.append(char(isc_spb_user_name));
-    spb.append(char(qMin(user.size(), qsizetype(255))));
-    spb.append(user.left(255));
-    spb.append(char(isc_spb_password));
-    spb.append(char(qMin(password.size(), qsizetype(255))));
-    spb.append(password.left(255));
+    const QByteArray spb = GVDbConnection::serviceLogin(GVDbConnection::adminUser().toUtf8(),
+                                                       GVDbConnection::adminPassword().toUtf8());
     QByteArray action;
     action.append(char(isc_action_svc_properties));
     GVDbConnection::appendServiceString(action, char(isc_spb_dbname), m.captured(2).toUtf8());

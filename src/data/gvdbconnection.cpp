@@ -200,6 +200,22 @@ bool GVDbConnection::detachDefault()
     return !handle || !stillAttached(handle);
 }
 
+QByteArray GVDbConnection::serviceLogin(const QByteArray& user, const QByteArray& password)
+{
+    QByteArray spb;
+    spb.append(char(isc_spb_version));
+    spb.append(char(isc_spb_current_version));
+    const auto add = [&spb](char tag, const QByteArray& value) {
+        spb.append(tag);
+        spb.append(char(qMin(value.size(), qsizetype(255))));
+        spb.append(value.left(255));
+    };
+    add(char(isc_spb_user_name), user);
+    if (!password.isEmpty())
+        add(char(isc_spb_password), password);
+    return spb;
+}
+
 void GVDbConnection::appendServiceString(QByteArray& request, char tag, const QByteArray& value)
 {
     request.append(tag);

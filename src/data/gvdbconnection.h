@@ -40,6 +40,8 @@ public:
     // The client library's attachment (isc_db_handle) under an open Firebird connection of Qt's
     // driver, for the calls the driver does not offer; 0 for any other connection.
     static unsigned int nativeHandle(const QSqlDatabase& db);
+    // The parameters attaching to a service manager as user (with password unless empty).
+    static QByteArray serviceLogin(const QByteArray& user, const QByteArray& password = QByteArray());
     // Appends to a service manager's request an item of tag holding value (two bytes of length,
     // then at most 65535 bytes).
     static void appendServiceString(QByteArray& request, char tag, const QByteArray& value);
