@@ -4,6 +4,7 @@
 #include "gvbackup.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
+#include "gvdblocation.h"
 #include "gvglobal.h"
 #include "gvmainwindow.h"
 #include "gvmessagebox.h"
@@ -166,6 +167,8 @@ struct UpdateRun {
     GVResult failure;
     bool restoreTried = false;
     bool restored = false;
+    // Refused before any change for a reason no backup mends: the failure says what to do.
+    bool refusedUnchanged = false;
 };
 
 UpdateRun runUpdater(const QString& updatesDir, bool backupFirst)
@@ -181,6 +184,7 @@ UpdateRun runUpdater(const QString& updatesDir, bool backupFirst)
         run.failure = updater.failureResult();
         run.restoreTried = updater.restoreTried();
         run.restored = updater.databaseRestored();
+        run.refusedUnchanged = updater.refusedUnchanged();
     }
     if (!backupFirst)
         GVDatabaseUpdater::setBackupFunction(previous);
@@ -230,12 +234,21 @@ bool bringUpToDate(const QString& updatesDir, QString* error)
                            .arg(GVAppWindow::getFullDBPath(), run.failure.text());
         for (const QString& t : std::as_const(told))
             text += QLatin1Char('\n') + t;
-        if (run.restoreTried)
-            text += QLatin1Char('\n')
-                    + (run.restored ? QStringLiteral("Baza danych została przywrócona z kopii zapasowej wykonanej przed "
-                                                     "aktualizacją.")
-                                    : QStringLiteral("Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej "
-                                                     "przed aktualizacją."));
+        // Another program holds the database, or this login may not take it: no backup helps.
+        if (run.refusedUnchanged) {
+            GVMessageBox::show(nullptr, GVMessageBox::Critical, QStringLiteral("Błąd bazy danych"), text,
+                               QStringList() << QStringLiteral("Zakończ"), 0, 0, run.failure.dbError());
+            return false;
+        }
+        if (run.restoreTried && run.restored)
+            text += QStringLiteral("\nBaza danych została przywrócona z kopii zapasowej wykonanej przed aktualizacją.");
+        else if (run.restoreTried && GVDbLocation::host().isEmpty())
+            text += QStringLiteral("\nNie udało się przywrócić bazy danych z kopii zapasowej wykonanej przed aktualizacją.");
+        else if (run.restoreTried)
+            // Nobody could write to it since: the next start here puts it back without asking.
+            text += QStringLiteral("\nNie udało się przywrócić bazy danych z kopii zapasowej wykonanej przed aktualizacją. "
+                                   "Baza danych pozostaje zamknięta dla innych programów; uruchom program ponownie na "
+                                   "tym komputerze, a przywróci ją z tej kopii.");
         text += QStringLiteral("\n\nMożesz przywrócić bazę danych z kopii zapasowej i spróbować ponownie albo "
                                "zakończyć program.");
         const int answer = GVMessageBox::show(nullptr, GVMessageBox::Critical, QStringLiteral("Błąd bazy danych"), text,
@@ -547,6 +560,9 @@ GVAppWindow* startShell(int* exitCode)
     // Bring an existing database up to the schema of this version; the updater reports a failure itself.
     if (!bringUpToDate(QStringLiteral("updates"), &error)) {
         delete app;
+        // A signal ends the boxes of the update before anybody reads them: the end was asked for.
+        if (endingAsked(watcher))
+            *exitCode = LedgerSignals::exitCode(watcher->caught());
         return nullptr;
     }
     // The units need not load for a program that is ending.

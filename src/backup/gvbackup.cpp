@@ -3,6 +3,7 @@
 #include "backups.h"
 #include "gvbackupservice.h"
 #include "gvbackupwaitdialog.h"
+#include "gvdatabaseshutdown.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagehandler.h"
@@ -10,6 +11,7 @@
 #include "gvsettings.h"
 #include "gvupdatemark.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -43,7 +45,8 @@ public:
     GVBackupService* service = nullptr;  // the engine's own backup, for a database of this computer
     QPointer<GVBackupWaitDialog> dialog;  // none while the wait window tells the work
     QEventLoop* loop = nullptr;   // the wait without a box
-    bool loopAccepted = false;
+    bool over = false;            // the work waited for there is over
+    bool onServer = false;        // the work is on a server's database
     bool closedEarly = false;     // a successful backup ended before the dialog ran
     bool closeWhenDone = false;   // the caller tells the outcome: no "OK" to wait for
     QString restoreTarget;        // the database a restore replaces
@@ -132,6 +135,7 @@ bool restoreAutomaticBackup()
                                                GVDatabaseUpdater::setDefaultRestoreFunction(&restoreAutomaticBackup),
                                                GVDatabaseUpdater::setDefaultRecoverFunctions(&GVUpdateMark::recover,
                                                                                              &GVUpdateMark::finish),
+                                               GVDatabaseUpdater::setDefaultTakeFunction(&GVUpdateMark::take),
                                                true);
 
 QSqlDatabase defaultDatabase()
@@ -743,9 +747,12 @@ int GVBackup::doBackup(const QString& name, const QString& database)
         chosen = d->nextName();
     }
     const bool inEngine = useEngineService(database);
+    d->onServer = !isLocalDatabase(database);
     // The engine's own service works beside open lists and edits, and so does gbak on a server;
-    // only a gbak program reading a file of this computer needs the engine to let go of it.
-    if (!inEngine && isLocalDatabase(database))
+    // only a gbak program reading a file of this computer needs the engine to let go of it, and
+    // a server's database in single-user shutdown (the start's update) lets in one attachment.
+    if (!inEngine
+        && (isLocalDatabase(database) || GVDatabaseShutdown::mode() == GVDatabaseShutdown::Mode::Single))
         closeDefault();
     delete d->dialog;
     if (!waitShownElsewhere())
@@ -812,6 +819,7 @@ bool GVBackup::restoreBackup(const QString& file, const QString& database)
     d->succeeded = false;
     d->restoreTarget = database;
     d->restoreFile = file;
+    d->onServer = !isLocalDatabase(database);
     // gbak leaves a half-written file behind on failure: never let it write over the live one.
     d->restoreInto = database + QStringLiteral(".restore-tmp");
     if (isLocalDatabase(database)) {
@@ -933,11 +941,15 @@ int GVBackup::waitForWork()
         return d->dialog->exec();
     QEventLoop loop;
     d->loop = &loop;
-    d->loopAccepted = false;
+    d->over = false;
     // Like the box's, ended early by a signal that ends the program.
     loop.exec();
+    // A server's database is put back by gbak in place (-REP): stopped half-way, it leaves no
+    // database. Its work is waited for to its end, as the update's statements are.
+    while (!d->over && d->onServer)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     d->loop = nullptr;
-    return d->loopAccepted ? QDialog::Accepted : QDialog::Rejected;
+    return d->over ? QDialog::Accepted : QDialog::Rejected;
 }
 
 void GVBackup::workOver(const QString& outcome, bool close)
@@ -953,7 +965,7 @@ void GVBackup::workOver(const QString& outcome, bool close)
         }
     }
     if (d->loop) {
-        d->loopAccepted = true;
+        d->over = true;
         d->loop->quit();
     } else {
         d->closedEarly = true;

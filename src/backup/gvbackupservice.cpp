@@ -18,26 +18,12 @@ public:
 };
 
 namespace {
-void addString(QByteArray& buffer, char tag, const QByteArray& value)
-{
-    buffer.append(tag);
-    const int size = int(qMin(value.size(), qsizetype(65535)));
-    buffer.append(char(size & 0xff));
-    buffer.append(char((size >> 8) & 0xff));
-    buffer.append(value.constData(), size);
-}
-
 // One run of the service: attach, start the backup, read its output to the end. The engine
 // reports a failed backup in the status of the last query.
 GVResult runBackup(const QByteArray& database, const QByteArray& file, const QByteArray& user)
 {
     ISC_STATUS_ARRAY status = {};
-    QByteArray spb;
-    spb.append(char(isc_spb_version));
-    spb.append(char(isc_spb_current_version));
-    spb.append(char(isc_spb_user_name));
-    spb.append(char(qMin(user.size(), qsizetype(255))));
-    spb.append(user.left(255));
+    const QByteArray spb = GVDbConnection::serviceLogin(user);
     isc_svc_handle service = 0;
     // No host: the service manager of the engine loaded in this process.
     char serviceName[] = "service_mgr";
@@ -48,8 +34,8 @@ GVResult runBackup(const QByteArray& database, const QByteArray& file, const QBy
     }
     QByteArray request;
     request.append(char(isc_action_svc_backup));
-    addString(request, char(isc_spb_dbname), database);
-    addString(request, char(isc_spb_bkp_file), file);
+    GVDbConnection::appendServiceString(request, char(isc_spb_dbname), database);
+    GVDbConnection::appendServiceString(request, char(isc_spb_bkp_file), file);
     // Verbose output keeps every query short; its lines are read and dropped.
     request.append(char(isc_spb_verbose));
     GVResult result;

@@ -12,9 +12,21 @@
 // ("~update <run>") says the database is being changed. A start that finds that row and a file
 // matching it puts the database back from that very backup, once the restored copy proves to hold
 // the run's first row; anything less restores nothing and says why.
+//
+// A server's database is the run's alone (single-user shutdown) from before its first change until
+// it is over or put back; the mark file then also names this program's process and the triggers
+// active before the first change, and a row ("~host <run> <computer>") says where the run began.
+// Nobody could write to a marked database still shut down so: the next start on the computer of
+// the run puts it back without asking. A marked database online again (an earlier release's run,
+// or brought online by the administrator) is put back only on the user's word, since work
+// committed since would be lost. A database a failed run leaves without a put-back gets back the
+// triggers the run switched off.
 class GVAPPF_EXPORT GVUpdateMark
 {
 public:
+    // Before the run's first change: a server's database is taken for the run alone, once nobody
+    // else is attached; otherwise the run is refused, nothing changed, and told who holds it.
+    static GVResult take();
     // Before the backup of the database on the default connection.
     static GVResult prepare();
     // After it: backupFile was made just now, and the database is about to change.
@@ -22,7 +34,9 @@ public:
     // Puts a database that a killed run left half-updated back from the run's own backup. Fails,
     // leaving the database as it is, when that backup cannot be trusted or restored.
     static GVResult recover();
-    // The run of this process ended; a whole database needs its mark no more.
+    // The run of this process ended; a whole database needs its mark no more, and a server's is
+    // given back to the others. One left half-updated keeps its mark and stays shut down, with the
+    // triggers the run switched off switched on again.
     static void finish(bool whole);
 
     // Where the mark of an update of the database is kept.

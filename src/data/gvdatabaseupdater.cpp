@@ -5,6 +5,7 @@
 #include "gvsession.h"
 #include "gvsqlquery.h"
 #include "gvtablemetadata.h"
+#include "gvwaitlimit.h"
 
 #include <QDate>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 GVDatabaseUpdater::BackupFunction& backupFunction()
@@ -73,6 +75,18 @@ GVDatabaseUpdater::FinishFunction& finishFunction()
     return f;
 }
 
+GVDatabaseUpdater::TakeFunction& takeFunction()
+{
+    static GVDatabaseUpdater::TakeFunction f;
+    return f;
+}
+
+bool& refusalUnchanged()
+{
+    static bool marked = false;
+    return marked;
+}
+
 GVDatabaseUpdater::ProgressFunction& progressFunction()
 {
     static GVDatabaseUpdater::ProgressFunction f;
@@ -125,7 +139,21 @@ QString insertControl(const QString& version, const QDate& date)
 // Qt's driver cannot serve here: it ignores the commit of a statement it takes for a query (an
 // EXECUTE BLOCK), and forgets a transaction whose commit failed, which then stays open, holding
 // its locks, until the connection ends. This one is rolled back.
-QString runCommitted(isc_db_handle db, const QString& sql)
+// Whether the engine ended a wait for another transaction's change, not committed yet: the
+// program's transactions wait for one no longer than GVWaitLimit's time.
+bool waitedForOther(const ISC_STATUS* status)
+{
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds
+            && (*p == isc_update_conflict || *p == isc_lock_timeout || *p == isc_lock_conflict))
+            return true;
+        p += kind == isc_arg_cstring ? 2 : 1;
+    }
+    return false;
+}
+
+QString runCommitted(isc_db_handle db, const QString& sql, bool* waited)
 {
     if (!db)
         return QStringLiteral("brak połączenia z bazą danych");
@@ -139,6 +167,8 @@ QString runCommitted(isc_db_handle db, const QString& sql)
         error = GVDbConnection::statusText(status);
     if (error.isEmpty() && isc_commit_transaction(status, &tr))
         error = GVDbConnection::statusText(status) + QStringLiteral(" Nie można dokonać transakcji.");
+    if (!error.isEmpty())
+        *waited = waitedForOther(status);
     if (tr) {
         ISC_STATUS_ARRAY rollingBack = {};
         isc_rollback_transaction(rollingBack, &tr);
@@ -163,7 +193,9 @@ void GVDatabaseUpdater::run()
 {
     backupDone = false;
     if (recoverFunction()) {
+        refusalUnchanged() = false;
         const GVResult recovered = recoverFunction()();
+        unchanged = std::exchange(refusalUnchanged(), false) && !recovered;
         if (!recovered) {
             failure = recovered;
             GV_TRACE(QStringLiteral("interrupted update not undone: ") + failure.fullText());
@@ -230,6 +262,35 @@ void GVDatabaseUpdater::setDefaultRecoverFunctions(RecoverFunction recover, Fini
 {
     recoverFunction() = std::move(recover);
     finishFunction() = std::move(finish);
+}
+
+void GVDatabaseUpdater::setDefaultTakeFunction(TakeFunction take)
+{
+    takeFunction() = std::move(take);
+}
+
+void GVDatabaseUpdater::markRefusalUnchanged()
+{
+    refusalUnchanged() = true;
+}
+
+// A backup function of the caller's own (a database just made, a test's) stands for a database
+// nobody else uses.
+bool GVDatabaseUpdater::takeBeforeChange()
+{
+    if (taken || backupFunction() || !takeFunction())
+        return true;
+    refusalUnchanged() = false;
+    const GVResult took = takeFunction()();
+    if (took) {
+        taken = true;
+        return true;
+    }
+    unchanged = std::exchange(refusalUnchanged(), false);
+    failure = took;
+    GV_TRACE(QStringLiteral("update refused: ") + failure.fullText());
+    tellFailure(failure.text());
+    return false;
 }
 
 GVDatabaseUpdater::RestoreFunction GVDatabaseUpdater::setRestoreFunction(RestoreFunction function)
@@ -301,6 +362,8 @@ bool GVDatabaseUpdater::backupBeforeChange()
 {
     if (backupDone)
         return true;
+    if (!takeBeforeChange())
+        return false;
     // Only now is it known that the database changes: the steps are counted for the progress.
     if (progressFunction()) {
         steps = plannedSteps();
@@ -357,13 +420,22 @@ GVResult GVDatabaseUpdater::commit(const QString& sql, const QString& where)
     // Taken here: the work may run on a thread that must not touch the Qt connection.
     const isc_db_handle db = GVDbConnection::nativeHandle(QSqlDatabase::database());
     QString error;
+    bool waited = false;
     if (workRunner())
-        workRunner()([&error, db, &sql] { error = runCommitted(db, sql); });
+        workRunner()([&error, &waited, db, &sql] { error = runCommitted(db, sql, &waited); });
     else
-        error = runCommitted(db, sql);
+        error = runCommitted(db, sql, &waited);
     if (error.isEmpty())
         return GVResult();
     fail(where, sql, error);
+    if (waited) {
+        // The user learns that another program held what the statement had to change.
+        failure = GVResult::failure(QStringLiteral("polecenie aktualizacji (%1) czekało na zmianę innego programu, "
+                                                   "jeszcze nie zatwierdzoną, i po %2 s zostało przerwane")
+                                        .arg(where)
+                                        .arg(GVWaitLimit::seconds()),
+                                    failure.dbError());
+    }
     return failure;
 }
 
@@ -376,23 +448,28 @@ void GVDatabaseUpdater::findUpdateFiles()
     orderNext = 0;
     const bool orderRead = readLines(orderPath, &orderNames);
     const QString control = QStringLiteral("GV_UPDATE_CONTROL");
+    bool controlThere = false;
     {
+        // Ended before the database is taken: taking it closes the connection.
         const QString sql = QStringLiteral(
             "select rdb$relation_name from rdb$relations where rdb$relation_name='GV_UPDATE_CONTROL'");
         GVSqlQuery q(sql);
         if (q.lastError().isValid())
             return fail(control, sql, q.lastError().text());
-        if (!q.next()) {
-            const char* const create[] = {
-                "CREATE TABLE GV_UPDATE_CONTROL(ID INTEGER NOT NULL PRIMARY KEY,version VARCHAR(60) default '', "
-                "update_date date);",
-                "CREATE GENERATOR GV_UPDATE_CONTROL_gen;",
-                "create trigger create_GV_UPDATE_CONTROL_id for GV_UPDATE_CONTROL BEFORE INSERT POSITION 0 AS "
-                "BEGIN NEW.id = GEN_ID(GV_UPDATE_CONTROL_gen,1);END;"};
-            for (const char* statement : create)
-                if (!execute(QString::fromLatin1(statement), control))
-                    return;
-        }
+        controlThere = q.next();
+    }
+    if (!controlThere) {
+        if (!takeBeforeChange())
+            return;
+        const char* const create[] = {
+            "CREATE TABLE GV_UPDATE_CONTROL(ID INTEGER NOT NULL PRIMARY KEY,version VARCHAR(60) default '', "
+            "update_date date);",
+            "CREATE GENERATOR GV_UPDATE_CONTROL_gen;",
+            "create trigger create_GV_UPDATE_CONTROL_id for GV_UPDATE_CONTROL BEFORE INSERT POSITION 0 AS "
+            "BEGIN NEW.id = GEN_ID(GV_UPDATE_CONTROL_gen,1);END;"};
+        for (const char* statement : create)
+            if (!execute(QString::fromLatin1(statement), control))
+                return;
     }
 
     // The marker goes in only after the conversion, so a run whose backup failed tries again.

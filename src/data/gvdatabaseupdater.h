@@ -69,6 +69,17 @@ public:
     using RecoverFunction = std::function<GVResult()>;
     using FinishFunction = std::function<void(bool whole)>;
     static void setDefaultRecoverFunctions(RecoverFunction recover, FinishFunction finish);
+    // Where other programs could work on the database meanwhile (a server's), a run with the
+    // default backup has it to itself from before its first change (a missing control table made,
+    // the backup before the first statement) until it is over; the finish function lets it go. A
+    // take that fails stops the run with nothing changed, and its failure says why and what to do.
+    using TakeFunction = std::function<GVResult()>;
+    static void setDefaultTakeFunction(TakeFunction take);
+    // The run was refused before any change for a reason no backup mends (another program holds
+    // the database, the login may not take it): its failure text says what to do instead.
+    bool refusedUnchanged() const { return unchanged; }
+    // For the take and recover functions: the failure they are about to return is such a refusal.
+    static void markRefusalUnchanged();
 
     // What a run that changes the database is doing, told before each step so that a long update
     // can be shown: the backup before the first change (step 1), then each statement of the update
@@ -90,6 +101,8 @@ public:
 private:
     void run();
     bool makeBackup();
+    // Takes the database for the run before its first change; false (the run failed) when it could not.
+    bool takeBeforeChange();
     // Makes the run's backup when none exists yet; false (the run failed) when it could not.
     bool backupBeforeChange();
     // True when the database is as a complete run or the backup before it left it.
@@ -120,6 +133,8 @@ private:
     bool restoreAttempted = false;
     bool restored = false;
     bool stopped = false;
+    bool taken = false;
+    bool unchanged = false;
     QString folder;
     // The names of the order file, and the index of the one after the file in work.
     QStringList orderNames;

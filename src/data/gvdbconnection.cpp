@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <ibase.h>
 
@@ -150,6 +151,16 @@ QString GVDbConnection::openFailureText(const QString& databaseName, const QStri
                               "ustawieniu SETTINGS:DATABASE_HOST (zob. README).")
             .arg(databaseName);
     }
+    // A server's database in single-user shutdown lets in nobody while one program holds it: the
+    // start's update of another computer, or the administrator's own work.
+    static const QRegularExpression shutdown(QStringLiteral("\\bshutdown\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!embedded && shutdown.match(serverText).hasMatch()) {
+        return QStringLiteral("Baza danych %1 jest chwilowo zamknięta dla innych programów: aktualizuje ją w tej chwili "
+                              "inny program albo zamknął ją administrator serwera.\n\nSpróbuj "
+                              "ponownie za chwilę. Jeżeli baza danych pozostaje zamknięta dłużej, zapytaj, kto ją "
+                              "aktualizuje, albo zwróć się do administratora serwera.")
+            .arg(databaseName);
+    }
     return serverText;
 }
 
@@ -178,6 +189,40 @@ bool GVDbConnection::closeDefault()
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     return detached;
+}
+
+bool GVDbConnection::detachDefault()
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    const isc_db_handle handle = nativeHandle(db);
+    if (db.isOpen())
+        db.close();
+    return !handle || !stillAttached(handle);
+}
+
+QByteArray GVDbConnection::serviceLogin(const QByteArray& user, const QByteArray& password)
+{
+    QByteArray spb;
+    spb.append(char(isc_spb_version));
+    spb.append(char(isc_spb_current_version));
+    const auto add = [&spb](char tag, const QByteArray& value) {
+        spb.append(tag);
+        spb.append(char(qMin(value.size(), qsizetype(255))));
+        spb.append(value.left(255));
+    };
+    add(char(isc_spb_user_name), user);
+    if (!password.isEmpty())
+        add(char(isc_spb_password), password);
+    return spb;
+}
+
+void GVDbConnection::appendServiceString(QByteArray& request, char tag, const QByteArray& value)
+{
+    request.append(tag);
+    const int size = int(qMin(value.size(), qsizetype(65535)));
+    request.append(char(size & 0xff));
+    request.append(char((size >> 8) & 0xff));
+    request.append(value.constData(), size);
 }
 
 QString GVDbConnection::statusText(const std::intptr_t* status, QChar separator)

@@ -1,7 +1,8 @@
 // A program the data-safety tests start and kill -9 at the moment they choose: it opens the
 // database named on its command line and runs one schema update, one backup, or saves, lists and
 // backups for ever, saying on its output what it is doing.
-//   safety_child update <database> <update folder> <backup folder>
+//   safety_child update <database> <update folder> <backup folder>: says "updating", then "step <n>
+//     of <steps>" as each change step begins, then "updated" or "failed"
 //   safety_child backup <database> <backup name> <gbak program, or - for the default>: says
 //     "backing up", then the box that told a failure ("message <text>"), the files of the
 //     backup's folder ("left <names>", comma-separated) and "backed up" or "failed"
@@ -238,13 +239,21 @@ int main(int argc, char* argv[])
     WaitDialogAnswerer user;
     int rc = 0;
     if (mode == QLatin1String("update")) {
-        // Slow statements of the test's scripts run slowly in this session only.
-        QSqlQuery slow;
-        // The value is set when the row is fetched.
-        if (!slow.exec(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'GV_SLOW', '1') FROM RDB$DATABASE"))
-            || !slow.next())
-            return 1;
-        slow.finish();
+        // Slow statements of the test's scripts run slowly in this session only (on a server, in
+        // this program's sessions: the update opens its connection anew).
+        {
+            QSqlQuery slow;
+            // The value is set when the row is fetched.
+            if (!slow.exec(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'GV_SLOW', '1') FROM RDB$DATABASE"))
+                || !slow.next())
+                return 1;
+        }
+        // Each change step as it begins, for a kill at a chosen statement.
+        GVDatabaseUpdater::setProgressFunction([](GVDatabaseUpdater::Step what, int step, int steps) {
+            if (what == GVDatabaseUpdater::Step::Change)
+                std::printf("step %d of %d\n", step, steps);
+            std::fflush(stdout);
+        });
         say("updating");
         const GVDatabaseUpdater updater(args.at(3));
         rc = updater.hasFailed() ? 1 : 0;

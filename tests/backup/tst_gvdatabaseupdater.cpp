@@ -1,4 +1,5 @@
 #include "gvbackup.h"
+#include "gvdatabaseshutdown.h"
 #include "gvdatabaseupdater.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
@@ -6,7 +7,9 @@
 #include "gvsqlcursor.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestheldchange.h"
 #include "gvupdatemark.h"
+#include "gvwaitlimit.h"
 #include "killedchild.h"
 #include "waitdialoganswerer.h"
 
@@ -136,9 +139,15 @@ bool restoreNow(const QString& file)
 }
 
 // What a program killed after the first change of x.update leaves: the run's rows in the control
-// table, its backup and mark in the backup folder, GV_X1 created. Returns the backup.
+// table, its backup and mark in the backup folder, GV_X1 created; a server's database shut down
+// for the run. Returns the backup.
 QString interruptedRun(GVTestDatabase& db)
 {
+    const GVResult taken = GVUpdateMark::take();
+    if (!taken) {
+        qInfo("interrupted run: database not taken: %s", qPrintable(taken.text()));
+        return QString();
+    }
     const GVResult prepared = GVUpdateMark::prepare();
     if (!prepared) {
         qInfo("interrupted run not prepared: %s", qPrintable(prepared.text()));
@@ -156,6 +165,8 @@ QString interruptedRun(GVTestDatabase& db)
     }
     if (!db.exec(QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)")))
         return QString();
+    // The run ends there as a killed one does: its mark stays, and so does the shutdown.
+    GVUpdateMark::finish(false);
     return backup;
 }
 
@@ -220,6 +231,8 @@ private slots:
     void realBackupBeforeFirstChange();
     void killedUpdateRunsAgainWhole_data();
     void killedUpdateRunsAgainWhole();
+    void onlineAfterKillPutBackOnlyOnYes();
+    void heldRowStopsAtTheLimit();
     void malformedControlLinesRunNothing_data();
     void malformedControlLinesRunNothing();
     void failedUpdateRestoresTheDatabase();
@@ -645,7 +658,8 @@ void tst_GVDatabaseUpdater::interruptedUpdateMarks()
     QVERIFY(tableExists(QStringLiteral("GV_X1")));
     QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).first, -1);
     QCOMPARE(applied().filter(QStringLiteral("$x-1")), QStringList());
-    QCOMPARE(runRows(), 2);
+    // With the row naming the computer of a server's run.
+    QCOMPARE(runRows(), GVTestDatabase::useServer() ? 3 : 2);
     QCOMPARE(markFile(), file);
 }
 
@@ -778,11 +792,12 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole_data()
 }
 
 // A program killed while it updates the database: the next start puts back the backup made just
-// before the first change and runs the update again whole.
+// before the first change and runs the update again whole. A server's database stays shut down
+// for the others meanwhile (nobody can have written to it): it is put back without a question and
+// then given back to the others.
 void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
 {
-    if (GVTestDatabase::useServer())
-        QSKIP("the program killed holds an embedded database");
+    const bool server = GVTestDatabase::useServer();
     QFETCH(QString, moment);
     QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
@@ -800,7 +815,8 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
             {QStringLiteral("$x-1"), QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
              QStringLiteral("ALTER TABLE GV_USER ADD X_EXTRA INTEGER"),
              QStringLiteral("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN IF (RDB$GET_CONTEXT('USER_SESSION', "
-                            "'GV_SLOW') = '1') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
+                            "'GV_SLOW') = '1' OR RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS') LIKE "
+                            "'%safety_child') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
              QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)")});
     GVDbConnection::closeDefault();
     QVERIFY(KilledChild::fileFree(db.file()));
@@ -816,23 +832,24 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
                      }),
                      child.output().constData());
         } else {
-            QVERIFY2(child.waitUntil([&backups] {
-                         return !backups.entryList(QStringList() << QStringLiteral(".update-running-*"),
-                                                   QDir::Files | QDir::Hidden).isEmpty();
-                     }),
-                     child.output().constData());
-            // The first statements are done; the third runs.
-            QTest::qWait(1500);
+            // The first statements are done; the third, which keeps the child busy, begins.
+            QVERIFY2(!child.waitForLineStarting("step 4 of").isNull(), child.output().constData());
         }
         QVERIFY2(child.isRunning(), child.output().constData());
         child.killHard();
     }
     QVERIFY(KilledChild::fileFree(db.file()));
-    const QString check = KilledChild::validate(db.file());
-    QVERIFY2(check.isEmpty(), qPrintable(check));
-
     QString error;
-    QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    if (server) {
+        // The server ends the killed program's attachment once it sees its connection gone; till
+        // then the database, still shut down, lets nobody else in.
+        QVERIFY2(GVTestEnv::eventually([&] { return GVDbConnection::openDefault(db.path(), &error); }), qPrintable(error));
+        QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+    } else {
+        const QString check = KilledChild::validate(db.file());
+        QVERIFY2(check.isEmpty(), qPrintable(check));
+        QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    }
     QVERIFY(!applied().contains(QStringLiteral("$x-1")));
     if (moment == QLatin1String("statements"))
         QVERIFY(tableExists(QStringLiteral("GV_X1")));    // the half state the kill left
@@ -856,6 +873,7 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
     QCOMPARE(column(QStringLiteral("GV_USER"), QStringLiteral("X_EXTRA")).second, 8);
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_BULK")), 20000);
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
     // The mark is gone: the next start changes nothing.
     QVERIFY(QDir(folder.path()).entryList(QStringList() << QStringLiteral(".update-running-*"),
                                           QDir::Files | QDir::Hidden).isEmpty());
@@ -866,6 +884,125 @@ void tst_GVDatabaseUpdater::killedUpdateRunsAgainWhole()
     }
     QVERIFY(GVMessageBox::history().isEmpty());
     QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+}
+
+// A server's database whose update was killed, brought online again by the administrator and
+// worked on since: the next start puts it back only on the user's word, which would lose that work.
+// Without it the database stays as it is, with the trigger the run had switched off on again.
+void tst_GVDatabaseUpdater::onlineAfterKillPutBackOnlyOnYes()
+{
+    if (!GVTestDatabase::useServer())
+        QSKIP("an embedded database is one program's");
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    const auto settings = qScopeGuard([] { GVSettings::removeEntry(QStringLiteral("SETTINGS:BACKUP_PATH")); });
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    const QStringList before = applied();
+    const QString triggerOn = QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'GV_CONTACT_REFS' "
+                                             "AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0");
+    QCOMPARE(count(triggerOn), 1);
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"),
+            {QStringLiteral("$x-1"), QStringLiteral("ALTER TRIGGER GV_CONTACT_REFS INACTIVE"),
+             QStringLiteral("CREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN IF (RDB$GET_CONTEXT('SYSTEM', "
+                            "'CLIENT_PROCESS') LIKE '%safety_child') THEN WHILE (I < 5000000000) DO I = I + 1; END"),
+             QStringLiteral("CREATE TABLE GV_X2 (ID INTEGER NOT NULL PRIMARY KEY)"),
+             QStringLiteral("ALTER TRIGGER GV_CONTACT_REFS ACTIVE")});
+    GVDbConnection::closeDefault();
+    {
+        KilledChild child;
+        QVERIFY(child.start({QStringLiteral("update"), db.path(), u.path(), folder.path()}));
+        // The trigger is off and GV_X1 made; the statement that keeps the child busy begins.
+        QVERIFY2(!child.waitForLineStarting("step 4 of").isNull(), child.output().constData());
+        child.killHard();
+    }
+    QString error;
+    QVERIFY2(GVTestEnv::eventually([&] { return GVDbConnection::openDefault(db.path(), &error); }), qPrintable(error));
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+    QCOMPARE(count(triggerOn), 0);
+    // The administrator brings it online, and another program saves a contractor.
+    QVERIFY(GVDbConnection::detachDefault());
+    QVERIFY(GVDatabaseShutdown::bringOnline(db.path()));
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_CONTRACTOR (NAME) VALUES ('po awarii')")));
+    const QString saved = QStringLiteral("SELECT COUNT(*) FROM GV_CONTRACTOR WHERE NAME = 'po awarii'");
+    const QString mark = markFile();
+    QVERIFY(!mark.isEmpty());
+
+    QString answer = QStringLiteral("Nie przywracaj");
+    QString asked;
+    GVMessageBox::setResponder([&answer, &asked](const GVMessageBox::Record& r) {
+        if (r.buttons.size() < 2)
+            return -1;
+        asked = r.text;
+        return int(r.buttons.indexOf(answer));
+    });
+    const auto noResponder = qScopeGuard([] { GVMessageBox::setResponder(nullptr); });
+    WaitDialogAnswerer user;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureText().contains(QStringLiteral("nie wybrano jej przywrócenia")),
+                 qPrintable(updater.failureText()));
+    }
+    QVERIFY2(asked.contains(QStringLiteral("usunie wszystko, co od tamtej chwili zapisano w bazie danych")), qPrintable(asked));
+    QCOMPARE(count(saved), 1);
+    QVERIFY(tableExists(QStringLiteral("GV_X1")));
+    QCOMPARE(count(triggerOn), 1);
+    QCOMPARE(markFile(), mark);
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
+
+    // Asked again, the user says yes: the database is as before the update, then updated whole.
+    answer = QStringLiteral("Przywróć");
+    asked.clear();
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY2(!updater.hasFailed(), qPrintable(updater.failureText()));
+    }
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(count(saved), 0);
+    QVERIFY(tableExists(QStringLiteral("GV_X2")));
+    QCOMPARE(count(triggerOn), 1);
+    QCOMPARE(applied(), before + QStringList{QStringLiteral("$x-1")});
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
+    QVERIFY(markFile().isEmpty());
+}
+
+// A statement meeting another program's change not committed yet waits no longer than the limit;
+// the run stops there and says that it waited for another program, and how long.
+void tst_GVDatabaseUpdater::heldRowStopsAtTheLimit()
+{
+    if (GVTestDatabase::useServer())
+        QSKIP("a server's update is refused while another program is attached");
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QVERIFY(db.exec(QStringList{QStringLiteral("CREATE TABLE TST_HELD (ID INTEGER NOT NULL PRIMARY KEY, X INTEGER)"),
+                                QStringLiteral("INSERT INTO TST_HELD (ID, X) VALUES (1, 1)")}));
+    GVWaitLimit::setSeconds(2);
+    const auto limitBack = qScopeGuard([] { GVWaitLimit::setSeconds(0); });
+    GVTestHeldChange other(QStringList{QStringLiteral("UPDATE TST_HELD SET X = 2 WHERE ID = 1")});
+    other.commit = false;
+    QVERIFY(other.startAndWait());
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    UpdateFolder u;
+    u.write(QStringLiteral("order.update"), {QStringLiteral("x.update")});
+    u.write(QStringLiteral("x.update"), {QStringLiteral("$x-1"), QStringLiteral("UPDATE TST_HELD SET X = 3 WHERE ID = 1")});
+    BackupStub backup;
+    {
+        GVDatabaseUpdater updater(u.path());
+        QVERIFY(updater.hasFailed());
+        QVERIFY2(updater.failureResult().text().contains(QStringLiteral("czekało na zmianę innego programu, jeszcze "
+                                                                        "nie zatwierdzoną, i po 2 s zostało przerwane")),
+                 qPrintable(updater.failureText()));
+        QVERIFY2(updater.failureResult().text().contains(QStringLiteral("x.update:2")), qPrintable(updater.failureText()));
+    }
+    other.end.release();
+    other.wait();
+    QCOMPARE(applied().filter(QStringLiteral("$x-1")), QStringList());
 }
 
 void tst_GVDatabaseUpdater::malformedControlLinesRunNothing_data()

@@ -4,10 +4,12 @@
 #include "gvsettings.h"
 #include "gvtestdatabase.h"
 #include "gvtestenv.h"
+#include "gvtestheldchange.h"
 #include "gvtestolderrows.h"
 #include "ledgerhost.h"
 #include "../backup/waitdialoganswerer.h"
 
+#include <QDir>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +35,8 @@ private slots:
     void schemaOfThisRelease();
     void storedValuesKept_data();
     void storedValuesKept();
+    void othersWorkingChangeNothing_data();
+    void othersWorkingChangeNothing();
 
 private:
     // The schema as the engine describes it, one sorted line per object, names the engine makes up
@@ -447,6 +452,87 @@ void tst_LedgerEarlierDatabases::storedValuesKept()
                                   .arg(c.table, c.key, c.records);
         QVERIFY2(GVTestDatabase::scalar(wrong).toInt() == 0, qPrintable(c.table + QLatin1Char('.') + c.key));
     }
+}
+
+void tst_LedgerEarlierDatabases::othersWorkingChangeNothing_data()
+{
+    // Each table the update to this release writes, with another program's write of one of its
+    // rows.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("GV_CONTRACTOR") << "UPDATE GV_CONTRACTOR SET NAME = 'inny' WHERE ID = 102"
+                                   << "SELECT COUNT(*) FROM GV_CONTRACTOR WHERE ID = 102 AND NAME = 'inny'";
+    QTest::newRow("GV_ADDRESS") << "UPDATE GV_ADDRESS SET ZIP = '31-999' WHERE ID = 201"
+                                << "SELECT COUNT(*) FROM GV_ADDRESS WHERE ID = 201 AND ZIP = '31-999'";
+    QTest::newRow("GV_MAIL_ITEMS") << "UPDATE GV_MAIL_ITEMS SET SUBJECT = 'inny' WHERE ID = 402"
+                                   << "SELECT COUNT(*) FROM GV_MAIL_ITEMS WHERE ID = 402 AND SUBJECT = 'inny'";
+    QTest::newRow("GV_CONTRACTOR_AGENTS") << "UPDATE GV_CONTRACTOR_AGENTS SET NAME = 'inny' WHERE ID = 601"
+                                          << "SELECT COUNT(*) FROM GV_CONTRACTOR_AGENTS WHERE ID = 601 AND NAME = 'inny'";
+    QTest::newRow("GV_CONTACT") << "UPDATE GV_CONTACT SET NOTE = 'inny' WHERE ID = 502"
+                                << "SELECT COUNT(*) FROM GV_CONTACT WHERE ID = 502 AND NOTE = 'inny'";
+    QTest::newRow("GV_MAIL_BULK") << "UPDATE GV_MAIL_BULK SET NAME = 'inny' WHERE ID = 701"
+                                  << "SELECT COUNT(*) FROM GV_MAIL_BULK WHERE ID = 701 AND NAME = 'inny'";
+}
+
+// A server's database of the release before this one, on which another program has written a row
+// and not committed yet: this release's start changes nothing (no mark of an update either) and its
+// one box names that program's login and computer. Once the other has committed and gone, the next
+// start brings the database to this release's schema and keeps what the other wrote.
+void tst_LedgerEarlierDatabases::othersWorkingChangeNothing()
+{
+    if (!GVTestDatabase::useServer())
+        QSKIP("an embedded database is one program's");
+    QFETCH(QString, write);
+    QFETCH(QString, written);
+    GVTestDatabase db(false);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    QString error;
+    QVERIFY2(buildEarlier(29, false, &error), qPrintable(error));
+    QVERIFY(db.exec(GVTestOlderRows::statements()));
+    QVERIFY2(buildEarlier(30, true, &error), qPrintable(error));
+    const QStringList before = isqlExtract(db.path());
+    QVERIFY(!before.isEmpty());
+    QVERIFY(before != m_isql);
+
+    GVTestHeldChange other(QStringList{write});
+    other.requireRows = true;
+    QVERIFY(other.startAndWait());
+    QVERIFY(other.ran.tryAcquire(1, 60000));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    QVERIFY(!startOfThisRelease(&error));
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const QString box = GVMessageBox::last().text;
+    for (const QString& part : {QStringLiteral("użytkownik SYSDBA na komputerze ") + QSysInfo::machineHostName(),
+                                QStringLiteral("Baza danych nie została zmieniona."),
+                                QStringLiteral("Zamknij program na tamtym komputerze")})
+        QVERIFY2(box.contains(part), qPrintable(box));
+    QCOMPARE(GVMessageBox::last().buttons, QStringList{QStringLiteral("Zakończ")});
+    QCOMPARE(GVTestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION STARTING WITH '~'"))
+                 .toInt(),
+             0);
+    QVERIFY(QDir(m_backups->path()).entryList(QStringList{QStringLiteral(".update-running-*")},
+                                              QDir::Files | QDir::Hidden).isEmpty());
+    const QStringList after = isqlExtract(db.path());
+    if (after != before)
+        qWarning("isql -x: - before, + after the refused start:\n%s", qPrintable(difference(before, after)));
+    QVERIFY2(after == before, "the refused start changed the schema (see above)");
+
+    // The other commits and goes.
+    other.end.release();
+    other.wait();
+    QVERIFY2(other.ok, qPrintable(other.error));
+    GVMessageBox::clearHistory();
+    QVERIFY2(startOfThisRelease(&error), qPrintable(error));
+    QVERIFY2(GVMessageBox::history().isEmpty(), qPrintable(GVMessageBox::last().text));
+    QCOMPARE(GVTestDatabase::scalar(written).toInt(), 1);
+    const QStringList caughtUp = schema();
+    if (caughtUp != m_schema)
+        qWarning("schema: - this release's, + the updated one's:\n%s", qPrintable(difference(m_schema, caughtUp)));
+    QVERIFY2(caughtUp == m_schema, "the schemas differ (see above)");
+    const QStringList isql = isqlExtract(db.path());
+    if (isql != m_isql)
+        qWarning("isql -x: - this release's, + the updated one's:\n%s", qPrintable(difference(m_isql, isql)));
+    QVERIFY2(isql == m_isql, "isql -x differs (see above)");
 }
 
 GV_TEST_MAIN(tst_LedgerEarlierDatabases)

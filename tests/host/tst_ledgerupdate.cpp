@@ -1,5 +1,6 @@
 #include "backups.h"
 #include "gvbackup.h"
+#include "gvdatabaseshutdown.h"
 #include "gvdbconnection.h"
 #include "gvmessagebox.h"
 #include "gvsettings.h"
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -30,6 +33,8 @@ private slots:
     void wayOutOfAFailedUpdate();
     void oneBoxSaysWhatHappened_data();
     void oneBoxSaysWhatHappened();
+    void serverFailureOneBox_data();
+    void serverFailureOneBox();
 
 private:
     int count(const QString& sql) { return GVTestDatabase::scalar(sql).toInt(); }
@@ -202,6 +207,137 @@ void tst_LedgerUpdate::oneBoxSaysWhatHappened()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X1'")), 0);
     QCOMPARE(versions(), before);
     // Nothing of the run is left for the next start to find.
+    QVERIFY(!QFileInfo::exists(GVUpdateMark::markFile(GVDbConnection::defaultDatabaseName())));
+}
+
+void tst_LedgerUpdate::serverFailureOneBox_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Why, what became of the database, what to do.
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<bool>("backupsOffered");
+    const QString host = QSysInfo::machineHostName();
+    QTest::newRow("another program attached")
+        << "attached"
+        << QStringList{"z bazy danych korzystają inne programy: użytkownik SYSDBA na komputerze " + host,
+                       "Baza danych nie została zmieniona.", "Zamknij program na tamtym komputerze"}
+        << false;
+    QTest::newRow("login that may not shut the database down")
+        << "clerk"
+        << QStringList{"użytkownik bazy danych TST_CLERK nie ma prawa zamknąć bazy danych dla innych programów",
+                       "Baza danych nie została zmieniona.", "Uruchom program z kontem administratora serwera"}
+        << false;
+    QTest::newRow("update under way on another computer")
+        << "under way"
+        << QStringList{"bazę danych aktualizuje właśnie program uruchomiony na komputerze tst-inny",
+                       "Baza danych nie została zmieniona.", "Spróbuj ponownie za chwilę"}
+        << false;
+    QTest::newRow("update interrupted on another computer")
+        << "interrupted"
+        << QStringList{"została rozpoczęta na komputerze tst-inny", "Baza danych pozostała bez zmian.",
+                       "Uruchom program na komputerze tst-inny"}
+        << true;
+    QTest::newRow("statement refused, not put back")
+        << "not put back"
+        << QStringList{"baza danych odrzuciła polecenie aktualizacji",
+                       "Nie udało się przywrócić bazy danych z kopii zapasowej wykonanej przed aktualizacją. Baza danych "
+                       "pozostaje zamknięta dla innych programów",
+                       "uruchom program ponownie na tym komputerze"}
+        << true;
+}
+
+// Each way a server's update fails ends in one box that says why, what became of the database and
+// what to do next; a backup is offered only where restoring one can help.
+void tst_LedgerUpdate::serverFailureOneBox()
+{
+    if (!GVTestDatabase::useServer())
+        QSKIP("the database is on a server");
+    QFETCH(QString, fault);
+    QFETCH(QStringList, said);
+    QFETCH(bool, backupsOffered);
+    QTemporaryDir folder(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
+    GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), folder.path());
+    GVTestDatabase db;
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    WaitDialogAnswerer user;
+    QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
+    QVERIFY(writeUpdate(updates.path(), fault == QLatin1String("not put back")
+                                            ? "$x-1\nALTER TRIGGER GV_CONTACT_REFS INACTIVE\n"
+                                              "INSERT INTO GV_NOWHERE (ID) VALUES (1)\n"
+                                            : "$x-1\nCREATE TABLE GV_X1 (ID INTEGER NOT NULL PRIMARY KEY)\n"));
+    const QString run = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const auto shutDown = [&db] {
+        QVERIFY(GVDbConnection::detachDefault());
+        QVERIFY2(GVDatabaseShutdown::shutDownSingle(db.path()), "not shut down");
+        QVERIFY(QSqlDatabase::database().isOpen());
+    };
+    if (fault == QLatin1String("attached")) {
+        QVERIFY(db.openSecond(QStringLiteral("other")).isOpen());
+    } else if (fault == QLatin1String("clerk")) {
+        QVERIFY(db.exec(QStringList{QStringLiteral("CREATE OR ALTER USER TST_CLERK PASSWORD 'tst-clerk'"),
+                                    QStringLiteral("GRANT ALL ON GV_UPDATE_CONTROL TO USER TST_CLERK")}));
+        GVDbConnection::closeDefault();
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_USER"), QStringLiteral("TST_CLERK"));
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:DB_ADMIN_PASSWORD"), QStringLiteral("tst-clerk"));
+        QString error;
+        QVERIFY2(GVDbConnection::openDefault(db.path(), &error), qPrintable(error));
+    } else if (fault == QLatin1String("under way") || fault == QLatin1String("interrupted")) {
+        // Another computer's run took the database and marked it; its mark file is there, not here.
+        QStringList rows{QStringLiteral("~backup ") + run, QStringLiteral("~host ") + run + QStringLiteral(" tst-inny")};
+        if (fault == QLatin1String("interrupted"))
+            rows << QStringLiteral("~update ") + run;
+        for (const QString& row : rows)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO GV_UPDATE_CONTROL (VERSION, UPDATE_DATE) VALUES ('%1', "
+                                           "CURRENT_DATE)").arg(row)));
+        shutDown();
+    } else {
+        // The put-back cannot be made: gbak restores nothing.
+        const QString gbak = folder.path() + QStringLiteral("/gbak.sh");
+        QFile script(gbak);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nif [ \"$1\" = -C ] || [ \"$1\" = -REP ]; then echo 'gbak: ERROR:I/O error' >&2; exit 1; fi\n"
+                     "exec gbak \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GVSettings::writeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"), gbak);
+    }
+    const auto settingsBack = qScopeGuard([] {
+        GVSettings::removeEntry(QStringLiteral("SETTINGS:GBAK_PROGRAM"));
+        GVTestDatabase::useServer();
+    });
+    GVMessageBox::setResponder([](const GVMessageBox::Record& r) {
+        return int(r.buttons.indexOf(QStringLiteral("Zakończ")));
+    });
+    QString error;
+    QVERIFY(!LedgerHost::bringUpToDate(updates.path(), &error));
+    GVMessageBox::setResponder(nullptr);
+    QCOMPARE(GVMessageBox::history().size(), 1);
+    const GVMessageBox::Record box = GVMessageBox::last();
+    QCOMPARE(box.icon, GVMessageBox::Critical);
+    for (const QString& part : said)
+        QVERIFY2(box.text.contains(part), qPrintable(part + QStringLiteral("\n---\n") + box.text));
+    QCOMPARE(box.buttons.contains(LedgerHost::kBackupsButton), backupsOffered);
+    QCOMPARE(user.texts, QStringList());
+    GVTestDatabase::useServer();
+    if (fault == QLatin1String("under way") || fault == QLatin1String("interrupted")) {
+        // The database stays the other computer's, which this start let go of before its box.
+        QVERIFY(!QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen());
+        QVERIFY(QSqlDatabase::database().isOpen());
+        QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+        return;
+    }
+    if (fault == QLatin1String("not put back")) {
+        // Shut down for the next start here to put back; the trigger the run switched off is on.
+        QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Single));
+        QCOMPARE(count(QStringLiteral("SELECT COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                                      "WHERE RDB$TRIGGER_NAME = 'GV_CONTACT_REFS'")),
+                 0);
+        QVERIFY(QFileInfo::exists(GVUpdateMark::markFile(GVDbConnection::defaultDatabaseName())));
+        return;
+    }
+    QCOMPARE(int(GVDatabaseShutdown::mode()), int(GVDatabaseShutdown::Mode::Online));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GV_X1'")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GV_UPDATE_CONTROL WHERE VERSION STARTING WITH '~'")), 0);
     QVERIFY(!QFileInfo::exists(GVUpdateMark::markFile(GVDbConnection::defaultDatabaseName())));
 }
 

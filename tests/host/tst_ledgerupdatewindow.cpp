@@ -13,10 +13,12 @@
 #include "../backup/waitdialoganswerer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,10 +162,13 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns_data()
 
 // An update whose fourth of six steps waits for a row another connection holds: while the engine
 // says that statement waits, the window is there and answers, says what happens and which step
-// runs, and a close does not end it; it is gone once the update is over.
+// runs, and a close does not end it; it is gone once the update is over. On a server nobody else
+// may be attached meanwhile: the statement waits for the test's word instead, while a program
+// trying to attach is refused, in Polish, and writes nothing.
 void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
 {
     QFETCH(bool, holderCommits);
+    const bool server = GVTestDatabase::useServer();
     QTemporaryDir backups(GVTestEnv::tempPath() + QStringLiteral("/bk-XXXXXX"));
     GVSettings::writeEntry(QStringLiteral("SETTINGS:BACKUP_PATH"), backups.path());
     GVTestDatabase db;
@@ -171,23 +176,48 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
     WaitDialogAnswerer user;
     QVERIFY(db.exec(QStringList() << QStringLiteral("CREATE TABLE TST_HELD (ID INTEGER NOT NULL PRIMARY KEY, X INTEGER)")
                                   << QStringLiteral("INSERT INTO TST_HELD (ID, X) VALUES (1, 1)")));
+    // The test's word on a server: a line in a file the server reads as a table, "Y" to go on,
+    // "N" to refuse the statement. The server has the file open once the statement reads it.
+    QString go;
+    if (server) {
+        go = QString::fromLocal8Bit(qgetenv("GV_TEST_FB_SERVER")) + QStringLiteral("/external/")
+             + QFileInfo(db.folder()).fileName() + QStringLiteral(".go");
+        QVERIFY(writeFile(go, QByteArray()));
+        QVERIFY(db.exec(QStringList() << QStringLiteral("CREATE TABLE TST_GO EXTERNAL FILE '%1' (C CHAR(1) CHARACTER SET ASCII, "
+                                                      "NL CHAR(1) CHARACTER SET ASCII)").arg(go)
+                                      << QStringLiteral("CREATE EXCEPTION TST_REFUSED 'odmowa'")));
+    }
+    const auto removeGo = qScopeGuard([go] {
+        if (!go.isEmpty())
+            QFile::remove(go);
+    });
     QTemporaryDir updates(GVTestEnv::tempPath() + QStringLiteral("/upd-XXXXXX"));
     QVERIFY(writeFile(updates.path() + QStringLiteral("/order.update"), "a.update\nb.update\n"));
     QVERIFY(writeFile(updates.path() + QStringLiteral("/a.update"),
                       "$tst-a-1\nCREATE TABLE GV_TST_A (ID INTEGER NOT NULL PRIMARY KEY)\n"
                       "INSERT INTO GV_TST_A (ID) VALUES (1)\n"));
     QVERIFY(writeFile(updates.path() + QStringLiteral("/b.update"),
-                      "$tst-b-1\n# waits for the row the test holds\nUPDATE TST_HELD SET X = 3 WHERE ID = 1\n"
-                      "CREATE TABLE GV_TST_B (ID INTEGER NOT NULL PRIMARY KEY)\n"));
+                      server ? "$tst-b-1\n# waits for the test's word\nEXECUTE BLOCK AS BEGIN WHILE (NOT EXISTS (SELECT 1 "
+                               "FROM TST_GO)) DO BEGIN END IF (EXISTS (SELECT 1 FROM TST_GO WHERE C = 'N')) THEN "
+                               "EXCEPTION TST_REFUSED; UPDATE TST_HELD SET X = 3 WHERE ID = 1; END\n"
+                               "CREATE TABLE GV_TST_B (ID INTEGER NOT NULL PRIMARY KEY)\n"
+                             : "$tst-b-1\n# waits for the row the test holds\nUPDATE TST_HELD SET X = 3 WHERE ID = 1\n"
+                               "CREATE TABLE GV_TST_B (ID INTEGER NOT NULL PRIMARY KEY)\n"));
 
     // Another program's change of the row, not committed yet; it ends when the test has seen the
     // window, or by itself after two minutes.
     GVTestHeldChange holder(QStringList{QStringLiteral("UPDATE TST_HELD SET X = 2 WHERE ID = 1")});
-    holder.commit = holderCommits;
-    QVERIFY(holder.startAndWait());
-    QVERIFY(holder.ran.tryAcquire(1, 60000));
-    QVERIFY2(holder.ok, qPrintable(holder.error));
-    QSqlDatabase watch = db.openSecond(QStringLiteral("watch"));
+    QSqlDatabase watch;
+    if (!server) {
+        holder.commit = holderCommits;
+        QVERIFY(holder.startAndWait());
+        QVERIFY(holder.ran.tryAcquire(1, 60000));
+        QVERIFY2(holder.ok, qPrintable(holder.error));
+        watch = db.openSecond(QStringLiteral("watch"));
+    }
+    // What a program starting on a server meanwhile meets.
+    bool intruderIn = false;
+    QString intruderTold;
 
     // Played from the update's own event handling while its statement waits for the row.
     QString heldStep;
@@ -201,7 +231,8 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
         GVUpdateWaitDialog* window = updateWindow();
         if (!heldStep.isEmpty() || !window || !window->isVisible()
             || !window->stepText().startsWith(QStringLiteral("Krok 4 z 6"))
-            || !GVTestHeldChange::waiting(watch, QStringLiteral("UPDATE TST_HELD")))
+            || (server ? !GVTestDatabase::serverHasOpen(go)
+                       : !GVTestHeldChange::waiting(watch, QStringLiteral("UPDATE TST_HELD"))))
             return;
         heldStep = window->stepText();
         heldText = window->text();
@@ -210,6 +241,22 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
         window->close();
         QTest::keyClick(window, Qt::Key_Escape);
         openAfterClose = window->isVisible();
+        if (server) {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("intruder"));
+                other.setDatabaseName(db.path());
+                other.setUserName(GVDbConnection::adminUser());
+                other.setPassword(GVDbConnection::adminPassword());
+                intruderIn = other.open();
+                if (intruderIn)
+                    QSqlQuery(other).exec(QStringLiteral("INSERT INTO TST_HELD (ID, X) VALUES (2, 2)"));
+                intruderTold = GVDbConnection::openFailureText(db.path(), other.lastError().text());
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("intruder"));
+            QVERIFY(writeFile(go, holderCommits ? "N\n" : "Y\n"));
+            return;
+        }
         // A restore ends every other attachment.
         watch.close();
         holder.end.release();
@@ -219,9 +266,15 @@ void tst_LedgerUpdateWindow::windowWhileUpdateRuns()
     QString error;
     const bool ok = updateAnsweringEnd(updates.path(), &windowAtBox, &error);
     watcher.stop();
-    holder.wait();
+    if (!server)
+        holder.wait();
 
     QVERIFY2(!heldStep.isEmpty(), qPrintable(m_seen.join(QLatin1Char('\n'))));
+    if (server) {
+        QVERIFY(!intruderIn);
+        QVERIFY2(intruderTold.contains(QStringLiteral("chwilowo zamknięta dla innych programów")), qPrintable(intruderTold));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_HELD WHERE ID = 2")), 0);
+    }
     QCOMPARE(heldStep, QStringLiteral("Krok 4 z 6: zmiana bazy danych"));
     QVERIFY2(heldText.contains(QStringLiteral("Trwa aktualizacja bazy danych")), qPrintable(heldText));
     QVERIFY2(heldText.contains(QStringLiteral("Nie zamykaj programu")), qPrintable(heldText));

@@ -70,6 +70,7 @@ SecurityDatabase = $state/security3.fdb
 IpcName = gvtest_fb_$1
 GuardianOption = 0
 ServerMode = Super
+ExternalFileAccess = Restrict $state/external
 CONF
 }
 
@@ -113,7 +114,8 @@ launch() {
 start() {
     stop
     rm -rf "$state"
-    mkdir -p "$state/data"
+    # External tables only here: a test's statement may read what the test writes there.
+    mkdir -p "$state/data" "$state/external"
     chmod 700 "$state"
     for f in plugins intl lib firebird.msg; do ln -s "$fbroot/$f" "$state/$f"; done
     local port password

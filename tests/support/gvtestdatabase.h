@@ -52,6 +52,8 @@ public:
     // statement committed), and finds the table empty afterwards. False, with the database's
     // refusal or the rows left in *error, otherwise: a cleanup that leaves rows behind must say so.
     static bool emptyTables(const QStringList& tables, QString* error);
+    // Whether the test server has file open; false when the tests run embedded.
+    static bool serverHasOpen(const QString& file) { return serverHoldsFile(file); }
     // One-value query helper for assertions.
     static QVariant scalar(const QString& sql, const QString& connectionName = QString());
 
